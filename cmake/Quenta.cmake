@@ -1,0 +1,57 @@
+# Shared build settings and helpers for every target of the project.
+
+set(QUENTA_WARNINGS -Wall -Wextra)
+if(QUENTA_WERROR)
+  list(APPEND QUENTA_WARNINGS -Werror)
+endif()
+
+if(QUENTA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Where the shared test corpus lives: beside the checkout.
+get_filename_component(QUENTA_CORPUS_DIR "${CMAKE_SOURCE_DIR}/../shared/corpus" ABSOLUTE)
+
+function(quenta_warnings target)
+  target_compile_options(${target} PRIVATE ${QUENTA_WARNINGS})
+endfunction()
+
+# quenta_library(NAME DIR <folder> [DEPS ...]) : a static library from every
+# .cpp/.h under <folder> (not recursing into sub-folders that are libraries of their own).
+function(quenta_library name)
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;PUBLIC_DEPS" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h ${ARG_DIR}/*.qrc)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
+  quenta_warnings(${name})
+endfunction()
+
+# quenta_tests(DIR <folder> LIBS ...) : one GoogleTest executable per *_test.cpp.
+function(quenta_tests)
+  cmake_parse_arguments(ARG "" "DIR;LABEL" "LIBS" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS ${ARG_DIR}/*_test.cpp)
+  file(GLOB helpers CONFIGURE_DEPENDS ${ARG_DIR}/*_fixture.cpp ${ARG_DIR}/*_fixture.h)
+  foreach(test_source ${tests})
+    get_filename_component(stem ${test_source} NAME_WE)
+    add_executable(${stem} ${test_source} ${helpers})
+    target_link_libraries(${stem} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_compile_definitions(${stem} PRIVATE
+      QUENTA_CORPUS_DIR="${QUENTA_CORPUS_DIR}"
+      QUENTA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      QUENTA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    quenta_warnings(${stem})
+    gtest_discover_tests(${stem}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUENTA_OPEN_RECORD=${CMAKE_BINARY_DIR}/opened.log"
+                 LABELS "${ARG_LABEL}")
+  endforeach()
+endfunction()
