@@ -1,0 +1,65 @@
+// The program's SQL connection over the dBASE tables of one data folder.
+//
+// Every .dbf of the folder is a table of an in-memory SQLite connection, reached through our
+// virtual-table module: reads go straight to the files, writes wait in memory until the
+// transaction commits and then land in every table at once through a rollback journal
+// ("quenta.journal" beside the tables; see DbfJournal.h).
+#pragma once
+
+#include "platform/dbase/DbfTypes.h"
+#include "platform/sql/SqlError.h"
+#include "platform/sql/Statement.h"
+#include "platform/sql/Transaction.h"
+#include "platform/sql/Value.h"
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace platform {
+
+class Database
+{
+public:
+    // Rolls back a commit that a crash left half done, then exposes every .dbf of the folder
+    // under its base name as written on disk (SQL names are case-insensitive anyway).
+    explicit Database(const std::string &dataFolder);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Exposes another .dbf file (a downloaded list, say) under name, by default its base name.
+    void attachTable(const std::string &path, const std::string &name = {});
+    // Names of the exposed dBASE tables, in the order they were exposed.
+    std::vector<std::string> tableNames() const;
+    bool hasTable(const std::string &name) const;
+    // The file behind an exposed table; empty when there is none.
+    std::string tablePath(const std::string &name) const;
+
+    Statement prepare(const std::string &sql);
+    // Prepares, binds the values in order, runs to the end; returns the rows changed.
+    int execute(const std::string &sql, std::initializer_list<Value> values = {});
+    int execute(const std::string &sql, const std::vector<Value> &values);
+    Transaction transaction();
+
+    // dBASE table DDL (the engine's SQL has no words for these files). Each call needs no
+    // open transaction and no statement still reading the table.
+    void createTable(const std::string &name, const std::vector<DbfField> &fields);
+    void addColumns(const std::string &name, const std::vector<DbfField> &fields);
+    void dropColumns(const std::string &name, const std::vector<std::string> &names);
+    void pack(const std::string &name);
+    // Removes the table and deletes its file.
+    void dropTable(const std::string &name);
+
+    sqlite3 *handle() const;
+    const std::string &folder() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace platform
