@@ -1,0 +1,165 @@
+// A compound file opened for reading or being created, on disk or in memory.
+#include "spreadsheet/cfb/TOle2Storage.h"
+
+#include "spreadsheet/cfb/CompoundFileError.h"
+#include "spreadsheet/cfb/CompoundFileReader.h"
+#include "spreadsheet/cfb/CompoundFileWriter.h"
+#include "spreadsheet/cfb/CompoundName.h"
+#include "spreadsheet/cfb/ReplaceFile.h"
+#include "spreadsheet/core/EExcelException.h"
+
+#include <cassert>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace spreadsheet {
+
+namespace {
+
+std::string invalidFile(const std::string &name)
+{
+    return "The file \"" + name + "\" is invalid";
+}
+
+std::string cantWrite(const std::string &name)
+{
+    return "Can't write to file \"" + name + "\". Check it is not in use by another user";
+}
+
+std::unique_ptr<CompoundEntry> parse(std::span<const std::uint8_t> bytes, const std::string &name)
+{
+    if (!CompoundFileReader::hasSignature(bytes))
+        throw EExcelException(invalidFile(name));
+    try {
+        return CompoundFileReader::read(bytes);
+    } catch (const CompoundFileError &) {
+        throw EExcelException(invalidFile(name));
+    }
+}
+
+std::unique_ptr<CompoundEntry> newRoot()
+{
+    auto root = std::make_unique<CompoundEntry>();
+    root->kind = CompoundEntry::Kind::Root;
+    root->name = u"Root Entry";
+    return root;
+}
+
+} // namespace
+
+TOle2Storage::TOle2Storage(const std::filesystem::path &fileName, bool allowOverwrite, Mode mode)
+    : mode_(mode), fileName_(fileName), allowOverwrite_(allowOverwrite), displayName_(fileName.string())
+{
+    if (mode_ == Mode::Write) {
+        std::error_code ec;
+        if (!allowOverwrite_ && std::filesystem::exists(fileName_, ec))
+            throw EExcelException(cantWrite(displayName_));
+        root_ = newRoot();
+    } else {
+        std::ifstream in(fileName_, std::ios::binary);
+        std::vector<std::uint8_t> bytes;
+        if (in)
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!in && !in.eof())
+            throw EExcelException(invalidFile(displayName_));
+        root_ = parse(bytes, displayName_);
+    }
+    current_ = root_.get();
+}
+
+TOle2Storage::TOle2Storage(std::vector<std::uint8_t> bytes) : mode_(Mode::Read)
+{
+    root_ = parse(bytes, displayName_);
+    current_ = root_.get();
+}
+
+TOle2Storage::TOle2Storage(std::vector<std::uint8_t> *target) : mode_(Mode::Write), target_(target)
+{
+    root_ = newRoot();
+    current_ = root_.get();
+}
+
+TOle2Storage::~TOle2Storage() = default;
+
+void TOle2Storage::OpenSubStorage(const std::u16string &name)
+{
+    CompoundEntry *child = current_->findChild(name);
+    if (mode_ == Mode::Read) {
+        if (!child || !child->isStorage())
+            throw EExcelException("The storage \"" + CompoundName::toUtf8(name) + "\" cannot be opened");
+    } else {
+        const std::string problem = CompoundName::problem(name);
+        if (!problem.empty())
+            throw EExcelException("Can't create the storage: " + problem);
+        if (child)
+            throw EExcelException("Can't create the storage \"" + CompoundName::toUtf8(name) + "\": the name is in use");
+        auto created = std::make_unique<CompoundEntry>();
+        created->kind = CompoundEntry::Kind::Storage;
+        created->name = name;
+        child = created.get();
+        current_->children.push_back(std::move(created));
+    }
+    stack_.push_back(current_);
+    current_ = child;
+}
+
+void TOle2Storage::CloseSubStorage()
+{
+    assert(!stack_.empty() && "CloseSubStorage without OpenSubStorage");
+    if (stack_.empty())
+        return;
+    current_ = stack_.back();
+    stack_.pop_back();
+}
+
+TMsOleDirInfoArray TOle2Storage::GetDirectoryList() const
+{
+    TMsOleDirInfoArray list;
+    list.reserve(current_->children.size());
+    for (const auto &child : current_->children) {
+        TMsOleDirInfo info;
+        info.Name = child->name;
+        info.DirType = child->isStorage() ? 1 : 2;
+        info.Size = child->isStorage() ? 0 : child->data.size();
+        list.push_back(std::move(info));
+    }
+    return list;
+}
+
+void TOle2Storage::AddWritten(std::uint64_t count)
+{
+    written_ += count;
+    if (written_ > CommitStep) {
+        if (mode_ == Mode::Write)
+            Commit();
+        written_ -= CommitStep;
+    }
+}
+
+void TOle2Storage::Commit()
+{
+    // The entries are held in memory until Close(), so a commit has nothing to
+    // flush; it is counted so that the bookkeeping stays observable.
+    ++commits_;
+}
+
+void TOle2Storage::Close()
+{
+    if (mode_ != Mode::Write || closed_)
+        return;
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = CompoundFileWriter::write(*root_);
+    } catch (const CompoundFileError &e) {
+        throw EExcelException(e.what());
+    }
+    if (target_) {
+        target_->insert(target_->end(), bytes.begin(), bytes.end());
+    } else if (!ReplaceFile::write(fileName_, bytes, allowOverwrite_)) {
+        throw EExcelException(cantWrite(displayName_));
+    }
+    closed_ = true;
+}
+
+} // namespace spreadsheet

@@ -1,0 +1,84 @@
+// A compound file opened for reading or being created, on disk or in memory,
+// with a current storage that sub-storages are opened into and closed out of.
+//
+// A read-mode storage holds the whole file checked and parsed. A write-mode
+// storage collects its entries and writes the file only on Close(): to a
+// temporary file beside the target that is renamed over it when complete, so a
+// failed save never leaves a partial file. Destroying a write-mode storage
+// without Close() writes nothing.
+#pragma once
+
+#include "spreadsheet/cfb/CompoundEntry.h"
+#include "spreadsheet/cfb/TMsOleDirInfo.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace spreadsheet {
+
+class TOle2Storage
+{
+public:
+    enum class Mode : std::uint8_t { Read = 0, Write = 1 };
+
+    // Commit bookkeeping: a commit is due once more than this many bytes were
+    // written since the last one, and this many are then taken off the count.
+    static constexpr std::uint64_t CommitStep = 0x100000;
+
+    // A file on disk. Read mode: "The file "%s" is invalid" unless it is a sound
+    // compound file. Write mode with allowOverwrite false: an existing file is
+    // refused at once with "Can't write to file "%s". Check it is not in use by
+    // another user", before anything is written.
+    TOle2Storage(const std::filesystem::path &fileName, bool allowOverwrite, Mode mode);
+
+    // Read mode over bytes the caller holds (the caller's stream read whole).
+    explicit TOle2Storage(std::vector<std::uint8_t> bytes);
+
+    // Write mode in memory: Close() appends the finished file to *target.
+    explicit TOle2Storage(std::vector<std::uint8_t> *target);
+
+    ~TOle2Storage();
+    TOle2Storage(const TOle2Storage &) = delete;
+    TOle2Storage &operator=(const TOle2Storage &) = delete;
+
+    Mode GetMode() const { return mode_; }
+
+    // Read mode opens the child storage; write mode creates it (an existing
+    // entry of that name is an error). The child becomes the current storage.
+    void OpenSubStorage(const std::u16string &name);
+    void CloseSubStorage();
+
+    // The entries of the current storage in enumeration order.
+    TMsOleDirInfoArray GetDirectoryList() const;
+
+    void AddWritten(std::uint64_t count);
+    std::uint64_t WrittenSinceCommit() const { return written_; }
+    std::uint64_t CommitCount() const { return commits_; }
+
+    // Write mode: lays the file out and writes it (see above). Read mode: nothing.
+    void Close();
+
+    // The entry the streams and sub-storages are opened in; for TOle2Stream.
+    CompoundEntry &CurrentStorage() { return *current_; }
+    const std::string &DisplayName() const { return displayName_; }
+
+private:
+    void Commit();
+
+    Mode mode_;
+    std::unique_ptr<CompoundEntry> root_;
+    CompoundEntry *current_ = nullptr;
+    std::vector<CompoundEntry *> stack_;
+    std::uint64_t written_ = 0;
+    std::uint64_t commits_ = 0;
+    std::filesystem::path fileName_; // empty for memory
+    std::vector<std::uint8_t> *target_ = nullptr;
+    bool allowOverwrite_ = true;
+    bool closed_ = false;
+    std::string displayName_;
+};
+
+} // namespace spreadsheet

@@ -1,0 +1,31 @@
+// Opening and saving a workbook file around its "Workbook" stream.
+#include "spreadsheet/cfb/WorkbookStorage.h"
+
+#include "spreadsheet/cfb/CompoundName.h"
+#include "spreadsheet/cfb/TOle2Storage.h"
+#include "spreadsheet/cfb/TOle2Stream.h"
+#include "spreadsheet/cfb/TXlsStorage.h"
+
+namespace spreadsheet::WorkbookStorage {
+
+std::vector<std::uint8_t> Open(TOle2Storage &storage, TXlsStorageList &kept)
+{
+    TXlsStorage::LoadFromStorage(kept, storage, false);
+    TOle2Stream workbook(storage, WorkbookName);
+    return workbook.Bytes();
+}
+
+void Save(TOle2Storage &storage, const TXlsStorageList &kept, const std::function<void(TOle2Stream &)> &writeWorkbook)
+{
+    for (std::size_t i = 0; i < kept.Count(); ++i) {
+        // Names compare without case in a compound file: a kept "WORKBOOK"
+        // would block the fresh "Workbook" below, and it holds the same records.
+        if (CompoundName::same(kept[i].Name, WorkbookName))
+            continue;
+        TXlsStorage::SaveToStorage(kept[i], storage);
+    }
+    TOle2Stream workbook(storage, WorkbookName);
+    writeWorkbook(workbook);
+}
+
+} // namespace spreadsheet::WorkbookStorage

@@ -1,0 +1,34 @@
+// Opening and saving a workbook file: the "Workbook" stream handed to the
+// record reader or written by the record writer, every other entry kept as
+// bytes and written back in its order before "Workbook".
+#pragma once
+
+#include "spreadsheet/cfb/TXlsStorageList.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace spreadsheet {
+
+class TOle2Storage;
+class TOle2Stream;
+
+namespace WorkbookStorage {
+
+// The stream name that holds the BIFF8 records.
+inline const std::u16string WorkbookName = u"Workbook";
+
+// Appends the entries other than the root's "Workbook" to kept and returns the
+// "Workbook" bytes ("Error reading Excel records. File invalid" when missing).
+std::vector<std::uint8_t> Open(TOle2Storage &storage, TXlsStorageList &kept);
+
+// Writes the kept entries (those not named "Workbook") in list order, then
+// creates "Workbook" and lets writeWorkbook fill it. The caller closes the storage.
+void Save(TOle2Storage &storage, const TXlsStorageList &kept,
+          const std::function<void(TOle2Stream &)> &writeWorkbook);
+
+} // namespace WorkbookStorage
+
+} // namespace spreadsheet
