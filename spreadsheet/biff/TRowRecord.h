@@ -1,0 +1,57 @@
+// The ROW record (0x0208, 16 data bytes): a row's column span, height, options
+// and format.
+#pragma once
+
+#include "spreadsheet/biff/TBaseRowColRecord.h"
+
+namespace spreadsheet {
+
+class TRowRecord : public RecordClass<TRowRecord, TBaseRowColRecord>
+{
+public:
+    static constexpr std::size_t Size = 16;
+    // Option bits of the word at 12.
+    static constexpr std::uint16_t OutlineMask = 0x0007;
+    static constexpr std::uint16_t HiddenFlag = 0x0020;
+    static constexpr std::uint16_t ManualHeightFlag = 0x0040; // clear: the height follows the font
+    static constexpr std::uint16_t FormattedFlag = 0x0080;
+    static constexpr std::uint16_t AlwaysSetFlag = 0x0100;
+    static constexpr std::uint16_t DefaultXF = 15;
+
+    // Fewer than 16 data bytes raise "Record with ID 0x%x is invalid". The word
+    // at 8 is zeroed on every read: Excel keeps an offset there that is stale
+    // once the rows are written again.
+    TRowRecord(std::uint16_t id, std::vector<std::uint8_t> data);
+    // A new default ROW: columns 0 and 0, height 255 twips, options 0x0100, XF 15.
+    static std::unique_ptr<TRowRecord> CreateStandardRow(std::uint16_t row);
+
+    std::uint16_t Height() const;
+    void SetHeight(std::uint16_t height);
+    std::uint16_t MinCol() const;
+    void SetMinCol(std::uint16_t column);
+    // The stored last column + 1.
+    std::uint16_t MaxCol() const;
+    void SetMaxCol(std::uint16_t column);
+    std::uint16_t Options() const;
+    void SetOptions(std::uint16_t options);
+
+    // The low 12 bits of the word at 14 when the row is formatted, else 15.
+    std::uint16_t XF() const;
+    void SetXF(std::uint16_t xf);
+    bool IsHidden() const;
+    void SetHidden(bool hidden);
+    bool IsAutoHeight() const;
+    void ManualHeight();
+    void AutoHeight();
+    bool IsFormatted() const;
+    void SetOutlineLevel(std::int32_t level);
+    std::uint8_t OutlineLevel() const;
+    // True when the options word is anything but 0x0100.
+    bool IsModified() const;
+
+    // Writes the record with its column span narrowed to first..last column for
+    // this write only.
+    void SaveRangeToStream(Stream &stream, std::int32_t firstColumn, std::int32_t lastColumn) const;
+};
+
+} // namespace spreadsheet

@@ -1,0 +1,33 @@
+// The byte stream the engine reads records from and writes them to. The
+// compound-file layer hands out a workbook's streams as bytes; MemoryStream
+// wraps them, and a writer may be any other stream (a file, a test double).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace spreadsheet {
+
+class Stream
+{
+public:
+    virtual ~Stream() = default;
+
+    // Reads up to count bytes; returns how many were read (fewer at the end).
+    virtual std::size_t Read(void *destination, std::size_t count) = 0;
+    // Writes count bytes; returns how many were written (fewer on failure).
+    virtual std::size_t Write(const void *source, std::size_t count) = 0;
+    virtual std::uint64_t Position() const = 0;
+    // Moves to an absolute position; a position past the end is allowed and
+    // reads nothing there.
+    virtual void Seek(std::uint64_t position) = 0;
+    virtual std::uint64_t Size() const = 0;
+
+    std::uint64_t Remaining() const
+    {
+        const auto size = Size(), position = Position();
+        return position < size ? size - position : 0;
+    }
+};
+
+} // namespace spreadsheet
