@@ -62,45 +62,63 @@ public:
     }
 
 private:
-    // Gives every entry its directory index, storage by storage, and links each
-    // storage's children as a balanced search tree in the format's name order.
+    // Gives every entry its directory index in the order the entries were made
+    // (depth first, as a save makes them, so the last one made is also last in
+    // the file), and links each storage's children as a balanced search tree
+    // in the format's name order.
     void flatten(const CompoundEntry &root)
     {
         flat_.push_back({&root});
-        for (std::size_t i = 0; i < flat_.size(); ++i) {
-            const CompoundEntry &storage = *flat_[i].entry;
-            if (!storage.isStorage() || storage.children.empty())
-                continue;
-            std::vector<const CompoundEntry *> sorted;
-            for (const auto &child : storage.children) {
-                const std::string problem = CompoundName::problem(child->name);
-                if (!problem.empty())
-                    throw CompoundFileError(problem);
-                sorted.push_back(child.get());
-            }
-            std::sort(sorted.begin(), sorted.end(), [](const CompoundEntry *a, const CompoundEntry *b) {
-                return CompoundName::compare(a->name, b->name) < 0;
-            });
-            for (std::size_t k = 1; k < sorted.size(); ++k) {
-                if (CompoundName::same(sorted[k - 1]->name, sorted[k]->name))
-                    throw CompoundFileError("the name \"" + CompoundName::toUtf8(sorted[k]->name)
-                                            + "\" is used twice in one storage");
-            }
-            const auto first = static_cast<std::uint32_t>(flat_.size());
-            for (const CompoundEntry *child : sorted)
-                flat_.push_back({child});
-            // A tree built by halving has all its empty links on two adjacent
-            // levels; colouring the nodes of the deepest, partly filled level
-            // red makes it a valid red-black tree.
-            const std::size_t n = sorted.size();
-            std::size_t fullLevels = 0;
-            while ((std::size_t(2) << fullLevels) - 1 <= n)
-                ++fullLevels;
-            const bool perfect = ((std::size_t(1) << fullLevels) - 1) == n;
-            flat_[i].child = link(first, 0, n, 0, fullLevels, perfect);
-        }
+        visit(0);
         if (flat_.size() >= MaxRegularSector)
             throw CompoundFileError("too many entries for one compound file");
+    }
+
+    void visit(std::uint32_t index)
+    {
+        const CompoundEntry &storage = *flat_[index].entry;
+        if (!storage.isStorage() || storage.children.empty())
+            return;
+        std::vector<std::uint32_t> sorted;
+        for (const auto &child : storage.children) {
+            const std::string problem = CompoundName::problem(child->name);
+            if (!problem.empty())
+                throw CompoundFileError(problem);
+            const auto id = static_cast<std::uint32_t>(flat_.size());
+            sorted.push_back(id);
+            flat_.push_back({child.get()});
+            visit(id);
+        }
+        std::sort(sorted.begin(), sorted.end(), [this](std::uint32_t a, std::uint32_t b) {
+            return CompoundName::compare(flat_[a].entry->name, flat_[b].entry->name) < 0;
+        });
+        for (std::size_t k = 1; k < sorted.size(); ++k) {
+            if (CompoundName::same(flat_[sorted[k - 1]].entry->name, flat_[sorted[k]].entry->name))
+                throw CompoundFileError("the name \"" + CompoundName::toUtf8(flat_[sorted[k]].entry->name)
+                                        + "\" is used twice in one storage");
+        }
+        // A tree built by halving has all its empty links on two adjacent
+        // levels; colouring the nodes of the deepest, partly filled level red
+        // makes it a valid red-black tree.
+        const std::size_t n = sorted.size();
+        std::size_t fullLevels = 0;
+        while ((std::size_t(2) << fullLevels) - 1 <= n)
+            ++fullLevels;
+        const bool perfect = ((std::size_t(1) << fullLevels) - 1) == n;
+        flat_[index].child = link(sorted, 0, n, 0, fullLevels, perfect);
+    }
+
+    std::uint32_t link(const std::vector<std::uint32_t> &sorted, std::size_t lo, std::size_t hi, std::size_t depth,
+                       std::size_t fullLevels, bool perfect)
+    {
+        if (lo >= hi)
+            return NoStream;
+        const std::size_t mid = lo + (hi - lo) / 2;
+        const std::uint32_t id = sorted[mid];
+        flat_[id].color = (!perfect && depth == fullLevels) ? Red : Black;
+        flat_[id].left = link(sorted, lo, mid, depth + 1, fullLevels, perfect);
+        flat_[id].right = link(sorted, mid + 1, hi, depth + 1, fullLevels, perfect);
+        return id;
     }
 
     std::uint32_t link(std::uint32_t first, std::size_t lo, std::size_t hi, std::size_t depth, std::size_t fullLevels,

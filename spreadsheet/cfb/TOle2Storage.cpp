@@ -6,7 +6,7 @@
 #include "spreadsheet/cfb/CompoundFileWriter.h"
 #include "spreadsheet/cfb/CompoundName.h"
 #include "spreadsheet/cfb/ReplaceFile.h"
-#include "spreadsheet/core/EExcelException.h"
+#include "spreadsheet/core/EngineMessages.h"
 
 #include <cassert>
 #include <fstream>
@@ -19,12 +19,12 @@ namespace {
 
 std::string invalidFile(const std::string &name)
 {
-    return "The file \"" + name + "\" is invalid";
+    return FormatMessage(MessageId::InvalidFile, {name});
 }
 
 std::string cantWrite(const std::string &name)
 {
-    return "Can't write to file \"" + name + "\". Check it is not in use by another user";
+    return FormatMessage(MessageId::CantWriteFile, {name});
 }
 
 std::unique_ptr<CompoundEntry> parse(std::span<const std::uint8_t> bytes, const std::string &name)

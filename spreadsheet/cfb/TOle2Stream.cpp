@@ -4,7 +4,7 @@
 #include "spreadsheet/cfb/CompoundEntry.h"
 #include "spreadsheet/cfb/CompoundName.h"
 #include "spreadsheet/cfb/TOle2Storage.h"
-#include "spreadsheet/core/EExcelException.h"
+#include "spreadsheet/core/EngineMessages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,7 +18,7 @@ TOle2Stream::TOle2Stream(TOle2Storage &storage, const std::u16string &name) : st
     CompoundEntry *existing = parent.findChild(name);
     if (storage.GetMode() == TOle2Storage::Mode::Read) {
         if (!existing || existing->isStorage())
-            throw EExcelException("Error reading Excel records. File invalid");
+            RaiseMessage(MessageId::FileInvalid);
         entry_ = existing;
         return;
     }
@@ -48,13 +48,14 @@ std::size_t TOle2Stream::Read(void *buffer, std::size_t count)
 std::size_t TOle2Stream::Write(const void *buffer, std::size_t count)
 {
     if (storage_.GetMode() != TOle2Storage::Mode::Write)
-        throw EExcelException("Error writing output file");
+        RaiseMessage(MessageId::ErrorWritingFile);
     if (count == 0)
         return 0;
     std::vector<std::uint8_t> &data = entry_->data;
     // A version 3 compound file cannot hold a stream of 4 GiB or more.
-    if (position_ + count > std::numeric_limits<std::uint32_t>::max())
-        throw EExcelException("Error writing output file");
+    constexpr std::uint64_t limit = std::numeric_limits<std::uint32_t>::max();
+    if (position_ > limit || count > limit - position_)
+        RaiseMessage(MessageId::ErrorWritingFile);
     const std::size_t end = static_cast<std::size_t>(position_ + count);
     if (end > data.size())
         data.resize(end);
@@ -84,6 +85,11 @@ std::int64_t TOle2Stream::Seek(std::int64_t offset, std::uint16_t origin)
         throw EExcelException("Seek outside the stream");
     position_ = static_cast<std::uint64_t>(base + offset);
     return base + offset;
+}
+
+void TOle2Stream::Seek(std::uint64_t position)
+{
+    position_ = position;
 }
 
 std::uint64_t TOle2Stream::Size() const

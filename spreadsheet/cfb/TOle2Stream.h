@@ -2,6 +2,8 @@
 // The stream keeps a pointer into its storage and must not outlive it.
 #pragma once
 
+#include "spreadsheet/core/Stream.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,7 +13,7 @@ namespace spreadsheet {
 class TOle2Storage;
 struct CompoundEntry;
 
-class TOle2Stream
+class TOle2Stream : public Stream
 {
 public:
     enum Origin : std::uint16_t { soBeginning = 0, soCurrent = 1, soEnd = 2 };
@@ -22,14 +24,17 @@ public:
     TOle2Stream(TOle2Storage &storage, const std::u16string &name);
 
     // Bytes read, fewer than count at the end of the stream.
-    std::size_t Read(void *buffer, std::size_t count);
-    // Bytes written (all of them); counted by the storage's AddWritten.
-    std::size_t Write(const void *buffer, std::size_t count);
+    std::size_t Read(void *buffer, std::size_t count) override;
+    // Bytes written (all of them); counted by the storage's AddWritten. A
+    // read-mode stream raises "Error writing output file".
+    std::size_t Write(const void *buffer, std::size_t count) override;
     // The new position; a position before the start is an error.
     std::int64_t Seek(std::int64_t offset, std::uint16_t origin);
+    // An absolute position; past the end reads nothing and writes fill with zeros.
+    void Seek(std::uint64_t position) override;
 
-    std::uint64_t Size() const;
-    std::uint64_t Position() const { return position_; }
+    std::uint64_t Size() const override;
+    std::uint64_t Position() const override { return position_; }
 
     // The whole stream, whatever the position.
     const std::vector<std::uint8_t> &Bytes() const;

@@ -4,7 +4,7 @@
 #include "spreadsheet/cfb/CompoundName.h"
 #include "spreadsheet/cfb/TOle2Storage.h"
 #include "spreadsheet/cfb/TOle2Stream.h"
-#include "spreadsheet/core/EExcelException.h"
+#include "spreadsheet/core/EngineMessages.h"
 
 namespace spreadsheet {
 
@@ -49,7 +49,7 @@ const std::vector<std::uint8_t> &TXlsStorage::FindStream(const TXlsStorageList &
         if (list[i].Name == name)
             return list[i].Data;
     }
-    throw EExcelException("Can't open Stream \"" + CompoundName::toUtf8(name) + "\"");
+    RaiseMessage(MessageId::CantOpenStream, {CompoundName::toUtf8(name)});
 }
 
 } // namespace spreadsheet

@@ -1,19 +1,89 @@
-// Placeholder until this command is built.
+// --streams lists the entries of a compound file; --copy opens a workbook file
+// through the compound-file layer and the record reader and writes it back.
 #include "Commands.h"
+
+#include "spreadsheet/biff/RecordReader.h"
+#include "spreadsheet/cfb/CompoundName.h"
+#include "spreadsheet/cfb/TOle2Storage.h"
+#include "spreadsheet/cfb/TOle2Stream.h"
+#include "spreadsheet/cfb/TXlsStorage.h"
+#include "spreadsheet/cfb/WorkbookStorage.h"
+#include "spreadsheet/core/MemoryStream.h"
+
 #include <cstdio>
+#include <string>
 
 namespace xlsdump {
 
-int streams(const Args &)
+namespace {
+
+using spreadsheet::TOle2Storage;
+
+// Entry names of workbook files start with control characters ("\x01CompObj",
+// "\x05SummaryInformation"); they are printed escaped so every line stays readable.
+std::string printable(const std::u16string &name)
 {
-    std::fprintf(stderr, "xlsdump: not available yet\n");
-    return 1;
+    std::string out;
+    for (const char c : spreadsheet::CompoundName::toUtf8(name)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
-int copy(const Args &)
+void listStorage(TOle2Storage &storage, const std::string &prefix)
 {
-    std::fprintf(stderr, "xlsdump: not available yet\n");
-    return 1;
+    for (const spreadsheet::TMsOleDirInfo &info : storage.GetDirectoryList()) {
+        const std::string path = prefix + printable(info.Name);
+        if (info.DirType == 1) {
+            std::printf("%s\tstorage\n", path.c_str());
+            storage.OpenSubStorage(info.Name);
+            listStorage(storage, path + "/");
+            storage.CloseSubStorage();
+        } else if (info.DirType == 2) {
+            std::printf("%s\tstream\t%llu\n", path.c_str(), static_cast<unsigned long long>(info.Size));
+        }
+    }
+}
+
+} // namespace
+
+int streams(const Args &args)
+{
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: xlsdump --streams FILE\n");
+        return 1;
+    }
+    TOle2Storage storage(args[0], false, TOle2Storage::Mode::Read);
+    listStorage(storage, "");
+    return 0;
+}
+
+int copy(const Args &args)
+{
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: xlsdump --copy IN OUT\n");
+        return 1;
+    }
+    spreadsheet::TXlsStorageList kept;
+    spreadsheet::RecordStreamContents records;
+    {
+        TOle2Storage in(args[0], false, TOle2Storage::Mode::Read);
+        spreadsheet::MemoryStream workbook(spreadsheet::WorkbookStorage::Open(in, kept));
+        records = spreadsheet::ReadRecordStream(workbook);
+    }
+    TOle2Storage out(args[1], true, TOle2Storage::Mode::Write);
+    spreadsheet::WorkbookStorage::Save(out, kept, [&records](spreadsheet::TOle2Stream &stream) {
+        spreadsheet::WriteRecordStream(records, stream);
+    });
+    out.Close();
+    return 0;
 }
 
 } // namespace xlsdump
