@@ -14,6 +14,8 @@
 
 namespace platform {
 
+class SharedFile;
+
 class DbfTable
 {
 public:
@@ -21,7 +23,16 @@ public:
 
     // Opens an existing file; Exclusive fails with DbfError when another
     // process holds the table open (used by pack).
+    //
+    // Within one process every handle of a file shares one descriptor (the OS drops a process's
+    // locks when it closes any descriptor of the file), and Exclusive also fails while another
+    // handle of this process has the table open. A ReadWrite open of a file that cannot be
+    // written reads it and refuses writes.
     static std::unique_ptr<DbfTable> open(const std::string &path, Mode mode = Mode::ReadWrite);
+
+    // A read-only table over bytes already in memory (tests and the reader's fuzz target);
+    // name stands for the file in messages.
+    static std::unique_ptr<DbfTable> fromBytes(std::string bytes, const std::string &name = "memorie");
 
     // Finds "<folder>/<name>.dbf" regardless of the letter case of name and extension;
     // empty when there is no such file.
@@ -36,6 +47,7 @@ public:
     DbfTable &operator=(const DbfTable &) = delete;
 
     const std::string &path() const;
+    Mode mode() const;
     const std::vector<DbfField> &fields() const;
     int fieldIndex(const std::string &name) const; // case-insensitive, -1 when absent
     int recordLength() const;                      // including the deletion flag byte
@@ -47,6 +59,7 @@ public:
     // processes become visible. Cheap when nothing changed.
     void refresh();
     std::uint32_t recordCount() const; // records really present in the file
+    std::uint64_t fileSize() const;    // as of the last refresh()
 
     // Raw record bytes (deletion flag first); valid until the next refresh().
     const char *recordData(std::uint32_t index) const;
@@ -57,29 +70,63 @@ public:
     // Throws DbfError for text that cp1250 cannot hold or a number that does not fit.
     std::string encodeRecord(const std::vector<DbfValue> &values) const;
 
-    // Direct writes, each under the file lock.
+    // Direct writes, each under the file lock; append returns the new record's index. An
+    // append counts the records under the lock, so appends of several processes all arrive.
+    // update keeps the record's deletion flag and the bytes of fields of types it cannot write.
+    // These do not force the data to disk; applyEdits does.
     std::uint32_t append(const std::vector<DbfValue> &values);
     void update(std::uint32_t index, const std::vector<DbfValue> &values);
     void setDeleted(std::uint32_t index, bool deleted);
+
+    // Holds the table's write lock (against other processes and other threads) while it lives,
+    // so that a caller can read the current state, plan edits and apply them with no other
+    // writer in between. The writes above and applyEdits take it again without waiting.
+    // Several tables are best locked in one fixed order (e.g. by path).
+    class WriteLock
+    {
+    public:
+        ~WriteLock();
+        WriteLock(WriteLock &&other) noexcept;
+        WriteLock &operator=(WriteLock &&) = delete;
+        WriteLock(const WriteLock &) = delete;
+        WriteLock &operator=(const WriteLock &) = delete;
+
+    private:
+        friend class DbfTable;
+        explicit WriteLock(SharedFile *file) : m_file(file) {}
+        SharedFile *m_file;
+    };
+    // Throws DbfError for a read-only table. Call refresh() after taking it to see the
+    // records other processes appended.
+    [[nodiscard]] WriteLock lockForWrite();
 
     // Byte-level edits for the journal: the header with a new record count,
     // and a record image at an index (index == recordCount() appends).
     FileEdit headerEdit(std::uint32_t newRecordCount) const;
     FileEdit recordEdit(std::uint32_t index, const std::string &record) const;
     FileEdit endOfFileEdit(std::uint32_t recordCountAfter) const;
+    // Under the write lock: writes every edit, sets the file length to newFileSize, forces the
+    // data to disk, and refreshes.
     void applyEdits(const std::vector<FileEdit> &edits, std::uint64_t newFileSize);
+    // Bytes of the file as they are on disk now (fewer at its end), for the journal's old images.
+    std::string readFileBytes(std::uint64_t offset, std::size_t length) const;
 
 private:
+    friend struct DbfRewrite;
     DbfTable();
     struct Impl;
     std::unique_ptr<Impl> d;
 };
 
-// Table-wide operations that rewrite the file, each taking the table exclusively.
+// Table-wide operations that rewrite the file, each taking the table exclusively (they fail
+// with DbfError while any other handle, in this process or another, has the table open). The
+// new file is written beside the table and renamed over it, so a failure leaves the old one.
+// Added columns come last and start blank.
 void dbfAddColumns(const std::string &path, const std::vector<DbfField> &fields);
 void dbfDropColumns(const std::string &path, const std::vector<std::string> &names);
 void dbfPack(const std::string &path);
-// Clears the production-index flag (header byte 28) and deletes a .mdx beside the table.
+// Clears the production-index flag (header byte 28) and deletes a .mdx beside the table (any
+// letter case). A file that does not exist or cannot be opened is left alone.
 void dbfClearProductionIndex(const std::string &path);
 
 // Text conversion between the program's UTF-8 and the file's cp1250.

@@ -1,0 +1,447 @@
+// Reading a table through a shared map of its file, and writing records under the file lock.
+#include "platform/dbase/DbfTable.h"
+
+#include "platform/dbase/DbfTableImpl.h"
+#include "platform/dbase/FieldCodec.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr char kEndOfFile = 0x1A;
+constexpr char kDeleted = '*';
+// Extra length mapped past the end of the file, so that a run of appends reuses one map.
+constexpr std::uint64_t kMapSlack = 1 << 20;
+
+std::string fileNameOf(const std::string &path)
+{
+    return std::filesystem::path(path).filename().string();
+}
+
+std::string lower(std::string text)
+{
+    for (char &c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Bytes 1..7 of the header: the date of the last change and the record count.
+std::string headerStamp(std::uint32_t count)
+{
+    std::string bytes = dbfTodayBytes();
+    bytes.resize(7);
+    putLittleEndian32(bytes.data() + 3, count);
+    return bytes;
+}
+
+// Holds the write lock of a table for one operation.
+class WriteGuard
+{
+public:
+    explicit WriteGuard(SharedFile &file) : m_file(file) { m_file.lockWrite(); }
+    ~WriteGuard() { m_file.unlockWrite(); }
+    WriteGuard(const WriteGuard &) = delete;
+    WriteGuard &operator=(const WriteGuard &) = delete;
+
+private:
+    SharedFile &m_file;
+};
+
+} // namespace
+
+DbfTable::Impl::~Impl()
+{
+    if (map)
+        ::munmap(map, mapLength);
+}
+
+void DbfTable::Impl::mapFile(std::uint64_t size)
+{
+    if (map) {
+        ::munmap(map, mapLength);
+        map = nullptr;
+        base = nullptr;
+        available = 0;
+    }
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const std::uint64_t wanted = size + std::max<std::uint64_t>(size / 8, kMapSlack);
+    const std::size_t length = static_cast<std::size_t>((wanted + page - 1) / page * page);
+    void *result = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, file->native(), 0);
+    if (result == MAP_FAILED)
+        throw DbfError("Tabela " + name + " nu poate fi citita: " + std::strerror(errno));
+    map = result;
+    mapLength = length;
+    base = static_cast<const char *>(map);
+}
+
+void DbfTable::Impl::refresh()
+{
+    if (file) {
+        const std::uint64_t size = file->size();
+        if (size > mapLength)
+            mapFile(size);
+        available = size;
+    }
+    if (available < header.headerLength) {
+        count = 0;
+        return;
+    }
+    // Another program may have rewritten the table under us; its records would be misread.
+    if (readLittleEndian16(base + 8) != header.headerLength || readLittleEndian16(base + 10) != header.recordLength)
+        throw DbfError("Tabela " + name + " a fost restructurata de alt program; deschideti-o din nou");
+    const std::uint64_t fitting = (available - header.headerLength) / header.recordLength;
+    count = static_cast<std::uint32_t>(std::min<std::uint64_t>(readLittleEndian32(base + 4), fitting));
+}
+
+void DbfTable::Impl::requireWritable() const
+{
+    if (!file || mode == Mode::ReadOnly)
+        throw DbfError("Tabela " + name + " este deschisa doar pentru citire");
+    if (!file->writable())
+        throw DbfError("Tabela " + name + " nu poate fi scrisa (fisier sau dosar doar pentru citire)");
+}
+
+std::uint32_t DbfTable::Impl::countOnDisk(std::uint64_t *fileSize) const
+{
+    char fixed[12];
+    if (file->readAt(0, fixed, sizeof fixed) != sizeof fixed)
+        throw DbfError("Tabela " + name + ": antetul a disparut din fisier");
+    if (readLittleEndian16(fixed + 8) != header.headerLength || readLittleEndian16(fixed + 10) != header.recordLength)
+        throw DbfError("Tabela " + name + " a fost restructurata de alt program; deschideti-o din nou");
+    const std::uint64_t size = file->size();
+    if (fileSize)
+        *fileSize = size;
+    if (size < header.headerLength)
+        return 0;
+    const std::uint64_t fitting = (size - header.headerLength) / header.recordLength;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(readLittleEndian32(fixed + 4), fitting));
+}
+
+const char *DbfTable::Impl::record(std::uint32_t index) const
+{
+    if (index >= count)
+        throw DbfError("Tabela " + name + ": inregistrarea " + std::to_string(index) + " nu exista (" +
+                       std::to_string(count) + " inregistrari)");
+    return base + header.headerLength + std::uint64_t(index) * header.recordLength;
+}
+
+DbfTable::DbfTable() : d(std::make_unique<Impl>()) {}
+
+DbfTable::~DbfTable() = default;
+
+std::unique_ptr<DbfTable> DbfTable::open(const std::string &path, Mode mode)
+{
+    std::unique_ptr<DbfTable> table(new DbfTable());
+    Impl &d = *table->d;
+    d.path = path;
+    d.name = fileNameOf(path);
+    d.mode = mode;
+    d.file = SharedFile::open(path, mode == Mode::Exclusive ? SharedFile::Use::Exclusive : SharedFile::Use::Shared);
+    const std::uint64_t size = d.file->size();
+    if (size == 0)
+        throw DbfError("Tabela " + d.name + ": fisierul este gol");
+    d.mapFile(size);
+    d.available = size;
+    d.header = DbfHeader::parse(d.base, size, d.name);
+    d.codePage = &CodePage::forLanguageDriver(d.header.languageDriver);
+    d.refresh();
+    return table;
+}
+
+std::unique_ptr<DbfTable> DbfTable::fromBytes(std::string bytes, const std::string &name)
+{
+    std::unique_ptr<DbfTable> table(new DbfTable());
+    Impl &d = *table->d;
+    d.name = name;
+    d.path = name;
+    d.mode = Mode::ReadOnly;
+    d.memory = std::move(bytes);
+    d.base = d.memory.data();
+    d.available = d.memory.size();
+    d.header = DbfHeader::parse(d.base, d.available, d.name);
+    d.codePage = &CodePage::forLanguageDriver(d.header.languageDriver);
+    d.refresh();
+    return table;
+}
+
+std::string DbfTable::findTableFile(const std::string &folder, const std::string &name)
+{
+    const std::string wanted = lower(name + ".dbf");
+    std::vector<std::string> matches;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string candidate = it->path().filename().string();
+        if (lower(candidate) == wanted && it->is_regular_file(error))
+            matches.push_back(candidate);
+    }
+    if (matches.empty())
+        return {};
+    // Should both spellings exist (only possible off Windows), the one written as asked wins,
+    // then the first in name order, so that every process picks the same file.
+    std::sort(matches.begin(), matches.end());
+    std::string chosen = matches.front();
+    for (const std::string &match : matches) {
+        if (match == name + ".dbf" || match == name + ".DBF")
+            chosen = match;
+    }
+    return (std::filesystem::path(folder) / chosen).string();
+}
+
+void DbfTable::create(const std::string &path, const std::vector<DbfField> &fields)
+{
+    const std::string name = fileNameOf(path);
+    const DbfHeader header = DbfHeader::makeNew(fields, name);
+    const std::filesystem::path target(path);
+    if (lower(target.extension().string()) == ".dbf") {
+        const std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
+        const std::string existing = findTableFile(folder, target.stem().string());
+        if (!existing.empty())
+            throw DbfError("Tabela " + name + " exista deja (" + fileNameOf(existing) + ")");
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw DbfError("Tabela " + name + " nu poate fi creata: " + std::strerror(errno));
+    const std::string bytes = header.bytes(0) + kEndOfFile;
+    std::size_t done = 0;
+    int error = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0) {
+            error = errno;
+            break;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    ::close(fd);
+    if (error != 0) {
+        ::unlink(path.c_str());
+        throw DbfError("Tabela " + name + " nu poate fi creata: " + std::strerror(error));
+    }
+}
+
+const std::string &DbfTable::path() const
+{
+    return d->path;
+}
+
+DbfTable::Mode DbfTable::mode() const
+{
+    return d->mode;
+}
+
+const std::vector<DbfField> &DbfTable::fields() const
+{
+    return d->header.fields;
+}
+
+int DbfTable::fieldIndex(const std::string &name) const
+{
+    const std::string wanted = lower(name);
+    for (std::size_t i = 0; i < d->header.fields.size(); ++i) {
+        if (lower(d->header.fields[i].name) == wanted)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int DbfTable::recordLength() const
+{
+    return static_cast<int>(d->header.recordLength);
+}
+
+std::uint32_t DbfTable::headerLength() const
+{
+    return d->header.headerLength;
+}
+
+std::uint8_t DbfTable::versionByte() const
+{
+    return d->header.version;
+}
+
+std::uint8_t DbfTable::languageDriver() const
+{
+    return d->header.languageDriver;
+}
+
+void DbfTable::refresh()
+{
+    d->refresh();
+}
+
+std::uint32_t DbfTable::recordCount() const
+{
+    return d->count;
+}
+
+std::uint64_t DbfTable::fileSize() const
+{
+    return d->available;
+}
+
+const char *DbfTable::recordData(std::uint32_t index) const
+{
+    return d->record(index);
+}
+
+bool DbfTable::isDeleted(std::uint32_t index) const
+{
+    return d->record(index)[0] == kDeleted;
+}
+
+DbfValue DbfTable::value(std::uint32_t index, int field) const
+{
+    const char *record = d->record(index);
+    if (field < 0 || static_cast<std::size_t>(field) >= d->header.fields.size())
+        throw DbfError("Tabela " + d->name + ": campul " + std::to_string(field) + " nu exista");
+    const DbfField &f = d->header.fields[static_cast<std::size_t>(field)];
+    return decodeField(f, record + f.offset, *d->codePage);
+}
+
+std::string DbfTable::encodeRecord(const std::vector<DbfValue> &values) const
+{
+    const auto &fields = d->header.fields;
+    if (values.size() != fields.size())
+        throw DbfError("Tabela " + d->name + ": " + std::to_string(values.size()) + " valori pentru " +
+                       std::to_string(fields.size()) + " campuri");
+    std::string record(d->header.recordLength, ' ');
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        encodeField(fields[i], values[i], *d->codePage, record.data() + fields[i].offset, d->name);
+    return record;
+}
+
+std::uint32_t DbfTable::append(const std::vector<DbfValue> &values)
+{
+    d->requireWritable();
+    std::string record = encodeRecord(values);
+    std::uint32_t index = 0;
+    {
+        WriteGuard guard(*d->file);
+        std::uint64_t size = 0;
+        index = d->countOnDisk(&size);
+        const std::uint64_t at = d->header.headerLength + std::uint64_t(index) * d->header.recordLength;
+        record += kEndOfFile;
+        // The record goes in before the count that makes it visible: a crash in between
+        // leaves a record past the count, which the next append overwrites.
+        d->file->writeAt(at, record.data(), record.size());
+        if (size > at + record.size())
+            d->file->truncate(at + record.size());
+        const std::string stamp = headerStamp(index + 1);
+        d->file->writeAt(1, stamp.data(), stamp.size());
+    }
+    d->refresh();
+    return index;
+}
+
+void DbfTable::update(std::uint32_t index, const std::vector<DbfValue> &values)
+{
+    d->requireWritable();
+    const auto &fields = d->header.fields;
+    std::string record = encodeRecord(values);
+    WriteGuard guard(*d->file);
+    const std::uint32_t count = d->countOnDisk();
+    if (index >= count)
+        throw DbfError("Tabela " + d->name + ": inregistrarea " + std::to_string(index) + " nu exista");
+    const std::uint64_t at = d->header.headerLength + std::uint64_t(index) * d->header.recordLength;
+    if (std::any_of(fields.begin(), fields.end(), [](const DbfField &f) { return !isWritableFieldType(f.type); })) {
+        std::string old(d->header.recordLength, ' ');
+        d->file->readAt(at, old.data(), old.size());
+        for (const DbfField &f : fields) {
+            if (!isWritableFieldType(f.type))
+                std::memcpy(record.data() + f.offset, old.data() + f.offset, static_cast<std::size_t>(f.length));
+        }
+    }
+    d->file->writeAt(at + 1, record.data() + 1, record.size() - 1);
+    const std::string today = dbfTodayBytes();
+    d->file->writeAt(1, today.data(), today.size());
+}
+
+void DbfTable::setDeleted(std::uint32_t index, bool deleted)
+{
+    d->requireWritable();
+    WriteGuard guard(*d->file);
+    if (index >= d->countOnDisk())
+        throw DbfError("Tabela " + d->name + ": inregistrarea " + std::to_string(index) + " nu exista");
+    const char flag = deleted ? kDeleted : ' ';
+    d->file->writeAt(d->header.headerLength + std::uint64_t(index) * d->header.recordLength, &flag, 1);
+    const std::string today = dbfTodayBytes();
+    d->file->writeAt(1, today.data(), today.size());
+}
+
+DbfTable::WriteLock::~WriteLock()
+{
+    if (m_file)
+        m_file->unlockWrite();
+}
+
+DbfTable::WriteLock::WriteLock(WriteLock &&other) noexcept : m_file(other.m_file)
+{
+    other.m_file = nullptr;
+}
+
+DbfTable::WriteLock DbfTable::lockForWrite()
+{
+    d->requireWritable();
+    d->file->lockWrite();
+    return WriteLock(&*d->file);
+}
+
+FileEdit DbfTable::headerEdit(std::uint32_t newRecordCount) const
+{
+    return FileEdit{1, headerStamp(newRecordCount)};
+}
+
+FileEdit DbfTable::recordEdit(std::uint32_t index, const std::string &record) const
+{
+    if (record.size() != d->header.recordLength)
+        throw DbfError("Tabela " + d->name + ": inregistrare de " + std::to_string(record.size()) + " octeti in loc de " +
+                       std::to_string(d->header.recordLength));
+    return FileEdit{d->header.headerLength + std::uint64_t(index) * d->header.recordLength, record};
+}
+
+FileEdit DbfTable::endOfFileEdit(std::uint32_t recordCountAfter) const
+{
+    return FileEdit{d->header.headerLength + std::uint64_t(recordCountAfter) * d->header.recordLength,
+                    std::string(1, kEndOfFile)};
+}
+
+void DbfTable::applyEdits(const std::vector<FileEdit> &edits, std::uint64_t newFileSize)
+{
+    d->requireWritable();
+    {
+        WriteGuard guard(*d->file);
+        for (const FileEdit &edit : edits)
+            d->file->writeAt(edit.offset, edit.bytes.data(), edit.bytes.size());
+        if (d->file->size() != newFileSize)
+            d->file->truncate(newFileSize);
+        d->file->sync();
+    }
+    d->refresh();
+}
+
+std::string DbfTable::readFileBytes(std::uint64_t offset, std::size_t length) const
+{
+    if (!d->file) {
+        if (offset >= d->memory.size())
+            return {};
+        return d->memory.substr(static_cast<std::size_t>(offset), length);
+    }
+    std::string bytes(length, '\0');
+    bytes.resize(d->file->readAt(offset, bytes.data(), length));
+    return bytes;
+}
+
+} // namespace platform

@@ -1,0 +1,41 @@
+// The inside of DbfTable, shared by the table's own code and the operations that rewrite it.
+#pragma once
+
+#include "platform/dbase/CodePage.h"
+#include "platform/dbase/DbfHeader.h"
+#include "platform/dbase/DbfTable.h"
+#include "platform/dbase/SharedFile.h"
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+struct DbfTable::Impl
+{
+    std::string path;
+    std::string name; // the file name, for messages
+    Mode mode = Mode::ReadOnly;
+    SharedFile::Handle file; // empty for a table over bytes in memory
+    std::string memory;
+    DbfHeader header;
+    const CodePage *codePage = nullptr;
+
+    // The shared read-only map of the file. It is made longer than the file so that appends
+    // rarely need a new map; only the first `available` bytes are ever read.
+    void *map = nullptr;
+    std::size_t mapLength = 0;
+    const char *base = nullptr;
+    std::uint64_t available = 0;
+    std::uint32_t count = 0;
+
+    ~Impl();
+    void mapFile(std::uint64_t size);
+    void refresh();
+    void requireWritable() const;
+    // Under the write lock: the records in the file now, read from the file, not the map.
+    std::uint32_t countOnDisk(std::uint64_t *fileSize = nullptr) const;
+    const char *record(std::uint32_t index) const;
+};
+
+} // namespace platform

@@ -1,0 +1,431 @@
+// Field values of dBASE records: numbers are right-aligned ASCII, dates YYYYMMDD,
+// logicals one letter, text blank padded in the table's code page.
+#include "platform/dbase/FieldCodec.h"
+
+#include "platform/dbase/CodePage.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+namespace platform {
+
+using namespace std::string_view_literals;
+
+namespace {
+
+// A number's exponent beyond this cannot fit any field (dBASE numbers are at most 20 wide,
+// some tools write up to 255); refusing it early keeps the digit strings small.
+constexpr int kMaxDecimalExponent = 400;
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+std::string_view trim(std::string_view text, std::string_view chars = " ")
+{
+    const auto first = text.find_first_not_of(chars);
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(chars);
+    return text.substr(first, last - first + 1);
+}
+
+// A decimal number split into its sign, its significant digits and the position of the
+// decimal point relative to the first digit: value = 0.<digits> * 10^point.
+struct DecimalDigits
+{
+    bool negative = false;
+    std::string digits;
+    long point = 0;
+};
+
+bool splitDecimal(std::string_view text, DecimalDigits &out)
+{
+    text = trim(text);
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        out.negative = text[i] == '-';
+        ++i;
+    }
+    bool anyDigit = false;
+    long beforePoint = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+        out.digits += text[i];
+        ++beforePoint;
+        anyDigit = true;
+    }
+    if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
+        for (++i; i < text.size() && isDigit(text[i]); ++i) {
+            out.digits += text[i];
+            anyDigit = true;
+        }
+    }
+    if (!anyDigit)
+        return false;
+    long exponent = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            negativeExponent = text[i] == '-';
+            ++i;
+        }
+        if (i == text.size() || !isDigit(text[i]))
+            return false;
+        for (; i < text.size() && isDigit(text[i]); ++i) {
+            if (exponent < 100000)
+                exponent = exponent * 10 + (text[i] - '0');
+        }
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    if (i != text.size())
+        return false;
+    // Leading zeros carry no value; dropping them keeps the point position meaningful.
+    std::size_t zeros = 0;
+    while (zeros < out.digits.size() && out.digits[zeros] == '0')
+        ++zeros;
+    out.digits.erase(0, zeros);
+    out.point = beforePoint - static_cast<long>(zeros) + exponent;
+    if (out.digits.empty())
+        out.point = 0;
+    return true;
+}
+
+// The field text of a number, or an empty string when the value is not finite.
+std::string numberText(const DbfValue &value)
+{
+    if (const auto *i = std::get_if<std::int64_t>(&value))
+        return std::to_string(*i);
+    if (const auto *d = std::get_if<double>(&value))
+        return shortestText(*d);
+    if (const auto *b = std::get_if<bool>(&value))
+        return *b ? "1" : "0";
+    return {};
+}
+
+std::string describe(const DbfValue &value)
+{
+    if (const auto *s = std::get_if<std::string>(&value))
+        return "\"" + *s + "\"";
+    if (const auto *d = std::get_if<DbfDate>(&value)) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", d->year, d->month, d->day);
+        return text;
+    }
+    if (std::holds_alternative<std::monostate>(value))
+        return "NULL";
+    return numberText(value);
+}
+
+[[noreturn]] void fail(const DbfField &field, const DbfValue &value, const std::string &tableName,
+                       const std::string &why)
+{
+    throw DbfError("Valoarea " + describe(value) + " nu poate fi scrisa in campul " + field.name + " " +
+                   field.type + "(" + std::to_string(field.length) +
+                   (field.type == 'N' || field.type == 'F' ? "," + std::to_string(field.decimals) : "") +
+                   ") al tabelei " + tableName + ": " + why);
+}
+
+void putRightAligned(const std::string &text, char *out, int length)
+{
+    std::memset(out, ' ', static_cast<std::size_t>(length));
+    std::memcpy(out + (length - static_cast<int>(text.size())), text.data(), text.size());
+}
+
+DbfValue decodeNumber(const DbfField &field, const char *bytes)
+{
+    // Some writers pad numbers with '*' and dBASE shows an overflowing number as asterisks:
+    // both read as no value.
+    const std::string_view text = trim(std::string_view(bytes, static_cast<std::size_t>(field.length)), " *\0"sv);
+    if (text.empty())
+        return std::monostate{};
+    DecimalDigits parts;
+    if (!splitDecimal(text, parts))
+        return std::monostate{};
+    const bool plainInteger = text.find_first_of(".,eE") == std::string_view::npos;
+    if (field.type == 'N' && field.decimals == 0 && plainInteger) {
+        std::int64_t result = 0;
+        const char *begin = text.data() + (text.front() == '+' ? 1 : 0);
+        const auto [end, error] = std::from_chars(begin, text.data() + text.size(), result);
+        if (error == std::errc() && end == text.data() + text.size())
+            return result;
+    }
+    std::string normal;
+    normal.reserve(text.size());
+    for (char c : text)
+        normal += c == ',' ? '.' : c;
+    if (normal.front() == '+')
+        normal.erase(0, 1);
+    double result = 0;
+    const auto [end, error] = std::from_chars(normal.data(), normal.data() + normal.size(), result);
+    if (end != normal.data() + normal.size() || (error != std::errc() && error != std::errc::result_out_of_range))
+        return std::monostate{};
+    if (error == std::errc::result_out_of_range)
+        return std::monostate{};
+    return result;
+}
+
+int twoDigits(const char *p)
+{
+    return (p[0] - '0') * 10 + (p[1] - '0');
+}
+
+bool allDigits(std::string_view text)
+{
+    for (char c : text) {
+        if (!isDigit(c))
+            return false;
+    }
+    return !text.empty();
+}
+
+} // namespace
+
+bool isValidDate(const DbfDate &date)
+{
+    if (date.year < 1 || date.year > 9999 || date.month < 1 || date.month > 12 || date.day < 1)
+        return false;
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (date.year % 4 == 0 && date.year % 100 != 0) || date.year % 400 == 0;
+    const int days = kDays[date.month - 1] + (date.month == 2 && leap ? 1 : 0);
+    return date.day <= days;
+}
+
+bool parseDateText(std::string_view text, DbfDate &date)
+{
+    text = trim(text);
+    DbfDate d;
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-' && allDigits(text.substr(0, 4)) &&
+        allDigits(text.substr(5, 2)) && allDigits(text.substr(8, 2))) {
+        d = {twoDigits(text.data()) * 100 + twoDigits(text.data() + 2), twoDigits(text.data() + 5),
+             twoDigits(text.data() + 8)};
+    } else if (text.size() == 10 && text[2] == '.' && text[5] == '.' && allDigits(text.substr(0, 2)) &&
+               allDigits(text.substr(3, 2)) && allDigits(text.substr(6, 4))) {
+        d = {twoDigits(text.data() + 6) * 100 + twoDigits(text.data() + 8), twoDigits(text.data() + 3),
+             twoDigits(text.data())};
+    } else if (text.size() == 8 && allDigits(text)) {
+        d = {twoDigits(text.data()) * 100 + twoDigits(text.data() + 2), twoDigits(text.data() + 4),
+             twoDigits(text.data() + 6)};
+    } else {
+        return false;
+    }
+    if (!isValidDate(d))
+        return false;
+    date = d;
+    return true;
+}
+
+std::string shortestText(double value)
+{
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (error != std::errc())
+        return {};
+    return std::string(buffer, end);
+}
+
+bool roundDecimalText(std::string_view text, int decimals, std::string &out)
+{
+    DecimalDigits parts;
+    if (!splitDecimal(text, parts) || decimals < 0)
+        return false;
+    if (parts.point > kMaxDecimalExponent)
+        return false;
+    // Keep the digits down to the last decimal place; the first dropped digit decides the rounding.
+    const long keep = parts.point + decimals;
+    std::string kept;
+    bool roundUp = false;
+    if (keep > 0) {
+        kept = parts.digits.substr(0, static_cast<std::size_t>(std::min<long>(keep, parts.digits.size())));
+        kept.append(static_cast<std::size_t>(keep - static_cast<long>(kept.size())), '0');
+        roundUp = keep < static_cast<long>(parts.digits.size()) && parts.digits[keep] >= '5';
+    } else {
+        roundUp = keep == 0 && !parts.digits.empty() && parts.digits[0] >= '5';
+    }
+    if (roundUp) {
+        long i = static_cast<long>(kept.size()) - 1;
+        for (; i >= 0 && kept[i] == '9'; --i)
+            kept[i] = '0';
+        if (i >= 0)
+            ++kept[i];
+        else
+            kept.insert(kept.begin(), '1');
+    }
+    // kept is the value times 10^decimals as a whole number.
+    if (kept.size() <= static_cast<std::size_t>(decimals))
+        kept.insert(0, static_cast<std::size_t>(decimals) + 1 - kept.size(), '0');
+    std::size_t leading = 0;
+    while (leading + 1 + static_cast<std::size_t>(decimals) < kept.size() && kept[leading] == '0')
+        ++leading;
+    kept.erase(0, leading);
+    const bool zero = kept.find_first_not_of('0') == std::string::npos;
+    out.clear();
+    if (parts.negative && !zero)
+        out += '-';
+    out.append(kept, 0, kept.size() - static_cast<std::size_t>(decimals));
+    if (decimals > 0) {
+        out += '.';
+        out.append(kept, kept.size() - static_cast<std::size_t>(decimals), std::string::npos);
+    }
+    return true;
+}
+
+bool isWritableFieldType(char type)
+{
+    return type == 'C' || type == 'N' || type == 'F' || type == 'D' || type == 'L';
+}
+
+DbfValue decodeField(const DbfField &field, const char *bytes, const CodePage &codePage)
+{
+    switch (field.type) {
+    case 'C': {
+        int length = field.length;
+        while (length > 0 && (bytes[length - 1] == ' ' || bytes[length - 1] == '\0'))
+            --length;
+        return codePage.decode(bytes, static_cast<std::size_t>(length));
+    }
+    case 'N':
+    case 'F':
+        return decodeNumber(field, bytes);
+    case 'D': {
+        if (field.length != 8 || !allDigits(std::string_view(bytes, 8)))
+            return std::monostate{};
+        const DbfDate date{twoDigits(bytes) * 100 + twoDigits(bytes + 2), twoDigits(bytes + 4), twoDigits(bytes + 6)};
+        if (!isValidDate(date))
+            return std::monostate{};
+        return date;
+    }
+    case 'L':
+        if (field.length < 1)
+            return std::monostate{};
+        switch (bytes[0]) {
+        case 'T': case 't': case 'Y': case 'y':
+            return true;
+        case 'F': case 'f': case 'N': case 'n':
+            return false;
+        default:
+            return std::monostate{};
+        }
+    default:
+        return std::monostate{};
+    }
+}
+
+void encodeField(const DbfField &field, const DbfValue &value, const CodePage &codePage, char *out,
+                 const std::string &tableName)
+{
+    const auto length = static_cast<std::size_t>(field.length);
+    std::memset(out, ' ', length);
+    if (std::holds_alternative<std::monostate>(value))
+        return;
+    switch (field.type) {
+    case 'C': {
+        std::string text;
+        if (const auto *s = std::get_if<std::string>(&value)) {
+            char32_t bad = 0;
+            if (!codePage.encode(*s, text, &bad)) {
+                char code[16];
+                std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(bad));
+                fail(field, value, tableName,
+                     bad == 0xFFFD ? std::string("textul nu este UTF-8 valid")
+                                   : std::string("caracterul ") + code + " nu exista in codarea " + codePage.name());
+            }
+        } else if (const auto *d = std::get_if<DbfDate>(&value)) {
+            text = describe(*d);
+        } else if (const auto *b = std::get_if<bool>(&value)) {
+            text = *b ? "T" : "F";
+        } else {
+            text = numberText(value);
+        }
+        // dBASE keeps the first characters of a text longer than its field; one byte is one
+        // character in these code pages, so the cut never splits a character.
+        std::memcpy(out, text.data(), std::min(text.size(), length));
+        return;
+    }
+    case 'N':
+    case 'F': {
+        std::string source;
+        if (const auto *s = std::get_if<std::string>(&value)) {
+            if (trim(*s).empty())
+                return;
+            source = *s;
+        } else if (std::holds_alternative<DbfDate>(value)) {
+            fail(field, value, tableName, "o data nu este un numar");
+        } else {
+            source = numberText(value);
+            if (source.empty() || source.find_first_of("ni") != std::string::npos)
+                fail(field, value, tableName, "numarul nu este finit");
+        }
+        std::string text;
+        if (!roundDecimalText(source, field.decimals, text)) {
+            if (std::holds_alternative<std::string>(value)) {
+                DecimalDigits parts;
+                fail(field, value, tableName,
+                     splitDecimal(source, parts) ? "numarul nu incape in camp" : "textul nu este un numar");
+            }
+            fail(field, value, tableName, "numarul nu incape in camp");
+        }
+        if (text.size() > length)
+            fail(field, value, tableName, "numarul nu incape in camp");
+        putRightAligned(text, out, field.length);
+        return;
+    }
+    case 'D': {
+        DbfDate date;
+        if (const auto *d = std::get_if<DbfDate>(&value)) {
+            if (!isValidDate(*d))
+                fail(field, value, tableName, "data nu exista in calendar");
+            date = *d;
+        } else if (const auto *s = std::get_if<std::string>(&value)) {
+            if (trim(*s).empty())
+                return;
+            if (!parseDateText(*s, date))
+                fail(field, value, tableName, "textul nu este o data (AAAA-LL-ZZ sau zz.LL.aaaa)");
+        } else {
+            fail(field, value, tableName, "valoarea nu este o data");
+        }
+        if (length != 8)
+            fail(field, value, tableName, "campul de data nu are 8 caractere");
+        char text[16];
+        std::snprintf(text, sizeof text, "%04d%02d%02d", date.year, date.month, date.day);
+        std::memcpy(out, text, 8);
+        return;
+    }
+    case 'L': {
+        if (length < 1)
+            return;
+        bool truth = false;
+        if (const auto *b = std::get_if<bool>(&value)) {
+            truth = *b;
+        } else if (const auto *i = std::get_if<std::int64_t>(&value)) {
+            truth = *i != 0;
+        } else if (const auto *d = std::get_if<double>(&value)) {
+            truth = *d != 0;
+        } else if (const auto *s = std::get_if<std::string>(&value)) {
+            const std::string_view text = trim(*s);
+            if (text.empty())
+                return;
+            if (text.size() == 1 && std::strchr("TtYy1", text[0]))
+                truth = true;
+            else if (text.size() == 1 && std::strchr("FfNn0", text[0]))
+                truth = false;
+            else
+                fail(field, value, tableName, "textul nu este o valoare logica");
+        } else {
+            fail(field, value, tableName, "valoarea nu este logica");
+        }
+        out[0] = truth ? 'T' : 'F';
+        return;
+    }
+    default:
+        fail(field, value, tableName, std::string("campurile de tip ") + field.type + " nu pot fi scrise");
+    }
+}
+
+} // namespace platform

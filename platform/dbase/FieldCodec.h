@@ -1,0 +1,39 @@
+// One field's bytes in a record turned into a DbfValue and back, by dBASE's rules for
+// text, numbers, dates and logicals.
+#pragma once
+
+#include "platform/dbase/DbfTypes.h"
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class CodePage;
+
+// Reads the field at bytes (field.length bytes). Blank or unreadable content is std::monostate;
+// field types this layer does not interpret read as std::monostate too.
+DbfValue decodeField(const DbfField &field, const char *bytes, const CodePage &codePage);
+
+// Writes value into out (field.length bytes). Throws DbfError naming the field, the value and
+// tableName when the value cannot be stored: unencodable text, a number wider than the field,
+// a text that is not a number or date where one is needed.
+void encodeField(const DbfField &field, const DbfValue &value, const CodePage &codePage, char *out,
+                 const std::string &tableName);
+
+// True for the field types encodeField writes (C, N, F, D, L).
+bool isWritableFieldType(char type);
+
+// Rounds the decimal number written in text ("-12.345", "1e-7", " 42") to `decimals` places,
+// half away from zero on the digits as written, and gives it in fixed notation ("-12.35").
+// False when text is not a number.
+bool roundDecimalText(std::string_view text, int decimals, std::string &out);
+
+// The shortest text that reads back as the same double ("12.345", "1e+21").
+std::string shortestText(double value);
+
+// Parses "YYYY-MM-DD", "dd.MM.yyyy" or "YYYYMMDD" into a valid calendar date.
+bool parseDateText(std::string_view text, DbfDate &date);
+bool isValidDate(const DbfDate &date);
+
+} // namespace platform

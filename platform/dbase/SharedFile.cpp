@@ -1,0 +1,261 @@
+// Table files opened once per process. The "open" mark is a read lock on one byte far past
+// any real end of file; an exclusive open takes a write lock on that byte, which fails while
+// any other process holds the mark. Writers lock the data range before it.
+#include "platform/dbase/SharedFile.h"
+
+#include "platform/dbase/DbfTypes.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// The byte whose lock says "this table is open"; dBASE files never grow this far.
+constexpr std::uint64_t kOpenMarkOffset = 0x7FFFFFFF0ULL;
+// Writers lock everything before the mark, so that they never meet the readers' mark locks.
+constexpr std::uint64_t kWriteRangeLength = kOpenMarkOffset;
+// How long an open waits for another process's exclusive use (a pack) to end.
+constexpr auto kExclusiveWait = std::chrono::seconds(5);
+constexpr auto kRetryPause = std::chrono::milliseconds(20);
+
+using Key = std::pair<std::uint64_t, std::uint64_t>;
+
+std::mutex &registryMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<Key, std::unique_ptr<SharedFile>> &registry()
+{
+    static std::map<Key, std::unique_ptr<SharedFile>> files;
+    return files;
+}
+
+std::string fileName(const std::string &path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string busyMessage(const std::string &path)
+{
+    return "Tabela " + fileName(path) + " este deschisa de alt program";
+}
+
+} // namespace
+
+SharedFile::Handle::~Handle()
+{
+    if (m_file)
+        SharedFile::release(m_file);
+}
+
+SharedFile::Handle::Handle(Handle &&other) noexcept : m_file(other.m_file)
+{
+    other.m_file = nullptr;
+}
+
+SharedFile::Handle &SharedFile::Handle::operator=(Handle &&other) noexcept
+{
+    if (this != &other) {
+        if (m_file)
+            SharedFile::release(m_file);
+        m_file = other.m_file;
+        other.m_file = nullptr;
+    }
+    return *this;
+}
+
+SharedFile::~SharedFile()
+{
+    // Closing the descriptor drops every lock of this process on the file.
+    if (m_fd >= 0)
+        ::close(m_fd);
+    for (NativeFile fd : m_spare)
+        ::close(fd);
+}
+
+SharedFile::Handle SharedFile::open(const std::string &path, Use use)
+{
+    std::lock_guard<std::mutex> guard(registryMutex());
+    auto &files = registry();
+    // A file replaced while we waited for it (a pack renames a new file over the old one)
+    // is opened again; a few rounds are plenty.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        struct stat before {};
+        if (::stat(path.c_str(), &before) != 0)
+            throw DbfError("Tabela " + fileName(path) + " nu poate fi deschisa: " + std::strerror(errno));
+        const Key key(before.st_dev, before.st_ino);
+        if (auto it = files.find(key); it != files.end()) {
+            SharedFile &file = *it->second;
+            if (file.m_exclusive || use == Use::Exclusive)
+                throw DbfError(busyMessage(path) + " (sau de alta fereastra a acestui program)");
+            ++file.m_users;
+            return Handle(&file);
+        }
+
+        int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        bool writable = fd >= 0;
+        if (fd < 0 && use == Use::Shared && (errno == EACCES || errno == EROFS || errno == EPERM))
+            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            throw DbfError("Tabela " + fileName(path) + " nu poate fi deschisa: " + std::strerror(errno));
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0) {
+            const int error = errno;
+            ::close(fd);
+            throw DbfError("Tabela " + fileName(path) + " nu poate fi citita: " + std::strerror(error));
+        }
+        const Key openedKey(opened.st_dev, opened.st_ino);
+        if (openedKey != key) {
+            // Replaced between stat and open. Closing a descriptor of a file this process holds
+            // would drop its locks, so such a descriptor stays with the file's entry.
+            if (auto it = files.find(openedKey); it != files.end())
+                it->second->m_spare.push_back(fd);
+            else
+                ::close(fd);
+            continue;
+        }
+        if (!S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            throw DbfError("Tabela " + fileName(path) + " nu este un fisier obisnuit");
+        }
+
+        bool locked = false;
+        if (use == Use::Exclusive) {
+            locked = FileLock::tryLock(fd, FileLock::Kind::Write, kOpenMarkOffset, 1);
+        } else {
+            const auto deadline = std::chrono::steady_clock::now() + kExclusiveWait;
+            while (!(locked = FileLock::tryLock(fd, FileLock::Kind::Read, kOpenMarkOffset, 1)) &&
+                   (errno == EACCES || errno == EAGAIN) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(kRetryPause);
+        }
+        if (!locked) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EACCES || error == EAGAIN)
+                throw DbfError(use == Use::Exclusive ? busyMessage(path)
+                                                     : "Tabela " + fileName(path) + " este folosita exclusiv de alt program");
+            throw DbfError("Tabela " + fileName(path) + " nu poate fi blocata: " + std::strerror(error));
+        }
+        struct stat now {};
+        if (::stat(path.c_str(), &now) != 0 || Key(now.st_dev, now.st_ino) != key) {
+            ::close(fd);
+            continue;
+        }
+
+        auto file = std::unique_ptr<SharedFile>(new SharedFile());
+        file->m_path = path;
+        file->m_fd = fd;
+        file->m_writable = writable;
+        file->m_exclusive = use == Use::Exclusive;
+        file->m_users = 1;
+        file->m_device = key.first;
+        file->m_inode = key.second;
+        SharedFile *raw = file.get();
+        files.emplace(key, std::move(file));
+        return Handle(raw);
+    }
+    throw DbfError("Tabela " + fileName(path) + " este inlocuita continuu de alt program");
+}
+
+void SharedFile::release(SharedFile *file)
+{
+    std::lock_guard<std::mutex> guard(registryMutex());
+    if (--file->m_users > 0)
+        return;
+    registry().erase(Key(file->m_device, file->m_inode));
+}
+
+void SharedFile::fail(const std::string &what) const
+{
+    throw DbfError("Tabela " + fileName(m_path) + ": " + what + ": " + std::strerror(errno));
+}
+
+std::uint64_t SharedFile::size() const
+{
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0)
+        fail("marimea fisierului nu poate fi aflata");
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::size_t SharedFile::readAt(std::uint64_t offset, char *buffer, std::size_t length) const
+{
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t got = ::pread(m_fd, buffer + done, length - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("citirea a esuat");
+        }
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+void SharedFile::writeAt(std::uint64_t offset, const char *data, std::size_t length)
+{
+    if (!m_writable) {
+        errno = EACCES;
+        fail("fisierul nu poate fi scris");
+    }
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t put = ::pwrite(m_fd, data + done, length - done, static_cast<off_t>(offset + done));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("scrierea a esuat");
+        }
+        done += static_cast<std::size_t>(put);
+    }
+}
+
+void SharedFile::truncate(std::uint64_t size)
+{
+    while (::ftruncate(m_fd, static_cast<off_t>(size)) != 0) {
+        if (errno != EINTR)
+            fail("lungimea fisierului nu poate fi schimbata");
+    }
+}
+
+void SharedFile::sync()
+{
+    if (::fdatasync(m_fd) != 0)
+        fail("scrierea pe disc a esuat");
+}
+
+void SharedFile::lockWrite()
+{
+    m_writeMutex.lock();
+    if (m_writeDepth == 0 && !FileLock::lock(m_fd, FileLock::Kind::Write, 0, kWriteRangeLength)) {
+        const int error = errno;
+        m_writeMutex.unlock();
+        errno = error;
+        fail("blocarea pentru scriere a esuat");
+    }
+    ++m_writeDepth;
+}
+
+void SharedFile::unlockWrite()
+{
+    if (--m_writeDepth == 0)
+        FileLock::unlock(m_fd, 0, kWriteRangeLength);
+    m_writeMutex.unlock();
+}
+
+} // namespace platform

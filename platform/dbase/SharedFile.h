@@ -1,0 +1,84 @@
+// The one open descriptor of a table file in this process, shared by every DbfTable that
+// opens the file, with the locks that tell other processes the table is open or being written.
+#pragma once
+
+#include "platform/dbase/FileLock.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class SharedFile
+{
+public:
+    enum class Use {
+        Shared,   // open beside other handles and other processes
+        Exclusive // alone: fails when any other handle, here or in another process, has it open
+    };
+
+    // Keeps the file open; the last handle of a file closes its descriptor.
+    class Handle
+    {
+    public:
+        Handle() = default;
+        ~Handle();
+        Handle(Handle &&other) noexcept;
+        Handle &operator=(Handle &&other) noexcept;
+        Handle(const Handle &) = delete;
+        Handle &operator=(const Handle &) = delete;
+        SharedFile *operator->() const { return m_file; }
+        SharedFile &operator*() const { return *m_file; }
+        explicit operator bool() const { return m_file != nullptr; }
+
+    private:
+        friend class SharedFile;
+        explicit Handle(SharedFile *file) : m_file(file) {}
+        SharedFile *m_file = nullptr;
+    };
+
+    // Opens path for reading and, when the file allows it, writing. Waits a few seconds for a
+    // process that holds the table exclusively; throws DbfError when it cannot open.
+    static Handle open(const std::string &path, Use use);
+
+    const std::string &path() const { return m_path; }
+    NativeFile native() const { return m_fd; }
+    bool writable() const { return m_writable; }
+
+    std::uint64_t size() const;
+    // Reads up to length bytes at offset; fewer at the end of the file.
+    std::size_t readAt(std::uint64_t offset, char *buffer, std::size_t length) const;
+    void writeAt(std::uint64_t offset, const char *data, std::size_t length);
+    void truncate(std::uint64_t size);
+    void sync();
+
+    // The write lock: excludes other threads of this process and, through the OS, every other
+    // process writing the file. Recursive within one thread.
+    void lockWrite();
+    void unlockWrite();
+
+    SharedFile(const SharedFile &) = delete;
+    SharedFile &operator=(const SharedFile &) = delete;
+    ~SharedFile();
+
+private:
+    SharedFile() = default;
+    static void release(SharedFile *file);
+    [[noreturn]] void fail(const std::string &what) const;
+
+    std::string m_path;
+    NativeFile m_fd = -1;
+    bool m_writable = false;
+    bool m_exclusive = false;
+    int m_users = 0;
+    std::uint64_t m_device = 0;
+    std::uint64_t m_inode = 0;
+    std::vector<NativeFile> m_spare; // descriptors that must stay open until this one closes
+    std::recursive_mutex m_writeMutex;
+    int m_writeDepth = 0;
+};
+
+} // namespace platform
