@@ -1,0 +1,381 @@
+// The shared-string table.
+#include "spreadsheet/biff/TSST.h"
+
+#include "spreadsheet/biff/BiffStrings.h"
+#include "spreadsheet/biff/ByteRoutines.h"
+#include "spreadsheet/biff/TBaseRecord.h"
+#include "spreadsheet/biff/TExcelString.h"
+#include "spreadsheet/biff/TSSTRecord.h"
+#include "spreadsheet/core/EngineMessages.h"
+#include "spreadsheet/core/Stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace spreadsheet {
+
+namespace {
+
+constexpr std::size_t RefCountAt = 0;
+constexpr std::size_t StreamPositionAt = 4;
+constexpr std::size_t RecordOffsetAt = 8;
+constexpr std::size_t SavedIndexAt = 10;
+
+std::uint32_t StringsPerBucket(std::size_t count)
+{
+    const std::size_t perBucket = count / 128 + 1;
+    return static_cast<std::uint32_t>(perBucket < 8 ? 8 : perBucket);
+}
+
+std::size_t BucketCount(std::size_t count)
+{
+    return count == 0 ? 0 : (count - 1) / StringsPerBucket(count) + 1;
+}
+
+} // namespace
+
+TSST::TSST(std::size_t bufferStep) : bufferStep_(bufferStep == 0 ? 1 : bufferStep)
+{
+    buffer_.resize(bufferStep_);
+}
+
+void TSST::Reserve(std::size_t bytes)
+{
+    // Grow before anything is packed: the buffer always holds the bytes about
+    // to be written (packing first and growing afterwards would write past it).
+    if (bytes > UINT32_MAX - used_)
+        RaiseMessage(MessageId::LogicalError);
+    std::size_t size = buffer_.size();
+    while (used_ + bytes >= size)
+        size += bufferStep_;
+    if (size != buffer_.size())
+        buffer_.resize(size);
+}
+
+std::size_t TSST::StringSize(std::uint32_t entry) const
+{
+    return static_cast<std::size_t>(BiffStringSize(2, std::span(buffer_.data(), used_), entry + EntryHeaderSize));
+}
+
+int TSST::Compare(std::uint32_t entry, const std::uint8_t *string, std::size_t size) const
+{
+    const std::size_t own = StringSize(entry);
+    if (own != size)
+        return own < size ? -1 : 1;
+    return std::memcmp(buffer_.data() + entry + EntryHeaderSize, string, size);
+}
+
+bool TSST::Find(const std::uint8_t *entryString, std::size_t size, std::size_t &index) const
+{
+    std::ptrdiff_t low = 0, high = static_cast<std::ptrdiff_t>(items_.size()) - 1;
+    bool found = false;
+    while (low <= high) {
+        const std::ptrdiff_t middle = (low + high) / 2;
+        const int order = Compare(items_[middle], entryString, size);
+        if (order >= 0) {
+            high = middle - 1;
+            if (order == 0) {
+                found = true;
+                low = middle;
+            }
+        } else {
+            low = middle + 1;
+        }
+    }
+    index = static_cast<std::size_t>(low);
+    return found;
+}
+
+std::size_t TSST::AddString(const std::u16string &text, const TRTFRunList &runs)
+{
+    if (text.size() > 0xFFFF || runs.size() > 0xFFFF)
+        RaiseMessage(MessageId::InvalidStringRecord);
+    const bool wide = IsWide(text);
+    std::vector<std::uint8_t> packed;
+    packed.reserve(5 + text.size() * (wide ? 2 : 1) + 4 * runs.size());
+    packed.push_back(static_cast<std::uint8_t>(text.size()));
+    packed.push_back(static_cast<std::uint8_t>(text.size() >> 8));
+    packed.push_back(static_cast<std::uint8_t>((wide ? StringOption::Wide : 0) | (runs.empty() ? 0 : StringOption::RichText)));
+    if (!runs.empty()) {
+        packed.push_back(static_cast<std::uint8_t>(runs.size()));
+        packed.push_back(static_cast<std::uint8_t>(runs.size() >> 8));
+    }
+    for (char16_t c : text) {
+        packed.push_back(static_cast<std::uint8_t>(c));
+        if (wide)
+            packed.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+    for (const TRTFRun &run : runs) {
+        packed.push_back(static_cast<std::uint8_t>(run.FirstChar));
+        packed.push_back(static_cast<std::uint8_t>(run.FirstChar >> 8));
+        packed.push_back(static_cast<std::uint8_t>(run.FontIndex));
+        packed.push_back(static_cast<std::uint8_t>(run.FontIndex >> 8));
+    }
+
+    std::size_t index = 0;
+    if (Find(packed.data(), packed.size(), index)) {
+        AddRef(items_[index]);
+        return index;
+    }
+    Reserve(EntryHeaderSize + packed.size());
+    const auto entry = static_cast<std::uint32_t>(used_);
+    std::memset(buffer_.data() + used_, 0, EntryHeaderSize);
+    std::memcpy(buffer_.data() + used_ + EntryHeaderSize, packed.data(), packed.size());
+    used_ += EntryHeaderSize + packed.size();
+    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), entry);
+    SetLongWord(buffer_, entry + RefCountAt, 1);
+    return index;
+}
+
+void TSST::LoadFromSSTRecord(const TSSTRecord &record)
+{
+    const TBaseRecord *piece = &record;
+    std::size_t position = 8;
+    // Every string takes at least 3 bytes: a count claiming more strings than
+    // the data can hold fails while reading, before memory is reserved for it.
+    items_.reserve(items_.size() + std::min<std::size_t>(record.Count(), record.TotalSizeNoHeaders() / 3));
+    for (std::uint32_t i = 0; i < record.Count(); ++i) {
+        const TExcelString text(2, piece, position);
+        const auto bytes = text.Bytes(true);
+        Reserve(EntryHeaderSize + bytes.size());
+        std::memset(buffer_.data() + used_, 0, EntryHeaderSize);
+        std::memcpy(buffer_.data() + used_ + EntryHeaderSize, bytes.data(), bytes.size());
+        items_.push_back(static_cast<std::uint32_t>(used_));
+        used_ += EntryHeaderSize + bytes.size();
+    }
+}
+
+void TSST::Sort()
+{
+    std::stable_sort(items_.begin(), items_.end(), [this](std::uint32_t a, std::uint32_t b) {
+        return Compare(a, buffer_.data() + b + EntryHeaderSize, StringSize(b)) < 0;
+    });
+}
+
+void TSST::DropUnused()
+{
+    items_.erase(std::remove_if(items_.begin(), items_.end(), [this](std::uint32_t entry) { return RefCount(entry) == 0; }),
+                 items_.end());
+}
+
+void TSST::AddRef(std::uint32_t entry)
+{
+    const std::uint32_t count = RefCount(entry);
+    if (count == UINT32_MAX)
+        RaiseMessage(MessageId::LogicalError);
+    SetLongWord(buffer_, entry + RefCountAt, count + 1);
+}
+
+void TSST::Release(std::uint32_t entry)
+{
+    const std::uint32_t count = RefCount(entry);
+    if (count > 0)
+        SetLongWord(buffer_, entry + RefCountAt, count - 1);
+}
+
+std::uint32_t TSST::RefCount(std::uint32_t entry) const { return GetLongWord(std::span(buffer_.data(), used_), entry + RefCountAt); }
+std::uint32_t TSST::SavedIndex(std::uint32_t entry) const { return GetLongWord(std::span(buffer_.data(), used_), entry + SavedIndexAt); }
+
+std::uint32_t TSST::SavedStreamPosition(std::uint32_t entry) const
+{
+    return GetLongWord(std::span(buffer_.data(), used_), entry + StreamPositionAt);
+}
+
+std::uint16_t TSST::SavedRecordOffset(std::uint32_t entry) const
+{
+    return GetWord(std::span(buffer_.data(), used_), entry + RecordOffsetAt);
+}
+
+std::u16string TSST::Text(std::uint32_t entry) const
+{
+    std::uint64_t size = 0;
+    return ReadBiffString(2, std::span(buffer_.data(), used_), entry + EntryHeaderSize, size);
+}
+
+TRTFRunList TSST::Runs(std::uint32_t entry) const
+{
+    const std::span<const std::uint8_t> data(buffer_.data(), used_);
+    const std::size_t at = entry + EntryHeaderSize;
+    const std::uint8_t options = GetByte(data, at + 2);
+    TRTFRunList runs;
+    if (!(options & StringOption::RichText))
+        return runs;
+    const std::uint16_t count = GetWord(data, at + 3);
+    const std::size_t header = 5 + ((options & StringOption::FarEast) ? 4 : 0);
+    const std::size_t runsAt = at + header + (static_cast<std::size_t>(GetWord(data, at)) << (options & StringOption::Wide));
+    for (std::uint16_t i = 0; i < count; ++i)
+        runs.push_back({GetWord(data, runsAt + 4 * i), GetWord(data, runsAt + 4 * i + 2)});
+    return runs;
+}
+
+// The record being filled while the table is written: one SST or CONTINUE
+// record of at most 8,228 bytes with its header.
+struct TSST::Writer
+{
+    Stream *stream;
+    std::uint8_t buffer[MaxRecordBytes];
+    std::size_t position = 0;
+    std::uint64_t recordStart = 0;
+    std::int64_t total = 0;
+
+    std::size_t Free() const { return MaxRecordBytes - position; }
+
+    void Begin(std::uint16_t id)
+    {
+        buffer[0] = static_cast<std::uint8_t>(id);
+        buffer[1] = static_cast<std::uint8_t>(id >> 8);
+        buffer[4] = buffer[5] = 0;
+        position = 4;
+    }
+
+    void End()
+    {
+        const std::size_t size = position - 4;
+        buffer[2] = static_cast<std::uint8_t>(size);
+        buffer[3] = static_cast<std::uint8_t>(size >> 8);
+        if (stream)
+            WriteExactly(*stream, buffer, position);
+        total += static_cast<std::int64_t>(position);
+        recordStart += position;
+    }
+
+    void Put(std::uint8_t byte) { buffer[position++] = byte; }
+};
+
+std::int64_t TSST::Write(Stream *stream, std::vector<SavedPlace> *places) const
+{
+    std::uint64_t references = 0;
+    for (const std::uint32_t entry : items_)
+        references += RefCount(entry);
+
+    auto writer = std::make_unique<Writer>();
+    Writer &w = *writer;
+    w.stream = stream;
+    w.recordStart = stream ? stream->Position() : 0;
+    w.Begin(RecordId::Sst);
+    const auto put32 = [&w](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            w.Put(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    put32(static_cast<std::uint32_t>(std::min<std::uint64_t>(references, UINT32_MAX)));
+    put32(static_cast<std::uint32_t>(items_.size()));
+
+    const std::span<const std::uint8_t> data(buffer_.data(), used_);
+    for (const std::uint32_t entry : items_) {
+        if (w.Free() < MinFreeForString) {
+            w.End();
+            w.Begin(RecordId::Continue);
+        }
+        if (places)
+            places->push_back({static_cast<std::uint32_t>(w.recordStart + w.position), static_cast<std::uint16_t>(w.position)});
+        std::size_t at = entry + EntryHeaderSize;
+        const std::uint16_t length = GetWord(data, at);
+        const std::uint8_t options = GetByte(data, at + 2);
+        const std::uint16_t runCount = (options & StringOption::RichText) ? GetWord(data, at + 3) : 0;
+        const std::size_t headerSize = 3 + ((options & StringOption::RichText) ? 2 : 0) + ((options & StringOption::FarEast) ? 4 : 0);
+        const std::uint32_t farEast = (options & StringOption::FarEast) ? GetLongWord(data, at + headerSize - 4) : 0;
+        std::size_t optionAt = w.position + 2;
+        for (std::size_t i = 0; i < headerSize; ++i)
+            w.Put(data[at + i]);
+        at += headerSize;
+
+        const bool wide = options & StringOption::Wide;
+        const std::size_t charSize = wide ? 2 : 1;
+        if (static_cast<std::size_t>(length) * charSize + 4ull * runCount + farEast > used_ - at)
+            RaiseMessage(MessageId::LogicalError);
+        std::size_t remaining = length;
+        while (remaining > 0) {
+            const std::size_t free = w.Free();
+            std::size_t fit8 = std::min(remaining, free);
+            const std::size_t fit16 = std::min(remaining, free / 2);
+            if (wide) {
+                for (std::size_t i = 0; i < fit8; ++i)
+                    if (data[at + 2 * i + 1] != 0) {
+                        fit8 = i;
+                        break;
+                    }
+            }
+            if (fit8 < fit16) {
+                std::memcpy(w.buffer + w.position, data.data() + at, 2 * fit16);
+                w.position += 2 * fit16;
+                at += 2 * fit16;
+                w.buffer[optionAt] |= StringOption::Wide;
+                remaining -= fit16;
+            } else {
+                for (std::size_t i = 0; i < fit8; ++i)
+                    w.Put(data[at + i * charSize]);
+                at += fit8 * charSize;
+                w.buffer[optionAt] &= static_cast<std::uint8_t>(~StringOption::Wide);
+                remaining -= fit8;
+            }
+            if (remaining > 0) {
+                // The characters go on in a CONTINUE whose first byte announces
+                // the width of the next piece.
+                w.End();
+                w.Begin(RecordId::Continue);
+                optionAt = w.position;
+                w.Put(0);
+            }
+        }
+
+        // Runs and far-east data follow in pieces of whole runs, with no option byte.
+        std::size_t tail = 4ull * runCount + farEast;
+        while (tail > 0) {
+            const std::size_t piece = w.Free() / 4 * 4;
+            if (piece == 0) {
+                w.End();
+                w.Begin(RecordId::Continue);
+                continue;
+            }
+            const std::size_t n = std::min(tail, piece);
+            std::memcpy(w.buffer + w.position, data.data() + at, n);
+            w.position += n;
+            at += n;
+            tail -= n;
+            if (tail > 0) {
+                w.End();
+                w.Begin(RecordId::Continue);
+            }
+        }
+    }
+    w.End();
+    return w.total;
+}
+
+std::int64_t TSST::ExtSSTSize() const { return 6 + 8 * static_cast<std::int64_t>(BucketCount(items_.size())); }
+
+std::int64_t TSST::TotalSize() const
+{
+    return Write(nullptr, nullptr) + ExtSSTSize();
+}
+
+void TSST::SaveToStream(Stream &stream)
+{
+    // Every entry is referenced: the workbook drops the unused ones first.
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (RefCount(items_[i]) == 0)
+            RaiseMessage(MessageId::LogicalError);
+        SetLongWord(buffer_, items_[i] + SavedIndexAt, static_cast<std::uint32_t>(i));
+    }
+    std::vector<SavedPlace> places;
+    places.reserve(items_.size());
+    Write(&stream, &places);
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        SetLongWord(buffer_, items_[i] + StreamPositionAt, places[i].StreamPosition);
+        SetWord(buffer_, items_[i] + RecordOffsetAt, places[i].RecordOffset);
+    }
+    const std::size_t perBucket = StringsPerBucket(items_.size());
+    const std::size_t buckets = BucketCount(items_.size());
+    std::vector<std::uint8_t> record(4 + 2 + 8 * buckets, 0);
+    SetWord(record, 0, RecordId::ExtSst);
+    SetWord(record, 2, static_cast<std::uint16_t>(record.size() - 4));
+    SetWord(record, 4, static_cast<std::uint16_t>(perBucket));
+    for (std::size_t b = 0; b < buckets; ++b) {
+        const std::uint32_t entry = items_[b * perBucket];
+        SetLongWord(record, 6 + 8 * b, SavedStreamPosition(entry));
+        SetWord(record, 6 + 8 * b + 4, SavedRecordOffset(entry));
+    }
+    WriteExactly(stream, record.data(), record.size());
+}
+
+} // namespace spreadsheet

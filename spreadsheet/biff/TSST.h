@@ -1,0 +1,89 @@
+// The shared-string table: every distinct string once, packed in one buffer
+// with a reference count, found by binary search on the packed bytes, and
+// written again as SST + CONTINUE + EXTSST with this engine's splitting rules.
+#pragma once
+
+#include "spreadsheet/core/ValueTypes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace spreadsheet {
+
+class Stream;
+class TSSTRecord;
+
+class TSST
+{
+public:
+    // The buffer grows in steps of this many bytes (8,290,304): one step holds
+    // the strings of most workbooks, so loading rarely reallocates.
+    static constexpr std::size_t DefaultBufferStep = 0x7E8000;
+    // Entry layout: reference count (u32: more than 65,535 cells may share one
+    // text, so the count is kept wider than a u16), stream position at the last
+    // save (u32), offset within its SST or CONTINUE record counted from the
+    // record's first header byte (u16), index at the last save (u32), then the
+    // string with a 16-bit count.
+    static constexpr std::size_t EntryHeaderSize = 14;
+    // Records the table writes hold at most this many bytes with their header.
+    static constexpr std::size_t MaxRecordBytes = 8228;
+    // A string is never begun with fewer bytes free in a record: its count,
+    // option byte, run count and far-east size stay together.
+    static constexpr std::size_t MinFreeForString = 32;
+
+    explicit TSST(std::size_t bufferStep = DefaultBufferStep);
+
+    std::size_t Count() const { return items_.size(); }
+    // The entry offset of the item at index (table order).
+    std::uint32_t Item(std::size_t index) const { return items_.at(index); }
+
+    // Adds a string (with its runs) and returns its index in the table; an
+    // existing equal string gets one more reference instead.
+    std::size_t AddString(const std::u16string &text, const TRTFRunList &runs = {});
+    // Binary search for the packed entry bytes (from the string's count on):
+    // index of the first equal item or the insertion point; true when found.
+    bool Find(const std::uint8_t *entryString, std::size_t size, std::size_t &index) const;
+    // Appends the strings of an SST record in file order (Sort follows).
+    void LoadFromSSTRecord(const TSSTRecord &record);
+    // Orders the items by size, then by their packed bytes.
+    void Sort();
+    // Deletes every item whose reference count is 0 (its bytes stay in the buffer).
+    void DropUnused();
+    // SST with its CONTINUE records, then EXTSST. Every entry must be referenced.
+    void SaveToStream(Stream &stream);
+    // The bytes SaveToStream would write.
+    std::int64_t TotalSize() const;
+    std::int64_t ExtSSTSize() const;
+
+    // Entry access by offset.
+    void AddRef(std::uint32_t entry);
+    void Release(std::uint32_t entry);
+    std::uint32_t RefCount(std::uint32_t entry) const;
+    std::u16string Text(std::uint32_t entry) const;
+    TRTFRunList Runs(std::uint32_t entry) const;
+    std::uint32_t SavedIndex(std::uint32_t entry) const;
+    std::uint32_t SavedStreamPosition(std::uint32_t entry) const;
+    std::uint16_t SavedRecordOffset(std::uint32_t entry) const;
+    std::size_t BufferSize() const { return buffer_.size(); }
+    std::size_t Used() const { return used_; }
+
+private:
+    struct Writer;
+    struct SavedPlace
+    {
+        std::uint32_t StreamPosition;
+        std::uint16_t RecordOffset;
+    };
+    std::size_t StringSize(std::uint32_t entry) const;
+    int Compare(std::uint32_t entry, const std::uint8_t *string, std::size_t size) const;
+    void Reserve(std::size_t bytes);
+    std::int64_t Write(Stream *stream, std::vector<SavedPlace> *places) const;
+
+    std::size_t bufferStep_;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t used_ = 0;
+    std::vector<std::uint32_t> items_;
+};
+
+} // namespace spreadsheet
