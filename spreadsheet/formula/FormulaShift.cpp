@@ -29,6 +29,7 @@ public:
     {
         size_t p = start;
         while (p < m_end) {
+            m_tokenPos = p;
             const uint8_t id = m_data[p];
             const uint8_t base = Base(id);
             if (id >= 0x80)
@@ -80,7 +81,7 @@ private:
     void Need(size_t p, size_t count) const
     {
         if (p > m_end || count > m_end - p)
-            throw ETokenException(m_data[p]);
+            throw ETokenException(m_data[m_tokenPos]);
     }
 
     size_t StringEnd(size_t p) const
@@ -345,6 +346,7 @@ private:
 
     std::span<uint8_t> m_data;
     size_t m_end;
+    size_t m_tokenPos = 0; // the token being walked, named in errors
     int m_rowPos, m_rowCount, m_rowOffset, m_colPos, m_colCount, m_colOffset;
     const ShiftContext &m_context;
     bool m_sheetCopy;
