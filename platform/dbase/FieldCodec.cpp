@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -111,6 +112,13 @@ std::string numberText(const DbfValue &value)
 
 std::string describe(const DbfValue &value)
 {
+    // People read amounts in fixed notation: 1000000000, not 1e+09.
+    if (const auto *d = std::get_if<double>(&value); d && std::abs(*d) < 1e21) {
+        char buffer[64];
+        const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, *d, std::chars_format::fixed);
+        if (error == std::errc())
+            return std::string(buffer, end);
+    }
     if (const auto *s = std::get_if<std::string>(&value))
         return "\"" + *s + "\"";
     if (const auto *d = std::get_if<DbfDate>(&value)) {
