@@ -10,7 +10,6 @@
 
 #include <cassert>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace spreadsheet {
@@ -57,11 +56,14 @@ TOle2Storage::TOle2Storage(const std::filesystem::path &fileName, bool allowOver
             throw EExcelException(cantWrite(displayName_));
         root_ = newRoot();
     } else {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(fileName_, ec);
         std::ifstream in(fileName_, std::ios::binary);
-        std::vector<std::uint8_t> bytes;
-        if (in)
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!in && !in.eof())
+        if (ec || !in)
+            throw EExcelException(invalidFile(displayName_));
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+        in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (in.gcount() != static_cast<std::streamsize>(bytes.size()))
             throw EExcelException(invalidFile(displayName_));
         root_ = parse(bytes, displayName_);
     }
