@@ -1,0 +1,225 @@
+// Writing, reading and playing back the commit journal with plain POSIX file calls.
+#include "platform/sql/DbfJournal.h"
+
+#include "platform/sql/FolderLock.h"
+#include "platform/sql/SqlError.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+const std::string magic = "QUENTA-JOURNAL-1\n";
+const std::string trailerTag = "QJEND";
+constexpr size_t trailerSize = 5 + 8 + 8;
+
+std::uint64_t fnv1a(const std::string &bytes, size_t length)
+{
+    std::uint64_t hash = 1469598103934665603ULL;
+    for (size_t i = 0; i < length; ++i) {
+        hash ^= static_cast<unsigned char>(bytes[i]);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+template <typename T> void put(std::string &out, T value)
+{
+    for (size_t i = 0; i < sizeof(T); ++i)
+        out.push_back(static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xFF));
+}
+
+template <typename T> bool get(const std::string &in, size_t *pos, size_t end, T *value)
+{
+    if (end - *pos < sizeof(T))
+        return false;
+    std::uint64_t v = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        v |= static_cast<std::uint64_t>(static_cast<unsigned char>(in[*pos + i])) << (8 * i);
+    *value = static_cast<T>(v);
+    *pos += sizeof(T);
+    return true;
+}
+
+std::string journalPath(const std::string &folder)
+{
+    return folder + "/" + DbfJournal::fileName;
+}
+
+[[noreturn]] void fail(const std::string &what, const std::string &path)
+{
+    throw SqlError(what + " " + path + ": " + std::strerror(errno), {});
+}
+
+void writeAll(int fd, const std::string &bytes, std::uint64_t offset, const std::string &path)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            fail("cannot write", path);
+        done += static_cast<size_t>(n);
+    }
+}
+
+} // namespace
+
+std::string DbfJournal::serialize(const std::vector<JournalTable> &tables)
+{
+    std::string out = magic;
+    for (const JournalTable &table : tables) {
+        put<std::uint32_t>(out, static_cast<std::uint32_t>(table.path.size()));
+        out += table.path;
+        put<std::uint64_t>(out, table.originalSize);
+        put<std::uint32_t>(out, static_cast<std::uint32_t>(table.ranges.size()));
+        for (const JournalRange &range : table.ranges) {
+            put<std::uint64_t>(out, range.offset);
+            put<std::uint32_t>(out, static_cast<std::uint32_t>(range.bytes.size()));
+            out += range.bytes;
+        }
+    }
+    std::uint64_t bodyLength = out.size();
+    std::uint64_t checksum = fnv1a(out, out.size());
+    out += trailerTag;
+    put<std::uint64_t>(out, bodyLength);
+    put<std::uint64_t>(out, checksum);
+    return out;
+}
+
+bool DbfJournal::parse(const std::string &bytes, std::vector<JournalTable> *tables)
+{
+    tables->clear();
+    if (bytes.size() < magic.size() + trailerSize || bytes.compare(0, magic.size(), magic) != 0)
+        return false;
+    const size_t bodyEnd = bytes.size() - trailerSize;
+    if (bytes.compare(bodyEnd, trailerTag.size(), trailerTag) != 0)
+        return false;
+    size_t pos = bodyEnd + trailerTag.size();
+    std::uint64_t bodyLength = 0, checksum = 0;
+    get(bytes, &pos, bytes.size(), &bodyLength);
+    get(bytes, &pos, bytes.size(), &checksum);
+    if (bodyLength != bodyEnd || checksum != fnv1a(bytes, bodyEnd))
+        return false;
+
+    pos = magic.size();
+    while (pos < bodyEnd) {
+        JournalTable table;
+        std::uint32_t pathLength = 0, rangeCount = 0;
+        if (!get(bytes, &pos, bodyEnd, &pathLength) || bodyEnd - pos < pathLength)
+            return false;
+        table.path = bytes.substr(pos, pathLength);
+        pos += pathLength;
+        if (!get(bytes, &pos, bodyEnd, &table.originalSize) || !get(bytes, &pos, bodyEnd, &rangeCount))
+            return false;
+        for (std::uint32_t i = 0; i < rangeCount; ++i) {
+            JournalRange range;
+            std::uint32_t length = 0;
+            if (!get(bytes, &pos, bodyEnd, &range.offset) || !get(bytes, &pos, bodyEnd, &length) ||
+                bodyEnd - pos < length)
+                return false;
+            range.bytes = bytes.substr(pos, length);
+            pos += length;
+            table.ranges.push_back(std::move(range));
+        }
+        tables->push_back(std::move(table));
+    }
+    return true;
+}
+
+void DbfJournal::write(const std::string &folder, int folderFd, const std::vector<JournalTable> &tables)
+{
+    const std::string path = journalPath(folder);
+    const std::string bytes = serialize(tables);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        fail("cannot create the journal", path);
+    try {
+        writeAll(fd, bytes, 0, path);
+        if (fsync(fd) != 0)
+            fail("cannot flush the journal", path);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        throw;
+    }
+    ::close(fd);
+    syncFolder(folderFd);
+}
+
+void DbfJournal::restore(const std::vector<JournalTable> &tables)
+{
+    for (const JournalTable &table : tables) {
+        // The tables of one commit are closed to no one here; a plain descriptor is enough and
+        // works even when the file is too damaged for the table reader.
+        int fd = ::open(table.path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            fail("cannot reopen for rollback", table.path);
+        try {
+            for (const JournalRange &range : table.ranges)
+                writeAll(fd, range.bytes, range.offset, table.path);
+            if (ftruncate(fd, static_cast<off_t>(table.originalSize)) != 0)
+                fail("cannot cut back", table.path);
+            if (fsync(fd) != 0)
+                fail("cannot flush", table.path);
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+        ::close(fd);
+    }
+}
+
+void DbfJournal::remove(const std::string &folder, int folderFd)
+{
+    const std::string path = journalPath(folder);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        fail("cannot remove the journal", path);
+    syncFolder(folderFd);
+}
+
+bool DbfJournal::recover(const std::string &folder, int folderFd)
+{
+    const std::string path = journalPath(folder);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return false;
+        fail("cannot open the journal", path);
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            fail("cannot read the journal", path);
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+
+    std::vector<JournalTable> tables;
+    bool complete = parse(bytes, &tables);
+    if (complete) {
+        for (JournalTable &table : tables) {
+            if (table.path.empty() || table.path[0] != '/')
+                table.path = folder + "/" + table.path;
+        }
+        restore(tables);
+    }
+    remove(folder, folderFd);
+    return complete;
+}
+
+} // namespace platform

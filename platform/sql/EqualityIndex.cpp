@@ -1,0 +1,142 @@
+// Hash index keys: whole numbers (however stored) share one key space, so 5, 5.0 and a
+// numeric field holding "5" meet; text keeps its own space and compares byte for byte.
+#include "platform/sql/EqualityIndex.h"
+
+#include "platform/dbase/DbfTable.h"
+#include "platform/sql/SqlValues.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+std::string intKey(std::int64_t v)
+{
+    std::string key(9, 'i');
+    std::memcpy(&key[1], &v, sizeof v);
+    return key;
+}
+
+std::string realKey(double v)
+{
+    if (std::nearbyint(v) == v && std::fabs(v) < 9.2e18)
+        return intKey(static_cast<std::int64_t>(v));
+    std::string key(9, 'r');
+    std::memcpy(&key[1], &v, sizeof v);
+    return key;
+}
+
+std::string textKey(const std::string &text)
+{
+    size_t end = text.find_last_not_of(' ');
+    return "t" + text.substr(0, end == std::string::npos ? 0 : end + 1);
+}
+
+const std::vector<std::uint32_t> noRecords;
+
+} // namespace
+
+std::string EqualityIndex::keyOf(const DbfValue &value)
+{
+    if (auto text = std::get_if<std::string>(&value))
+        return textKey(*text);
+    if (auto i = std::get_if<std::int64_t>(&value))
+        return intKey(*i);
+    if (auto r = std::get_if<double>(&value))
+        return realKey(*r);
+    if (auto date = std::get_if<DbfDate>(&value))
+        return textKey(sqlvalues::isoDate(*date));
+    if (auto flag = std::get_if<bool>(&value))
+        return intKey(*flag ? 1 : 0);
+    return {};
+}
+
+bool EqualityIndex::keyOfSql(const DbfField &field, sqlite3_value *value, std::string *key)
+{
+    const int type = sqlite3_value_type(value);
+    if (sqlvalues::isNumeric(field)) {
+        if (type == SQLITE_INTEGER) {
+            *key = intKey(sqlite3_value_int64(value));
+            return true;
+        }
+        if (type == SQLITE_FLOAT) {
+            *key = realKey(sqlite3_value_double(value));
+            return true;
+        }
+        if (type == SQLITE_TEXT) {
+            // Numeric affinity turns well-formed numeric text into a number before comparing.
+            const unsigned char *text = sqlite3_value_text(value);
+            std::string s(reinterpret_cast<const char *>(text), sqlite3_value_bytes(value));
+            std::int64_t i = 0;
+            double r = 0;
+            bool isInteger = false;
+            if (!sqlvalues::parseNumber(s, &i, &r, &isInteger) || s.find_first_of(" \t") != std::string::npos)
+                return false;
+            *key = isInteger ? intKey(i) : realKey(r);
+            return true;
+        }
+        return false;
+    }
+    if (type != SQLITE_TEXT)
+        return false;
+    const unsigned char *text = sqlite3_value_text(value);
+    std::string s(reinterpret_cast<const char *>(text), sqlite3_value_bytes(value));
+    // Stored text has no trailing blanks, so a key with them matches nothing; scanning says so too.
+    if (!s.empty() && s.back() == ' ')
+        return false;
+    *key = "t" + s;
+    return true;
+}
+
+void EqualityIndex::build(const DbfTable &table, int field, std::uint32_t recordCount)
+{
+    m_map.clear();
+    m_count = recordCount;
+    for (std::uint32_t record = 0; record < recordCount; ++record) {
+        std::string key = keyOf(table.value(record, field));
+        if (!key.empty())
+            m_map[key].push_back(record);
+    }
+}
+
+const std::vector<std::uint32_t> &EqualityIndex::find(const std::string &key) const
+{
+    auto it = m_map.find(key);
+    return it == m_map.end() ? noRecords : it->second;
+}
+
+void EqualityIndex::replace(std::uint32_t record, const std::string &oldKey, const std::string &newKey)
+{
+    if (oldKey == newKey)
+        return;
+    if (!oldKey.empty()) {
+        auto it = m_map.find(oldKey);
+        if (it != m_map.end()) {
+            auto &records = it->second;
+            auto pos = std::lower_bound(records.begin(), records.end(), record);
+            if (pos != records.end() && *pos == record)
+                records.erase(pos);
+            if (records.empty())
+                m_map.erase(it);
+        }
+    }
+    if (!newKey.empty()) {
+        auto &records = m_map[newKey];
+        records.insert(std::lower_bound(records.begin(), records.end(), record), record);
+    }
+}
+
+void EqualityIndex::add(std::uint32_t record, const std::string &key)
+{
+    if (!key.empty())
+        m_map[key].push_back(record);
+    if (record >= m_count)
+        m_count = record + 1;
+}
+
+} // namespace platform

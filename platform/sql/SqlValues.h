@@ -1,0 +1,32 @@
+// Conversions between dBASE field values and SQLite values.
+//
+// N with no decimals is INTEGER, other N and F are REAL, L is INTEGER 1/0, D is ISO
+// "YYYY-MM-DD" text so that dates compare and sort as dates; a blank field is NULL.
+#pragma once
+
+#include "platform/dbase/DbfTypes.h"
+
+#include <string>
+
+struct sqlite3_context;
+struct sqlite3_value;
+
+namespace platform::sqlvalues {
+
+// The SQL type a field is declared with: "INTEGER", "REAL" or "TEXT".
+const char *declaredType(const DbfField &field);
+bool isNumeric(const DbfField &field);
+
+std::string isoDate(const DbfDate &date);
+
+// Hands a field value to SQLite in the field's SQL type.
+void setResult(sqlite3_context *context, const DbfField &field, const DbfValue &value);
+
+// The value to store for an SQL value; throws std::runtime_error naming the column when the
+// value cannot go into the field (text in a numeric field, a malformed date).
+DbfValue fromSql(const DbfField &field, sqlite3_value *value);
+
+// Parses a whole decimal number ("-12.5", "7", " 3 "); false for anything else.
+bool parseNumber(const std::string &text, std::int64_t *integer, double *real, bool *isInteger);
+
+} // namespace platform::sqlvalues

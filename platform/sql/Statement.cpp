@@ -1,0 +1,196 @@
+// Prepared statements over the SQLite C API, with errors that name the statement.
+#include "platform/sql/Statement.h"
+
+#include "platform/sql/SqlError.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace platform {
+
+Statement::Statement(sqlite3 *db, const std::string &sql) : m_db(db), m_sql(sql)
+{
+    const char *tail = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &m_stmt, &tail);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    if (!m_stmt)
+        throw SqlError("empty statement", sql);
+    // A second statement after the first would silently never run.
+    for (; tail && *tail; ++tail) {
+        if (*tail != ' ' && *tail != '\t' && *tail != '\r' && *tail != '\n' && *tail != ';') {
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+            throw SqlError("only one statement may be prepared at a time", sql);
+        }
+    }
+}
+
+Statement::~Statement()
+{
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
+}
+
+Statement::Statement(Statement &&other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
+      m_sql(std::move(other.m_sql))
+{
+}
+
+Statement &Statement::operator=(Statement &&other) noexcept
+{
+    if (this != &other) {
+        if (m_stmt)
+            sqlite3_finalize(m_stmt);
+        m_db = std::exchange(other.m_db, nullptr);
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_sql = std::move(other.m_sql);
+    }
+    return *this;
+}
+
+void Statement::fail(int rc) const
+{
+    std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+    if (message.empty() || message == "not an error")
+        message = sqlite3_errstr(rc);
+    throw SqlError(message, m_sql);
+}
+
+Statement &Statement::bind(int index, const Value &value)
+{
+    if (!m_stmt)
+        throw SqlError("statement not prepared", m_sql);
+    int rc = SQLITE_OK;
+    if (std::holds_alternative<std::monostate>(value))
+        rc = sqlite3_bind_null(m_stmt, index);
+    else if (auto i = std::get_if<std::int64_t>(&value))
+        rc = sqlite3_bind_int64(m_stmt, index, *i);
+    else if (auto r = std::get_if<double>(&value))
+        rc = sqlite3_bind_double(m_stmt, index, *r);
+    else {
+        const std::string &text = std::get<std::string>(value);
+        rc = sqlite3_bind_text64(m_stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    if (rc != SQLITE_OK)
+        throw SqlError(std::string(sqlite3_errstr(rc)) + " (parameter " + std::to_string(index) + ")", m_sql);
+    return *this;
+}
+
+Statement &Statement::bind(const std::string &name, const Value &value)
+{
+    if (!m_stmt)
+        throw SqlError("statement not prepared", m_sql);
+    int index = sqlite3_bind_parameter_index(m_stmt, name.c_str());
+    if (index == 0)
+        throw SqlError("no parameter named " + name, m_sql);
+    return bind(index, value);
+}
+
+int Statement::parameterCount() const
+{
+    return m_stmt ? sqlite3_bind_parameter_count(m_stmt) : 0;
+}
+
+bool Statement::step()
+{
+    if (!m_stmt)
+        throw SqlError("statement not prepared", m_sql);
+    int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    // The extended message is kept by the connection until reset() clears it.
+    std::string message = sqlite3_errmsg(m_db);
+    sqlite3_reset(m_stmt);
+    throw SqlError(message, m_sql);
+}
+
+int Statement::execute()
+{
+    while (step()) {
+    }
+    return changes();
+}
+
+void Statement::reset()
+{
+    if (m_stmt)
+        sqlite3_reset(m_stmt);
+}
+
+void Statement::clearBindings()
+{
+    if (m_stmt)
+        sqlite3_clear_bindings(m_stmt);
+}
+
+int Statement::columnCount() const
+{
+    return m_stmt ? sqlite3_column_count(m_stmt) : 0;
+}
+
+void Statement::checkColumn(int column) const
+{
+    if (!m_stmt || column < 0 || column >= sqlite3_column_count(m_stmt))
+        throw SqlError("no column " + std::to_string(column), m_sql);
+}
+
+std::string Statement::columnName(int column) const
+{
+    checkColumn(column);
+    const char *name = sqlite3_column_name(m_stmt, column);
+    return name ? name : std::string();
+}
+
+bool Statement::isNull(int column) const
+{
+    checkColumn(column);
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+std::int64_t Statement::toInt(int column) const
+{
+    checkColumn(column);
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+double Statement::toDouble(int column) const
+{
+    checkColumn(column);
+    return sqlite3_column_double(m_stmt, column);
+}
+
+std::string Statement::toText(int column) const
+{
+    checkColumn(column);
+    const unsigned char *text = sqlite3_column_text(m_stmt, column);
+    if (!text)
+        return {};
+    return std::string(reinterpret_cast<const char *>(text), sqlite3_column_bytes(m_stmt, column));
+}
+
+Value Statement::value(int column) const
+{
+    checkColumn(column);
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_NULL:
+        return std::monostate{};
+    case SQLITE_INTEGER:
+        return static_cast<std::int64_t>(sqlite3_column_int64(m_stmt, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_stmt, column);
+    default:
+        return toText(column);
+    }
+}
+
+int Statement::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+} // namespace platform

@@ -1,0 +1,494 @@
+// The virtual-table module over dBASE files and the journaled multi-table commit.
+//
+// SQLite drives the transaction: xBegin when a statement first writes a table, xUpdate for
+// every changed row (buffered in the table's session), xSync on every written table when the
+// transaction commits (the first one writes the journal and applies every table), then
+// xCommit or xRollback on each. Callbacks never let an exception cross into SQLite.
+#include "platform/sql/TableRegistry.h"
+
+#include "platform/sql/DbfJournal.h"
+#include "platform/sql/FolderLock.h"
+#include "platform/sql/SqlError.h"
+#include "platform/sql/SqlValues.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+struct DbfVtab : sqlite3_vtab
+{
+    TableRegistry *registry = nullptr;
+    std::shared_ptr<TableSession> session;
+};
+
+struct DbfCursor : sqlite3_vtab_cursor
+{
+    std::vector<std::int64_t> rows; // candidate rows of an equality lookup
+    bool useRows = false;
+    size_t next = 0;
+    std::int64_t row = -1;
+    bool eof = true;
+};
+
+// idxNum of xBestIndex: how xFilter finds its rows.
+enum Plan { FullScan = 0, ByRowid = 1, ByColumn = 2 /* + column number */ };
+
+DbfVtab *vtabOf(sqlite3_vtab *vtab) { return static_cast<DbfVtab *>(vtab); }
+DbfCursor *cursorOf(sqlite3_vtab_cursor *cursor) { return static_cast<DbfCursor *>(cursor); }
+TableSession &sessionOf(sqlite3_vtab_cursor *cursor) { return *vtabOf(cursor->pVtab)->session; }
+
+int report(sqlite3_vtab *vtab, const char *message)
+{
+    sqlite3_free(vtab->zErrMsg);
+    vtab->zErrMsg = sqlite3_mprintf("%s", message);
+    return SQLITE_ERROR;
+}
+
+template <typename F> int guarded(sqlite3_vtab *vtab, F &&body)
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc &) {
+        return SQLITE_NOMEM;
+    } catch (const std::exception &e) {
+        return report(vtab, e.what());
+    } catch (...) {
+        return report(vtab, "unexpected failure");
+    }
+}
+
+std::string quoteIdentifier(const std::string &name)
+{
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// Module arguments arrive as raw tokens, so the path travels hex-encoded.
+std::string hexDecode(std::string text)
+{
+    if (text.size() >= 2 && (text.front() == '\'' || text.front() == '"'))
+        text = text.substr(1, text.size() - 2);
+    std::string out;
+    auto nibble = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+    for (size_t i = 0; i + 1 < text.size(); i += 2)
+        out.push_back(static_cast<char>(nibble(text[i]) * 16 + nibble(text[i + 1])));
+    return out;
+}
+
+int xCreate(sqlite3 *db, void *aux, int argc, const char *const *argv, sqlite3_vtab **out, char **error)
+{
+    *out = nullptr;
+    if (argc < 4) {
+        *error = sqlite3_mprintf("quenta_dbf: the table file is missing");
+        return SQLITE_ERROR;
+    }
+    try {
+        auto registry = static_cast<TableRegistry *>(aux);
+        std::shared_ptr<TableSession> session = registry->open(hexDecode(argv[3]));
+        std::string schema = "CREATE TABLE x(";
+        const auto &fields = session->fields();
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (i)
+                schema += ", ";
+            schema += quoteIdentifier(fields[i].name) + " " + sqlvalues::declaredType(fields[i]);
+        }
+        schema += ")";
+        int rc = sqlite3_declare_vtab(db, schema.c_str());
+        if (rc != SQLITE_OK) {
+            *error = sqlite3_mprintf("%s: unusable columns (%s)", session->path().c_str(), sqlite3_errmsg(db));
+            return rc;
+        }
+        auto vtab = new DbfVtab();
+        vtab->registry = registry;
+        vtab->session = std::move(session);
+        *out = vtab;
+        return SQLITE_OK;
+    } catch (const std::exception &e) {
+        *error = sqlite3_mprintf("%s", e.what());
+        return SQLITE_ERROR;
+    }
+}
+
+int xDisconnect(sqlite3_vtab *vtab)
+{
+    delete vtabOf(vtab);
+    return SQLITE_OK;
+}
+
+int xBestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
+{
+    return guarded(vtab, [&] {
+        TableSession &session = *vtabOf(vtab)->session;
+        const double rows = std::max<double>(1.0, static_cast<double>(session.estimatedRows()));
+        int rowidConstraint = -1, columnConstraint = -1;
+        for (int i = 0; i < info->nConstraint; ++i) {
+            const auto &c = info->aConstraint[i];
+            if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_EQ)
+                continue;
+            if (c.iColumn < 0) {
+                rowidConstraint = i;
+            } else if (columnConstraint < 0 && c.iColumn < static_cast<int>(session.fields().size())) {
+                const char *collation = sqlite3_vtab_collation(info, i);
+                if (!collation || sqlite3_stricmp(collation, "BINARY") == 0)
+                    columnConstraint = i;
+            }
+        }
+        // The engine checks every constraint again (no omit), so a lookup only has to find a
+        // superset of the matching rows.
+        if (rowidConstraint >= 0) {
+            info->idxNum = ByRowid;
+            info->aConstraintUsage[rowidConstraint].argvIndex = 1;
+            info->estimatedCost = 1;
+            info->estimatedRows = 1;
+        } else if (columnConstraint >= 0) {
+            info->idxNum = ByColumn + info->aConstraint[columnConstraint].iColumn;
+            info->aConstraintUsage[columnConstraint].argvIndex = 1;
+            // A hash probe plus a handful of rows; the first use also builds the index (one scan).
+            info->estimatedCost = 20 + std::log2(rows);
+            info->estimatedRows = 10;
+        } else {
+            info->idxNum = FullScan;
+            info->estimatedCost = rows * 2;
+            info->estimatedRows = static_cast<sqlite3_int64>(rows);
+        }
+        return SQLITE_OK;
+    });
+}
+
+int xOpen(sqlite3_vtab *, sqlite3_vtab_cursor **out)
+{
+    *out = new DbfCursor();
+    return SQLITE_OK;
+}
+
+int xClose(sqlite3_vtab_cursor *cursor)
+{
+    delete cursorOf(cursor);
+    return SQLITE_OK;
+}
+
+void advance(DbfCursor *cursor, TableSession &session)
+{
+    if (cursor->useRows) {
+        while (cursor->next < cursor->rows.size()) {
+            std::int64_t row = cursor->rows[cursor->next++];
+            if (session.isLive(row)) {
+                cursor->row = row;
+                return;
+            }
+        }
+        cursor->eof = true;
+        return;
+    }
+    for (std::int64_t row = cursor->row + 1; row < session.rowEnd(); ++row) {
+        if (session.isLive(row)) {
+            cursor->row = row;
+            return;
+        }
+    }
+    cursor->eof = true;
+}
+
+bool rowidOf(sqlite3_value *value, std::int64_t *row)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+        *row = sqlite3_value_int64(value);
+        return true;
+    case SQLITE_FLOAT: {
+        double d = sqlite3_value_double(value);
+        *row = static_cast<std::int64_t>(d);
+        return std::fabs(d) < 9e18 && static_cast<double>(*row) == d;
+    }
+    case SQLITE_TEXT: {
+        const unsigned char *text = sqlite3_value_text(value);
+        std::int64_t i = 0;
+        double r = 0;
+        bool isInteger = false;
+        if (sqlvalues::parseNumber(reinterpret_cast<const char *>(text), &i, &r, &isInteger) && isInteger) {
+            *row = i;
+            return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+int xFilter(sqlite3_vtab_cursor *base, int idxNum, const char *, int argc, sqlite3_value **argv)
+{
+    return guarded(base->pVtab, [&] {
+        DbfCursor *cursor = cursorOf(base);
+        TableSession &session = sessionOf(base);
+        session.beginRead();
+        cursor->rows.clear();
+        cursor->useRows = false;
+        cursor->next = 0;
+        cursor->row = -1;
+        cursor->eof = false;
+        if (idxNum == ByRowid && argc == 1) {
+            std::int64_t row = 0;
+            cursor->useRows = true;
+            if (rowidOf(argv[0], &row))
+                cursor->rows.push_back(row);
+        } else if (idxNum >= ByColumn && argc == 1) {
+            if (auto rows = session.candidates(idxNum - ByColumn, argv[0])) {
+                cursor->rows = std::move(*rows);
+                cursor->useRows = true;
+            }
+        }
+        advance(cursor, session);
+        return SQLITE_OK;
+    });
+}
+
+int xNext(sqlite3_vtab_cursor *base)
+{
+    return guarded(base->pVtab, [&] {
+        advance(cursorOf(base), sessionOf(base));
+        return SQLITE_OK;
+    });
+}
+
+int xEof(sqlite3_vtab_cursor *base)
+{
+    return cursorOf(base)->eof ? 1 : 0;
+}
+
+int xColumn(sqlite3_vtab_cursor *base, sqlite3_context *context, int column)
+{
+    try {
+        TableSession &session = sessionOf(base);
+        if (column < 0 || column >= static_cast<int>(session.fields().size())) {
+            sqlite3_result_null(context);
+            return SQLITE_OK;
+        }
+        sqlvalues::setResult(context, session.fields()[static_cast<size_t>(column)],
+                             session.value(cursorOf(base)->row, column));
+        return SQLITE_OK;
+    } catch (const std::exception &e) {
+        sqlite3_result_error(context, e.what(), -1);
+        return SQLITE_ERROR;
+    }
+}
+
+int xRowid(sqlite3_vtab_cursor *base, sqlite3_int64 *rowid)
+{
+    *rowid = cursorOf(base)->row;
+    return SQLITE_OK;
+}
+
+std::vector<DbfValue> rowValues(TableSession &session, sqlite3_value **columns)
+{
+    const auto &fields = session.fields();
+    std::vector<DbfValue> values;
+    values.reserve(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i)
+        values.push_back(sqlvalues::fromSql(fields[i], columns[i]));
+    return values;
+}
+
+int xUpdate(sqlite3_vtab *vtab, int argc, sqlite3_value **argv, sqlite3_int64 *rowid)
+{
+    return guarded(vtab, [&] {
+        TableSession &session = *vtabOf(vtab)->session;
+        session.beginWrite();
+        vtabOf(vtab)->registry->joined(&session);
+        if (argc == 1) {
+            std::int64_t row = 0;
+            if (rowidOf(argv[0], &row))
+                session.remove(row);
+            return SQLITE_OK;
+        }
+        if (argc != static_cast<int>(session.fields().size()) + 2)
+            return report(vtab, "wrong number of columns");
+        if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+            // The row id is the record's place in the file; it cannot be chosen.
+            if (sqlite3_value_type(argv[1]) != SQLITE_NULL)
+                return report(vtab, "the row id of a dBASE record is its position and cannot be set");
+            *rowid = session.insert(rowValues(session, argv + 2));
+            return SQLITE_OK;
+        }
+        std::int64_t row = 0, newRow = 0;
+        if (!rowidOf(argv[0], &row) || !rowidOf(argv[1], &newRow) || row != newRow)
+            return report(vtab, "the row id of a dBASE record is its position and cannot be changed");
+        session.update(row, rowValues(session, argv + 2));
+        return SQLITE_OK;
+    });
+}
+
+int xBegin(sqlite3_vtab *vtab)
+{
+    return guarded(vtab, [&] {
+        TableSession &session = *vtabOf(vtab)->session;
+        session.beginWrite();
+        vtabOf(vtab)->registry->joined(&session);
+        return SQLITE_OK;
+    });
+}
+
+int xSync(sqlite3_vtab *vtab)
+{
+    return guarded(vtab, [&] {
+        vtabOf(vtab)->registry->sync();
+        return SQLITE_OK;
+    });
+}
+
+int xCommit(sqlite3_vtab *vtab)
+{
+    vtabOf(vtab)->registry->finished(vtabOf(vtab)->session.get());
+    return SQLITE_OK;
+}
+
+int xSavepoint(sqlite3_vtab *vtab, int level)
+{
+    return guarded(vtab, [&] {
+        vtabOf(vtab)->session->savepoint(level);
+        return SQLITE_OK;
+    });
+}
+
+int xRelease(sqlite3_vtab *vtab, int level)
+{
+    vtabOf(vtab)->session->release(level);
+    return SQLITE_OK;
+}
+
+int xRollbackTo(sqlite3_vtab *vtab, int level)
+{
+    vtabOf(vtab)->session->rollbackTo(level);
+    return SQLITE_OK;
+}
+
+sqlite3_module makeModule()
+{
+    sqlite3_module m;
+    std::memset(&m, 0, sizeof m);
+    m.iVersion = 2;
+    m.xCreate = xCreate;
+    m.xConnect = xCreate;
+    m.xBestIndex = xBestIndex;
+    m.xDisconnect = xDisconnect;
+    m.xDestroy = xDisconnect;
+    m.xOpen = xOpen;
+    m.xClose = xClose;
+    m.xFilter = xFilter;
+    m.xNext = xNext;
+    m.xEof = xEof;
+    m.xColumn = xColumn;
+    m.xRowid = xRowid;
+    m.xUpdate = xUpdate;
+    m.xBegin = xBegin;
+    m.xSync = xSync;
+    m.xCommit = xCommit;
+    m.xRollback = xCommit; // both forget the pending changes; only xSync writes
+    m.xSavepoint = xSavepoint;
+    m.xRelease = xRelease;
+    m.xRollbackTo = xRollbackTo;
+    return m;
+}
+
+const sqlite3_module dbfModule = makeModule();
+
+} // namespace
+
+TableRegistry::TableRegistry(const std::string &folder, int folderFd) : m_folder(folder), m_folderFd(folderFd) {}
+
+void TableRegistry::registerModule(sqlite3 *db)
+{
+    int rc = sqlite3_create_module_v2(db, "quenta_dbf", &dbfModule, this, nullptr);
+    if (rc != SQLITE_OK)
+        throw SqlError(sqlite3_errmsg(db), "register module quenta_dbf");
+}
+
+std::shared_ptr<TableSession> TableRegistry::open(const std::string &path)
+{
+    auto it = m_sessions.find(path);
+    if (it != m_sessions.end()) {
+        if (auto session = it->second.lock())
+            return session;
+    }
+    auto session = std::make_shared<TableSession>(path);
+    m_sessions[path] = session;
+    return session;
+}
+
+void TableRegistry::sync()
+{
+    if (m_synced)
+        return;
+    commit();
+    m_synced = true;
+}
+
+void TableRegistry::finished(TableSession *session)
+{
+    session->endWrite();
+    m_writers.erase(session);
+    if (m_writers.empty())
+        m_synced = false;
+}
+
+void TableRegistry::commit()
+{
+    std::vector<TableSession *> tables;
+    for (TableSession *session : m_writers) {
+        if (session->hasChanges())
+            tables.push_back(session);
+    }
+    if (tables.empty())
+        return;
+    std::sort(tables.begin(), tables.end(),
+              [](const TableSession *a, const TableSession *b) { return a->path() < b->path(); });
+
+    // One committer at a time in the folder: each plan reads the record counts as they are now.
+    FolderLock lock(m_folderFd);
+    // The tables' own locks too, in path order, against writers that bypass SQL.
+    std::vector<DbfTable::WriteLock> tableLocks;
+    for (TableSession *session : tables)
+        tableLocks.push_back(session->lockForWrite());
+    std::vector<TableSession::Plan> plans;
+    std::vector<JournalTable> journal;
+    for (TableSession *session : tables) {
+        plans.push_back(session->plan());
+        JournalTable entry = plans.back().journal;
+        // Tables of the data folder are journaled by name, so a moved folder still recovers.
+        const std::string prefix = m_folder + "/";
+        if (entry.path.compare(0, prefix.size(), prefix) == 0)
+            entry.path = entry.path.substr(prefix.size());
+        journal.push_back(std::move(entry));
+    }
+    DbfJournal::write(m_folder, m_folderFd, journal);
+    try {
+        for (size_t i = 0; i < tables.size(); ++i)
+            tables[i]->apply(plans[i]);
+        DbfJournal::remove(m_folder, m_folderFd);
+    } catch (...) {
+        std::vector<JournalTable> absolute;
+        for (const TableSession::Plan &plan : plans)
+            absolute.push_back(plan.journal);
+        try {
+            DbfJournal::restore(absolute);
+            DbfJournal::remove(m_folder, m_folderFd);
+        } catch (...) {
+            // The journal stays on disk; the next open of the folder finishes the rollback.
+        }
+        throw;
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,43 @@
+// The tables of one connection and the commit that carries their pending changes to disk.
+#pragma once
+
+#include "platform/sql/TableSession.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+struct sqlite3;
+
+namespace platform {
+
+class TableRegistry
+{
+public:
+    TableRegistry(const std::string &folder, int folderFd);
+
+    // Registers our virtual-table module "quenta_dbf" on the connection.
+    void registerModule(sqlite3 *db);
+    // The session of a file; one per file however many names expose it.
+    std::shared_ptr<TableSession> open(const std::string &path);
+
+    // Transaction bookkeeping called from the module's callbacks.
+    void joined(TableSession *session) { m_writers.insert(session); }
+    // Runs the commit once per transaction, at the first table's sync.
+    void sync();
+    void finished(TableSession *session);
+
+    const std::string &folder() const { return m_folder; }
+
+private:
+    void commit();
+
+    std::string m_folder;
+    int m_folderFd;
+    std::map<std::string, std::weak_ptr<TableSession>> m_sessions;
+    std::set<TableSession *> m_writers;
+    bool m_synced = false;
+};
+
+} // namespace platform

@@ -1,0 +1,355 @@
+// Pending changes over a memory-mapped table, and their commit as byte edits.
+#include "platform/sql/TableSession.h"
+
+#include "platform/dbase/CodePage.h"
+#include "platform/dbase/FieldCodec.h"
+
+#include "platform/sql/SqlError.h"
+#include "platform/sql/SqlValues.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+TableSession::TableSession(const std::string &path) : m_path(path)
+{
+    // A file that cannot be written still opens, for reading.
+    m_table = DbfTable::open(path, DbfTable::Mode::ReadWrite);
+    m_fileRows = m_table->recordCount();
+    // Fields follow the deletion flag back to back.
+    size_t start = 1;
+    for (const DbfField &f : fields()) {
+        m_starts.push_back(start);
+        start += static_cast<size_t>(f.length);
+    }
+}
+
+TableSession::~TableSession()
+{
+    m_table.reset();
+}
+
+void TableSession::beginRead()
+{
+    m_table->refresh();
+    if (!m_writing)
+        m_fileRows = m_table->recordCount();
+}
+
+std::int64_t TableSession::estimatedRows()
+{
+    m_table->refresh();
+    if (!m_writing)
+        return m_table->recordCount();
+    return rowEnd();
+}
+
+bool TableSession::isLive(std::int64_t row) const
+{
+    if (row < 0)
+        return false;
+    if (row < m_fileRows) {
+        auto it = m_updated.find(static_cast<std::uint32_t>(row));
+        if (it != m_updated.end())
+            return it->second[0] != '*';
+        // The file may have been cut by another program since the transaction began.
+        if (row >= static_cast<std::int64_t>(m_table->recordCount()))
+            return false;
+        return !m_table->isDeleted(static_cast<std::uint32_t>(row));
+    }
+    size_t index = static_cast<size_t>(row - m_fileRows);
+    return index < m_appended.size() && m_appended[index][0] != '*';
+}
+
+DbfValue TableSession::value(std::int64_t row, int field) const
+{
+    if (row < m_fileRows) {
+        auto it = m_updated.find(static_cast<std::uint32_t>(row));
+        if (it != m_updated.end())
+            return decode(it->second, field);
+        if (row >= static_cast<std::int64_t>(m_table->recordCount()))
+            return std::monostate{};
+        return m_table->value(static_cast<std::uint32_t>(row), field);
+    }
+    size_t index = static_cast<size_t>(row - m_fileRows);
+    if (index >= m_appended.size())
+        return std::monostate{};
+    return decode(m_appended[index], field);
+}
+
+DbfValue TableSession::decode(const std::string &record, int field) const
+{
+    const DbfField &f = fields()[static_cast<size_t>(field)];
+    const size_t start = m_starts[static_cast<size_t>(field)];
+    if (start + static_cast<size_t>(f.length) > record.size())
+        return std::monostate{};
+    return decodeField(f, record.data() + start, CodePage::forLanguageDriver(m_table->languageDriver()));
+}
+
+std::string TableSession::image(std::int64_t row) const
+{
+    if (row < m_fileRows) {
+        auto it = m_updated.find(static_cast<std::uint32_t>(row));
+        if (it != m_updated.end())
+            return it->second;
+        return std::string(m_table->recordData(static_cast<std::uint32_t>(row)),
+                           static_cast<size_t>(m_table->recordLength()));
+    }
+    return m_appended.at(static_cast<size_t>(row - m_fileRows));
+}
+
+TableSession::FileStamp TableSession::stamp() const
+{
+    FileStamp s;
+    struct stat st;
+    // By name: a descriptor of our own would drop the table's fcntl locks when closed.
+    if (::stat(m_path.c_str(), &st) == 0) {
+        s.size = st.st_size;
+        s.mtime = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        s.inode = static_cast<std::int64_t>(st.st_ino);
+    }
+    s.count = m_table->recordCount();
+    return s;
+}
+
+EqualityIndex &TableSession::index(int field)
+{
+    FileStamp now = stamp();
+    if (!(now == m_indexStamp)) {
+        m_indexes.clear();
+        m_indexStamp = now;
+    }
+    auto it = m_indexes.find(field);
+    if (it == m_indexes.end()) {
+        it = m_indexes.emplace(field, EqualityIndex()).first;
+        it->second.build(*m_table, field, m_table->recordCount());
+    }
+    return it->second;
+}
+
+std::optional<std::vector<std::int64_t>> TableSession::candidates(int field, sqlite3_value *key)
+{
+    std::string indexKey;
+    if (field < 0 || field >= static_cast<int>(fields().size()) ||
+        !EqualityIndex::keyOfSql(fields()[static_cast<size_t>(field)], key, &indexKey))
+        return std::nullopt;
+    std::vector<std::int64_t> rows;
+    for (std::uint32_t record : index(field).find(indexKey)) {
+        if (record >= m_fileRows)
+            break;
+        rows.push_back(record);
+    }
+    if (hasChanges()) {
+        for (const auto &entry : m_updated)
+            rows.push_back(entry.first);
+        for (size_t i = 0; i < m_appended.size(); ++i)
+            rows.push_back(m_fileRows + static_cast<std::int64_t>(i));
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    }
+    return rows;
+}
+
+void TableSession::beginWrite()
+{
+    if (m_writing)
+        return;
+    m_table->refresh();
+    m_fileRows = m_table->recordCount();
+    m_writing = true;
+}
+
+void TableSession::setImage(std::int64_t row, std::string newImage)
+{
+    if (row < m_fileRows) {
+        auto key = static_cast<std::uint32_t>(row);
+        auto it = m_updated.find(key);
+        if (!m_marks.empty())
+            m_undo.push_back({Undo::Kind::Set, row, it != m_updated.end(),
+                              it != m_updated.end() ? it->second : std::string()});
+        m_updated[key] = std::move(newImage);
+    } else {
+        std::string &slot = m_appended.at(static_cast<size_t>(row - m_fileRows));
+        if (!m_marks.empty())
+            m_undo.push_back({Undo::Kind::Set, row, true, slot});
+        slot = std::move(newImage);
+    }
+}
+
+std::int64_t TableSession::insert(const std::vector<DbfValue> &values)
+{
+    if (m_table->recordCount() + m_appended.size() >= 0xFFFFFFFFu)
+        throw DbfError(m_path + ": the table cannot hold more records");
+    std::string record = m_table->encodeRecord(values);
+    if (!m_marks.empty())
+        m_undo.push_back({Undo::Kind::Append, 0, false, {}});
+    m_appended.push_back(std::move(record));
+    return rowEnd() - 1;
+}
+
+void TableSession::update(std::int64_t row, const std::vector<DbfValue> &values)
+{
+    if (!isLive(row))
+        throw DbfError(m_path + ": record " + std::to_string(row) + " no longer exists");
+    std::string record = m_table->encodeRecord(values);
+    // encodeRecord makes a live record; a record marked deleted cannot be updated anyway.
+    setImage(row, std::move(record));
+}
+
+void TableSession::remove(std::int64_t row)
+{
+    if (!isLive(row))
+        return;
+    std::string record = image(row);
+    record[0] = '*';
+    setImage(row, std::move(record));
+}
+
+void TableSession::savepoint(int level)
+{
+    m_marks.emplace_back(level, m_undo.size());
+}
+
+void TableSession::release(int level)
+{
+    while (!m_marks.empty() && m_marks.back().first >= level)
+        m_marks.pop_back();
+    if (m_marks.empty())
+        m_undo.clear();
+}
+
+void TableSession::rollbackTo(int level)
+{
+    // Back to the oldest mark at or above the level; the savepoint itself stays open.
+    size_t target = m_undo.size();
+    bool found = false;
+    for (const auto &mark : m_marks) {
+        if (mark.first >= level) {
+            target = mark.second;
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        return;
+    while (m_undo.size() > target) {
+        Undo undo = std::move(m_undo.back());
+        m_undo.pop_back();
+        if (undo.kind == Undo::Kind::Append) {
+            m_appended.pop_back();
+        } else if (undo.row < m_fileRows) {
+            if (undo.had)
+                m_updated[static_cast<std::uint32_t>(undo.row)] = std::move(undo.old);
+            else
+                m_updated.erase(static_cast<std::uint32_t>(undo.row));
+        } else {
+            m_appended.at(static_cast<size_t>(undo.row - m_fileRows)) = std::move(undo.old);
+        }
+    }
+    while (!m_marks.empty() && m_marks.back().first > level)
+        m_marks.pop_back();
+}
+
+void TableSession::endWrite()
+{
+    m_updated.clear();
+    m_appended.clear();
+    m_undo.clear();
+    m_marks.clear();
+    m_writing = false;
+}
+
+std::string TableSession::readBytes(std::uint64_t offset, std::uint64_t length) const
+{
+    std::string bytes = m_table->readFileBytes(offset, static_cast<size_t>(length));
+    if (bytes.size() != length)
+        throw DbfError("cannot read " + m_path + ": the file ended early");
+    return bytes;
+}
+
+TableSession::Plan TableSession::plan()
+{
+    m_table->refresh();
+    const std::uint32_t current = m_table->recordCount();
+    if (current < m_fileRows)
+        throw DbfError(m_path + ": the table lost records while the transaction was open");
+    Plan plan;
+    plan.journal.path = m_path;
+    plan.journal.originalSize = m_table->fileSize();
+    for (const auto &[record, bytes] : m_updated) {
+        plan.edits.push_back(m_table->recordEdit(record, bytes));
+        plan.finalImages[record] = bytes;
+    }
+    std::uint32_t next = current;
+    for (const std::string &bytes : m_appended) {
+        if (bytes[0] == '*')
+            continue; // added and deleted again: nothing to write
+        plan.edits.push_back(m_table->recordEdit(next, bytes));
+        plan.finalImages[next] = bytes;
+        ++next;
+    }
+    if (next != current) {
+        // Records first, the count last: a reader of another process that sees the new count
+        // finds the records already there.
+        plan.edits.push_back(m_table->endOfFileEdit(next));
+        plan.edits.push_back(m_table->headerEdit(next));
+        plan.newSize = m_table->headerLength() +
+                       static_cast<std::uint64_t>(next) * static_cast<std::uint64_t>(m_table->recordLength()) + 1;
+    } else {
+        plan.newSize = plan.journal.originalSize;
+    }
+    for (const FileEdit &edit : plan.edits) {
+        if (edit.offset >= plan.journal.originalSize)
+            continue;
+        std::uint64_t length = std::min<std::uint64_t>(edit.bytes.size(), plan.journal.originalSize - edit.offset);
+        plan.journal.ranges.push_back({edit.offset, readBytes(edit.offset, length)});
+    }
+    return plan;
+}
+
+void TableSession::apply(const Plan &plan)
+{
+    if (plan.edits.empty())
+        return;
+    // Indexes built on the file as it was stay true by following the committed records.
+    const bool indexesCurrent = !m_indexes.empty() && stamp() == m_indexStamp;
+    std::map<int, std::vector<std::pair<std::uint32_t, std::string>>> oldKeys;
+    if (indexesCurrent) {
+        const std::uint32_t count = m_table->recordCount();
+        for (auto &[field, index] : m_indexes) {
+            auto &keys = oldKeys[field];
+            for (const auto &entry : plan.finalImages)
+                keys.emplace_back(entry.first, entry.first < count
+                                                   ? EqualityIndex::keyOf(m_table->value(entry.first, field))
+                                                   : std::string());
+        }
+    }
+
+    // applyEdits forces the data to disk before it returns.
+    m_table->applyEdits(plan.edits, plan.newSize);
+    m_table->refresh();
+
+    if (indexesCurrent) {
+        for (auto &[field, index] : m_indexes) {
+            auto old = oldKeys[field].begin();
+            for (const auto &[record, bytes] : plan.finalImages) {
+                std::string key = EqualityIndex::keyOf(decode(bytes, field));
+                if (record < index.recordCount())
+                    index.replace(record, old->second, key);
+                else
+                    index.add(record, key);
+                ++old;
+            }
+        }
+        m_indexStamp = stamp();
+    } else {
+        m_indexes.clear();
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,118 @@
+// One table file as the connection sees it: the file, the changes of the open transaction
+// waiting to be committed, and the equality indexes of its columns.
+//
+// Row ids are record numbers in the file (0-based); records appended by the transaction follow
+// the records of the file. Reads see the pending changes (read-your-writes).
+#pragma once
+
+#include "platform/dbase/DbfTable.h"
+#include "platform/sql/DbfJournal.h"
+#include "platform/sql/EqualityIndex.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace platform {
+
+class TableSession
+{
+public:
+    explicit TableSession(const std::string &path);
+    ~TableSession();
+    TableSession(const TableSession &) = delete;
+    TableSession &operator=(const TableSession &) = delete;
+
+    const std::string &path() const { return m_path; }
+    DbfTable &table() { return *m_table; }
+    const std::vector<DbfField> &fields() const { return m_table->fields(); }
+
+    // Start of a statement's scan: sees other processes' commits unless this connection is
+    // writing the table (its row ids must stay put until the commit).
+    void beginRead();
+    // Records of the file the connection reads, then the appended ones.
+    std::int64_t fileRows() const { return m_fileRows; }
+    std::int64_t rowEnd() const { return m_fileRows + static_cast<std::int64_t>(m_appended.size()); }
+    bool isLive(std::int64_t row) const;
+    // Rows a scan would visit now, for the planner.
+    std::int64_t estimatedRows();
+    // The row's field as SQLite wants it.
+    DbfValue value(std::int64_t row, int field) const;
+
+    // Rows whose field may equal the key (a superset, ascending, pending changes included);
+    // nullopt when the column cannot be looked up and must be scanned.
+    std::optional<std::vector<std::int64_t>> candidates(int field, sqlite3_value *key);
+
+    // The write transaction.
+    void beginWrite();
+    bool isWriting() const { return m_writing; }
+    bool hasChanges() const { return !m_updated.empty() || !m_appended.empty(); }
+    std::int64_t insert(const std::vector<DbfValue> &values);
+    void update(std::int64_t row, const std::vector<DbfValue> &values);
+    void remove(std::int64_t row);
+    void savepoint(int level);
+    void release(int level);
+    void rollbackTo(int level);
+    // Ends the transaction, forgetting whatever was not committed.
+    void endWrite();
+
+    // Commit, called under the folder lock: the edits that carry the pending changes into the
+    // file and the journal entry holding the bytes they overwrite.
+    struct Plan
+    {
+        std::vector<FileEdit> edits;
+        std::uint64_t newSize = 0;
+        JournalTable journal;
+        std::map<std::uint32_t, std::string> finalImages; // record number -> new bytes
+    };
+    // Holds the table's write lock until the commit is over; plan() wants it held.
+    DbfTable::WriteLock lockForWrite() { return m_table->lockForWrite(); }
+    Plan plan();
+    void apply(const Plan &plan);
+
+private:
+    std::string image(std::int64_t row) const;
+    // A field of a pending record image, read exactly as the file's own records are.
+    DbfValue decode(const std::string &record, int field) const;
+    void setImage(std::int64_t row, std::string image);
+    std::string readBytes(std::uint64_t offset, std::uint64_t length) const;
+    struct FileStamp
+    {
+        off_t size = -1;
+        std::int64_t mtime = -1;
+        std::int64_t inode = -1;
+        std::uint32_t count = 0;
+        bool operator==(const FileStamp &) const = default;
+    };
+    FileStamp stamp() const;
+    EqualityIndex &index(int field);
+
+    std::string m_path;
+    std::unique_ptr<DbfTable> m_table;
+    std::vector<size_t> m_starts; // where each field begins in a record image
+    std::int64_t m_fileRows = 0;
+    bool m_writing = false;
+
+    std::map<std::uint32_t, std::string> m_updated; // file record -> pending image
+    std::vector<std::string> m_appended;              // pending new records; flag '*' once deleted again
+
+    // Undo of pending changes, kept only while a savepoint is open.
+    struct Undo
+    {
+        enum class Kind { Append, Set } kind;
+        std::int64_t row = 0;
+        bool had = false;
+        std::string old;
+    };
+    std::vector<Undo> m_undo;
+    std::vector<std::pair<int, size_t>> m_marks; // savepoint level -> undo length
+
+    std::map<int, EqualityIndex> m_indexes;
+    FileStamp m_indexStamp;
+};
+
+} // namespace platform

@@ -1,0 +1,93 @@
+// BEGIN/COMMIT/ROLLBACK, or a savepoint when a transaction is already open.
+#include "platform/sql/Transaction.h"
+
+#include "platform/sql/SqlError.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+void run(sqlite3 *db, const std::string &sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : sqlite3_errmsg(db);
+        sqlite3_free(error);
+        throw SqlError(message, sql);
+    }
+}
+
+std::atomic<unsigned> savepointCounter{0};
+
+} // namespace
+
+Transaction::Transaction(sqlite3 *db)
+{
+    if (sqlite3_get_autocommit(db)) {
+        run(db, "BEGIN");
+    } else {
+        std::string name = "quenta_sp" + std::to_string(++savepointCounter);
+        run(db, "SAVEPOINT " + name);
+        m_savepoint = name;
+    }
+    m_db = db;
+}
+
+Transaction::Transaction(Transaction &&other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr)), m_savepoint(std::move(other.m_savepoint))
+{
+}
+
+Transaction::~Transaction()
+{
+    if (m_db) {
+        try {
+            rollback();
+        } catch (...) {
+            // A destructor cannot report; the engine already undid what it could.
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    if (!m_db)
+        throw SqlError("no transaction is open", "COMMIT");
+    sqlite3 *db = m_db;
+    if (m_savepoint.empty()) {
+        try {
+            run(db, "COMMIT");
+        } catch (...) {
+            // A failed COMMIT can leave the transaction open; nothing of it reached the files.
+            if (!sqlite3_get_autocommit(db))
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            m_db = nullptr;
+            throw;
+        }
+    } else {
+        run(db, "RELEASE " + m_savepoint);
+    }
+    m_db = nullptr;
+}
+
+void Transaction::rollback()
+{
+    if (!m_db)
+        return;
+    sqlite3 *db = std::exchange(m_db, nullptr);
+    if (m_savepoint.empty()) {
+        // An error inside a statement may already have ended the transaction.
+        if (!sqlite3_get_autocommit(db))
+            run(db, "ROLLBACK");
+    } else if (!sqlite3_get_autocommit(db)) {
+        run(db, "ROLLBACK TO " + m_savepoint);
+        run(db, "RELEASE " + m_savepoint);
+    }
+}
+
+} // namespace platform

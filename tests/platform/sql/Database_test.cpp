@@ -1,0 +1,344 @@
+// The SQL layer over real table files: queries, writes, value mapping, transactions.
+#include "platform/dbase/DbfTable.h"
+#include "platform/sql/Database.h"
+#include "sql_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sqlite3.h>
+
+using platform::Database;
+using platform::SqlError;
+using platform::Value;
+using sqltest::ScratchFolder;
+
+namespace {
+
+// Every row of a query as text cells ("NULL" for NULL), rows joined by "|", cells by ",".
+std::string rows(Database &db, const std::string &sql, std::initializer_list<Value> values = {})
+{
+    platform::Statement st = db.prepare(sql);
+    int i = 1;
+    for (const Value &v : values)
+        st.bind(i++, v);
+    std::string out;
+    while (st.step()) {
+        if (!out.empty())
+            out += "|";
+        for (int c = 0; c < st.columnCount(); ++c) {
+            if (c)
+                out += ",";
+            out += st.isNull(c) ? "NULL" : st.toText(c);
+        }
+    }
+    return out;
+}
+
+class DatabaseTest : public ::testing::Test
+{
+protected:
+    DatabaseTest() : folder("sql-db")
+    {
+        platform::DbfTable::create(folder.file("Oameni.dbf"), sqltest::oameniFields());
+        platform::DbfTable::create(folder.file("Facturi.dbf"), sqltest::facturiFields());
+        platform::DbfTable::create(folder.file("Chitante.dbf"), sqltest::chitanteFields());
+        db = std::make_unique<Database>(folder.path());
+        db->execute("INSERT INTO Oameni (IDOM, LOC, ROL, NUMEP, TIP, COTA, CANAL, CONDATA) VALUES "
+                    "(1, 'Sălcuța', '12', 'Popescu Ion', 0, 2.5, 'DA', '2020-03-01'),"
+                    "(2, 'Sălcuța', '3', 'Ionescu Ana', 1, 0, 'NU', NULL),"
+                    "(3, 'Bârza', '100', 'Ștefan Țurcanu', 2, 1.25, 'DA', '2019-12-31')");
+        db->execute("INSERT INTO Facturi (IDOM, IDFACT, IDDIS, TOTAL, SERIEF, NRF, DATAF) VALUES "
+                    "(1, 10, 1, 100.50, 'AB', 1, '2023-01-15'),"
+                    "(2, 11, 1, 20, 'AB', 2, '2023-01-15'),"
+                    "(1, 12, 2, 99.5, 'AB', 3, '2024-02-10'),"
+                    "(3, 13, 2, 0.01, 'AB', 4, '2024-02-10')");
+        db->execute("INSERT INTO Chitante (IDOM, IDCHIT, TIP, DATAC, SUMA) VALUES "
+                    "(1, 1, 'C', '2023-02-01', 100.5), (2, 2, 'C', '2024-03-01', 5)");
+    }
+
+    ScratchFolder folder;
+    std::unique_ptr<Database> db;
+};
+
+TEST_F(DatabaseTest, ExposesEveryTableOfTheFolderCaseInsensitively)
+{
+    auto names = db->tableNames();
+    EXPECT_EQ(names, (std::vector<std::string>{"Chitante", "Facturi", "Oameni"}));
+    EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM OAMENI"), "3");
+    EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM facturi"), "4");
+    EXPECT_TRUE(db->hasTable("oameni"));
+    EXPECT_EQ(db->tablePath("OAMENI"), folder.file("Oameni.dbf"));
+}
+
+TEST_F(DatabaseTest, MapsFieldTypesToSqlValues)
+{
+    platform::Statement st = db->prepare("SELECT IDOM, NUMEP, COTA, CONDATA, typeof(IDOM), typeof(COTA), "
+                                         "typeof(CONDATA) FROM Oameni WHERE IDOM = 3");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(std::get<std::int64_t>(st.value(0)), 3);
+    EXPECT_EQ(st.toText(1), "Ştefan Ţurcanu"); // comma-below letters come back as cp1250 holds them
+    EXPECT_DOUBLE_EQ(std::get<double>(st.value(2)), 1.25);
+    EXPECT_EQ(st.toText(3), "2019-12-31");
+    EXPECT_EQ(st.toText(4), "integer");
+    EXPECT_EQ(st.toText(5), "real");
+    EXPECT_EQ(st.toText(6), "text");
+    EXPECT_FALSE(st.step());
+    // Blank date and trailing blanks of text.
+    EXPECT_EQ(rows(*db, "SELECT CONDATA IS NULL, length(CANAL), LOC FROM Oameni WHERE IDOM = 2"), "1,2,Sălcuţa");
+}
+
+TEST_F(DatabaseTest, RunsTheQueriesTheProgramUses)
+{
+    struct Case
+    {
+        const char *sql;
+        const char *expected;
+    } cases[] = {
+        {"SELECT IDOM, SUM(TOTAL) FROM Facturi GROUP BY IDOM ORDER BY IDOM", "1,200.0|2,20.0|3,0.01"},
+        {"SELECT A.NRF, B.NUMEP FROM Facturi A JOIN Oameni B ON A.IDOM = B.IDOM ORDER BY A.NRF",
+         "1,Popescu Ion|2,Ionescu Ana|3,Popescu Ion|4,Ştefan Ţurcanu"},
+        {"SELECT O.IDOM, COUNT(C.IDCHIT) FROM Oameni O LEFT JOIN Chitante C ON C.IDOM = O.IDOM "
+         "GROUP BY O.IDOM ORDER BY O.IDOM",
+         "1,1|2,1|3,0"},
+        {"SELECT DISTINCT LOC FROM Oameni ORDER BY LOC", "Bârza|Sălcuţa"},
+        {"SELECT DISTINCT ROL, CAST(ROL AS INTEGER) AS ROLX FROM Oameni ORDER BY ROLX", "3,3|12,12|100,100"},
+        {"SELECT NRF FROM Facturi WHERE CAST(strftime('%Y', DATAF) AS INTEGER) = 2024 ORDER BY NRF", "3|4"},
+        {"SELECT NRF FROM Facturi WHERE DATAF >= '2023-01-01' AND DATAF <= '2023-12-31'", "1|2"},
+        {"SELECT NRF FROM Facturi ORDER BY DATAF DESC, NRF", "3|4|1|2"},
+        {"SELECT SUM(TOTAL) - (SELECT SUM(SUMA) FROM Chitante) FROM Facturi", "114.51"},
+        {"SELECT NUMEP FROM Oameni WHERE CANAL = 'DA' ORDER BY LOC, NUMEP", "Ştefan Ţurcanu|Popescu Ion"},
+        {"SELECT CAST(COTA AS INTEGER), CAST(ROL AS REAL) FROM Oameni WHERE IDOM = 1", "2,12.0"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(rows(*db, c.sql), c.expected) << c.sql;
+}
+
+TEST_F(DatabaseTest, RowsComeInFileOrderAndRowidIsTheRecordNumber)
+{
+    EXPECT_EQ(rows(*db, "SELECT rowid, IDFACT FROM Facturi"), "0,10|1,11|2,12|3,13");
+    db->execute("DELETE FROM Facturi WHERE IDFACT = 11");
+    EXPECT_EQ(rows(*db, "SELECT rowid, IDFACT FROM Facturi"), "0,10|2,12|3,13");
+    EXPECT_EQ(rows(*db, "SELECT IDFACT FROM Facturi WHERE rowid = ?", {std::int64_t{2}}), "12");
+    // The deleted record is still in the file, marked; dBASE readers skip it.
+    auto table = platform::DbfTable::open(folder.file("Facturi.dbf"), platform::DbfTable::Mode::ReadOnly);
+    ASSERT_EQ(table->recordCount(), 4u);
+    EXPECT_TRUE(table->isDeleted(1));
+}
+
+TEST_F(DatabaseTest, InsertSelectUpdateDeleteWriteThroughToTheFile)
+{
+    EXPECT_EQ(db->execute("UPDATE Oameni SET COTA = COTA + 1, NUMEP = ? WHERE IDOM = ?",
+                          {std::string("Popescu Ioan"), std::int64_t{1}}),
+              1);
+    db->execute("CREATE TEMP TABLE T (IDOM INTEGER, TOTAL REAL)");
+    db->execute("INSERT INTO T SELECT IDOM, SUM(TOTAL) FROM Facturi GROUP BY IDOM");
+    EXPECT_EQ(db->execute("INSERT INTO Chitante (IDOM, IDCHIT, TIP, DATAC, SUMA) "
+                          "SELECT IDOM, 100 + IDOM, 'B', '2024-05-01', TOTAL FROM T WHERE TOTAL > 10"),
+              2);
+    EXPECT_EQ(db->execute("DELETE FROM Facturi WHERE IDOM = 1"), 2);
+
+    Database again(folder.path());
+    EXPECT_EQ(rows(again, "SELECT NUMEP, COTA FROM Oameni WHERE IDOM = 1"), "Popescu Ioan,3.5");
+    EXPECT_EQ(rows(again, "SELECT IDCHIT, TIP, SUMA FROM Chitante WHERE IDCHIT > 100"), "101,B,200.0|102,B,20.0");
+    EXPECT_EQ(rows(again, "SELECT COUNT(*) FROM Facturi"), "2");
+}
+
+TEST_F(DatabaseTest, EqualityLookupsAgreeWithScans)
+{
+    // Same answers whether the index serves the lookup or the engine scans (a comparison
+    // inside coalesce() is no constraint the planner hands to the table).
+    struct Case
+    {
+        const char *where;
+        Value value;
+    } cases[] = {
+        {"IDOM = ?", std::int64_t{1}},        {"IDOM = ?", 1.0},          {"IDOM = ?", std::string("1")},
+        {"IDOM = ?", std::string(" 1")},      {"IDOM = ?", std::string("x")}, {"TOTAL = ?", 99.5},
+        {"TOTAL = ?", std::string("20")},     {"TOTAL = ?", std::int64_t{20}}, {"SERIEF = ?", std::string("AB")},
+        {"SERIEF = ?", std::string("AB ")},   {"DATAF = ?", std::string("2024-02-10")}, {"SERIEF = ?", std::monostate{}},
+        {"NRF = ?", std::int64_t{3}},
+    };
+    for (const Case &c : cases) {
+        std::string indexed = rows(*db, std::string("SELECT IDFACT FROM Facturi WHERE ") + c.where, {c.value});
+        std::string scanned =
+            rows(*db, std::string("SELECT IDFACT FROM Facturi WHERE coalesce(") + c.where + ", 0)", {c.value});
+        EXPECT_EQ(indexed, scanned) << c.where;
+    }
+    EXPECT_EQ(rows(*db, "SELECT IDFACT FROM Facturi WHERE IDOM = ?", {std::int64_t{1}}), "10|12");
+    // After a commit the index follows the change.
+    db->execute("UPDATE Facturi SET IDOM = 7 WHERE IDFACT = 10");
+    db->execute("INSERT INTO Facturi (IDOM, IDFACT) VALUES (7, 20)");
+    EXPECT_EQ(rows(*db, "SELECT IDFACT FROM Facturi WHERE IDOM = 7"), "10|20");
+    EXPECT_EQ(rows(*db, "SELECT IDFACT FROM Facturi WHERE IDOM = 1"), "12");
+}
+
+TEST_F(DatabaseTest, JoinLookupsUseTheIndex)
+{
+    {
+        auto t = db->transaction();
+        for (int i = 0; i < 300; ++i)
+            db->execute("INSERT INTO Facturi (IDOM, IDFACT) VALUES (?, ?)", {std::int64_t{i % 3}, std::int64_t{100 + i}});
+        t.commit();
+    }
+    platform::Statement plan =
+        db->prepare("EXPLAIN QUERY PLAN SELECT * FROM Oameni O JOIN Facturi F ON F.IDOM = O.IDOM");
+    std::string text;
+    while (plan.step())
+        text += plan.toText(3) + ";";
+    EXPECT_NE(text.find("VIRTUAL TABLE INDEX 2"), std::string::npos) << text;
+}
+
+TEST_F(DatabaseTest, ReadsItsOwnWritesInsideATransaction)
+{
+    auto t = db->transaction();
+    db->execute("INSERT INTO Facturi (IDOM, IDFACT, TOTAL) VALUES (9, 99, 1.5)");
+    db->execute("UPDATE Facturi SET TOTAL = 2 WHERE IDFACT = 10");
+    db->execute("DELETE FROM Facturi WHERE IDFACT = 11");
+    EXPECT_EQ(rows(*db, "SELECT IDFACT, TOTAL FROM Facturi"), "10,2.0|12,99.5|13,0.01|99,1.5");
+    EXPECT_EQ(rows(*db, "SELECT IDFACT FROM Facturi WHERE IDOM = 9"), "99");
+    EXPECT_EQ(rows(*db, "SELECT IDFACT FROM Facturi WHERE TOTAL = 2"), "10");
+    EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM Facturi WHERE IDOM = 2"), "0");
+    db->execute("UPDATE Facturi SET TOTAL = 3 WHERE IDFACT = 99");
+    EXPECT_EQ(rows(*db, "SELECT TOTAL FROM Facturi WHERE IDFACT = 99"), "3.0");
+
+    // Another connection sees none of it before the commit.
+    Database other(folder.path());
+    EXPECT_EQ(rows(other, "SELECT COUNT(*), SUM(TOTAL) FROM Facturi"), "4,220.01");
+    t.commit();
+    EXPECT_EQ(rows(other, "SELECT COUNT(*), SUM(TOTAL) FROM Facturi"), "4,104.51");
+}
+
+TEST_F(DatabaseTest, ATransactionIsAllOrNothingAcrossTables)
+{
+    const std::string before = rows(*db, "SELECT * FROM Oameni") + rows(*db, "SELECT * FROM Facturi") +
+                               rows(*db, "SELECT * FROM Chitante");
+    {
+        auto t = db->transaction();
+        db->execute("DELETE FROM Chitante WHERE IDOM = 1");
+        db->execute("UPDATE Oameni SET COTA = 7");
+        // 12 digits do not fit N(10,2): the statement fails half-way through the table.
+        EXPECT_THROW(db->execute("UPDATE Facturi SET TOTAL = CASE WHEN IDFACT = 12 THEN 123456789012 ELSE 1 END"),
+                     SqlError);
+        // The failed statement left nothing behind; the earlier ones are still pending.
+        EXPECT_EQ(rows(*db, "SELECT TOTAL FROM Facturi"), "100.5|20.0|99.5|0.01");
+        EXPECT_EQ(rows(*db, "SELECT DISTINCT COTA FROM Oameni"), "7.0");
+    } // rolled back
+    EXPECT_EQ(rows(*db, "SELECT * FROM Oameni") + rows(*db, "SELECT * FROM Facturi") +
+                  rows(*db, "SELECT * FROM Chitante"),
+              before);
+    Database again(folder.path());
+    EXPECT_EQ(rows(again, "SELECT * FROM Oameni") + rows(again, "SELECT * FROM Facturi") +
+                  rows(again, "SELECT * FROM Chitante"),
+              before);
+}
+
+TEST_F(DatabaseTest, NestedTransactionsAreSavepoints)
+{
+    auto outer = db->transaction();
+    db->execute("INSERT INTO Chitante (IDOM, IDCHIT) VALUES (5, 50)");
+    {
+        auto inner = db->transaction();
+        db->execute("INSERT INTO Chitante (IDOM, IDCHIT) VALUES (5, 51)");
+        db->execute("UPDATE Chitante SET SUMA = 1 WHERE IDCHIT = 50");
+    }
+    {
+        auto inner = db->transaction();
+        db->execute("INSERT INTO Chitante (IDOM, IDCHIT) VALUES (5, 52)");
+        inner.commit();
+    }
+    outer.commit();
+    EXPECT_EQ(rows(*db, "SELECT IDCHIT, SUMA FROM Chitante WHERE IDOM = 5"), "50,NULL|52,NULL");
+}
+
+TEST_F(DatabaseTest, RefusesValuesThatCannotBeStored)
+{
+    struct Case
+    {
+        const char *sql;
+        Value value;
+        const char *message;
+    } cases[] = {
+        {"UPDATE Facturi SET TOTAL = ?", std::string("abc"), "TOTAL"},
+        {"UPDATE Facturi SET DATAF = ?", std::string("31.12.2023"), "DATAF"},
+        {"UPDATE Facturi SET DATAF = ?", std::string("2023-02-30"), "DATAF"},
+        {"UPDATE Facturi SET NRF = ?", std::int64_t{1234567890123}, "NRF"},
+        {"UPDATE Facturi SET SERIEF = ?", std::string("\xe2\x82\xac\xe4\xb8\xad"), "SERIEF"}, // a CJK letter
+    };
+    for (const Case &c : cases) {
+        try {
+            db->execute(c.sql, {c.value});
+            ADD_FAILURE() << c.sql << " stored a value it cannot hold";
+        } catch (const SqlError &e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.sql), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(rows(*db, "SELECT TOTAL, SERIEF FROM Facturi WHERE IDFACT = 10"), "100.5,AB");
+}
+
+TEST_F(DatabaseTest, ErrorsNameTheStatement)
+{
+    try {
+        db->prepare("SELECT NOPE FROM Oameni");
+        FAIL();
+    } catch (const SqlError &e) {
+        EXPECT_EQ(e.statement(), "SELECT NOPE FROM Oameni");
+        EXPECT_NE(std::string(e.what()).find("no such column: NOPE"), std::string::npos);
+    }
+    EXPECT_THROW(db->prepare("SELECT 1; SELECT 2"), SqlError);
+    EXPECT_THROW(db->execute("UPDATE Facturi SET rowid = 5 WHERE IDFACT = 10"), SqlError);
+    EXPECT_THROW(Database("/no/such/folder"), SqlError);
+}
+
+TEST_F(DatabaseTest, DdlCallsRewriteTablesAndExposeThemAgain)
+{
+    db->createTable("Log", {sqltest::field("IDLOG", 'N', 10), sqltest::field("ACTIUNE", 'C', 120)});
+    db->execute("INSERT INTO Log VALUES (1, 'Adaugare ')");
+    db->addColumns("Log", {sqltest::field("DATAL", 'D', 8)});
+    db->execute("UPDATE Log SET DATAL = '2024-01-02'");
+    EXPECT_EQ(rows(*db, "SELECT * FROM Log"), "1,Adaugare,2024-01-02");
+    db->dropColumns("Log", {"ACTIUNE"});
+    EXPECT_EQ(rows(*db, "SELECT * FROM Log"), "1,2024-01-02");
+    db->execute("INSERT INTO Log VALUES (2, NULL)");
+    db->execute("DELETE FROM Log WHERE IDLOG = 1");
+    db->pack("Log");
+    EXPECT_EQ(rows(*db, "SELECT rowid, IDLOG FROM Log"), "0,2");
+    EXPECT_THROW(db->createTable("LOG", {sqltest::field("A", 'C', 1)}), SqlError);
+    {
+        auto t = db->transaction();
+        EXPECT_THROW(db->pack("Log"), SqlError);
+    }
+    db->dropTable("Log");
+    EXPECT_FALSE(db->hasTable("Log"));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("Log.dbf")));
+}
+
+TEST_F(DatabaseTest, AttachesOtherTablesAndReportsBrokenOnes)
+{
+    ScratchFolder other("sql-db-other");
+    platform::DbfTable::create(other.file("lista.dbf"), {sqltest::field("COD", 'C', 5)});
+    db->attachTable(other.file("lista.dbf"));
+    db->execute("INSERT INTO lista VALUES ('x')");
+    EXPECT_EQ(rows(*db, "SELECT COD FROM LISTA"), "x");
+    EXPECT_THROW(db->attachTable(other.file("lista.dbf")), SqlError);
+    db->attachTable(other.file("lista.dbf"), "Lista2");
+    EXPECT_EQ(rows(*db, "SELECT COD FROM Lista2"), "x");
+
+    // A damaged file in the folder leaves the others usable and explains itself.
+    {
+        FILE *f = std::fopen(folder.file("Stricat.dbf").c_str(), "wb");
+        std::fputs("\x03garbage", f);
+        std::fclose(f);
+    }
+    Database again(folder.path());
+    EXPECT_EQ(rows(again, "SELECT COUNT(*) FROM Oameni"), "3");
+    try {
+        again.prepare("SELECT * FROM Stricat");
+        FAIL();
+    } catch (const SqlError &e) {
+        EXPECT_NE(std::string(e.what()).find("Stricat.dbf"), std::string::npos) << e.what();
+    }
+}
+
+} // namespace

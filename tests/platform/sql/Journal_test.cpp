@@ -1,0 +1,203 @@
+// The commit journal: its format, recovery at open, and the kill -9 test.
+#include "platform/dbase/DbfTable.h"
+#include "platform/sql/Database.h"
+#include "platform/sql/DbfJournal.h"
+#include "sql_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char **environ;
+
+using platform::Database;
+using platform::DbfJournal;
+using platform::JournalTable;
+using sqltest::ScratchFolder;
+
+namespace {
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string &path, const std::string &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string query(Database &db, const std::string &sql)
+{
+    platform::Statement st = db.prepare(sql);
+    std::string out;
+    while (st.step()) {
+        for (int c = 0; c < st.columnCount(); ++c)
+            out += (c ? "," : "") + (st.isNull(c) ? std::string("NULL") : st.toText(c));
+        out += ";";
+    }
+    return out;
+}
+
+TEST(JournalTest, SerializesAndRejectsAnythingIncomplete)
+{
+    std::vector<JournalTable> tables = {{"Facturi.dbf", 1234, {{0, std::string("\x03\x7e\x0c\x0c", 4)}, {400, "abc"}}},
+                                        {"/abs/Oameni.dbf", 0, {}}};
+    std::string bytes = DbfJournal::serialize(tables);
+    std::vector<JournalTable> back;
+    ASSERT_TRUE(DbfJournal::parse(bytes, &back));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].path, "Facturi.dbf");
+    EXPECT_EQ(back[0].originalSize, 1234u);
+    ASSERT_EQ(back[0].ranges.size(), 2u);
+    EXPECT_EQ(back[0].ranges[0].bytes, std::string("\x03\x7e\x0c\x0c", 4));
+    EXPECT_EQ(back[0].ranges[1].offset, 400u);
+    EXPECT_EQ(back[1].path, "/abs/Oameni.dbf");
+
+    // Every cut-short prefix (a crash while writing it) and every flipped byte is refused.
+    for (size_t length = 0; length < bytes.size(); ++length)
+        EXPECT_FALSE(DbfJournal::parse(bytes.substr(0, length), &back)) << length;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        std::string damaged = bytes;
+        damaged[i] = static_cast<char>(damaged[i] ^ 0x40);
+        EXPECT_FALSE(DbfJournal::parse(damaged, &back)) << i;
+    }
+}
+
+TEST(JournalTest, OpeningAFolderPlaysBackACompleteJournal)
+{
+    ScratchFolder folder("sql-journal");
+    platform::DbfTable::create(folder.file("T.dbf"), {sqltest::field("A", 'N', 5)});
+    {
+        Database db(folder.path());
+        db.execute("INSERT INTO T VALUES (1), (2)");
+    }
+    const std::string before = readFile(folder.file("T.dbf"));
+    {
+        Database db(folder.path());
+        db.execute("INSERT INTO T VALUES (3)");
+        db.execute("UPDATE T SET A = 9 WHERE A = 1");
+    }
+    const std::string after = readFile(folder.file("T.dbf"));
+    ASSERT_NE(before, after);
+
+    // A journal as a commit would have left it when the process died after applying.
+    std::vector<JournalTable> journal = {{"T.dbf", before.size(), {{0, before.substr(0, 32)}}}};
+    const size_t firstRecord = after.size() - 1 - 3 * 6;
+    journal[0].ranges.push_back({firstRecord, before.substr(firstRecord)});
+    writeFile(folder.file(DbfJournal::fileName), DbfJournal::serialize(journal));
+    {
+        Database db(folder.path());
+        EXPECT_EQ(query(db, "SELECT A FROM T"), "1;2;");
+    }
+    EXPECT_EQ(readFile(folder.file("T.dbf")), before);
+    EXPECT_FALSE(std::filesystem::exists(folder.file(DbfJournal::fileName)));
+
+    // A journal cut short is dropped without touching the tables.
+    std::string bytes = DbfJournal::serialize({{"T.dbf", 10, {{0, "xxxxxxxxxx"}}}});
+    writeFile(folder.file(DbfJournal::fileName), bytes.substr(0, bytes.size() - 3));
+    {
+        Database db(folder.path());
+        EXPECT_EQ(query(db, "SELECT A FROM T"), "1;2;");
+    }
+    EXPECT_EQ(readFile(folder.file("T.dbf")), before);
+    EXPECT_FALSE(std::filesystem::exists(folder.file(DbfJournal::fileName)));
+}
+
+struct Generation
+{
+    long long gen = -1;
+    long long count = 0;
+};
+
+// Every table must be wholly at one generation: same GEN on every record, the record count and
+// the sums that generation implies, and the three tables at the same generation.
+Generation checkConsistent(Database &db, const std::string &table)
+{
+    platform::Statement st = db.prepare("SELECT COUNT(*), MIN(GEN), MAX(GEN), SUM(ID), SUM(SUMA) FROM " + table);
+    EXPECT_TRUE(st.step());
+    Generation g;
+    g.count = st.toInt(0);
+    g.gen = st.toInt(1);
+    EXPECT_EQ(st.toInt(1), st.toInt(2)) << table << " mixes generations";
+    EXPECT_EQ(g.count, 200 + 50 * g.gen) << table;
+    EXPECT_EQ(st.toInt(3), g.count * (g.count + 1) / 2) << table;
+    return g;
+}
+
+TEST(JournalTest, KilledCommitsLeaveEveryTableAllOldOrAllNew)
+{
+    ScratchFolder folder("sql-crash");
+    {
+        Database db(folder.path());
+        for (const char *name : {"Unu", "Doi", "Trei"}) {
+            db.createTable(name, {sqltest::field("ID", 'N', 10), sqltest::field("GEN", 'N', 10),
+                                  sqltest::field("SUMA", 'N', 12, 2), sqltest::field("NUME", 'C', 30)});
+            auto t = db.transaction();
+            for (int id = 1; id <= 200; ++id)
+                db.execute("INSERT INTO " + std::string(name) + " VALUES (?, 0, 0, 'Început')",
+                           {std::int64_t{id}});
+            t.commit();
+        }
+    }
+    std::mt19937 random(20240601);
+    // From before the child has opened the folder to several commits in.
+    std::uniform_int_distribution<int> delay(20, 700);
+    long long lastGeneration = 0;
+    int recovered = 0;
+    for (int round = 0; round < 30; ++round) {
+        const std::string child = QUENTA_CRASH_CHILD;
+        const std::string dir = folder.path();
+        char *args[] = {const_cast<char *>(child.c_str()), const_cast<char *>(dir.c_str()), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, child.c_str(), nullptr, nullptr, args, environ), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped on its own: status " << status;
+
+        if (std::filesystem::exists(folder.file(DbfJournal::fileName)))
+            ++recovered;
+        Database db(folder.path());
+        Generation unu = checkConsistent(db, "Unu");
+        Generation doi = checkConsistent(db, "Doi");
+        Generation trei = checkConsistent(db, "Trei");
+        EXPECT_EQ(unu.gen, doi.gen);
+        EXPECT_EQ(unu.gen, trei.gen);
+        EXPECT_GE(unu.gen, lastGeneration);
+        lastGeneration = unu.gen;
+
+        // An independent reader agrees on every file.
+        std::string out;
+        std::string script = "import dbfread,sys\n"
+                             "for n in sys.argv[1:]:\n"
+                             "    t = dbfread.DBF(n, encoding='cp1250')\n"
+                             "    rs = list(t)\n"
+                             "    print(len(rs), min(r['GEN'] for r in rs), max(r['GEN'] for r in rs))\n";
+        ASSERT_EQ(sqltest::runCommand("/usr/bin/python3 -c " + sqltest::shellQuote(script) + " " +
+                                          sqltest::shellQuote(db.tablePath("Unu")) + " " +
+                                          sqltest::shellQuote(db.tablePath("Doi")) + " " +
+                                          sqltest::shellQuote(db.tablePath("Trei")),
+                                      &out),
+                  0);
+        std::string line = std::to_string(unu.count) + " " + std::to_string(unu.gen) + " " + std::to_string(unu.gen) + "\n";
+        EXPECT_EQ(out, line + line + line);
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    EXPECT_GT(lastGeneration, 0) << "no commit completed in 30 rounds";
+    std::printf("crash test: %lld generations committed, %d journals rolled back\n", lastGeneration, recovered);
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+#include "sql_fixture.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace sqltest {
+
+ScratchFolder::ScratchFolder(const std::string &name)
+{
+#ifdef QUENTA_BINARY_DIR
+    fs::path base = fs::path(QUENTA_BINARY_DIR) / "test-scratch";
+#else
+    fs::path base = fs::temp_directory_path() / "quenta-test-scratch";
+#endif
+    fs::path dir = base / (name + "-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    m_path = dir.string();
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    std::error_code ec;
+    fs::remove_all(m_path, ec);
+}
+
+platform::DbfField field(const std::string &name, char type, int length, int decimals)
+{
+    platform::DbfField f;
+    f.name = name;
+    f.type = type;
+    f.length = length;
+    f.decimals = decimals;
+    return f;
+}
+
+std::vector<platform::DbfField> oameniFields()
+{
+    return {field("IDOM", 'N', 10), field("LOC", 'C', 32), field("ROL", 'C', 9), field("NUMEP", 'C', 40),
+            field("TIP", 'N', 6), field("COTA", 'N', 10, 2), field("CANAL", 'C', 2), field("CONDATA", 'D', 8)};
+}
+
+std::vector<platform::DbfField> facturiFields()
+{
+    return {field("IDOM", 'N', 10),      field("IDFACT", 'N', 10), field("IDDIS", 'N', 10),
+            field("TOTAL", 'N', 10, 2),  field("SERIEF", 'C', 24), field("NRF", 'N', 12),
+            field("DATAF", 'D', 8),      field("OBS1", 'C', 160)};
+}
+
+std::vector<platform::DbfField> chitanteFields()
+{
+    return {field("IDOM", 'N', 10), field("IDCHIT", 'N', 10), field("TIP", 'C', 1),
+            field("DATAC", 'D', 8), field("SUMA", 'N', 10, 2)};
+}
+
+int runCommand(const std::string &command, std::string *out)
+{
+    FILE *pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        text.append(buffer, n);
+    int status = ::pclose(pipe);
+    if (out)
+        *out = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string shellQuote(const std::string &text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+} // namespace sqltest
