@@ -1,0 +1,409 @@
+// Painting primitives shared by the title header, the indicator, the cells and the footer.
+#include "controls/grid/GridPaint.h"
+
+#include "controls/grid/GridColor.h"
+#include "controls/grid/TListGridColumn.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <array>
+
+namespace controls {
+
+namespace {
+
+// Windows' MulDiv: the product over the divisor, rounded half away from zero.
+int mulDiv(int a, int b, int c)
+{
+    const long long p = static_cast<long long>(a) * b;
+    if (c == 0)
+        return 0;
+    const long long half = c / 2;
+    return static_cast<int>(p >= 0 ? (p + half) / c : -((-p + half) / c));
+}
+
+} // namespace
+
+std::vector<GradientBand> gradientBands(const QRect &rect, TColor startColor, int colors,
+                                        TListGridGradientDirection direction, TColor endColor)
+{
+    std::vector<GradientBand> bands;
+    if (direction == TListGridGradientDirection::fdNone || rect.isEmpty())
+        return bands;
+    const QColor start = resolveColor(startColor);
+    const QColor end = resolveColor(endColor);
+    if (colors < 2) {
+        bands.push_back({rect, start});
+        return bands;
+    }
+    const bool reversed = direction == TListGridGradientDirection::fdBottomToTop ||
+                          direction == TListGridGradientDirection::fdRightToLeft;
+    const bool vertical = direction == TListGridGradientDirection::fdTopToBottom ||
+                          direction == TListGridGradientDirection::fdBottomToTop;
+    const QColor first = reversed ? end : start;
+    const QColor last = reversed ? start : end;
+    const int extent = vertical ? rect.height() : rect.width();
+    const int n = std::max(2, std::min(colors, extent));
+    const int band = extent / n;
+    auto span = [&](int offset, int length) {
+        return vertical ? QRect(rect.left(), rect.top() + offset, rect.width(), length)
+                        : QRect(rect.left() + offset, rect.top(), length, rect.height());
+    };
+    if (band > 0) {
+        for (int i = 0; i < n; ++i) {
+            const QColor c(first.red() + mulDiv(i, last.red() - first.red(), n - 1),
+                           first.green() + mulDiv(i, last.green() - first.green(), n - 1),
+                           first.blue() + mulDiv(i, last.blue() - first.blue(), n - 1));
+            bands.push_back({span(i * band, band), c});
+        }
+    }
+    const int rest = extent % n;
+    if (rest >= 1)
+        bands.push_back({span(extent - rest, rest), last});
+    return bands;
+}
+
+void GradientFill(QPainter &painter, const QRect &rect, TColor startColor, int colors,
+                  TListGridGradientDirection direction, TColor endColor)
+{
+    for (const GradientBand &b : gradientBands(rect, startColor, colors, direction, endColor))
+        painter.fillRect(b.rect, b.color);
+}
+
+Qt::Alignment qtAlignment(TAlignment alignment)
+{
+    switch (alignment) {
+    case TAlignment::taRightJustify:
+        return Qt::AlignRight;
+    case TAlignment::taCenter:
+        return Qt::AlignHCenter;
+    case TAlignment::taLeftJustify:
+        break;
+    }
+    return Qt::AlignLeft;
+}
+
+void WriteText(QPainter &painter, const QRect &rect, int dx, int dy, const QString &text, TAlignment alignment,
+               TListGridTextEllipsis ellipsis, bool wordWrap, bool rightToLeft)
+{
+    if (painter.brush().style() == Qt::SolidPattern)
+        painter.fillRect(rect, painter.brush());
+    if (text.isEmpty())
+        return;
+    // A right-to-left reading mirrors the alignment, as the cell is laid out from the right.
+    if (rightToLeft && alignment != TAlignment::taCenter)
+        alignment = alignment == TAlignment::taLeftJustify ? TAlignment::taRightJustify : TAlignment::taLeftJustify;
+    QRect inner = rect.adjusted(dx, dy, -dx, 0);
+    if (alignment == TAlignment::taRightJustify)
+        inner.setRight(rect.right() - 3);
+    QString shown = text;
+    shown.replace(QLatin1Char('\t'), QLatin1String("        "));
+    if (ellipsis != TListGridTextEllipsis::teNone && !wordWrap) {
+        const QFontMetrics fm(painter.font());
+        shown = fm.elidedText(shown, ellipsis == TListGridTextEllipsis::teEnd ? Qt::ElideRight : Qt::ElideMiddle,
+                              inner.width() - 2);
+    }
+    int flags = static_cast<int>(qtAlignment(alignment));
+    flags |= wordWrap ? (Qt::TextWordWrap | Qt::AlignTop) : (Qt::TextSingleLine | Qt::AlignVCenter);
+    if (dy > 0 && !wordWrap)
+        flags = (flags & ~Qt::AlignVCenter) | Qt::AlignTop;
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    painter.drawText(inner, flags, shown);
+    painter.restore();
+}
+
+void drawEdge(QPainter &painter, const QRect &rect, EdgeKind kind, EdgeSides sides)
+{
+    QColor topLeft;
+    QColor bottomRight;
+    switch (kind) {
+    case EdgeKind::RaisedInner:
+        topLeft = resolveColor(clBtnHighlight);
+        bottomRight = resolveColor(clBtnShadow);
+        break;
+    case EdgeKind::SunkenInner:
+        topLeft = resolveColor(clBtnShadow);
+        bottomRight = resolveColor(clBtnHighlight);
+        break;
+    case EdgeKind::Flat:
+        topLeft = bottomRight = resolveColor(clBtnShadow);
+        break;
+    }
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    if (sides != EdgeSides::TopRight) {
+        painter.setPen(topLeft);
+        painter.drawLine(rect.topLeft(), rect.bottomLeft());
+        painter.setPen(bottomRight);
+        painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+    }
+    if (sides != EdgeSides::LeftBottom) {
+        painter.setPen(topLeft);
+        painter.drawLine(rect.topLeft(), rect.topRight());
+        painter.setPen(bottomRight);
+        painter.drawLine(rect.topRight(), rect.bottomRight());
+    }
+    painter.restore();
+}
+
+void StretchBltTransparent(QPainter &painter, const QRect &dest, const QImage &source, const QRect &sourceRect,
+                           TColor transparent)
+{
+    if (source.isNull() || dest.isEmpty() || sourceRect.isEmpty())
+        return;
+    QImage part = source.copy(sourceRect).convertToFormat(QImage::Format_ARGB32);
+    if (transparent != clNone) {
+        QRgb key;
+        if (source.depth() == 1)
+            key = qRgb(255, 255, 255);
+        else if (transparent == clDefault)
+            key = source.pixel(0, source.height() - 1) | 0xFF000000u;
+        else
+            key = resolveColor(transparent).rgb();
+        for (int y = 0; y < part.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(part.scanLine(y));
+            for (int x = 0; x < part.width(); ++x)
+                if ((line[x] | 0xFF000000u) == key)
+                    line[x] = 0;
+        }
+    }
+    painter.drawImage(dest, part);
+}
+
+void DrawBitmapRectTransparent(QPainter &painter, int x, int y, const QRect &sourceRect, const QImage &bitmap,
+                               TColor transparent)
+{
+    StretchBltTransparent(painter, QRect(x, y, sourceRect.width(), sourceRect.height()), bitmap, sourceRect,
+                          transparent);
+}
+
+void DrawBitmapTransparent(QPainter &painter, int x, int y, const QImage &bitmap, TColor transparent)
+{
+    DrawBitmapRectTransparent(painter, x, y, bitmap.rect(), bitmap, transparent);
+}
+
+namespace {
+
+QImage blankGlyph(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(resolveColor(clSilver));
+    return img;
+}
+
+QImage makeGridGlyph(GridGlyph glyph)
+{
+    const QColor ink(64, 64, 64);
+    if (glyph == GridGlyph::SortAscending || glyph == GridGlyph::SortDescending) {
+        QImage img = blankGlyph(9, 8);
+        QPainter a(&img);
+        a.setPen(Qt::NoPen);
+        a.setBrush(ink);
+        QPolygon tri;
+        if (glyph == GridGlyph::SortAscending)
+            tri << QPoint(4, 1) << QPoint(8, 6) << QPoint(0, 6);
+        else
+            tri << QPoint(0, 1) << QPoint(8, 1) << QPoint(4, 6);
+        a.drawPolygon(tri);
+        return img;
+    }
+    static const char *const labels[] = {"BLOB", "MEMO", "PIC", "OLE"};
+    QImage img = blankGlyph(16, 12);
+    QPainter p(&img);
+    QFont f;
+    f.setPixelSize(5);
+    p.setFont(f);
+    p.setPen(ink);
+    p.drawRect(0, 0, 15, 11);
+    p.drawText(QRect(0, 0, 16, 12), Qt::AlignCenter, QString::fromLatin1(labels[static_cast<int>(glyph)]));
+    return img;
+}
+
+QImage makeIndicatorGlyph(int index)
+{
+    QImage img = blankGlyph(kIndicatorGlyphWidth, 9);
+    QPainter p(&img);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    switch (index) {
+    case 0: // current row: an arrow
+        p.drawPolygon(QPolygon() << QPoint(2, 0) << QPoint(6, 4) << QPoint(2, 8));
+        break;
+    case 1: // editing: an I-beam
+        p.setPen(Qt::black);
+        p.drawLine(4, 0, 4, 8);
+        p.drawLine(2, 0, 6, 0);
+        p.drawLine(2, 8, 6, 8);
+        break;
+    case 2: // inserting: a star
+        p.setPen(Qt::black);
+        p.drawLine(4, 1, 4, 7);
+        p.drawLine(1, 4, 7, 4);
+        p.drawLine(2, 2, 6, 6);
+        p.drawLine(6, 2, 2, 6);
+        break;
+    case 3: // selected: a dot
+        p.drawEllipse(QRect(2, 2, 5, 5));
+        break;
+    default: // current and selected: arrow with a dot
+        p.drawPolygon(QPolygon() << QPoint(1, 0) << QPoint(5, 4) << QPoint(1, 8));
+        p.drawEllipse(QRect(5, 3, 3, 3));
+        break;
+    }
+    return img;
+}
+
+} // namespace
+
+const QImage &gridGlyph(GridGlyph glyph)
+{
+    static std::array<QImage, 6> glyphs;
+    QImage &g = glyphs[static_cast<std::size_t>(glyph)];
+    if (g.isNull())
+        g = makeGridGlyph(glyph);
+    return g;
+}
+
+const QImage &indicatorGlyph(int index)
+{
+    static std::array<QImage, 5> glyphs;
+    index = std::clamp(index, 0, 4);
+    QImage &g = glyphs[static_cast<std::size_t>(index)];
+    if (g.isNull())
+        g = makeIndicatorGlyph(index);
+    return g;
+}
+
+QSize checkBoxSize()
+{
+    // The desktop's check-box picture holds four by three boxes of 13 pixels.
+    return QSize(52 / 4, 39 / 3);
+}
+
+void drawCheckBox(QPainter &painter, const QRect &rect, int state, int placement, bool flat)
+{
+    const QSize size = checkBoxSize();
+    int x = rect.left();
+    if (placement == 1)
+        x = rect.right() + 1 - size.width();
+    else if (placement == 2)
+        x = rect.left() + (rect.width() - size.width()) / 2;
+    const int y = rect.top() + (rect.height() - size.height()) / 2;
+    const QRect box(x, y, size.width(), size.height());
+    painter.save();
+    painter.fillRect(box, state == 2 ? resolveColor(clBtnFace) : resolveColor(clWindow));
+    if (flat) {
+        painter.setPen(resolveColor(clBtnShadow));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(box.adjusted(0, 0, -1, -1));
+    } else {
+        drawEdge(painter, box, EdgeKind::SunkenInner);
+        painter.setPen(QColor(105, 105, 105));
+        painter.drawLine(box.left() + 1, box.top() + 1, box.right() - 1, box.top() + 1);
+        painter.drawLine(box.left() + 1, box.top() + 1, box.left() + 1, box.bottom() - 1);
+    }
+    if (state != 0) {
+        QPen pen(state == 2 ? resolveColor(clBtnShadow) : QColor(Qt::black));
+        pen.setWidth(2);
+        painter.setPen(pen);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.drawPolyline(QPolygon() << QPoint(box.left() + 3, box.top() + 6) << QPoint(box.left() + 5, box.top() + 8)
+                                        << QPoint(box.left() + 9, box.top() + 4));
+    }
+    painter.restore();
+}
+
+void drawDropDownButton(QPainter &painter, const QRect &rect, bool flat)
+{
+    painter.save();
+    painter.fillRect(rect, resolveColor(clBtnFace));
+    drawEdge(painter, rect, flat ? EdgeKind::Flat : EdgeKind::RaisedInner);
+    const QPoint c = rect.center();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(resolveColor(clBtnText));
+    painter.drawPolygon(QPolygon() << QPoint(c.x() - 3, c.y() - 1) << QPoint(c.x() + 3, c.y() - 1)
+                                   << QPoint(c.x(), c.y() + 2));
+    painter.restore();
+}
+
+void drawEllipsisButton(QPainter &painter, const QRect &square)
+{
+    painter.save();
+    painter.fillRect(square, resolveColor(clBtnFace));
+    drawEdge(painter, square, EdgeKind::RaisedInner);
+    const int dot = std::max(1, square.height() / 8);
+    // Three dots with a gap of two dot sizes between them.
+    const int total = dot * 7;
+    int x = square.left() + (square.width() - total) / 2;
+    const int y = square.top() + (square.height() - dot) / 2;
+    for (int i = 0; i < 3; ++i, x += dot * 3)
+        painter.fillRect(QRect(x, y, dot, dot), resolveColor(clBtnText));
+    painter.restore();
+}
+
+int progressBarLength(int width, int value, int minimum, int maximum)
+{
+    if (maximum == minimum || width <= 0)
+        return 0;
+    const long long len = static_cast<long long>(width) * (value - minimum) / (maximum - minimum);
+    return static_cast<int>(std::clamp<long long>(len, 0, width));
+}
+
+void paintProgressCell(QPainter &painter, const TListGridColumn &column, const QRect &rect, const QColor &background,
+                       int value)
+{
+    if (rect.isEmpty())
+        return;
+    QImage buffer(rect.size(), QImage::Format_RGB32);
+    buffer.fill(background);
+    {
+        QPainter p(&buffer);
+        const int len = progressBarLength(rect.width(), value, column.ProgressMin, column.ProgressMax);
+        if (len > 0)
+            p.fillRect(QRect(0, 1, len, rect.height() - 2), resolveColor(column.ProgressColor));
+    }
+    painter.drawImage(rect.topLeft(), buffer);
+}
+
+void paintPasswordCell(QPainter &painter, const TListGridColumn &column, const QRect &rect, const QColor &background,
+                       const QString &text, bool rightToLeft)
+{
+    painter.save();
+    painter.fillRect(rect, background);
+    painter.setBrush(Qt::NoBrush);
+    WriteText(painter, rect, 0, 0, QString(text.size(), QLatin1Char('*')), column.Alignment, column.TextEllipsis,
+              false, rightToLeft);
+    painter.restore();
+}
+
+void paintHyperlinkCell(QPainter &painter, const TListGridColumn &column, const QRect &rect,
+                        const QColor &background, const QString &text, bool rightToLeft)
+{
+    painter.save();
+    painter.fillRect(rect, background);
+    painter.setBrush(Qt::NoBrush);
+    QFont f = painter.font();
+    f.setUnderline(true);
+    painter.setFont(f);
+    painter.setPen(resolveColor(clBlue));
+    WriteText(painter, rect, 0, 0, text, column.Alignment, column.TextEllipsis, false, rightToLeft);
+    painter.restore();
+}
+
+void paintButtonCell(QPainter &painter, const TListGridColumn &column, const QRect &rect, const QString &text,
+                     bool flat, bool hover, bool rightToLeft)
+{
+    painter.save();
+    painter.fillRect(rect, hover ? resolveColor(cl3DLight) : resolveColor(clBtnFace));
+    drawEdge(painter, rect, flat ? EdgeKind::Flat : EdgeKind::RaisedInner);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(resolveColor(clBtnText));
+    WriteText(painter, rect, 0, 0, text, TAlignment::taCenter, column.TextEllipsis, false, rightToLeft);
+    painter.restore();
+}
+
+} // namespace controls

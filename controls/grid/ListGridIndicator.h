@@ -1,0 +1,29 @@
+// The indicator column of the list grid: current-row and selection marks, check boxes, row numbers.
+#pragma once
+
+#include <QHeaderView>
+
+namespace controls {
+
+class TListGrid;
+
+class ListGridIndicator : public QHeaderView
+{
+    Q_OBJECT
+
+public:
+    explicit ListGridIndicator(TListGrid *grid);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    TListGrid *grid_;
+};
+
+} // namespace controls

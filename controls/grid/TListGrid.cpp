@@ -1,0 +1,1628 @@
+// The grid control: options, columns over the model's fields, keys, mouse, selection and commands.
+// Painting lives in the header, indicator, delegate and footer classes.
+#include "controls/grid/TListGrid.h"
+
+#include "controls/grid/BlobEditor.h"
+#include "controls/grid/GridColor.h"
+#include "controls/grid/GridLayoutStore.h"
+#include "controls/grid/GridPaint.h"
+#include "controls/grid/ListGridDelegate.h"
+#include "controls/grid/ListGridFooter.h"
+#include "controls/grid/ListGridHeader.h"
+#include "controls/grid/ListGridIndicator.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSettings>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+namespace controls {
+
+namespace {
+
+// The standard popup, in table order; items 15 to 19 form the submenu of item 14.
+constexpr const char *kPopupCaptions[25] = {
+    "Add record",         "Insert record",        "Edit record",        "Delete record",
+    "-",                  "Print ...",            "Export ...",         "Filter ...",
+    "Search ...",         "-",                    "Save changes",       "Discard changes",
+    "Refresh",            "-",                    "Select/Unselect records", "Select record",
+    "Select All records", "-",                    "UnSelect record",    "UnSelect All records",
+    "-",                  "Save column layout",   "Restore column layout", "-",
+    "Setup...",
+};
+
+enum PopupItem {
+    piAdd = 0,
+    piInsert = 1,
+    piEdit = 2,
+    piDelete = 3,
+    piPrint = 5,
+    piExport = 6,
+    piFilter = 7,
+    piSearch = 8,
+    piSepAfterSearch = 9,
+    piSave = 10,
+    piDiscard = 11,
+    piRefresh = 12,
+    piSelectMenu = 14,
+    piSelect = 15,
+    piSelectAll = 16,
+    piUnselect = 18,
+    piUnselectAll = 19,
+    piSepLayout = 20,
+    piSaveLayout = 21,
+    piRestoreLayout = 22,
+    piSepSetup = 23,
+    piSetup = 24
+};
+
+constexpr GridOptions kDefaultOptions = {
+    GridOption::dgEditing,  GridOption::dgTitles, GridOption::dgIndicator,     GridOption::dgColumnResize,
+    GridOption::dgColLines, GridOption::dgRowLines, GridOption::dgTabs,        GridOption::dgConfirmDelete,
+    GridOption::dgCancelOnExit};
+
+constexpr ExOptions kDefaultExOptions = {ExOption::eoENTERlikeTAB, ExOption::eoKeepSelection,
+                                         ExOption::eoStandardPopup, ExOption::eoBLOBEditor,
+                                         ExOption::eoTitleWordWrap};
+
+} // namespace
+
+TListGrid::TListGrid(QWidget *parent)
+    : QTableView(parent), columns_(std::make_unique<TListGridColumns>(this)),
+      groupings_(std::make_unique<TListGridGroupings>(this)), style_(std::make_unique<TListGridStyle>(this)),
+      titleHeight_(std::make_unique<TListGridTitleHeight>(this, 17))
+{
+    font_ = defaultGridFont();
+    titleFont_ = font_;
+    bandsFont_ = font_;
+    QWidget::setFont(font_.font);
+
+    header_ = new ListGridHeader(this);
+    setHorizontalHeader(header_);
+    indicator_ = new ListGridIndicator(this);
+    setVerticalHeader(indicator_);
+    delegate_ = new ListGridDelegate(this);
+    setItemDelegate(delegate_);
+    footer_ = new ListGridFooter(this);
+    footer_->hide();
+
+    setShowGrid(false);
+    setSortingEnabled(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAutoScroll(true);
+
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, resolveColor(color_));
+    setPalette(pal);
+
+    if (auto *corner = findChild<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
+        corner->installEventFilter(this);
+
+    scrollHint_ = new QLabel(this, Qt::ToolTip);
+    scrollHint_->setAutoFillBackground(true);
+    QPalette hintPal = scrollHint_->palette();
+    hintPal.setColor(QPalette::Window, resolveColor(clInfoBk));
+    scrollHint_->setPalette(hintPal);
+    scrollHint_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    scrollHint_->hide();
+
+    connect(header_, &QHeaderView::sectionResized, this, &TListGrid::onSectionResized);
+    connect(header_, &QHeaderView::sectionMoved, this, &TListGrid::onSectionMoved);
+    connect(verticalScrollBar(), &QScrollBar::sliderMoved, this, &TListGrid::onScrollThumb);
+    connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, &TListGrid::hideScrollHint);
+    connect(indicator_, &QHeaderView::sectionResized, this, [this](int, int, int newSize) {
+        // A row resized by the user sets the height of every row, when it still fits a line of text.
+        const int line = options_.has(GridOption::dgRowLines) ? gridLineWidth_ : 0;
+        const int height = newSize - line;
+        const int minimum = QFontMetrics(font_.font).height() + 2;
+        if (!applying_ && exOptions_.has(ExOption::eoRowSizing) && height != defaultRowHeight_ && height >= minimum)
+            SetDefaultRowHeight(height);
+    });
+
+    buildPopup();
+    SetOptions(kDefaultOptions);
+    exOptions_ = ExOptions::fromBits(~kDefaultExOptions.bits());
+    SetExOptions(kDefaultExOptions);
+    SetScrollBars(TScrollStyle::ssBoth);
+    applySizes();
+    UpdateTitleHeight();
+}
+
+TListGrid::~TListGrid()
+{
+    if (exOptions_.has(ExOption::eoAutoSave))
+        SaveLayout();
+}
+
+void TListGrid::Loaded()
+{
+    if (exOptions_.has(ExOption::eoAutoLoad))
+        RestoreLayout();
+    layoutGuard_ = false;
+    if (exOptions_.has(ExOption::eoAutoWidth))
+        FitColumns();
+}
+
+// ---- model and columns ---------------------------------------------------------------------------
+
+void TListGrid::setModel(QAbstractItemModel *newModel)
+{
+    if (QAbstractItemModel *old = model())
+        disconnect(old, nullptr, this, nullptr);
+    QTableView::setModel(newModel);
+    selected_.clear();
+    anchorRow_ = -1;
+    state_ = DataState::Browse;
+    if (!newModel)
+        return;
+    connect(newModel, &QAbstractItemModel::modelReset, this, &TListGrid::onModelReset);
+    connect(newModel, &QAbstractItemModel::columnsInserted, this, &TListGrid::onModelReset);
+    connect(newModel, &QAbstractItemModel::columnsRemoved, this, &TListGrid::onModelReset);
+    connect(newModel, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (!selected_.empty()) {
+            selected_.clear();
+            fireChangeSelection();
+        }
+    });
+    onModelReset();
+}
+
+void TListGrid::onModelReset()
+{
+    selected_.clear();
+    selectionRun_ = false;
+    anchorRow_ = -1;
+    if (columns_->Count() == 0 || dynamicColumns_)
+        buildDynamicColumns();
+    applyColumns();
+    applySizes();
+    UpdateTitleHeight();
+    if (model() && model()->rowCount() > 0) {
+        const int first = columns_->Count() > 0 ? SectionOfColumn(0) : 0;
+        setCurrentIndex(model()->index(0, std::max(first, 0)));
+    }
+    UpdateFooter();
+}
+
+void TListGrid::buildDynamicColumns()
+{
+    if (!model())
+        return;
+    const QFontMetrics fm(font_.font);
+    columns_->BeginUpdate();
+    columns_->Clear();
+    for (int s = 0; s < model()->columnCount(); ++s) {
+        TListGridColumn *c = columns_->Add();
+        c->FieldName = model()->headerData(s, Qt::Horizontal, Qt::DisplayRole).toString();
+        c->RestoreDefaults();
+        const int size = FieldSize(s);
+        const int fieldWidth = size > 0 ? std::min(size, 30) * fm.averageCharWidth() + 4 : 64;
+        c->Width = std::max(fm.horizontalAdvance(c->Title.Caption) + 6, fieldWidth);
+    }
+    dynamicColumns_ = true;
+    applying_ = true; // the collection's change report below must not re-enter
+    columns_->EndUpdate();
+    applying_ = false;
+}
+
+void TListGrid::ColumnsChanged()
+{
+    if (applying_)
+        return;
+    if (!loadingLayout_)
+        dynamicColumns_ = false;
+    applyColumns();
+    UpdateTitleHeight();
+    if (exOptions_.has(ExOption::eoAutoWidth))
+        FitColumns();
+    Invalidate();
+}
+
+void TListGrid::applyColumns()
+{
+    if (!model() || applying_)
+        return;
+    applying_ = true;
+    const int sections = model()->columnCount();
+    sectionColumn_.assign(static_cast<std::size_t>(sections), -1);
+    columnSection_.assign(static_cast<std::size_t>(columns_->Count()), -1);
+    for (int c = 0; c < columns_->Count(); ++c) {
+        const QString &name = (*columns_)[c]->FieldName;
+        for (int s = 0; s < sections; ++s) {
+            if (sectionColumn_[static_cast<std::size_t>(s)] >= 0)
+                continue;
+            if (model()->headerData(s, Qt::Horizontal, Qt::DisplayRole).toString().compare(name, Qt::CaseInsensitive) ==
+                0) {
+                sectionColumn_[static_cast<std::size_t>(s)] = c;
+                columnSection_[static_cast<std::size_t>(c)] = s;
+                break;
+            }
+        }
+    }
+    int visual = 0;
+    for (int c = 0; c < columns_->Count(); ++c) {
+        const int s = columnSection_[static_cast<std::size_t>(c)];
+        if (s < 0)
+            continue;
+        const int from = header_->visualIndex(s);
+        if (from != visual)
+            header_->moveSection(from, visual);
+        ++visual;
+    }
+    const int line = options_.has(GridOption::dgColLines) ? gridLineWidth_ : 0;
+    for (int s = 0; s < sections; ++s) {
+        const int c = sectionColumn_[static_cast<std::size_t>(s)];
+        const bool hidden = c < 0 || !(*columns_)[c]->Visible;
+        header_->setSectionHidden(s, hidden);
+        if (!hidden)
+            header_->resizeSection(s, std::max(0, (*columns_)[c]->Width) + line);
+    }
+    applying_ = false;
+}
+
+void TListGrid::applySizes()
+{
+    applying_ = true;
+    const int rowLine = options_.has(GridOption::dgRowLines) ? gridLineWidth_ : 0;
+    indicator_->setMinimumSectionSize(1);
+    indicator_->setDefaultSectionSize(defaultRowHeight_ + rowLine);
+    header_->setMinimumSectionSize(1);
+    applying_ = false;
+    updateGeometries();
+}
+
+void TListGrid::onSectionResized(int logical, int, int newSize)
+{
+    if (applying_)
+        return;
+    TListGridColumn *c = ColumnOfSection(logical);
+    if (!c)
+        return;
+    const int line = options_.has(GridOption::dgColLines) ? gridLineWidth_ : 0;
+    c->Width = std::max(0, newSize - line);
+    UpdateTitleHeight();
+    if (exOptions_.has(ExOption::eoAutoWidth))
+        FitColumns();
+    if (OnColWidthsChanged)
+        OnColWidthsChanged(this);
+    footer_->update();
+}
+
+void TListGrid::onSectionMoved(int, int, int)
+{
+    if (applying_)
+        return;
+    // The collection follows the order the user dragged the titles into.
+    std::vector<TListGridColumn *> order;
+    for (int v = 0; v < header_->count(); ++v)
+        if (TListGridColumn *c = ColumnOfSection(header_->logicalIndex(v)))
+            order.push_back(c);
+    applying_ = true;
+    for (int target = 0; target < static_cast<int>(order.size()); ++target)
+        columns_->Move(columns_->IndexOf(order[static_cast<std::size_t>(target)]), target);
+    applying_ = false;
+    columnSection_.assign(static_cast<std::size_t>(columns_->Count()), -1);
+    for (std::size_t s = 0; s < sectionColumn_.size(); ++s)
+        sectionColumn_[s] = -1;
+    for (int c = 0; c < columns_->Count(); ++c) {
+        const QString &name = (*columns_)[c]->FieldName;
+        for (int s = 0; model() && s < model()->columnCount(); ++s) {
+            if (sectionColumn_[static_cast<std::size_t>(s)] < 0 &&
+                model()->headerData(s, Qt::Horizontal).toString().compare(name, Qt::CaseInsensitive) == 0) {
+                sectionColumn_[static_cast<std::size_t>(s)] = c;
+                columnSection_[static_cast<std::size_t>(c)] = s;
+                break;
+            }
+        }
+    }
+    header_->viewport()->update();
+}
+
+TListGridColumn *TListGrid::ColumnOfSection(int section) const
+{
+    if (section < 0 || section >= static_cast<int>(sectionColumn_.size()))
+        return nullptr;
+    const int c = sectionColumn_[static_cast<std::size_t>(section)];
+    return c >= 0 && c < columns_->Count() ? (*columns_)[c] : nullptr;
+}
+
+int TListGrid::SectionOfColumn(int column) const
+{
+    if (column < 0 || column >= static_cast<int>(columnSection_.size()))
+        return -1;
+    return columnSection_[static_cast<std::size_t>(column)];
+}
+
+FieldKind TListGrid::FieldKindOf(const QModelIndex &index) const
+{
+    if (!model() || !index.isValid())
+        return FieldKind::String;
+    const QVariant named = model()->headerData(index.column(), Qt::Horizontal, kFieldKindRole);
+    if (named.isValid() && !named.toString().isEmpty())
+        return fieldKindFromText(named.toString());
+    return fieldKindOfValue(index.data(Qt::EditRole));
+}
+
+int TListGrid::FieldSize(int section) const
+{
+    if (!model())
+        return 0;
+    return model()->headerData(section, Qt::Horizontal, kFieldSizeRole).toInt();
+}
+
+bool TListGrid::CanModify() const
+{
+    if (!model())
+        return false;
+    const QModelIndex probe = currentIndex().isValid() ? currentIndex() : model()->index(0, 0);
+    return probe.isValid() && (model()->flags(probe) & Qt::ItemIsEditable);
+}
+
+// ---- options and properties ----------------------------------------------------------------------
+
+GridOptions TListGrid::Options() const
+{
+    return options_.set(GridOption::dgMultiSelect, multiSelect_);
+}
+
+void TListGrid::SetOptions(GridOptions options)
+{
+    const bool multi = options.has(GridOption::dgMultiSelect);
+    // Multi-row selection is the grid's own; the view below always keeps one current row.
+    options_ = options.without(GridOption::dgMultiSelect);
+    if (multiSelect_ && !multi && !selected_.empty()) {
+        selected_.clear();
+        fireChangeSelection();
+    }
+    multiSelect_ = multi;
+    setSelectionBehavior(options_.has(GridOption::dgRowSelect) ? QAbstractItemView::SelectRows
+                                                               : QAbstractItemView::SelectItems);
+    header_->setVisible(options_.has(GridOption::dgTitles));
+    indicator_->setVisible(options_.has(GridOption::dgIndicator));
+    const bool resize = options_.has(GridOption::dgColumnResize);
+    header_->setSectionResizeMode(resize ? QHeaderView::Interactive : QHeaderView::Fixed);
+    header_->setSectionsMovable(resize);
+    setEditTriggers(options_.has(GridOption::dgEditing) && !readOnly_
+                        ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                        : QAbstractItemView::NoEditTriggers);
+    applyColumns();
+    applySizes();
+    UpdateTitleHeight();
+    Invalidate();
+}
+
+int TListGrid::checkBoxIndicatorWidth() const
+{
+    const int margin = options_.has(GridOption::dgColLines) && options_.has(GridOption::dgRowLines) ? 4 : 8;
+    return margin + checkBoxSize().width() + kIndicatorGlyphWidth;
+}
+
+void TListGrid::SetExOptions(ExOptions options)
+{
+    if (options == exOptions_)
+        return;
+    exOptions_ = options;
+    indicator_->setSectionResizeMode(exOptions_.has(ExOption::eoRowSizing) ? QHeaderView::Interactive
+                                                                           : QHeaderView::Fixed);
+    const int w = checkBoxIndicatorWidth();
+    if (exOptions_.has(ExOption::eoCheckBoxSelect)) {
+        if (widthOfIndicator_ == 11)
+            widthOfIndicator_ = w;
+    } else if (widthOfIndicator_ == w) {
+        widthOfIndicator_ = 11;
+    }
+    SetScrollBars(scrollBars_);
+    if (exOptions_.has(ExOption::eoAutoWidth))
+        FitColumns();
+    UpdateTitleHeight();
+    UpdateFooter();
+    updateGeometries();
+    Invalidate();
+}
+
+void TListGrid::SetReadOnly(bool value)
+{
+    readOnly_ = value;
+    SetOptions(Options());
+}
+
+void TListGrid::SetFlat(bool value)
+{
+    if (flat_ == value)
+        return;
+    flat_ = value;
+    Invalidate();
+}
+
+void TListGrid::SetScrollBars(TScrollStyle value)
+{
+    scrollBars_ = value;
+    const bool horizontal = (value == TScrollStyle::ssHorizontal || value == TScrollStyle::ssBoth) &&
+                            !exOptions_.has(ExOption::eoAutoWidth);
+    const bool vertical = value == TScrollStyle::ssVertical || value == TScrollStyle::ssBoth;
+    setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+void TListGrid::SetBands(const QStringList &bands)
+{
+    bands_ = bands;
+    if (!loadingLayout_) {
+        UpdateTitleHeight();
+        InvalidateTitles();
+    }
+}
+
+void TListGrid::SetBandsFont(const GridFont &font)
+{
+    bandsFont_ = font;
+    if (!loadingLayout_)
+        InvalidateTitles();
+}
+
+void TListGrid::SetFooterColor(TColor value)
+{
+    footerColor_ = value;
+    updateGeometries();
+    footer_->update();
+}
+
+void TListGrid::SetFooterHeight(int value)
+{
+    footerHeight_ = std::max(0, value);
+    updateGeometries();
+    footer_->update();
+}
+
+void TListGrid::SetFixedCols(int value)
+{
+    int count = std::max(value, 0);
+    if (model() && !loadingLayout_ && columns_->Count() > 1)
+        count = std::min(count, columns_->Count() - 1);
+    fixedCols_ = count;
+    for (int c = 0; c < columns_->Count(); ++c)
+        if (c < fixedCols_)
+            (*columns_)[c]->TabStop = false;
+    Invalidate();
+}
+
+void TListGrid::SetWidthOfIndicator(int value)
+{
+    int minimum = 11;
+    if (exOptions_.has(ExOption::eoCheckBoxSelect))
+        minimum = std::max(minimum, checkBoxIndicatorWidth());
+    widthOfIndicator_ = std::max(value, minimum);
+    updateGeometries();
+    Invalidate();
+}
+
+void TListGrid::SetDefaultRowHeight(int value)
+{
+    if (value <= 0 || value == defaultRowHeight_)
+        return;
+    defaultRowHeight_ = value;
+    applySizes();
+    UpdateTitleHeight();
+    Invalidate();
+}
+
+void TListGrid::SetFont(const GridFont &font)
+{
+    font_ = font;
+    QWidget::setFont(font.font);
+    Invalidate();
+}
+
+void TListGrid::SetTitleFont(const GridFont &font)
+{
+    titleFont_ = font;
+    UpdateTitleHeight();
+    InvalidateTitles();
+}
+
+void TListGrid::SetColor(TColor value)
+{
+    const TColor old = color_;
+    color_ = value;
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, resolveColor(value));
+    setPalette(pal);
+    if (style_->Style() == TListGridStyleKind::gsNormal) {
+        // gsNormal follows the grid colour.
+        style_->SetStyle(TListGridStyleKind::gsCustom);
+        style_->SetStyle(TListGridStyleKind::gsNormal);
+    }
+    for (int c = 0; c < columns_->Count(); ++c)
+        if ((*columns_)[c]->Color == old)
+            (*columns_)[c]->Color = value;
+    Invalidate();
+}
+
+void TListGrid::SetFixedColor(TColor value)
+{
+    fixedColor_ = value;
+    Invalidate();
+}
+
+bool TListGrid::DrawsBands() const
+{
+    return exOptions_.has(ExOption::eoDrawBands) && !bands_.isEmpty();
+}
+
+// ---- invalidation and geometry -------------------------------------------------------------------
+
+void TListGrid::Invalidate()
+{
+    viewport()->update();
+    header_->viewport()->update();
+    indicator_->viewport()->update();
+    footer_->update();
+    if (auto *corner = findChild<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
+        corner->update();
+}
+
+void TListGrid::InvalidateTitles()
+{
+    header_->viewport()->update();
+}
+
+void TListGrid::UpdateFooter()
+{
+    if (OnUpdateFooter)
+        OnUpdateFooter(this);
+    footer_->update();
+}
+
+void TListGrid::UpdateTitleHeight()
+{
+    if (!options_.has(GridOption::dgTitles))
+        return;
+    int height = 0;
+    switch (titleHeight_->Kind()) {
+    case TListGridTitleHeightKind::hkAuto: {
+        const int textFlags = exOptions_.has(ExOption::eoTitleWordWrap) ? Qt::TextWordWrap : 0;
+        for (int c = 0; c < columns_->Count(); ++c) {
+            TListGridColumn &col = *(*columns_)[c];
+            // A "|" in a caption breaks the title into lines.
+            col.Title.Caption.replace(QLatin1Char('|'), QLatin1Char('\n'));
+            int width = col.Width - 1 - ((gridLineWidth_ + 1) * 2 + 1);
+            const int mark = gridGlyph(GridGlyph::SortAscending).width() + 4;
+            if (col.SortType() != TListGridSortType::stNone && width > mark)
+                width -= mark;
+            const QFontMetrics fm(col.Title.Font.font);
+            const QRect r = fm.boundingRect(QRect(0, 0, std::max(width, 1), 10000), textFlags | Qt::TextExpandTabs,
+                                            col.Title.Caption);
+            height = std::max(height, r.height());
+        }
+        break;
+    }
+    case TListGridTitleHeightKind::hkLineCount:
+        height = QFontMetrics(titleFont_.font).height() * titleHeight_->LineCount();
+        break;
+    case TListGridTitleHeightKind::hkPixelCount:
+        height = titleHeight_->PixelCount();
+        break;
+    }
+    if (height == 0)
+        return;
+    height += options_.has(GridOption::dgRowLines) ? 3 : 2;
+    if (exOptions_.has(ExOption::eoTitleButtons))
+        height += 2;
+    if (DrawsBands() && !exOptions_.has(ExOption::eoBandsOverTitles))
+        height += defaultRowHeight_;
+    titleRowHeight_ = height + 2;
+    updateGeometries();
+    InvalidateTitles();
+}
+
+QRect TListGrid::FooterRect() const
+{
+    if (!exOptions_.has(ExOption::eoShowFooter))
+        return QRect();
+    const int h = footerHeight_ > 0 ? footerHeight_ : defaultRowHeight_ + 4;
+    const QRect vp = viewport()->geometry();
+    return QRect(0, vp.bottom() + 1, width(), h);
+}
+
+void TListGrid::updateGeometries()
+{
+    if (!header_ || !indicator_ || !footer_) {
+        // Still being built: the base view lays out its default headers.
+        QTableView::updateGeometries();
+        return;
+    }
+    if (inGeometry_)
+        return;
+    inGeometry_ = true;
+    header_->setFixedHeight(options_.has(GridOption::dgTitles) ? titleRowHeight_ + gridLineWidth_ : 0);
+    const int indicatorWidth = widthOfIndicator_ + (options_.has(GridOption::dgColLines) ? gridLineWidth_ : 0);
+    indicator_->setFixedWidth(indicatorWidth);
+    QTableView::updateGeometries();
+    const bool footer = exOptions_.has(ExOption::eoShowFooter);
+    const int fh = footer ? (footerHeight_ > 0 ? footerHeight_ : defaultRowHeight_ + 4) : 0;
+    const QMargins m = viewportMargins();
+    if (m.bottom() != fh)
+        setViewportMargins(m.left(), m.top(), m.right(), fh);
+    if (footer) {
+        const QRect vp = viewport()->geometry();
+        footer_->setGeometry(vp.left() - m.left(), vp.bottom() + 1, vp.width() + m.left(), fh);
+        footer_->show();
+        footer_->raise();
+    } else {
+        footer_->hide();
+    }
+    inGeometry_ = false;
+}
+
+void TListGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    if (exOptions_.has(ExOption::eoAutoWidth))
+        FitColumns();
+    footer_->update();
+}
+
+// ---- column widths -------------------------------------------------------------------------------
+
+void TListGrid::FitColumns()
+{
+    if (!exOptions_.has(ExOption::eoAutoWidth) || layoutGuard_ || loadingLayout_ || columns_->Count() == 0)
+        return;
+    layoutGuard_ = true;
+    std::vector<int> needed(static_cast<std::size_t>(columns_->Count()), 0);
+    long long sum = 0;
+    const QFontMetrics gridMetrics(font_.font);
+    const int row = CurrentRow();
+    for (int c = 0; c < columns_->Count(); ++c) {
+        TListGridColumn &col = *(*columns_)[c];
+        if (!col.Visible)
+            continue;
+        const QFontMetrics tm(col.Title.Font.font);
+        int titleWidth = 0;
+        if (exOptions_.has(ExOption::eoTitleWordWrap)) {
+            for (const QString &word : col.Title.Caption.split(QRegularExpression(QStringLiteral("\\s+"))))
+                titleWidth = std::max(titleWidth, tm.horizontalAdvance(word));
+        } else {
+            titleWidth = tm.horizontalAdvance(col.Title.Caption);
+        }
+        int dataWidth = 0;
+        const int s = SectionOfColumn(c);
+        if (model() && row >= 0 && s >= 0) {
+            const QModelIndex idx = model()->index(row, s);
+            if (exOptions_.has(ExOption::eoBooleanAsCheckBox) && FieldKindOf(idx) == FieldKind::Boolean)
+                dataWidth = 2;
+            else
+                dataWidth = gridMetrics.horizontalAdvance(idx.data(Qt::DisplayRole).toString());
+        }
+        needed[static_cast<std::size_t>(c)] = std::max(titleWidth, dataWidth);
+        sum += needed[static_cast<std::size_t>(c)];
+    }
+    int available = width() - 2 * frameWidth() - gridLineWidth_ * (columns_->Count() + 1);
+    if (verticalScrollBar()->isVisible())
+        available -= style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (options_.has(GridOption::dgIndicator))
+        available -= widthOfIndicator_;
+    const double factor = sum == 0 ? 1.0 : static_cast<double>(available) / static_cast<double>(sum);
+    for (int c = 0; c < columns_->Count(); ++c)
+        if ((*columns_)[c]->Visible)
+            (*columns_)[c]->Width = static_cast<int>(needed[static_cast<std::size_t>(c)] * factor);
+    applyColumns();
+    layoutGuard_ = false;
+}
+
+void TListGrid::ScaleColumns()
+{
+    long long sum = options_.has(GridOption::dgIndicator) ? widthOfIndicator_ : 0;
+    for (int c = 0; c < columns_->Count(); ++c)
+        if ((*columns_)[c]->Visible)
+            sum += (*columns_)[c]->Width;
+    const int client = viewport()->width() + (options_.has(GridOption::dgIndicator) ? widthOfIndicator_ : 0);
+    const long long gap = client - sum;
+    if (sum <= 0 || (gap >= 0 && gap <= 2))
+        return;
+    const double factor = static_cast<double>(client) / static_cast<double>(sum);
+    for (int c = 0; c < columns_->Count(); ++c)
+        (*columns_)[c]->Width = static_cast<int>((*columns_)[c]->Width * factor);
+    if (options_.has(GridOption::dgIndicator))
+        widthOfIndicator_ = std::max(11, static_cast<int>(widthOfIndicator_ * factor));
+    applyColumns();
+    updateGeometries();
+}
+
+// ---- current cell and rows -----------------------------------------------------------------------
+
+int TListGrid::CurrentRow() const
+{
+    return currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
+int TListGrid::CurrentColumnIndex() const
+{
+    const QModelIndex cur = currentIndex();
+    if (!cur.isValid())
+        return -1;
+    const TListGridColumn *c = ColumnOfSection(cur.column());
+    return c ? c->Index() : -1;
+}
+
+void TListGrid::SetCurrentColumnIndex(int column)
+{
+    moveToColumn(column);
+}
+
+void TListGrid::moveToColumn(int column)
+{
+    const int s = SectionOfColumn(column);
+    if (!model() || s < 0)
+        return;
+    const int row = std::max(CurrentRow(), 0);
+    if (row >= model()->rowCount())
+        return;
+    setCurrentIndex(model()->index(row, s));
+}
+
+int TListGrid::TopRow() const
+{
+    return rowAt(0);
+}
+
+bool TListGrid::RowSelected(int row) const
+{
+    return (multiSelect_ || exOptions_.has(ExOption::eoCheckBoxSelect)) && selected_.count(row) > 0;
+}
+
+QVariant TListGrid::CurrentId() const
+{
+    const QModelIndex cur = currentIndex();
+    return cur.isValid() ? cur.data(kRowIdRole) : QVariant();
+}
+
+bool TListGrid::LocateId(const QVariant &id)
+{
+    if (!model() || !id.isValid())
+        return false;
+    int row = -1;
+    const bool asked = model()->metaObject()->indexOfMethod("rowOfId(QVariant)") >= 0 &&
+                       QMetaObject::invokeMethod(model(), "rowOfId", Qt::DirectConnection, Q_RETURN_ARG(int, row),
+                                                 Q_ARG(QVariant, id));
+    if (!asked) {
+        for (int r = 0;; ++r) {
+            if (r >= model()->rowCount()) {
+                if (!model()->canFetchMore(QModelIndex()))
+                    break;
+                model()->fetchMore(QModelIndex());
+                if (r >= model()->rowCount())
+                    break;
+            }
+            if (model()->index(r, 0).data(kRowIdRole) == id) {
+                row = r;
+                break;
+            }
+        }
+    }
+    if (row < 0 || row >= model()->rowCount())
+        return false;
+    const int s = currentIndex().isValid() ? currentIndex().column() : std::max(SectionOfColumn(0), 0);
+    setCurrentIndex(model()->index(row, s));
+    return true;
+}
+
+void TListGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    indicator_->viewport()->update();
+    if (exOptions_.has(ExOption::eoSelectedTitle))
+        InvalidateTitles();
+    if (options_.has(GridOption::dgRowSelect))
+        viewport()->update();
+    if (current.row() != previous.row())
+        footer_->update();
+}
+
+QItemSelectionModel::SelectionFlags TListGrid::selectionCommand(const QModelIndex &index, const QEvent *) const
+{
+    // The view's own selection is only the current row (or cell); picked rows are kept apart.
+    if (!index.isValid())
+        return QItemSelectionModel::NoUpdate;
+    return QItemSelectionModel::ClearAndSelect |
+           (options_.has(GridOption::dgRowSelect) ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate);
+}
+
+// ---- selection -----------------------------------------------------------------------------------
+
+void TListGrid::fireChangeSelection()
+{
+    viewport()->update();
+    indicator_->viewport()->update();
+    if (OnChangeSelection)
+        OnChangeSelection(this);
+}
+
+void TListGrid::clearSelection(bool force)
+{
+    if (multiSelect_ && (force || !exOptions_.has(ExOption::eoKeepSelection)) && !selected_.empty()) {
+        selected_.clear();
+        fireChangeSelection();
+    }
+    selectionRun_ = false;
+}
+
+void TListGrid::SelectCurrentRow()
+{
+    if (!multiSelect_ || !model() || CurrentRow() < 0)
+        return;
+    selected_.insert(CurrentRow());
+    fireChangeSelection();
+}
+
+void TListGrid::SelectAllRows()
+{
+    if (!multiSelect_ || !model())
+        return;
+    while (model()->canFetchMore(QModelIndex()))
+        model()->fetchMore(QModelIndex());
+    for (int r = 0; r < model()->rowCount(); ++r)
+        selected_.insert(r);
+    fireChangeSelection();
+}
+
+void TListGrid::UnselectCurrentRow()
+{
+    if (!multiSelect_ || !model() || CurrentRow() < 0)
+        return;
+    selected_.erase(CurrentRow());
+    fireChangeSelection();
+}
+
+void TListGrid::UnselectAllRows()
+{
+    if (!multiSelect_ || !model())
+        return;
+    selected_.clear();
+    selectionRun_ = false;
+    fireChangeSelection();
+}
+
+// ---- keys ----------------------------------------------------------------------------------------
+
+void TListGrid::moveBy(int delta, Qt::KeyboardModifiers modifiers)
+{
+    if (!model())
+        return;
+    const int row = CurrentRow();
+    if (multiSelect_) {
+        if (!(modifiers & Qt::ShiftModifier)) {
+            clearSelection();
+        } else if (row >= 0) {
+            if (!selectionRun_) {
+                selectionRun_ = true;
+                runStart_ = row;
+                selected_.insert(row);
+            }
+            const int target = row + delta;
+            if (target >= 0 && target < model()->rowCount()) {
+                // Moving back toward the run's start unselects the row being left.
+                if ((delta > 0 && row < runStart_) || (delta < 0 && row > runStart_))
+                    selected_.erase(row);
+                selected_.insert(target);
+            }
+            fireChangeSelection();
+        }
+    }
+    if (state_ == DataState::Insert)
+        return;
+    int target = row + delta;
+    if (target >= model()->rowCount() && model()->canFetchMore(QModelIndex()))
+        model()->fetchMore(QModelIndex());
+    if (target >= model()->rowCount()) {
+        if (CanModify() && !readOnly_ && options_.has(GridOption::dgEditing) &&
+            !exOptions_.has(ExOption::eoDisableInsert)) {
+            if (OnAppendRecord)
+                OnAppendRecord(this);
+            else if (model()->insertRows(model()->rowCount(), 1)) {
+                state_ = DataState::Insert;
+                target = model()->rowCount() - 1;
+            }
+        }
+        if (target >= model()->rowCount())
+            return;
+    }
+    if (target < 0)
+        return;
+    const int s = currentIndex().isValid() ? currentIndex().column() : std::max(SectionOfColumn(0), 0);
+    setCurrentIndex(model()->index(target, s));
+}
+
+void TListGrid::keyPressEvent(QKeyEvent *event)
+{
+    int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (OnKeyDown) {
+        OnKeyDown(this, key, mods);
+        if (key == 0) {
+            event->accept();
+            return;
+        }
+    }
+    if (!model()) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    const bool rowSelect = options_.has(GridOption::dgRowSelect);
+    if (mods & Qt::ControlModifier) {
+        switch (key) {
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_End:
+        case Qt::Key_Home:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            clearSelection();
+            break;
+        case Qt::Key_Left:
+            if (fixedCols_ > 0) {
+                moveToColumn(fixedCols_);
+                return;
+            }
+            break;
+        case Qt::Key_Delete:
+            if (!exOptions_.has(ExOption::eoDisableDelete) && !readOnly_ && CanModify()) {
+                if (OnDeleteRecord)
+                    OnDeleteRecord(this);
+                else
+                    DeleteData();
+            }
+            return;
+        default:
+            break;
+        }
+    } else {
+        const int column = CurrentColumnIndex();
+        switch (key) {
+        case Qt::Key_Left:
+            if (fixedCols_ > 0 && !rowSelect && column <= fixedCols_)
+                return;
+            break;
+        case Qt::Key_Home:
+            if (fixedCols_ > 0 && !rowSelect) {
+                moveToColumn(fixedCols_);
+                return;
+            }
+            break;
+        case Qt::Key_Space:
+            if (exOptions_.has(ExOption::eoBooleanAsCheckBox) && FieldKindOf(currentIndex()) == FieldKind::Boolean) {
+                cellClick(currentIndex());
+                return;
+            }
+            break;
+        case Qt::Key_Down:
+            moveBy(1, mods);
+            return;
+        case Qt::Key_Insert:
+            if (exOptions_.has(ExOption::eoDisableInsert))
+                return;
+            break;
+        default:
+            break;
+        }
+    }
+    if (state_ == DataState::Browse) {
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && exOptions_.has(ExOption::eoENTERlikeTAB)) {
+            // Enter walks the columns of the current record and wraps to the first one.
+            int next = -1;
+            for (int c = CurrentColumnIndex() + 1; c < columns_->Count(); ++c) {
+                if ((*columns_)[c]->Visible && SectionOfColumn(c) >= 0) {
+                    next = c;
+                    break;
+                }
+            }
+            if (next < 0)
+                next = 0;
+            moveToColumn(next);
+            return;
+        }
+        if (key == Qt::Key_Up && !(mods & Qt::ControlModifier)) {
+            moveBy(-1, mods);
+            return;
+        }
+    }
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (rowSelect)
+            clearSelection();
+        break;
+    case Qt::Key_End:
+    case Qt::Key_Home:
+        if (rowSelect || CurrentColumnIndex() == 0)
+            clearSelection();
+        break;
+    case Qt::Key_Escape:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        clearSelection();
+        break;
+    case Qt::Key_Insert:
+        if (CanModify() && !readOnly_ && options_.has(GridOption::dgEditing))
+            clearSelection();
+        break;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (!(mods & Qt::AltModifier) && multiSelect_) {
+            const bool back = key == Qt::Key_Backtab || (mods & Qt::ShiftModifier);
+            int c = CurrentColumnIndex();
+            for (int step = 0; step < columns_->Count() + 1; ++step) {
+                c += back ? -1 : 1;
+                if (c >= columns_->Count()) {
+                    clearSelection();
+                    moveBy(1, Qt::NoModifier);
+                    c = 0;
+                } else if (c < 0) {
+                    moveBy(-1, Qt::NoModifier);
+                    c = columns_->Count() - 1;
+                }
+                if ((*columns_)[c]->TabStop && (*columns_)[c]->Visible)
+                    break;
+            }
+            moveToColumn(c);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+// ---- mouse ---------------------------------------------------------------------------------------
+
+void TListGrid::showStandardPopup(const QPoint &globalPos)
+{
+    updatePopup();
+    popup_->popup(globalPos);
+}
+
+void TListGrid::mousePressEvent(QMouseEvent *event)
+{
+    if (!model()) {
+        QTableView::mousePressEvent(event);
+        return;
+    }
+    if (event->button() == Qt::RightButton) {
+        if (ownPopup_) {
+            ownPopup_->popup(event->globalPosition().toPoint());
+            return;
+        }
+        if (exOptions_.has(ExOption::eoStandardPopup)) {
+            showStandardPopup(event->globalPosition().toPoint());
+            return;
+        }
+    }
+    QTableView::mousePressEvent(event);
+    const QModelIndex idx = indexAt(event->position().toPoint());
+    if (multiSelect_)
+        anchorRow_ = CurrentRow();
+    if (event->button() == Qt::LeftButton && idx.isValid() && multiSelect_) {
+        selectionRun_ = false;
+        if (event->modifiers() & Qt::ControlModifier) {
+            if (!selected_.erase(idx.row()))
+                selected_.insert(idx.row());
+            fireChangeSelection();
+        } else if (!exOptions_.has(ExOption::eoKeepSelection)) {
+            selected_.clear();
+            selected_.insert(idx.row());
+            fireChangeSelection();
+        }
+    }
+}
+
+void TListGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QModelIndex idx = indexAt(event->position().toPoint());
+    if (model() && event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier) && multiSelect_ &&
+        anchorRow_ >= 0 && CurrentRow() >= 0) {
+        const int from = std::min(anchorRow_, CurrentRow());
+        const int to = std::max(anchorRow_, CurrentRow());
+        for (int r = from; r <= to; ++r)
+            selected_.insert(r);
+        fireChangeSelection();
+    }
+    QTableView::mouseReleaseEvent(event);
+    if (model() && event->button() == Qt::LeftButton && idx.isValid())
+        cellClick(idx);
+}
+
+void TListGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    QTableView::mouseMoveEvent(event);
+    const QModelIndex idx = indexAt(event->position().toPoint());
+    if (model() && exOptions_.has(ExOption::eoHotTrack) && idx.isValid() && idx.row() != CurrentRow())
+        setCurrentIndex(idx);
+    if (idx != hover_) {
+        const QModelIndex old = hover_;
+        hover_ = idx;
+        if (old.isValid())
+            viewport()->update(visualRect(old));
+        if (idx.isValid())
+            viewport()->update(visualRect(idx));
+    }
+}
+
+void TListGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    // The record under the mouse is the one the form opens.
+    const QModelIndex idx = indexAt(event->position().toPoint());
+    if (idx.isValid() && idx != currentIndex())
+        setCurrentIndex(idx);
+    if (OnDblClick)
+        OnDblClick(this);
+    else if (exOptions_.has(ExOption::eoBLOBEditor))
+        ShowBlobEditor();
+}
+
+void TListGrid::wheelEvent(QWheelEvent *event)
+{
+    wheelAccumulator_ += event->angleDelta().y();
+    while (std::abs(wheelAccumulator_) >= 120) {
+        const bool down = wheelAccumulator_ < 0;
+        wheelAccumulator_ += down ? 120 : -120;
+        bool handled = false;
+        if (down && OnMouseWheelDown)
+            handled = OnMouseWheelDown(this);
+        else if (!down && OnMouseWheelUp)
+            handled = OnMouseWheelUp(this);
+        if (!handled && model()) {
+            const int target = CurrentRow() + (down ? 1 : -1);
+            if (target >= model()->rowCount() && model()->canFetchMore(QModelIndex()))
+                model()->fetchMore(QModelIndex());
+            if (target >= 0 && target < model()->rowCount())
+                setCurrentIndex(model()->index(target, std::max(currentIndex().column(), 0)));
+        }
+    }
+    event->accept();
+}
+
+void TListGrid::titleClicked(int section)
+{
+    if (TListGridColumn *c = ColumnOfSection(section); c && OnTitleClick)
+        OnTitleClick(this, c);
+}
+
+void TListGrid::cellClick(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    const TListGridColumn *column = ColumnOfSection(index.column());
+    if (OnCellClick)
+        OnCellClick(this, column ? column->Index() : -1);
+    if (exOptions_.has(ExOption::eoBooleanAsCheckBox) && FieldKindOf(index) == FieldKind::Boolean && !readOnly_ &&
+        options_.has(GridOption::dgEditing) && (model()->flags(index) & Qt::ItemIsEditable) &&
+        !(column && column->ReadOnly)) {
+        if (state_ == DataState::Browse)
+            state_ = DataState::Edit;
+        model()->setData(index, !index.data(Qt::EditRole).toBool(), Qt::EditRole);
+        viewport()->update(visualRect(index));
+    }
+}
+
+// ---- painting hooks ------------------------------------------------------------------------------
+
+void TListGrid::paintEvent(QPaintEvent *event)
+{
+    if (!loadingLayout_) {
+        QPainter p(viewport());
+        const QRect client = viewport()->rect();
+        if (!style_->Background().isNull()) {
+            p.fillRect(client, QBrush(style_->Background()));
+        } else {
+            const TListGridGradientDraw &wall = style_->Gradient(TListGridStyle::Wallpaper);
+            if (wall.Active())
+                GradientFill(p, client, wall.StartColor(), 255, wall.Direction(), wall.EndColor());
+        }
+        p.end();
+        if (OnDrawBackground)
+            OnDrawBackground(this);
+    }
+    QTableView::paintEvent(event);
+}
+
+void TListGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    if (dy != 0) {
+        // Row colours and row numbers belong to screen positions, so every moved row repaints.
+        if (style_->PaintsRows() || exOptions_.has(ExOption::eoRowNumber))
+            viewport()->update();
+        indicator_->viewport()->update();
+    }
+    if (dx != 0 && groupings_->Count() > 0)
+        viewport()->update();
+    if (dx != 0 || dy != 0) {
+        if (exOptions_.has(ExOption::eoAutoWidth))
+            FitColumns();
+        if (exOptions_.has(ExOption::eoShowFooter))
+            footer_->update();
+        if (OnTopLeftChanged)
+            OnTopLeftChanged(this);
+    }
+}
+
+bool TListGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *corner = qobject_cast<QAbstractButton *>(watched);
+    if (!corner)
+        return QTableView::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Paint: {
+        QPainter p(corner);
+        const QRect r = corner->rect();
+        p.fillRect(r, resolveColor(fixedColor_));
+        const QRect cell = r.adjusted(0, 0, -1, -1);
+        p.setPen(resolveColor(clWindowFrame));
+        p.drawLine(r.topRight(), r.bottomRight());
+        p.drawLine(r.bottomLeft(), r.bottomRight());
+        if (flat_) {
+            drawEdge(p, cell.adjusted(0, 0, -1, -1), EdgeKind::Flat);
+        } else {
+            drawEdge(p, cell.adjusted(0, 0, -1, -1), EdgeKind::RaisedInner, EdgeSides::LeftBottom);
+            drawEdge(p, cell.adjusted(0, 0, -1, -1), EdgeKind::RaisedInner, EdgeSides::TopRight);
+        }
+        if (options_.has(GridOption::dgIndicator) && exOptions_.has(ExOption::eoStandardPopup)) {
+            // The mark that tells the cell opens the grid's menu.
+            const int top = (cell.height() - 7) / 2;
+            const int cx = cell.left() + cell.width() / 2;
+            p.setPen(Qt::NoPen);
+            p.setBrush(resolveColor(clBtnText));
+            p.drawPolygon(QPolygon() << QPoint(cx - 3, top) << QPoint(cx + 3, top + 3) << QPoint(cx - 3, top + 6));
+        }
+        return true;
+    }
+    case QEvent::MouseButtonPress: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (exOptions_.has(ExOption::eoStandardPopup) && model())
+            showStandardPopup(me->globalPosition().toPoint());
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        return true;
+    default:
+        return QTableView::eventFilter(watched, event);
+    }
+}
+
+// ---- hints ---------------------------------------------------------------------------------------
+
+bool TListGrid::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip || (!exOptions_.has(ExOption::eoCellHint) && hintField_.isEmpty()))
+        return QTableView::viewportEvent(event);
+    auto *he = static_cast<QHelpEvent *>(event);
+    const QModelIndex idx = indexAt(he->pos());
+    if (!model() || !idx.isValid()) {
+        QToolTip::hideText();
+        return true;
+    }
+    QRect cursorRect = visualRect(idx).adjusted(-1, -1, 1, 1);
+    TListGridColumn *column = ColumnOfSection(idx.column());
+    QString text;
+    int hintSection = -1;
+    if (!hintField_.isEmpty()) {
+        for (int s = 0; s < model()->columnCount(); ++s)
+            if (model()->headerData(s, Qt::Horizontal).toString().compare(hintField_, Qt::CaseInsensitive) == 0)
+                hintSection = s;
+    }
+    const QModelIndex source = hintSection >= 0 ? model()->index(idx.row(), hintSection) : idx;
+    const QVariant value = source.data(Qt::DisplayRole);
+    text = value.typeId() == QMetaType::QByteArray ? QString::fromLocal8Bit(value.toByteArray()) : value.toString();
+    if (OnCellHint)
+        OnCellHint(this, column, text);
+    const int columnWidth = header_->sectionSize(idx.column());
+    const int textWidth = QFontMetrics(font()).horizontalAdvance(text);
+    const bool leftAligned = !column || column->Alignment == TAlignment::taLeftJustify;
+    const bool suppress = (columnWidth <= cursorRect.width() && textWidth < columnWidth) ||
+                          (textWidth < cursorRect.width() && leftAligned);
+    if (suppress || text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(viewport()->mapToGlobal(cursorRect.topLeft()), text, viewport(), cursorRect);
+    return true;
+}
+
+void TListGrid::onScrollThumb(int position)
+{
+    if (!model() || !exOptions_.has(ExOption::eoShowRecNo))
+        return;
+    const int rows = model()->rowCount();
+    if (rows <= 0)
+        return;
+    const int maximum = verticalScrollBar()->maximum();
+    // The record follows the thumb over the whole range, so the last record is reachable.
+    const int record = maximum > 0 ? static_cast<int>(std::lround(static_cast<double>(position) * (rows - 1) / maximum))
+                                   : 0;
+    const bool scrolls = hasAutoScroll();
+    setAutoScroll(false);
+    setCurrentIndex(model()->index(std::clamp(record, 0, rows - 1), std::max(currentIndex().column(), 0)));
+    setAutoScroll(scrolls);
+    scrollHint_->hide();
+    scrollHintText_ = QStringLiteral("rec.%1 of %2").arg(CurrentRow() + 1).arg(rows);
+    if (verticalScrollBar()->isSliderDown()) {
+        scrollHint_->setText(scrollHintText_);
+        scrollHint_->setMaximumWidth(100);
+        scrollHint_->adjustSize();
+        scrollHint_->move(QCursor::pos() + QPoint(16, 16));
+        scrollHint_->show();
+    }
+}
+
+void TListGrid::hideScrollHint()
+{
+    scrollHint_->hide();
+}
+
+QString TListGrid::RecordNumberHintText() const
+{
+    return scrollHintText_;
+}
+
+bool TListGrid::RecordNumberHintVisible() const
+{
+    return scrollHint_->isVisible();
+}
+
+// ---- popup and commands --------------------------------------------------------------------------
+
+void TListGrid::buildPopup()
+{
+    popup_ = new QMenu(this);
+    QMenu *submenu = nullptr;
+    int image = 0;
+    popupActions_.assign(25, nullptr);
+    for (int i = 0; i < 25; ++i) {
+        const QString caption = QString::fromLatin1(kPopupCaptions[i]);
+        QMenu *into = (i >= 15 && i <= 19) ? submenu : popup_;
+        QAction *action = nullptr;
+        if (caption == QLatin1String("-")) {
+            action = into->addSeparator();
+            action->setData(-1);
+        } else if (i == piSelectMenu) {
+            submenu = new QMenu(caption, popup_);
+            action = popup_->addMenu(submenu);
+            action->setData(image++);
+        } else {
+            action = into->addAction(caption);
+            action->setData(image++);
+        }
+        popupActions_[static_cast<std::size_t>(i)] = action;
+    }
+    auto on = [this](int item, auto &&fn) { connect(popupActions_[static_cast<std::size_t>(item)], &QAction::triggered, this, fn); };
+    on(piAdd, [this] {
+        if (OnAppendRecord)
+            OnAppendRecord(this);
+        else if (model() && model()->insertRows(model()->rowCount(), 1)) {
+            state_ = DataState::Insert;
+            setCurrentIndex(model()->index(model()->rowCount() - 1, std::max(currentIndex().column(), 0)));
+        }
+    });
+    on(piInsert, [this] {
+        if (OnInsertRecord)
+            OnInsertRecord(this);
+        else if (model() && model()->insertRows(std::max(CurrentRow(), 0), 1)) {
+            state_ = DataState::Insert;
+            setCurrentIndex(model()->index(std::max(CurrentRow(), 0), std::max(currentIndex().column(), 0)));
+        }
+    });
+    on(piEdit, [this] {
+        if (OnEditRecord)
+            OnEditRecord(this);
+        else
+            state_ = DataState::Edit;
+    });
+    on(piDelete, [this] {
+        if (OnDeleteRecord)
+            OnDeleteRecord(this);
+        else
+            DeleteData();
+    });
+    on(piPrint, [this] {
+        if (OnPrintData)
+            OnPrintData(this);
+    });
+    on(piExport, [this] {
+        if (OnExportData)
+            OnExportData(this);
+    });
+    on(piFilter, [this] {
+        if (OnFilterData)
+            OnFilterData(this);
+    });
+    on(piSearch, [this] {
+        if (OnSearchData)
+            OnSearchData(this);
+    });
+    on(piSave, [this] {
+        if (OnPostData)
+            OnPostData(this);
+        else
+            state_ = DataState::Browse;
+    });
+    on(piDiscard, [this] {
+        if (OnCancelData) {
+            OnCancelData(this);
+            return;
+        }
+        if (state_ == DataState::Insert && model() && CurrentRow() >= 0)
+            model()->removeRows(CurrentRow(), 1);
+        state_ = DataState::Browse;
+    });
+    on(piRefresh, [this] {
+        if (OnRefreshData)
+            OnRefreshData(this);
+        else
+            RefreshData();
+    });
+    on(piSelect, [this] { SelectCurrentRow(); });
+    on(piSelectAll, [this] { SelectAllRows(); });
+    on(piUnselect, [this] { UnselectCurrentRow(); });
+    on(piUnselectAll, [this] { UnselectAllRows(); });
+    on(piSaveLayout, [this] { SaveLayout(); });
+    on(piRestoreLayout, [this] { RestoreLayout(); });
+    on(piSetup, [this] {
+        if (OnSetupGrid)
+            OnSetupGrid(this);
+    });
+}
+
+void TListGrid::updatePopup()
+{
+    auto item = [this](int i) { return popupActions_[static_cast<std::size_t>(i)]; };
+    for (QAction *a : popupActions_) {
+        const int image = a->data().toInt();
+        a->setIcon(image >= 0 && image < images_.size() ? images_.at(image) : QIcon());
+    }
+    const bool data = model() != nullptr;
+    const bool browse = data && state_ == DataState::Browse;
+    const bool editing = data && state_ != DataState::Browse;
+    const bool modify = data && !readOnly_ && CanModify() && browse;
+    item(piAdd)->setEnabled(modify && !exOptions_.has(ExOption::eoDisableInsert));
+    item(piInsert)->setEnabled(modify && !exOptions_.has(ExOption::eoDisableInsert));
+    item(piEdit)->setEnabled(modify);
+    item(piDelete)->setEnabled(modify && !exOptions_.has(ExOption::eoDisableDelete));
+    const std::pair<int, const NotifyEvent *> optional[] = {
+        {piPrint, &OnPrintData}, {piExport, &OnExportData}, {piFilter, &OnFilterData}, {piSearch, &OnSearchData}};
+    bool anyVisible = false;
+    for (const auto &[index, event] : optional) {
+        const bool assigned = static_cast<bool>(*event);
+        item(index)->setVisible(assigned);
+        item(index)->setEnabled(browse && assigned);
+        anyVisible = anyVisible || assigned;
+    }
+    item(piSepAfterSearch)->setVisible(anyVisible);
+    item(piSave)->setEnabled(editing && !readOnly_ && CanModify());
+    item(piDiscard)->setEnabled(editing && !readOnly_);
+    item(piRefresh)->setEnabled(browse);
+    item(piSelectMenu)->setEnabled(data && multiSelect_);
+    const bool layout = exOptions_.has(ExOption::eoLayout);
+    for (int i : {piSepLayout, piSaveLayout, piRestoreLayout}) {
+        item(i)->setVisible(layout);
+        item(i)->setEnabled(layout);
+    }
+    const bool setup = static_cast<bool>(OnSetupGrid);
+    item(piSetup)->setVisible(setup);
+    item(piSetup)->setEnabled(data && setup);
+    item(piSepSetup)->setVisible(setup);
+}
+
+QSettings &TListGrid::layoutSettings()
+{
+    if (layoutSettings_)
+        return *layoutSettings_;
+    if (!ownSettings_)
+        ownSettings_ = std::make_unique<QSettings>();
+    return *ownSettings_;
+}
+
+void TListGrid::SaveLayout()
+{
+    SaveGridLayout(*this, layoutSettings(), RegistryKey, RegistrySection);
+}
+
+void TListGrid::RestoreLayout()
+{
+    LoadGridLayout(*this, layoutSettings(), RegistryKey, RegistrySection);
+    UpdateTitleHeight();
+    Invalidate();
+}
+
+QString TListGrid::DeleteQuestion() const
+{
+    return selected_.size() >= 2 ? QStringLiteral("Do you really want to delete a selected records?")
+                                 : QStringLiteral("Delete a record?");
+}
+
+bool TListGrid::ConfirmDelete()
+{
+    if (!options_.has(GridOption::dgConfirmDelete))
+        return true;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), DeleteQuestion(),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void TListGrid::DeleteData()
+{
+    if (!model() || !ConfirmDelete())
+        return;
+    if (!selected_.empty()) {
+        const std::vector<int> rows(selected_.rbegin(), selected_.rend());
+        selected_.clear();
+        for (int r : rows)
+            model()->removeRows(r, 1);
+        fireChangeSelection();
+    } else if (CurrentRow() >= 0) {
+        model()->removeRows(CurrentRow(), 1);
+    }
+}
+
+void TListGrid::RefreshData()
+{
+    if (!model())
+        return;
+    if (state_ != DataState::Browse && CanModify())
+        state_ = DataState::Browse;
+    const QVariant id = CurrentId();
+    const int row = CurrentRow();
+    const int column = currentIndex().column();
+    // A model that can run its query again offers refresh(); others are current already.
+    if (model()->metaObject()->indexOfMethod("refresh()") >= 0)
+        QMetaObject::invokeMethod(model(), "refresh", Qt::DirectConnection);
+    if (!LocateId(id) && row >= 0 && model()->rowCount() > 0)
+        setCurrentIndex(model()->index(std::min(row, model()->rowCount() - 1), std::max(column, 0)));
+}
+
+void TListGrid::ShowBlobEditor()
+{
+    const QModelIndex cur = currentIndex();
+    TListGridColumn *column = ColumnOfSection(cur.column());
+    if (!model() || !cur.isValid() || !column)
+        return;
+    // Fixed columns never open the editor; every other column does, the first one included.
+    if (column->Index() < fixedCols_)
+        return;
+    const FieldKind kind = FieldKindOf(cur);
+    if (!isBlobKind(kind) && FieldSize(cur.column()) < 257)
+        return;
+    const bool canModify = !column->ReadOnly && !readOnly_ && (model()->flags(cur) & Qt::ItemIsEditable);
+    QVariant result;
+    BlobEditor &editor = BlobEditor::instance();
+    if (!editor.edit(column->FieldName, column->Font.font, kind == FieldKind::Graphic, cur.data(Qt::EditRole),
+                     canModify, result))
+        return;
+    if (state_ == DataState::Browse)
+        state_ = DataState::Edit;
+    model()->setData(cur, result, Qt::EditRole);
+}
+
+} // namespace controls

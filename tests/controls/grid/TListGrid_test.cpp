@@ -1,0 +1,330 @@
+// Behaviour of the list grid as the screens use it: title clicks, Enter, selection, popup,
+// delete confirmation and the record-number hint.
+#include "grid_fixture.h"
+
+#include "controls/grid/TListGrid.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace controls;
+
+namespace {
+
+// The options the program's forms set on their grids.
+void configureLikeForm(TListGrid &grid)
+{
+    grid.SetOptions({GridOption::dgTitles, GridOption::dgIndicator, GridOption::dgColumnResize,
+                     GridOption::dgColLines, GridOption::dgRowLines, GridOption::dgTabs, GridOption::dgRowSelect,
+                     GridOption::dgConfirmDelete, GridOption::dgCancelOnExit});
+    grid.SetReadOnly(true);
+    grid.TitleHeight().SetKind(TListGridTitleHeightKind::hkPixelCount);
+    grid.TitleHeight().SetPixelCount(24);
+    grid.GridStyle().SetStyle(TListGridStyleKind::gsAquaBlue);
+    grid.SetExOptions({ExOption::eoENTERlikeTAB, ExOption::eoKeepSelection, ExOption::eoBLOBEditor,
+                       ExOption::eoTitleWordWrap, ExOption::eoStandardPopup});
+}
+
+QPoint titleCentre(TListGrid &grid, int section)
+{
+    QHeaderView *h = grid.horizontalHeader();
+    return QPoint(h->sectionViewportPosition(section) + h->sectionSize(section) / 2, h->height() / 2);
+}
+
+// Answers the next modal message box with the given button and hands back its text.
+void answerNextMessageBox(QMessageBox::StandardButton answer, QString *text)
+{
+    QTimer::singleShot(0, [answer, text] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            answerNextMessageBox(answer, text);
+            return;
+        }
+        *text = box->text();
+        box->button(answer)->click();
+    });
+}
+
+} // namespace
+
+TEST(TListGrid, TitleClickReachesTheFormAndDoesNotSort)
+{
+    auto model = gridtest::invoiceModel(5);
+    model->item(0, 1)->setText(QStringLiteral("Zeta"));
+    TListGrid grid;
+    configureLikeForm(grid);
+    grid.setModel(model.get());
+    grid.resize(500, 200);
+    grid.show();
+
+    QStringList clicked;
+    grid.OnTitleClick = [&](TListGrid *, TListGridColumn *column) { clicked << column->FieldName; };
+    QWidget *titles = grid.horizontalHeader()->viewport();
+    QTest::mouseClick(titles, Qt::LeftButton, Qt::NoModifier, titleCentre(grid, 1));
+    QTest::mouseClick(titles, Qt::LeftButton, Qt::NoModifier, titleCentre(grid, 2));
+    EXPECT_EQ(clicked, (QStringList{QStringLiteral("NUMEP"), QStringLiteral("TOTAL")}));
+    // The rows keep their order: ordering is the form's business.
+    EXPECT_EQ(grid.model()->index(0, 1).data().toString(), QStringLiteral("Zeta"));
+    EXPECT_FALSE(grid.isSortingEnabled());
+
+    // A release outside the titles is no click; a right click is none either.
+    clicked.clear();
+    QTest::mousePress(titles, Qt::LeftButton, Qt::NoModifier, titleCentre(grid, 1));
+    QTest::mouseRelease(titles, Qt::LeftButton, Qt::NoModifier, QPoint(titleCentre(grid, 1).x(), 500));
+    QTest::mouseClick(titles, Qt::RightButton, Qt::NoModifier, titleCentre(grid, 1));
+    EXPECT_TRUE(clicked.isEmpty());
+}
+
+TEST(TListGrid, EnterMovesToTheNextColumnAndWraps)
+{
+    auto model = gridtest::invoiceModel(3);
+    TListGrid grid;
+    configureLikeForm(grid);
+    grid.setModel(model.get());
+    grid.show();
+    grid.setFocus();
+    grid.SetCurrentColumnIndex(0);
+    std::vector<int> seen;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(&grid, Qt::Key_Return);
+        seen.push_back(grid.CurrentColumnIndex());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 0, 1}));
+    EXPECT_EQ(grid.CurrentRow(), 0) << "Enter stays on the record";
+
+    // Hidden columns are passed over.
+    grid.Columns()[2]->Visible = false;
+    grid.ColumnsChanged();
+    grid.SetCurrentColumnIndex(1);
+    QTest::keyClick(&grid, Qt::Key_Enter);
+    EXPECT_EQ(grid.CurrentColumnIndex(), 3);
+
+    // Without the option Enter does not walk the columns.
+    grid.SetExOptions(grid.GetExOptions().without(ExOption::eoENTERlikeTAB));
+    QTest::keyClick(&grid, Qt::Key_Return);
+    EXPECT_EQ(grid.CurrentColumnIndex(), 3);
+}
+
+TEST(TListGrid, KeyDownReachesTheFormOnceAndMayConsumeTheKey)
+{
+    auto model = gridtest::invoiceModel(4);
+    TListGrid grid;
+    configureLikeForm(grid);
+    grid.setModel(model.get());
+    grid.show();
+    int calls = 0;
+    grid.OnKeyDown = [&](TListGrid *, int &key, Qt::KeyboardModifiers) {
+        ++calls;
+        if (key == Qt::Key_Down && calls == 2)
+            key = 0;
+    };
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(grid.CurrentRow(), 1);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(grid.CurrentRow(), 1) << "a consumed key does nothing";
+    EXPECT_EQ(calls, 2);
+    // Down past the last record of a read-only grid stays there.
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(grid.CurrentRow(), 3);
+}
+
+TEST(TListGrid, DoubleClickGoesToTheFormOrOpensNothingForShortText)
+{
+    auto model = gridtest::invoiceModel(3);
+    TListGrid grid;
+    configureLikeForm(grid);
+    grid.setModel(model.get());
+    grid.resize(400, 200);
+    grid.show();
+    int opened = 0;
+    grid.OnDblClick = [&](TListGrid *) { ++opened; };
+    const QRect cell = grid.visualRect(grid.model()->index(1, 1));
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(grid.CurrentRow(), 1);
+}
+
+TEST(TListGrid, DeleteConfirmationTexts)
+{
+    auto model = gridtest::invoiceModel(4);
+    TListGrid grid;
+    configureLikeForm(grid);
+    grid.SetOptions(grid.Options().with(GridOption::dgMultiSelect));
+    grid.setModel(model.get());
+    grid.show();
+
+    EXPECT_EQ(grid.DeleteQuestion(), QStringLiteral("Delete a record?"));
+    grid.SelectCurrentRow();
+    EXPECT_EQ(grid.DeleteQuestion(), QStringLiteral("Delete a record?")) << "one selected row";
+    QTest::keyClick(&grid, Qt::Key_Down, Qt::ShiftModifier);
+    ASSERT_EQ(grid.SelectedRows().size(), 2u);
+    EXPECT_EQ(grid.DeleteQuestion(), QStringLiteral("Do you really want to delete a selected records?"));
+
+    // The question is a Yes/No box; only Yes confirms.
+    QString asked;
+    answerNextMessageBox(QMessageBox::No, &asked);
+    EXPECT_FALSE(grid.ConfirmDelete());
+    EXPECT_EQ(asked, QStringLiteral("Do you really want to delete a selected records?"));
+    answerNextMessageBox(QMessageBox::Yes, &asked);
+    EXPECT_TRUE(grid.ConfirmDelete());
+
+    // A refused question deletes nothing.
+    answerNextMessageBox(QMessageBox::No, &asked);
+    grid.DeleteData();
+    EXPECT_EQ(model->rowCount(), 4);
+    // Confirmed: both selected rows go.
+    answerNextMessageBox(QMessageBox::Yes, &asked);
+    grid.DeleteData();
+    EXPECT_EQ(model->rowCount(), 2);
+
+    // Without the option there is no question.
+    grid.SetOptions(grid.Options().without(GridOption::dgConfirmDelete));
+    EXPECT_TRUE(grid.ConfirmDelete());
+}
+
+TEST(TListGrid, SelectionFollowsKeepSelectionAndMultiSelect)
+{
+    auto model = gridtest::invoiceModel(6);
+    TListGrid grid;
+    configureLikeForm(grid);
+    grid.SetOptions(grid.Options().with(GridOption::dgMultiSelect));
+    grid.setModel(model.get());
+    grid.resize(400, 300);
+    grid.show();
+    int changes = 0;
+    grid.OnChangeSelection = [&](TListGrid *) { ++changes; };
+
+    auto clickRow = [&](int row, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, mods, grid.visualRect(model->index(row, 1)).center());
+    };
+    clickRow(1, Qt::ControlModifier);
+    clickRow(3, Qt::ControlModifier);
+    EXPECT_EQ(grid.SelectedRows(), (std::set<int>{1, 3}));
+    clickRow(4);
+    EXPECT_EQ(grid.SelectedRows(), (std::set<int>{1, 3})) << "eoKeepSelection keeps the rows on a plain click";
+    grid.SetExOptions(grid.GetExOptions().without(ExOption::eoKeepSelection));
+    clickRow(5);
+    EXPECT_EQ(grid.SelectedRows(), (std::set<int>{5})) << "without it only the clicked row stays";
+    EXPECT_GT(changes, 0);
+
+    // Turning multi-select off clears the rows; the view below never had a multi-selection.
+    grid.SetOptions(grid.Options().without(GridOption::dgMultiSelect));
+    EXPECT_TRUE(grid.SelectedRows().empty());
+    EXPECT_EQ(grid.selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_FALSE(grid.Options().has(GridOption::dgMultiSelect));
+}
+
+TEST(TListGrid, RecordNumberHintFollowsTheThumb)
+{
+    auto model = gridtest::invoiceModel(120);
+    TListGrid grid;
+    configureLikeForm(grid);
+    grid.SetExOptions(grid.GetExOptions().with(ExOption::eoShowRecNo));
+    grid.SetScrollBars(TScrollStyle::ssBoth);
+    grid.setModel(model.get());
+    grid.resize(400, 200);
+    grid.show();
+    QApplication::processEvents();
+
+    QScrollBar *bar = grid.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setSliderDown(true);
+    bar->setSliderPosition(0);
+    bar->setSliderPosition(1);
+    bar->setSliderPosition(0);
+    EXPECT_EQ(grid.RecordNumberHintText(), QStringLiteral("rec.1 of 120"));
+    EXPECT_TRUE(grid.RecordNumberHintVisible());
+    bar->setSliderPosition(bar->maximum());
+    EXPECT_EQ(grid.RecordNumberHintText(), QStringLiteral("rec.120 of 120"));
+    EXPECT_EQ(grid.CurrentRow(), 119) << "the record follows the thumb";
+    bar->setSliderDown(false);
+    EXPECT_FALSE(grid.RecordNumberHintVisible()) << "releasing the thumb hides the hint";
+}
+
+TEST(TListGrid, StandardPopupItems)
+{
+    auto model = gridtest::invoiceModel(2);
+    TListGrid grid;
+    configureLikeForm(grid);
+    grid.setModel(model.get());
+    QMenu *popup = grid.StandardPopup();
+    ASSERT_NE(popup, nullptr);
+    const QList<QAction *> top = popup->actions();
+    ASSERT_EQ(top.size(), 20);
+    QMenu *submenu = top.at(14)->menu();
+    ASSERT_NE(submenu, nullptr);
+    EXPECT_EQ(submenu->actions().size(), 5);
+    EXPECT_EQ(top.size() + submenu->actions().size(), 25);
+    EXPECT_EQ(top.at(0)->text(), QStringLiteral("Add record"));
+    EXPECT_EQ(top.at(14)->text(), QStringLiteral("Select/Unselect records"));
+    EXPECT_EQ(submenu->actions().at(1)->text(), QStringLiteral("Select All records"));
+    EXPECT_EQ(top.at(19)->text(), QStringLiteral("Setup..."));
+
+    // Show and hide the popup once so its items are brought up to date.
+    QTimer::singleShot(0, popup, &QMenu::close);
+    QTest::mouseClick(grid.viewport(), Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+    QApplication::processEvents();
+    for (int i : {5, 6, 7, 8, 9})
+        EXPECT_FALSE(top.at(i)->isVisible()) << "no print/export/filter/search events, item " << i;
+    for (int i : {15, 16, 17, 19})
+        EXPECT_FALSE(top.at(i)->isVisible()) << "no layout option and no setup event, item " << i;
+    EXPECT_FALSE(top.at(0)->isEnabled()) << "a read-only grid adds nothing";
+    EXPECT_TRUE(top.at(12)->isEnabled()) << "refresh";
+
+    grid.OnPrintData = [](TListGrid *) {};
+    grid.SetExOptions(grid.GetExOptions().with(ExOption::eoLayout));
+    QTimer::singleShot(0, popup, &QMenu::close);
+    QTest::mouseClick(grid.viewport(), Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+    EXPECT_TRUE(top.at(5)->isVisible());
+    EXPECT_TRUE(top.at(9)->isVisible());
+    EXPECT_TRUE(top.at(16)->isVisible());
+}
+
+TEST(TListGrid, IndicatorFooterAndRowHeightRules)
+{
+    TListGrid grid;
+    EXPECT_EQ(grid.WidthOfIndicator(), 11);
+    grid.SetExOptions(grid.GetExOptions().with(ExOption::eoCheckBoxSelect));
+    EXPECT_GT(grid.WidthOfIndicator(), 11) << "the check box widens the indicator";
+    grid.SetExOptions(grid.GetExOptions().without(ExOption::eoCheckBoxSelect));
+    EXPECT_EQ(grid.WidthOfIndicator(), 11);
+    grid.SetWidthOfIndicator(5);
+    EXPECT_EQ(grid.WidthOfIndicator(), 11);
+
+    grid.SetFooterHeight(-5);
+    EXPECT_EQ(grid.FooterHeight(), 0);
+    grid.SetExOptions(grid.GetExOptions().with(ExOption::eoShowFooter));
+    grid.resize(300, 200);
+    EXPECT_EQ(grid.FooterRect().height(), grid.DefaultRowHeight() + 4);
+
+    grid.TitleHeight().SetKind(TListGridTitleHeightKind::hkPixelCount);
+    grid.TitleHeight().SetPixelCount(24);
+    const int title = grid.TitleRowHeight();
+    grid.SetDefaultRowHeight(21);
+    EXPECT_EQ(grid.TitleRowHeight(), title) << "the row height leaves the title alone";
+}
+
+TEST(TListGrid, RefreshKeepsThePositionByRowId)
+{
+    auto model = gridtest::invoiceModel(10);
+    TListGrid grid;
+    configureLikeForm(grid);
+    grid.setModel(model.get());
+    ASSERT_TRUE(grid.LocateId(7));
+    EXPECT_EQ(grid.CurrentRow(), 6);
+    EXPECT_EQ(grid.CurrentId().toInt(), 7);
+    // Two rows above it disappear; the record is found again by its id.
+    model->removeRows(0, 2);
+    ASSERT_TRUE(grid.LocateId(7));
+    EXPECT_EQ(grid.CurrentRow(), 4);
+    EXPECT_FALSE(grid.LocateId(99));
+}

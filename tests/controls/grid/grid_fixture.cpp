@@ -1,0 +1,64 @@
+// The QApplication lives for the whole test program, made before the first test runs.
+#include "grid_fixture.h"
+
+#include "controls/grid/GridRoles.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace gridtest {
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "grid_test";
+        static char *argv[] = {name, nullptr};
+        app_ = std::make_unique<QApplication>(argc, argv);
+        QApplication::setOrganizationName(QStringLiteral("QuentaTests"));
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QApplication> app_;
+};
+
+const auto *const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+} // namespace
+
+std::unique_ptr<QStandardItemModel> invoiceModel(int rows)
+{
+    auto model = std::make_unique<QStandardItemModel>(rows, 4);
+    model->setHorizontalHeaderLabels({QStringLiteral("IDFACT"), QStringLiteral("NUMEP"), QStringLiteral("TOTAL"),
+                                      QStringLiteral("DATAF")});
+    for (int r = 0; r < rows; ++r) {
+        const int id = r + 1;
+        auto *idItem = new QStandardItem(QString::number(id));
+        idItem->setData(id, controls::kRowIdRole);
+        model->setItem(r, 0, idItem);
+        model->setItem(r, 1, new QStandardItem(QStringLiteral("Consumator %1").arg(id)));
+        model->setItem(r, 2, new QStandardItem(QString::number(id * 12.5, 'f', 2)));
+        model->setItem(r, 3, new QStandardItem(QStringLiteral("%1.01.2026").arg(1 + r % 28, 2, 10, QLatin1Char('0'))));
+        for (int c = 1; c < 4; ++c)
+            model->item(r, c)->setData(id, controls::kRowIdRole);
+    }
+    return model;
+}
+
+QString saveRender(const QImage &image, const QString &name)
+{
+    const QString dir = QStringLiteral(QUENTA_BINARY_DIR "/rendered");
+    QDir().mkpath(dir);
+    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    image.save(path);
+    return path;
+}
+
+} // namespace gridtest

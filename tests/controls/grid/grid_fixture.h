@@ -1,0 +1,19 @@
+// Shared helpers of the grid tests: the offscreen application, a small model of invoice-like rows
+// and saving renders where they can be looked at.
+#pragma once
+
+#include <QImage>
+#include <QStandardItemModel>
+#include <QString>
+
+#include <memory>
+
+namespace gridtest {
+
+// Rows "IDFACT, NUMEP, TOTAL, DATAF" with ids 1..rows; the row id is in the row-id role.
+std::unique_ptr<QStandardItemModel> invoiceModel(int rows);
+
+// Writes the image as <binary dir>/rendered/<name>.png and returns the path.
+QString saveRender(const QImage &image, const QString &name);
+
+} // namespace gridtest
