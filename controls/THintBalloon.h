@@ -1,0 +1,72 @@
+// The balloon window: a frameless, non-activating, always-on-top popup with an icon, a bold
+// title and a wrapped text, pointing at a control or a point, closed by a click or its timer.
+#pragma once
+
+#include "controls/BalloonLayout.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QScrollArea;
+
+namespace controls {
+
+enum class THintBalloonAnimationType {
+    batNone,
+    batBlend,
+    batCenter, // grows from the middle
+    batSlideLeftToRight,
+    batSlideRightToLeft,
+    batSlideTopToBottom,
+    batSlideBottomToTop,
+    batWipeLeftToRight,
+    batWipeRightToLeft,
+    batWipeTopToBottom,
+    batWipeBottomToTop,
+};
+
+class THintBalloon : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit THintBalloon(QWidget *parent = nullptr);
+
+    // The key=value description the content is laid out from.
+    QString Description() const { return m_description; }
+    void SetDescription(const QString &value) { m_description = value; }
+
+    // Places the balloon with its tip at the control (or at the screen point x, y when there is
+    // none), lays out its content, shows it without taking the focus and, with a duration above
+    // 0, closes it after that many milliseconds.
+    void ShowBalloon(int x, int y, QWidget *control, int duration, int preferredCorner,
+                     THintBalloonAnimationType animation, int animationSpeed);
+
+    int corner() const { return m_corner; }
+    QWidget *mainPanel() const { return m_panel; }
+    QLabel *titleLabel() const { return m_title; }
+    QLabel *textLabel() const { return m_text; }
+    QLabel *iconLabel() const { return m_icon; }
+    QScrollArea *scrollBox() const { return m_scroll; }
+
+    static constexpr unsigned kBalloonColor = 15204093; // light yellow, 0x00BBGGRR
+
+protected:
+    bool event(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void buildContent();
+    void animate(THintBalloonAnimationType animation, int speed);
+
+    QString m_description;
+    QWidget *m_panel = nullptr;
+    QLabel *m_icon = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_text = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    int m_corner = 0;
+};
+
+} // namespace controls
