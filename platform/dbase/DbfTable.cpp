@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace platform {
@@ -61,26 +60,23 @@ private:
 DbfTable::Impl::~Impl()
 {
     if (map)
-        ::munmap(map, mapLength);
+        SharedFile::unmap(map, mapLength);
 }
 
 void DbfTable::Impl::mapFile(std::uint64_t size)
 {
     if (map) {
-        ::munmap(map, mapLength);
+        SharedFile::unmap(map, mapLength);
         map = nullptr;
         base = nullptr;
         available = 0;
     }
-    const long page = ::sysconf(_SC_PAGESIZE);
+    const std::uint64_t page = SharedFile::pageSize();
     const std::uint64_t wanted = size + std::max<std::uint64_t>(size / 8, kMapSlack);
-    const std::size_t length = static_cast<std::size_t>((wanted + page - 1) / page * page);
-    void *result = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, file->native(), 0);
-    if (result == MAP_FAILED)
-        throw DbfError("Tabela " + name + " nu poate fi citita: " + std::strerror(errno));
-    map = result;
+    const auto length = static_cast<std::size_t>((wanted + page - 1) / page * page);
+    map = file->map(length);
     mapLength = length;
-    base = static_cast<const char *>(map);
+    base = map;
 }
 
 void DbfTable::Impl::refresh()

@@ -23,7 +23,7 @@ struct DbfTable::Impl
 
     // The shared read-only map of the file. It is made longer than the file so that appends
     // rarely need a new map; only the first `available` bytes are ever read.
-    void *map = nullptr;
+    const char *map = nullptr;
     std::size_t mapLength = 0;
     const char *base = nullptr;
     std::uint64_t available = 0;

@@ -146,35 +146,61 @@ void putRightAligned(const std::string &text, char *out, int length)
     std::memcpy(out + (length - static_cast<int>(text.size())), text.data(), text.size());
 }
 
+// Checks the number grammar of splitDecimal without building anything: sign, digits with at
+// most one '.' or ',', an optional exponent. Tells whether the text is a plain whole number.
+bool isNumberText(std::string_view text, bool &plainInteger)
+{
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    bool digits = false;
+    for (; i < text.size() && isDigit(text[i]); ++i)
+        digits = true;
+    plainInteger = i == text.size();
+    if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
+        for (++i; i < text.size() && isDigit(text[i]); ++i)
+            digits = true;
+    }
+    if (!digits)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (i == text.size() || !isDigit(text[i]))
+            return false;
+        while (i < text.size() && isDigit(text[i]))
+            ++i;
+    }
+    return i == text.size();
+}
+
 DbfValue decodeNumber(const DbfField &field, const char *bytes)
 {
     // Some writers pad numbers with '*' and dBASE shows an overflowing number as asterisks:
     // both read as no value.
-    const std::string_view text = trim(std::string_view(bytes, static_cast<std::size_t>(field.length)), " *\0"sv);
-    if (text.empty())
+    std::string_view text = trim(std::string_view(bytes, static_cast<std::size_t>(field.length)), " *\0"sv);
+    bool plainInteger = false;
+    if (text.empty() || !isNumberText(text, plainInteger))
         return std::monostate{};
-    DecimalDigits parts;
-    if (!splitDecimal(text, parts))
-        return std::monostate{};
-    const bool plainInteger = text.find_first_of(".,eE") == std::string_view::npos;
+    if (text.front() == '+')
+        text.remove_prefix(1);
     if (field.type == 'N' && field.decimals == 0 && plainInteger) {
         std::int64_t result = 0;
-        const char *begin = text.data() + (text.front() == '+' ? 1 : 0);
-        const auto [end, error] = std::from_chars(begin, text.data() + text.size(), result);
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), result);
         if (error == std::errc() && end == text.data() + text.size())
             return result;
     }
-    std::string normal;
-    normal.reserve(text.size());
-    for (char c : text)
-        normal += c == ',' ? '.' : c;
-    if (normal.front() == '+')
-        normal.erase(0, 1);
+    // from_chars wants '.'; the decimal comma of some writers is rare enough for a copy.
+    std::string withPoint;
+    if (text.find(',') != std::string_view::npos) {
+        withPoint.assign(text);
+        std::replace(withPoint.begin(), withPoint.end(), ',', '.');
+        text = withPoint;
+    }
     double result = 0;
-    const auto [end, error] = std::from_chars(normal.data(), normal.data() + normal.size(), result);
-    if (end != normal.data() + normal.size() || (error != std::errc() && error != std::errc::result_out_of_range))
-        return std::monostate{};
-    if (error == std::errc::result_out_of_range)
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), result);
+    if (error != std::errc() || end != text.data() + text.size())
         return std::monostate{};
     return result;
 }

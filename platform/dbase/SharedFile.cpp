@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -237,6 +238,24 @@ void SharedFile::sync()
 {
     if (::fdatasync(m_fd) != 0)
         fail("scrierea pe disc a esuat");
+}
+
+const char *SharedFile::map(std::size_t length) const
+{
+    void *address = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, m_fd, 0);
+    if (address == MAP_FAILED)
+        fail("fisierul nu poate fi citit");
+    return static_cast<const char *>(address);
+}
+
+void SharedFile::unmap(const char *address, std::size_t length)
+{
+    ::munmap(const_cast<char *>(address), length);
+}
+
+std::size_t SharedFile::pageSize()
+{
+    return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
 void SharedFile::lockWrite()

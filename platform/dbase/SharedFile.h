@@ -55,6 +55,12 @@ public:
     void truncate(std::uint64_t size);
     void sync();
 
+    // A shared read-only map of the file's first `length` bytes (which may reach past its end;
+    // those pages must not be read). Throws DbfError.
+    const char *map(std::size_t length) const;
+    static void unmap(const char *address, std::size_t length);
+    static std::size_t pageSize();
+
     // The write lock: excludes other threads of this process and, through the OS, every other
     // process writing the file. Recursive within one thread.
     void lockWrite();

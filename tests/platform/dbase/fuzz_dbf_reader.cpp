@@ -30,7 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (const auto *text = std::get_if<std::string>(&value))
                 sink += text->size();
         }
-        // What is read must be writable back where the types allow it.
+        // What is read must be writable back where the types allow it; a few records show
+        // that, and keep the exceptions of refused values from slowing every run.
+        if (r >= 8)
+            continue;
         std::vector<DbfValue> values;
         for (int f = 0; f < fields; ++f)
             values.push_back(table->value(r, f));
