@@ -93,8 +93,8 @@ struct Database::Impl
 
     void expose(const std::string &path, const std::string &name)
     {
-        exec(db, "CREATE VIRTUAL TABLE main." + quoteIdentifier(name) + " USING quenta_dbf('" + hexEncode(path) +
-                     "')");
+        exec(db, "CREATE VIRTUAL TABLE main." + quoteIdentifier(name) + " USING quenta_dbf('" +
+                     hexEncode(path) + "')");
         tables.emplace_back(name, path);
         broken.erase(lower(name));
     }

@@ -21,7 +21,10 @@ std::string trimmed(std::string text)
     return text.substr(begin, end - begin + 1);
 }
 
-bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool isLeap(int y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 bool validDate(int y, int m, int d)
 {
@@ -46,7 +49,8 @@ bool digits(const std::string &s, size_t pos, size_t count, int *out)
 std::string sqlText(sqlite3_value *value)
 {
     const unsigned char *text = sqlite3_value_text(value);
-    return text ? std::string(reinterpret_cast<const char *>(text), sqlite3_value_bytes(value)) : std::string();
+    return text ? std::string(reinterpret_cast<const char *>(text), sqlite3_value_bytes(value))
+                : std::string();
 }
 
 [[noreturn]] void refuse(const DbfField &field, const std::string &what, const std::string &text)

@@ -40,9 +40,18 @@ struct DbfCursor : sqlite3_vtab_cursor
 // idxNum of xBestIndex: how xFilter finds its rows.
 enum Plan { FullScan = 0, ByRowid = 1, ByColumn = 2 /* + column number */ };
 
-DbfVtab *vtabOf(sqlite3_vtab *vtab) { return static_cast<DbfVtab *>(vtab); }
-DbfCursor *cursorOf(sqlite3_vtab_cursor *cursor) { return static_cast<DbfCursor *>(cursor); }
-TableSession &sessionOf(sqlite3_vtab_cursor *cursor) { return *vtabOf(cursor->pVtab)->session; }
+DbfVtab *vtabOf(sqlite3_vtab *vtab)
+{
+    return static_cast<DbfVtab *>(vtab);
+}
+DbfCursor *cursorOf(sqlite3_vtab_cursor *cursor)
+{
+    return static_cast<DbfCursor *>(cursor);
+}
+TableSession &sessionOf(sqlite3_vtab_cursor *cursor)
+{
+    return *vtabOf(cursor->pVtab)->session;
+}
 
 int report(sqlite3_vtab *vtab, const char *message)
 {
@@ -107,7 +116,8 @@ int xCreate(sqlite3 *db, void *aux, int argc, const char *const *argv, sqlite3_v
         schema += ")";
         int rc = sqlite3_declare_vtab(db, schema.c_str());
         if (rc != SQLITE_OK) {
-            *error = sqlite3_mprintf("%s: unusable columns (%s)", session->path().c_str(), sqlite3_errmsg(db));
+            *error =
+                sqlite3_mprintf("%s: unusable columns (%s)", session->path().c_str(), sqlite3_errmsg(db));
             return rc;
         }
         auto vtab = new DbfVtab();
@@ -406,7 +416,9 @@ const sqlite3_module dbfModule = makeModule();
 
 } // namespace
 
-TableRegistry::TableRegistry(const std::string &folder, int folderFd) : m_folder(folder), m_folderFd(folderFd) {}
+TableRegistry::TableRegistry(const std::string &folder, int folderFd) : m_folder(folder), m_folderFd(folderFd)
+{
+}
 
 void TableRegistry::registerModule(sqlite3 *db)
 {

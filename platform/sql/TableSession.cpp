@@ -298,15 +298,17 @@ TableSession::Plan TableSession::plan()
         // finds the records already there.
         plan.edits.push_back(m_table->endOfFileEdit(next));
         plan.edits.push_back(m_table->headerEdit(next));
-        plan.newSize = m_table->headerLength() +
-                       static_cast<std::uint64_t>(next) * static_cast<std::uint64_t>(m_table->recordLength()) + 1;
+        plan.newSize =
+            m_table->headerLength() +
+            static_cast<std::uint64_t>(next) * static_cast<std::uint64_t>(m_table->recordLength()) + 1;
     } else {
         plan.newSize = plan.journal.originalSize;
     }
     for (const FileEdit &edit : plan.edits) {
         if (edit.offset >= plan.journal.originalSize)
             continue;
-        std::uint64_t length = std::min<std::uint64_t>(edit.bytes.size(), plan.journal.originalSize - edit.offset);
+        std::uint64_t length =
+            std::min<std::uint64_t>(edit.bytes.size(), plan.journal.originalSize - edit.offset);
         plan.journal.ranges.push_back({edit.offset, readBytes(edit.offset, length)});
     }
     return plan;

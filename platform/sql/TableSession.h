@@ -98,7 +98,7 @@ private:
     bool m_writing = false;
 
     std::map<std::uint32_t, std::string> m_updated; // file record -> pending image
-    std::vector<std::string> m_appended;              // pending new records; flag '*' once deleted again
+    std::vector<std::string> m_appended;            // pending new records; flag '*' once deleted again
 
     // Undo of pending changes, kept only while a savepoint is open.
     struct Undo

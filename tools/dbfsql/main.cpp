@@ -16,14 +16,15 @@
 #include <exception>
 #include <iostream>
 #include <iterator>
-#include <stdexcept>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-const char *usage = "usage: dbfsql FOLDER [SQL [VALUE...]] | dbfsql --create FOLDER TABLE \"NAME TYPE(LEN[,DEC]), ...\"";
+const char *usage =
+    "usage: dbfsql FOLDER [SQL [VALUE...]] | dbfsql --create FOLDER TABLE \"NAME TYPE(LEN[,DEC]), ...\"";
 
 std::string oneLine(std::string text)
 {
@@ -38,7 +39,8 @@ std::string oneLine(std::string text)
 platform::Value parameter(const std::string &text)
 {
     static const std::regex whole("[+-]?[0-9]+");
-    static const std::regex decimal("[+-]?([0-9]+\\.[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?|[+-]?[0-9]+[eE][+-]?[0-9]+");
+    static const std::regex decimal(
+        "[+-]?([0-9]+\\.[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?|[+-]?[0-9]+[eE][+-]?[0-9]+");
     if (text.compare(0, 2, "s:") == 0)
         return text.substr(2);
     try {
@@ -121,7 +123,8 @@ std::vector<std::string> splitStatements(sqlite3 *db, const std::string &script)
 
 bool parseField(const std::string &text, platform::DbfField *field)
 {
-    static const std::regex shape("\\s*([A-Za-z_][A-Za-z0-9_]*)\\s+([CNDLcndl])\\s*(\\(\\s*([0-9]+)\\s*(,\\s*([0-9]+)\\s*)?\\))?\\s*");
+    static const std::regex shape(
+        "\\s*([A-Za-z_][A-Za-z0-9_]*)\\s+([CNDLcndl])\\s*(\\(\\s*([0-9]+)\\s*(,\\s*([0-9]+)\\s*)?\\))?\\s*");
     std::smatch m;
     if (!std::regex_match(text, m, shape))
         return false;

@@ -85,7 +85,8 @@ TEST_F(DatabaseTest, MapsFieldTypesToSqlValues)
     EXPECT_EQ(st.toText(6), "text");
     EXPECT_FALSE(st.step());
     // Blank date and trailing blanks of text.
-    EXPECT_EQ(rows(*db, "SELECT CONDATA IS NULL, length(CANAL), LOC FROM Oameni WHERE IDOM = 2"), "1,2,Sălcuţa");
+    EXPECT_EQ(rows(*db, "SELECT CONDATA IS NULL, length(CANAL), LOC FROM Oameni WHERE IDOM = 2"),
+              "1,2,Sălcuţa");
 }
 
 TEST_F(DatabaseTest, RunsTheQueriesTheProgramUses)
@@ -140,7 +141,8 @@ TEST_F(DatabaseTest, InsertSelectUpdateDeleteWriteThroughToTheFile)
 
     Database again(folder.path());
     EXPECT_EQ(rows(again, "SELECT NUMEP, COTA FROM Oameni WHERE IDOM = 1"), "Popescu Ioan,3.5");
-    EXPECT_EQ(rows(again, "SELECT IDCHIT, TIP, SUMA FROM Chitante WHERE IDCHIT > 100"), "101,B,200.0|102,B,20.0");
+    EXPECT_EQ(rows(again, "SELECT IDCHIT, TIP, SUMA FROM Chitante WHERE IDCHIT > 100"),
+              "101,B,200.0|102,B,20.0");
     EXPECT_EQ(rows(again, "SELECT COUNT(*) FROM Facturi"), "2");
 }
 
@@ -153,16 +155,25 @@ TEST_F(DatabaseTest, EqualityLookupsAgreeWithScans)
         const char *where;
         Value value;
     } cases[] = {
-        {"IDOM = ?", std::int64_t{1}},        {"IDOM = ?", 1.0},          {"IDOM = ?", std::string("1")},
-        {"IDOM = ?", std::string(" 1")},      {"IDOM = ?", std::string("x")}, {"TOTAL = ?", 99.5},
-        {"TOTAL = ?", std::string("20")},     {"TOTAL = ?", std::int64_t{20}}, {"SERIEF = ?", std::string("AB")},
-        {"SERIEF = ?", std::string("AB ")},   {"DATAF = ?", std::string("2024-02-10")}, {"SERIEF = ?", std::monostate{}},
+        {"IDOM = ?", std::int64_t{1}},
+        {"IDOM = ?", 1.0},
+        {"IDOM = ?", std::string("1")},
+        {"IDOM = ?", std::string(" 1")},
+        {"IDOM = ?", std::string("x")},
+        {"TOTAL = ?", 99.5},
+        {"TOTAL = ?", std::string("20")},
+        {"TOTAL = ?", std::int64_t{20}},
+        {"SERIEF = ?", std::string("AB")},
+        {"SERIEF = ?", std::string("AB ")},
+        {"DATAF = ?", std::string("2024-02-10")},
+        {"SERIEF = ?", std::monostate{}},
         {"NRF = ?", std::int64_t{3}},
     };
     for (const Case &c : cases) {
-        std::string indexed = rows(*db, std::string("SELECT IDFACT FROM Facturi WHERE ") + c.where, {c.value});
-        std::string scanned =
-            rows(*db, std::string("SELECT IDFACT FROM Facturi WHERE coalesce(") + c.where + ", 0)", {c.value});
+        std::string indexed =
+            rows(*db, std::string("SELECT IDFACT FROM Facturi WHERE ") + c.where, {c.value});
+        std::string scanned = rows(
+            *db, std::string("SELECT IDFACT FROM Facturi WHERE coalesce(") + c.where + ", 0)", {c.value});
         EXPECT_EQ(indexed, scanned) << c.where;
     }
     EXPECT_EQ(rows(*db, "SELECT IDFACT FROM Facturi WHERE IDOM = ?", {std::int64_t{1}}), "10|12");
@@ -178,7 +189,8 @@ TEST_F(DatabaseTest, JoinLookupsUseTheIndex)
     {
         auto t = db->transaction();
         for (int i = 0; i < 300; ++i)
-            db->execute("INSERT INTO Facturi (IDOM, IDFACT) VALUES (?, ?)", {std::int64_t{i % 3}, std::int64_t{100 + i}});
+            db->execute("INSERT INTO Facturi (IDOM, IDFACT) VALUES (?, ?)",
+                        {std::int64_t{i % 3}, std::int64_t{100 + i}});
         t.commit();
     }
     platform::Statement plan =
@@ -218,8 +230,9 @@ TEST_F(DatabaseTest, ATransactionIsAllOrNothingAcrossTables)
         db->execute("DELETE FROM Chitante WHERE IDOM = 1");
         db->execute("UPDATE Oameni SET COTA = 7");
         // 12 digits do not fit N(10,2): the statement fails half-way through the table.
-        EXPECT_THROW(db->execute("UPDATE Facturi SET TOTAL = CASE WHEN IDFACT = 12 THEN 123456789012 ELSE 1 END"),
-                     SqlError);
+        EXPECT_THROW(
+            db->execute("UPDATE Facturi SET TOTAL = CASE WHEN IDFACT = 12 THEN 123456789012 ELSE 1 END"),
+            SqlError);
         // The failed statement left nothing behind; the earlier ones are still pending.
         EXPECT_EQ(rows(*db, "SELECT TOTAL FROM Facturi"), "100.5|20.0|99.5|0.01");
         EXPECT_EQ(rows(*db, "SELECT DISTINCT COTA FROM Oameni"), "7.0");

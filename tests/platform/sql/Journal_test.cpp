@@ -51,8 +51,9 @@ std::string query(Database &db, const std::string &sql)
 
 TEST(JournalTest, SerializesAndRejectsAnythingIncomplete)
 {
-    std::vector<JournalTable> tables = {{"Facturi.dbf", 1234, {{0, std::string("\x03\x7e\x0c\x0c", 4)}, {400, "abc"}}},
-                                        {"/abs/Oameni.dbf", 0, {}}};
+    std::vector<JournalTable> tables = {
+        {"Facturi.dbf", 1234, {{0, std::string("\x03\x7e\x0c\x0c", 4)}, {400, "abc"}}},
+        {"/abs/Oameni.dbf", 0, {}}};
     std::string bytes = DbfJournal::serialize(tables);
     std::vector<JournalTable> back;
     ASSERT_TRUE(DbfJournal::parse(bytes, &back));
@@ -124,7 +125,8 @@ struct Generation
 // the sums that generation implies, and the three tables at the same generation.
 Generation checkConsistent(Database &db, const std::string &table)
 {
-    platform::Statement st = db.prepare("SELECT COUNT(*), MIN(GEN), MAX(GEN), SUM(ID), SUM(SUMA) FROM " + table);
+    platform::Statement st =
+        db.prepare("SELECT COUNT(*), MIN(GEN), MAX(GEN), SUM(ID), SUM(SUMA) FROM " + table);
     EXPECT_TRUE(st.step());
     Generation g;
     g.count = st.toInt(0);
@@ -191,13 +193,15 @@ TEST(JournalTest, KilledCommitsLeaveEveryTableAllOldOrAllNew)
                                           sqltest::shellQuote(db.tablePath("Trei")),
                                       &out),
                   0);
-        std::string line = std::to_string(unu.count) + " " + std::to_string(unu.gen) + " " + std::to_string(unu.gen) + "\n";
+        std::string line =
+            std::to_string(unu.count) + " " + std::to_string(unu.gen) + " " + std::to_string(unu.gen) + "\n";
         EXPECT_EQ(out, line + line + line);
         if (::testing::Test::HasFailure())
             break;
     }
     EXPECT_GT(lastGeneration, 0) << "no commit completed in 30 rounds";
-    std::printf("crash test: %lld generations committed, %d journals rolled back\n", lastGeneration, recovered);
+    std::printf("crash test: %lld generations committed, %d journals rolled back\n", lastGeneration,
+                recovered);
 }
 
 } // namespace

@@ -20,8 +20,8 @@ int main(int argc, char **argv)
                 const std::string name = table;
                 db.execute("UPDATE " + name + " SET GEN = GEN + 1, SUMA = SUMA + 1.25");
                 db.execute("INSERT INTO " + name +
-                           " (ID, GEN, SUMA, NUME) SELECT ID + 50, GEN, SUMA, 'Ţară nouă ' || ID FROM " + name +
-                           " WHERE ID >= (SELECT MAX(ID) - 49 FROM " + name + ")");
+                           " (ID, GEN, SUMA, NUME) SELECT ID + 50, GEN, SUMA, 'Ţară nouă ' || ID FROM " +
+                           name + " WHERE ID >= (SELECT MAX(ID) - 49 FROM " + name + ")");
             }
             t.commit();
         }

@@ -40,21 +40,22 @@ platform::DbfField field(const std::string &name, char type, int length, int dec
 
 std::vector<platform::DbfField> oameniFields()
 {
-    return {field("IDOM", 'N', 10), field("LOC", 'C', 32), field("ROL", 'C', 9), field("NUMEP", 'C', 40),
-            field("TIP", 'N', 6), field("COTA", 'N', 10, 2), field("CANAL", 'C', 2), field("CONDATA", 'D', 8)};
+    return {field("IDOM", 'N', 10),  field("LOC", 'C', 32),   field("ROL", 'C', 9),
+            field("NUMEP", 'C', 40), field("TIP", 'N', 6),    field("COTA", 'N', 10, 2),
+            field("CANAL", 'C', 2),  field("CONDATA", 'D', 8)};
 }
 
 std::vector<platform::DbfField> facturiFields()
 {
-    return {field("IDOM", 'N', 10),      field("IDFACT", 'N', 10), field("IDDIS", 'N', 10),
-            field("TOTAL", 'N', 10, 2),  field("SERIEF", 'C', 24), field("NRF", 'N', 12),
-            field("DATAF", 'D', 8),      field("OBS1", 'C', 160)};
+    return {field("IDOM", 'N', 10),     field("IDFACT", 'N', 10), field("IDDIS", 'N', 10),
+            field("TOTAL", 'N', 10, 2), field("SERIEF", 'C', 24), field("NRF", 'N', 12),
+            field("DATAF", 'D', 8),     field("OBS1", 'C', 160)};
 }
 
 std::vector<platform::DbfField> chitanteFields()
 {
-    return {field("IDOM", 'N', 10), field("IDCHIT", 'N', 10), field("TIP", 'C', 1),
-            field("DATAC", 'D', 8), field("SUMA", 'N', 10, 2)};
+    return {field("IDOM", 'N', 10), field("IDCHIT", 'N', 10), field("TIP", 'C', 1), field("DATAC", 'D', 8),
+            field("SUMA", 'N', 10, 2)};
 }
 
 int runCommand(const std::string &command, std::string *out)
