@@ -69,7 +69,8 @@ std::uint32_t readLittleEndian32(const char *at)
 
 std::uint16_t readLittleEndian16(const char *at)
 {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(at[0]) | (static_cast<unsigned char>(at[1]) << 8));
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(at[0]) |
+                                      (static_cast<unsigned char>(at[1]) << 8));
 }
 
 std::string dbfTodayBytes()
@@ -88,7 +89,8 @@ DbfHeader DbfHeader::parse(const char *data, std::uint64_t size, const std::stri
 {
     const std::string where = "Tabela " + tableName + ": ";
     if (size < 32)
-        throw DbfError(where + "fisierul are " + std::to_string(size) + " octeti, prea putin pentru un antet dBASE");
+        throw DbfError(where + "fisierul are " + std::to_string(size) +
+                       " octeti, prea putin pentru un antet dBASE");
     DbfHeader header;
     header.version = static_cast<std::uint8_t>(data[0]);
     // 0x02 is dBASE II, whose header has another layout; 0x00 is no dBASE file at all.
@@ -102,10 +104,11 @@ DbfHeader DbfHeader::parse(const char *data, std::uint64_t size, const std::stri
     header.recordLength = readLittleEndian16(data + kRecordLengthOffset);
     header.languageDriver = static_cast<std::uint8_t>(data[kLanguageDriverOffset]);
     if (header.headerLength > size)
-        throw DbfError(where + "antetul declara " + std::to_string(header.headerLength) + " octeti, fisierul are doar " +
-                       std::to_string(size) + " (fisier trunchiat)");
+        throw DbfError(where + "antetul declara " + std::to_string(header.headerLength) +
+                       " octeti, fisierul are doar " + std::to_string(size) + " (fisier trunchiat)");
     if (header.headerLength < header.fixedSize() + 1)
-        throw DbfError(where + "lungimea antetului (" + std::to_string(header.headerLength) + ") este prea mica");
+        throw DbfError(where + "lungimea antetului (" + std::to_string(header.headerLength) +
+                       ") este prea mica");
     if (header.recordLength < 1)
         throw DbfError(where + "lungimea inregistrarii este 0");
 
@@ -153,7 +156,8 @@ DbfHeader DbfHeader::parse(const char *data, std::uint64_t size, const std::stri
     if (descriptorsEnd != header.headerLength && header.headerLength + records > size &&
         descriptorsEnd + records <= size)
         throw DbfError(where + "lungimea antetului (" + std::to_string(header.headerLength) +
-                       ") nu corespunde descrierii campurilor, care se termina la " + std::to_string(descriptorsEnd));
+                       ") nu corespunde descrierii campurilor, care se termina la " +
+                       std::to_string(descriptorsEnd));
     return header;
 }
 
@@ -166,12 +170,14 @@ void DbfHeader::checkNewFields(std::vector<DbfField> &newFields, const std::stri
         names.push_back(upper(field.name));
     for (DbfField &field : newFields) {
         field.name = upper(field.name);
-        bool goodName = !field.name.empty() && field.name.size() <= maxName && std::isalpha(static_cast<unsigned char>(field.name[0]));
+        bool goodName = !field.name.empty() && field.name.size() <= maxName &&
+                        std::isalpha(static_cast<unsigned char>(field.name[0]));
         for (char c : field.name)
             goodName = goodName && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
         if (!goodName)
-            throw DbfError(where + "numele de camp \"" + field.name + "\" nu este valid (litere, cifre si _, cel mult " +
-                           std::to_string(maxName) + " caractere, incepe cu o litera)");
+            throw DbfError(where + "numele de camp \"" + field.name +
+                           "\" nu este valid (litere, cifre si _, cel mult " + std::to_string(maxName) +
+                           " caractere, incepe cu o litera)");
         for (const std::string &name : names) {
             if (name == field.name)
                 throw DbfError(where + "campul " + field.name + " exista deja");
@@ -188,7 +194,8 @@ void DbfHeader::checkNewFields(std::vector<DbfField> &newFields, const std::stri
         case 'N':
             if (field.length < 1 || field.length > kMaxNumberWidth || field.decimals < 0 ||
                 field.decimals > kMaxDecimals || (field.decimals > 0 && field.decimals > field.length - 2))
-                throw DbfError(where + "campul " + fieldText(field) + " are lungimea sau zecimalele nepermise");
+                throw DbfError(where + "campul " + fieldText(field) +
+                               " are lungimea sau zecimalele nepermise");
             break;
         case 'D':
             field.length = 8;
@@ -211,8 +218,8 @@ void DbfHeader::checkNewFields(std::vector<DbfField> &newFields, const std::stri
     const std::size_t count = fields.size() + newFields.size();
     if (count > (level7() ? kMaxFieldsLevel7 : kMaxFieldsLevel3) ||
         recordLength > (level7() ? kMaxRecordLevel7 : kMaxRecordLevel3))
-        throw DbfError(where + "prea multe campuri sau inregistrare prea lunga (" + std::to_string(count) + " campuri, " +
-                       std::to_string(recordLength) + " octeti)");
+        throw DbfError(where + "prea multe campuri sau inregistrare prea lunga (" + std::to_string(count) +
+                       " campuri, " + std::to_string(recordLength) + " octeti)");
 }
 
 DbfHeader DbfHeader::makeNew(std::vector<DbfField> fields, const std::string &tableName)
@@ -268,7 +275,8 @@ void DbfHeader::replaceFields(std::vector<DbfField> newFields, const std::vector
     fields = std::move(newFields);
     descriptors = std::move(newDescriptors);
     recordLength = static_cast<std::uint32_t>(offset);
-    headerLength = static_cast<std::uint32_t>(fixedSize() + descriptors.size() * descriptorSize() + 1 + trailer.size());
+    headerLength =
+        static_cast<std::uint32_t>(fixedSize() + descriptors.size() * descriptorSize() + 1 + trailer.size());
 }
 
 std::string DbfHeader::bytes(std::uint32_t count) const

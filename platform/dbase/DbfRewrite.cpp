@@ -20,7 +20,8 @@ struct DbfRewrite
 {
     // Writes table's records into a new file with newHeader's layout (source[i]: old field
     // index of new field i, -1 for a blank new field), dropping deleted records when asked.
-    static void rewrite(DbfTable &table, const DbfHeader &newHeader, const std::vector<int> &source, bool pack);
+    static void rewrite(DbfTable &table, const DbfHeader &newHeader, const std::vector<int> &source,
+                        bool pack);
     static const DbfHeader &header(const DbfTable &table) { return table.d->header; }
 };
 
@@ -36,7 +37,9 @@ public:
         m_fd = ::mkstemp(m_path.data());
         if (m_fd < 0)
             fail("fisierul temporar nu poate fi creat");
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::stat(tablePath.c_str(), &info) == 0)
             ::fchmod(m_fd, info.st_mode & 07777);
     }
@@ -105,7 +108,8 @@ constexpr std::size_t kBatchBytes = 1 << 20;
 
 } // namespace
 
-void DbfRewrite::rewrite(DbfTable &table, const DbfHeader &newHeader, const std::vector<int> &source, bool pack)
+void DbfRewrite::rewrite(DbfTable &table, const DbfHeader &newHeader, const std::vector<int> &source,
+                         bool pack)
 {
     DbfTable::Impl &d = *table.d;
     d.refresh();
@@ -224,8 +228,10 @@ void dbfClearProductionIndex(const std::string &path)
         file->unlockWrite();
     }
     const std::string stem = upper(target.stem().string()) + ".MDX";
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
         if (upper(it->path().filename().string()) == stem)
             std::filesystem::remove(it->path(), error);
     }

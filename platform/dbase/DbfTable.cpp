@@ -92,7 +92,8 @@ void DbfTable::Impl::refresh()
         return;
     }
     // Another program may have rewritten the table under us; its records would be misread.
-    if (readLittleEndian16(base + 8) != header.headerLength || readLittleEndian16(base + 10) != header.recordLength)
+    if (readLittleEndian16(base + 8) != header.headerLength ||
+        readLittleEndian16(base + 10) != header.recordLength)
         throw DbfError("Tabela " + name + " a fost restructurata de alt program; deschideti-o din nou");
     const std::uint64_t fitting = (available - header.headerLength) / header.recordLength;
     count = static_cast<std::uint32_t>(std::min<std::uint64_t>(readLittleEndian32(base + 4), fitting));
@@ -111,7 +112,8 @@ std::uint32_t DbfTable::Impl::countOnDisk(std::uint64_t *fileSize) const
     char fixed[12];
     if (file->readAt(0, fixed, sizeof fixed) != sizeof fixed)
         throw DbfError("Tabela " + name + ": antetul a disparut din fisier");
-    if (readLittleEndian16(fixed + 8) != header.headerLength || readLittleEndian16(fixed + 10) != header.recordLength)
+    if (readLittleEndian16(fixed + 8) != header.headerLength ||
+        readLittleEndian16(fixed + 10) != header.recordLength)
         throw DbfError("Tabela " + name + " a fost restructurata de alt program; deschideti-o din nou");
     const std::uint64_t size = file->size();
     if (fileSize)
@@ -141,7 +143,8 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string &path, Mode mode)
     d.path = path;
     d.name = fileNameOf(path);
     d.mode = mode;
-    d.file = SharedFile::open(path, mode == Mode::Exclusive ? SharedFile::Use::Exclusive : SharedFile::Use::Shared);
+    d.file = SharedFile::open(path,
+                              mode == Mode::Exclusive ? SharedFile::Use::Exclusive : SharedFile::Use::Shared);
     const std::uint64_t size = d.file->size();
     if (size == 0)
         throw DbfError("Tabela " + d.name + ": fisierul este gol");
@@ -174,7 +177,8 @@ std::string DbfTable::findTableFile(const std::string &folder, const std::string
     const std::string wanted = lower(name + ".dbf");
     std::vector<std::string> matches;
     std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
         const std::string candidate = it->path().filename().string();
         if (lower(candidate) == wanted && it->is_regular_file(error))
             matches.push_back(candidate);
@@ -198,7 +202,8 @@ void DbfTable::create(const std::string &path, const std::vector<DbfField> &fiel
     const DbfHeader header = DbfHeader::makeNew(fields, name);
     const std::filesystem::path target(path);
     if (lower(target.extension().string()) == ".dbf") {
-        const std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
+        const std::string folder =
+            target.has_parent_path() ? target.parent_path().string() : std::string(".");
         const std::string existing = findTableFile(folder, target.stem().string());
         if (!existing.empty())
             throw DbfError("Tabela " + name + " exista deja (" + fileNameOf(existing) + ")");
@@ -352,12 +357,14 @@ void DbfTable::update(std::uint32_t index, const std::vector<DbfValue> &values)
     if (index >= count)
         throw DbfError("Tabela " + d->name + ": inregistrarea " + std::to_string(index) + " nu exista");
     const std::uint64_t at = d->header.headerLength + std::uint64_t(index) * d->header.recordLength;
-    if (std::any_of(fields.begin(), fields.end(), [](const DbfField &f) { return !isWritableFieldType(f.type); })) {
+    if (std::any_of(fields.begin(), fields.end(),
+                    [](const DbfField &f) { return !isWritableFieldType(f.type); })) {
         std::string old(d->header.recordLength, ' ');
         d->file->readAt(at, old.data(), old.size());
         for (const DbfField &f : fields) {
             if (!isWritableFieldType(f.type))
-                std::memcpy(record.data() + f.offset, old.data() + f.offset, static_cast<std::size_t>(f.length));
+                std::memcpy(record.data() + f.offset, old.data() + f.offset,
+                            static_cast<std::size_t>(f.length));
         }
     }
     d->file->writeAt(at + 1, record.data() + 1, record.size() - 1);
@@ -403,8 +410,8 @@ FileEdit DbfTable::headerEdit(std::uint32_t newRecordCount) const
 FileEdit DbfTable::recordEdit(std::uint32_t index, const std::string &record) const
 {
     if (record.size() != d->header.recordLength)
-        throw DbfError("Tabela " + d->name + ": inregistrare de " + std::to_string(record.size()) + " octeti in loc de " +
-                       std::to_string(d->header.recordLength));
+        throw DbfError("Tabela " + d->name + ": inregistrare de " + std::to_string(record.size()) +
+                       " octeti in loc de " + std::to_string(d->header.recordLength));
     return FileEdit{d->header.headerLength + std::uint64_t(index) * d->header.recordLength, record};
 }
 

@@ -330,7 +330,8 @@ DbfValue decodeField(const DbfField &field, const char *bytes, const CodePage &c
     case 'D': {
         if (field.length != 8 || !allDigits(std::string_view(bytes, 8)))
             return std::monostate{};
-        const DbfDate date{twoDigits(bytes) * 100 + twoDigits(bytes + 2), twoDigits(bytes + 4), twoDigits(bytes + 6)};
+        const DbfDate date{twoDigits(bytes) * 100 + twoDigits(bytes + 2), twoDigits(bytes + 4),
+                           twoDigits(bytes + 6)};
         if (!isValidDate(date))
             return std::monostate{};
         return date;
@@ -339,9 +340,15 @@ DbfValue decodeField(const DbfField &field, const char *bytes, const CodePage &c
         if (field.length < 1)
             return std::monostate{};
         switch (bytes[0]) {
-        case 'T': case 't': case 'Y': case 'y':
+        case 'T':
+        case 't':
+        case 'Y':
+        case 'y':
             return true;
-        case 'F': case 'f': case 'N': case 'n':
+        case 'F':
+        case 'f':
+        case 'N':
+        case 'n':
             return false;
         default:
             return std::monostate{};
@@ -367,8 +374,9 @@ void encodeField(const DbfField &field, const DbfValue &value, const CodePage &c
                 char code[16];
                 std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(bad));
                 fail(field, value, tableName,
-                     bad == 0xFFFD ? std::string("textul nu este UTF-8 valid")
-                                   : std::string("caracterul ") + code + " nu exista in codarea " + codePage.name());
+                     bad == 0xFFFD
+                         ? std::string("textul nu este UTF-8 valid")
+                         : std::string("caracterul ") + code + " nu exista in codarea " + codePage.name());
             }
         } else if (const auto *d = std::get_if<DbfDate>(&value)) {
             text = describe(*d);

@@ -10,7 +10,9 @@ namespace {
 
 bool setLock(NativeFile file, short type, std::uint64_t offset, std::uint64_t length, bool wait)
 {
-    struct flock request {};
+    struct flock request
+    {
+    };
     request.l_type = type;
     request.l_whence = SEEK_SET;
     request.l_start = static_cast<off_t>(offset);

@@ -93,7 +93,9 @@ SharedFile::Handle SharedFile::open(const std::string &path, Use use)
     // A file replaced while we waited for it (a pack renames a new file over the old one)
     // is opened again; a few rounds are plenty.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        struct stat before {};
+        struct stat before
+        {
+        };
         if (::stat(path.c_str(), &before) != 0)
             throw DbfError("Tabela " + fileName(path) + " nu poate fi deschisa: " + std::strerror(errno));
         const Key key(before.st_dev, before.st_ino);
@@ -111,7 +113,9 @@ SharedFile::Handle SharedFile::open(const std::string &path, Use use)
             fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             throw DbfError("Tabela " + fileName(path) + " nu poate fi deschisa: " + std::strerror(errno));
-        struct stat opened {};
+        struct stat opened
+        {
+        };
         if (::fstat(fd, &opened) != 0) {
             const int error = errno;
             ::close(fd);
@@ -145,11 +149,14 @@ SharedFile::Handle SharedFile::open(const std::string &path, Use use)
             const int error = errno;
             ::close(fd);
             if (error == EACCES || error == EAGAIN)
-                throw DbfError(use == Use::Exclusive ? busyMessage(path)
-                                                     : "Tabela " + fileName(path) + " este folosita exclusiv de alt program");
+                throw DbfError(use == Use::Exclusive
+                                   ? busyMessage(path)
+                                   : "Tabela " + fileName(path) + " este folosita exclusiv de alt program");
             throw DbfError("Tabela " + fileName(path) + " nu poate fi blocata: " + std::strerror(error));
         }
-        struct stat now {};
+        struct stat now
+        {
+        };
         if (::stat(path.c_str(), &now) != 0 || Key(now.st_dev, now.st_ino) != key) {
             ::close(fd);
             continue;
@@ -185,7 +192,9 @@ void SharedFile::fail(const std::string &what) const
 
 std::uint64_t SharedFile::size() const
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(m_fd, &info) != 0)
         fail("marimea fisierului nu poate fi aflata");
     return static_cast<std::uint64_t>(info.st_size);

@@ -63,7 +63,8 @@ public:
         std::string seen;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (seen.find("ready\n") == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             pollfd p{m_out, POLLIN, 0};
             if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
                 return false;
@@ -95,7 +96,8 @@ private:
     int m_out = -1;
 };
 
-const std::vector<DbfField> kFields = {{"ID", 'N', 10, 0}, {"TAG", 'C', 8, 0}, {"NR", 'N', 6, 0}, {"SUMA", 'N', 10, 2}};
+const std::vector<DbfField> kFields = {
+    {"ID", 'N', 10, 0}, {"TAG", 'C', 8, 0}, {"NR", 'N', 6, 0}, {"SUMA", 'N', 10, 2}};
 
 } // namespace
 
@@ -126,7 +128,8 @@ TEST(DbfConcurrency, AppendsOfSeveralProcessesAllArrive)
     }
     EXPECT_EQ(ids.size(), static_cast<std::size_t>(kWorkers * kEach));
     const std::string bytes = readFile(path);
-    EXPECT_EQ(bytes.size(), table->headerLength() + std::uint64_t(kWorkers * kEach) * table->recordLength() + 1);
+    EXPECT_EQ(bytes.size(),
+              table->headerLength() + std::uint64_t(kWorkers * kEach) * table->recordLength() + 1);
     EXPECT_EQ(bytes.back(), '\x1A');
     if (dbfreadAvailable())
         EXPECT_EQ(readWithDbfread(path)["records"].toArray().size(), kWorkers * kEach);

@@ -46,7 +46,8 @@ void expectFields(const DbfTable &table, const QJsonArray &fields, const std::st
         const QJsonObject field = fields[i].toObject();
         const DbfField &ours = table.fields()[static_cast<std::size_t>(i)];
         EXPECT_EQ(ours.name, field["name"].toString().toStdString()) << file;
-        EXPECT_EQ(std::string(1, ours.type), field["type"].toString().toStdString()) << file << " " << ours.name;
+        EXPECT_EQ(std::string(1, ours.type), field["type"].toString().toStdString())
+            << file << " " << ours.name;
         EXPECT_EQ(ours.length, field["length"].toInt()) << file << " " << ours.name;
         EXPECT_EQ(ours.decimals, field["decimal_count"].toInt()) << file << " " << ours.name;
     }
@@ -54,8 +55,8 @@ void expectFields(const DbfTable &table, const QJsonArray &fields, const std::st
 
 // Compares every record; `skipText` leaves out C fields (for a file whose text is not in the
 // code page its header names), `blanks` lists (record, field) cells expected blank instead.
-void expectRecords(const DbfTable &table, const QJsonArray &records, const std::string &file, bool skipText = false,
-                   const std::vector<std::pair<int, std::string>> &blanks = {})
+void expectRecords(const DbfTable &table, const QJsonArray &records, const std::string &file,
+                   bool skipText = false, const std::vector<std::pair<int, std::string>> &blanks = {})
 {
     ASSERT_EQ(table.recordCount(), static_cast<std::uint32_t>(records.size())) << file;
     for (int r = 0; r < records.size(); ++r) {
@@ -66,8 +67,8 @@ void expectRecords(const DbfTable &table, const QJsonArray &records, const std::
         for (int f = 0; f < values.size(); ++f) {
             const DbfField &field = table.fields()[static_cast<std::size_t>(f)];
             const DbfValue ours = table.value(index, f);
-            if (std::find(blanks.begin(), blanks.end(), std::make_pair(static_cast<int>(index), field.name)) !=
-                blanks.end()) {
+            if (std::find(blanks.begin(), blanks.end(),
+                          std::make_pair(static_cast<int>(index), field.name)) != blanks.end()) {
                 EXPECT_TRUE(std::holds_alternative<std::monostate>(ours))
                     << file << " record " << index << " " << field.name << ": " << describe(ours);
                 continue;
@@ -75,7 +76,8 @@ void expectRecords(const DbfTable &table, const QJsonArray &records, const std::
             if (skipText && field.type == 'C')
                 continue;
             EXPECT_TRUE(sameValue(ours, values[f]))
-                << file << " record " << index << " " << field.name << ": ours " << describe(ours) << ", reference "
+                << file << " record " << index << " " << field.name << ": ours " << describe(ours)
+                << ", reference "
                 << QJsonDocument(QJsonArray{values[f]}).toJson(QJsonDocument::Compact).toStdString();
         }
     }
@@ -96,9 +98,14 @@ protected:
 // Every readable file of the corpus: fields and values as the reference reader saw them.
 TEST_F(DbfCorpus, ReadableFilesMatchTheReferenceReader)
 {
-    const std::vector<std::string> files = {"clienti.dbf",         "dmg_base.dbf",          "dmg_count_too_large.dbf",
-                                            "lo_dbase_cp1250.dbf", "lo_dbase_cp1250_unencodable.dbf",
-                                            "miscari_10000.dbf",   "nivel7_proprietati.dbf", "nivel7_simplu.dbf"};
+    const std::vector<std::string> files = {"clienti.dbf",
+                                            "dmg_base.dbf",
+                                            "dmg_count_too_large.dbf",
+                                            "lo_dbase_cp1250.dbf",
+                                            "lo_dbase_cp1250_unencodable.dbf",
+                                            "miscari_10000.dbf",
+                                            "nivel7_proprietati.dbf",
+                                            "nivel7_simplu.dbf"};
     for (const std::string &file : files) {
         SCOPED_TRACE(file);
         const QJsonObject json = loadJson(kCorpus + "/" + file + ".json");
@@ -140,7 +147,8 @@ TEST_F(DbfCorpus, GarbageNumbersReadBlank)
     const QJsonObject json = loadJson(kCorpus + "/dmg_numeric_garbage.dbf.json");
     std::vector<std::pair<int, std::string>> blanks;
     for (const QJsonValue change : json["source"].toObject()["changes"].toArray())
-        blanks.emplace_back(change.toObject()["record"].toInt(), change.toObject()["field"].toString().toStdString());
+        blanks.emplace_back(change.toObject()["record"].toInt(),
+                            change.toObject()["field"].toString().toStdString());
     ASSERT_EQ(blanks.size(), 2u);
     const auto table = DbfTable::open(kCorpus + "/dmg_numeric_garbage.dbf", DbfTable::Mode::ReadOnly);
     expectRecords(*table, base["records"].toArray(), "dmg_numeric_garbage.dbf", false, blanks);

@@ -19,7 +19,11 @@ const std::string kCorpus = std::string(QUENTA_CORPUS_DIR) + "/dbf";
 
 std::vector<DbfField> invoiceFields()
 {
-    return {{"IDOM", 'N', 10, 0}, {"NUMEP", 'C', 40, 0}, {"TOTAL", 'N', 10, 2}, {"DATAF", 'D', 8, 0}, {"ACTIV", 'L', 1, 0}};
+    return {{"IDOM", 'N', 10, 0},
+            {"NUMEP", 'C', 40, 0},
+            {"TOTAL", 'N', 10, 2},
+            {"DATAF", 'D', 8, 0},
+            {"ACTIV", 'L', 1, 0}};
 }
 
 // Rows with every Romanian letter (comma-below forms go in, cedilla forms come out), blanks,
@@ -33,13 +37,16 @@ struct Row
 std::vector<Row> invoiceRows()
 {
     return {
-        {{std::int64_t{1}, std::string("Știrbu Țară ș ț ă î â Ș Ț Ă Î Â"), 12.345, DbfDate{2024, 2, 29}, true},
+        {{std::int64_t{1}, std::string("Știrbu Țară ș ț ă î â Ș Ț Ă Î Â"), 12.345, DbfDate{2024, 2, 29},
+          true},
          {1, QString::fromUtf8("Ştirbu Ţară ş ţ ă î â Ş Ţ Ă Î Â"), 12.35, "2024-02-29", true}},
-        {{std::int64_t{2}, std::string("Popescu \"Ion\" -- O'Brien \\"), -12.345, std::string("2023-12-31"), false},
+        {{std::int64_t{2}, std::string("Popescu \"Ion\" -- O'Brien \\"), -12.345, std::string("2023-12-31"),
+          false},
          {2, "Popescu \"Ion\" -- O'Brien \\", -12.35, "2023-12-31", false}},
         {{std::int64_t{3}, std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}},
          {3, "", QJsonValue::Null, QJsonValue::Null, QJsonValue::Null}},
-        {{std::int64_t{4}, std::string("Mâță"), std::string("99999.995"), std::string("01.01.1900"), std::int64_t{1}},
+        {{std::int64_t{4}, std::string("Mâță"), std::string("99999.995"), std::string("01.01.1900"),
+          std::int64_t{1}},
          {4, QString::fromUtf8("Mâţă"), 100000.0, "1900-01-01", true}},
     };
 }
@@ -88,7 +95,8 @@ TEST(DbfTable, NewFileHasTheDbaseIIIPlusLayout)
         d[17] = static_cast<char>(decimals);
         return d;
     };
-    expected += descriptor("IDLOG", 'N', 10, 0) + descriptor("ORA", 'C', 12, 0) + descriptor("DATAL", 'D', 8, 0);
+    expected +=
+        descriptor("IDLOG", 'N', 10, 0) + descriptor("ORA", 'C', 12, 0) + descriptor("DATAL", 'D', 8, 0);
     expected += "\x0D\x1A";
     EXPECT_EQ(stripDate(bytes), stripDate(expected));
     const std::time_t now = std::time(nullptr);
@@ -127,7 +135,8 @@ TEST(DbfTable, WrittenRecordsReadBackHereAndInDbfread)
     }
     const std::string bytes = readFile(path);
     EXPECT_EQ(bytes.back(), '\x1A');
-    EXPECT_EQ(bytes.size(), table->headerLength() + 4u * static_cast<std::uint32_t>(table->recordLength()) + 1);
+    EXPECT_EQ(bytes.size(),
+              table->headerLength() + 4u * static_cast<std::uint32_t>(table->recordLength()) + 1);
 
     if (!dbfreadAvailable())
         GTEST_SKIP() << "python3-dbfread is missing";
@@ -163,8 +172,10 @@ TEST(DbfTable, FailedWritesChangeNothing)
     EXPECT_THROW(table->append({std::int64_t{5}, std::string("☃"), 1.0, std::monostate{}, true}), DbfError);
     EXPECT_THROW(table->append({std::int64_t{5}, std::string("x"), 1e12, std::monostate{}, true}), DbfError);
     EXPECT_THROW(table->append({std::int64_t{5}}), DbfError);
-    EXPECT_THROW(table->update(0, {std::int64_t{5}, std::string("x"), 1.0, std::string("azi"), true}), DbfError);
-    EXPECT_THROW(table->update(9, {std::int64_t{5}, std::string("x"), 1.0, std::monostate{}, true}), DbfError);
+    EXPECT_THROW(table->update(0, {std::int64_t{5}, std::string("x"), 1.0, std::string("azi"), true}),
+                 DbfError);
+    EXPECT_THROW(table->update(9, {std::int64_t{5}, std::string("x"), 1.0, std::monostate{}, true}),
+                 DbfError);
     EXPECT_THROW(table->setDeleted(4, true), DbfError);
     EXPECT_EQ(readFile(path), before);
     EXPECT_THROW(table->value(4, 0), DbfError);
@@ -228,10 +239,11 @@ TEST(DbfTable, WritesKeepALevel7Header)
     {
         auto table = DbfTable::open(path);
         ASSERT_EQ(table->recordCount(), 25u);
-        const auto index = table->append({std::string("K99999"), std::string("Șurub nou"), 1.5, std::int64_t{7},
-                                          DbfDate{2025, 5, 6}});
+        const auto index = table->append(
+            {std::string("K99999"), std::string("Șurub nou"), 1.5, std::int64_t{7}, DbfDate{2025, 5, 6}});
         EXPECT_EQ(index, 25u);
-        table->update(0, {std::string("K00000"), std::string("Țeavă"), 2.25, std::int64_t{1}, std::monostate{}});
+        table->update(0,
+                      {std::string("K00000"), std::string("Țeavă"), 2.25, std::int64_t{1}, std::monostate{}});
     }
     const std::string after = readFile(path);
     const auto table = DbfTable::open(path, DbfTable::Mode::ReadOnly);
@@ -260,7 +272,8 @@ TEST(DbfTable, AddAndDropColumnsKeepTheData)
             EXPECT_TRUE(std::holds_alternative<std::monostate>(table->value(i, 5)));
             EXPECT_EQ(table->value(i, 6), DbfValue(std::string()));
         }
-        table->update(0, {std::int64_t{1}, std::string("x"), 1.0, std::monostate{}, true, 7.5, std::string("nota")});
+        table->update(
+            0, {std::int64_t{1}, std::string("x"), 1.0, std::monostate{}, true, 7.5, std::string("nota")});
     }
     dbfDropColumns(path, {"numep", "ACTIV"});
     const auto table = DbfTable::open(path);
@@ -292,7 +305,9 @@ TEST(DbfTable, RefusedRewritesLeaveTheTableAsItWas)
     EXPECT_THROW(dbfDropColumns(path, {"IDOM", "NUMEP", "TOTAL", "DATAF", "ACTIV"}), DbfError);
     EXPECT_THROW(dbfPack(folder.file("Missing.dbf")), DbfError);
     EXPECT_EQ(readFile(path), before);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST(DbfTable, PackDropsDeletedRecordsInOrder)
@@ -304,17 +319,20 @@ TEST(DbfTable, PackDropsDeletedRecordsInOrder)
         table->setDeleted(0, true);
         table->setDeleted(2, true);
     }
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write |
                                            std::filesystem::perms::group_read);
     dbfPack(path);
     EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read);
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
     const auto table = DbfTable::open(path);
     ASSERT_EQ(table->recordCount(), 2u);
     EXPECT_FALSE(table->isDeleted(0));
     EXPECT_EQ(table->value(0, 0), DbfValue(std::int64_t{2}));
     EXPECT_EQ(table->value(1, 0), DbfValue(std::int64_t{4}));
-    EXPECT_EQ(readFile(path).size(), table->headerLength() + 2u * static_cast<std::uint32_t>(table->recordLength()) + 1);
+    EXPECT_EQ(readFile(path).size(),
+              table->headerLength() + 2u * static_cast<std::uint32_t>(table->recordLength()) + 1);
     if (dbfreadAvailable())
         EXPECT_EQ(readWithDbfread(path)["records"].toArray().size(), 2);
 }
@@ -329,7 +347,8 @@ TEST(DbfTable, RewritesNeedTheTableClosedInThisProcessToo)
         dbfPack(path);
         ADD_FAILURE() << "packed an open table";
     } catch (const DbfError &error) {
-        EXPECT_NE(std::string(error.what()).find("Facturi.dbf este deschisa"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("Facturi.dbf este deschisa"), std::string::npos)
+            << error.what();
     }
     EXPECT_THROW(dbfAddColumns(path, {{"X", 'C', 1, 0}}), DbfError);
     auto exclusive = [&] { return DbfTable::open(path, DbfTable::Mode::Exclusive); };
@@ -373,8 +392,10 @@ TEST(DbfTable, PlannedEditsApplyAndRollBack)
         auto lock = table->lockForWrite();
         table->refresh();
         const std::uint32_t count = table->recordCount();
-        const std::string added = table->encodeRecord({std::int64_t{9}, std::string("Nou"), 9.99, std::monostate{}, true});
-        std::string changed = table->encodeRecord({std::int64_t{1}, std::string("Schimbat"), 1.0, std::monostate{}, false});
+        const std::string added =
+            table->encodeRecord({std::int64_t{9}, std::string("Nou"), 9.99, std::monostate{}, true});
+        std::string changed =
+            table->encodeRecord({std::int64_t{1}, std::string("Schimbat"), 1.0, std::monostate{}, false});
         const std::vector<FileEdit> edits = {table->recordEdit(0, changed), table->recordEdit(count, added),
                                              table->endOfFileEdit(count + 1), table->headerEdit(count + 1)};
         std::vector<FileEdit> undo;
@@ -447,9 +468,11 @@ TEST(DbfTable, RefreshSeesAppendsThroughAnotherHandle)
         std::string block;
         for (int k = 0; k < 1000; ++k)
             block += writer->encodeRecord({i + k});
-        edits.push_back({writer->headerLength() + std::uint64_t(count) * writer->recordLength(), block + '\x1A'});
+        edits.push_back(
+            {writer->headerLength() + std::uint64_t(count) * writer->recordLength(), block + '\x1A'});
         edits.push_back(writer->headerEdit(count + 1000));
-        writer->applyEdits(edits, writer->headerLength() + std::uint64_t(count + 1000) * writer->recordLength() + 1);
+        writer->applyEdits(edits,
+                           writer->headerLength() + std::uint64_t(count + 1000) * writer->recordLength() + 1);
     }
     EXPECT_EQ(reader->recordCount(), 0u);
     reader->refresh();

@@ -1,7 +1,7 @@
 // Field bytes to values and back: rounding of amounts, widths, dates, logicals, code pages.
 #include "platform/dbase/CodePage.h"
-#include "platform/dbase/FieldCodec.h"
 #include "platform/dbase/DbfTable.h"
+#include "platform/dbase/FieldCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -79,9 +79,18 @@ TEST(FieldCodec, NumbersRoundHalfAwayFromZeroOnTheirDecimalText)
 TEST(FieldCodec, RoundDecimalTextTable)
 {
     const std::vector<std::tuple<std::string, int, std::string>> cases = {
-        {"12.345", 2, "12.35"},   {"-12.345", 2, "-12.35"}, {"0.5", 0, "1"},       {"-0.5", 0, "-1"},
-        {"0.49", 0, "0"},         {"9.999", 2, "10.00"},    {"007.10", 1, "7.1"},  {"1e+21", 0, "1000000000000000000000"},
-        {"5e-324", 2, "0.00"},    {"+3", 3, "3.000"},       {".5", 1, "0.5"},      {"5.", 0, "5"},
+        {"12.345", 2, "12.35"},
+        {"-12.345", 2, "-12.35"},
+        {"0.5", 0, "1"},
+        {"-0.5", 0, "-1"},
+        {"0.49", 0, "0"},
+        {"9.999", 2, "10.00"},
+        {"007.10", 1, "7.1"},
+        {"1e+21", 0, "1000000000000000000000"},
+        {"5e-324", 2, "0.00"},
+        {"+3", 3, "3.000"},
+        {".5", 1, "0.5"},
+        {"5.", 0, "5"},
         {"123456789012345678901234567890.5", 0, "123456789012345678901234567891"},
     };
     for (const auto &[text, decimals, expected] : cases) {
@@ -101,8 +110,13 @@ TEST(FieldCodec, RoundDecimalTextTable)
 TEST(FieldCodec, NumbersThatDoNotFitAreErrors)
 {
     const DbfField total{"TOTAL", 'N', 10, 2};
-    const std::vector<DbfValue> tooWide = {1e9,  -1e8, std::int64_t{100000000}, 1e300, std::string("123456789.5"),
-                                           std::numeric_limits<double>::infinity(), std::nan("")};
+    const std::vector<DbfValue> tooWide = {1e9,
+                                           -1e8,
+                                           std::int64_t{100000000},
+                                           1e300,
+                                           std::string("123456789.5"),
+                                           std::numeric_limits<double>::infinity(),
+                                           std::nan("")};
     for (const DbfValue &value : tooWide) {
         const std::string message = errorOf(total, value);
         EXPECT_NE(message.find("TOTAL N(10,2)"), std::string::npos) << message;
@@ -142,8 +156,9 @@ TEST(FieldCodec, DatesAndLogicals)
     EXPECT_EQ(encode(day, std::string("01.01.1900")), "19000101");
     EXPECT_EQ(encode(day, std::string("")), "        ");
     EXPECT_EQ(encode(day, std::monostate{}), "        ");
-    for (const DbfValue &bad : std::vector<DbfValue>{DbfDate{2023, 2, 29}, std::string("2024-13-01"),
-                                                     std::string("31.04.2024"), std::string("ieri"), std::int64_t{3}})
+    for (const DbfValue &bad :
+         std::vector<DbfValue>{DbfDate{2023, 2, 29}, std::string("2024-13-01"), std::string("31.04.2024"),
+                               std::string("ieri"), std::int64_t{3}})
         EXPECT_NE(errorOf(day, bad).find("DATAF"), std::string::npos);
 
     EXPECT_EQ(decode(day, "20240229"), DbfValue(DbfDate{2024, 2, 29}));
@@ -174,7 +189,8 @@ TEST(FieldCodec, NumbersRead)
     EXPECT_EQ(decode(sum, "       12"), DbfValue(12.0));
     EXPECT_EQ(decode(sum, "    -3,50"), DbfValue(-3.5));
     EXPECT_EQ(decode(real, " 1.5E+03    "), DbfValue(1500.0));
-    for (const char *blank : {"         ", "*********", "1#2.3a   ", "   -     ", "  1 2    ", "\0\0\0\0\0\0\0\0\0"})
+    for (const char *blank :
+         {"         ", "*********", "1#2.3a   ", "   -     ", "  1 2    ", "\0\0\0\0\0\0\0\0\0"})
         EXPECT_TRUE(std::holds_alternative<std::monostate>(decode(sum, std::string(blank, 9)))) << blank;
     const DbfField wide{"BIG", 'N', 20, 0};
     EXPECT_EQ(decode(wide, "99999999999999999999"), DbfValue(1e20)); // beyond int64: kept as a number
@@ -220,7 +236,8 @@ TEST(CodePage, LanguageDriversAndRoundTrips)
     bool ok = false;
     EXPECT_EQ(utf8ToCp1250("Ștefan Țicu", &ok), "\xAAtefan \xDEicu");
     EXPECT_TRUE(ok);
-    EXPECT_EQ(utf8ToCp1250("a€b", &ok), "a\x80" "b");
+    EXPECT_EQ(utf8ToCp1250("a€b", &ok), "a\x80"
+                                        "b");
     EXPECT_EQ(utf8ToCp1250("a\xC0\x80", &ok), ""); // overlong encoding of NUL
     EXPECT_FALSE(ok);
     EXPECT_EQ(utf8ToCp1250("\xE2\x82", &ok), ""); // cut sequence

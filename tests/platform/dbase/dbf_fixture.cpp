@@ -59,8 +59,8 @@ ScratchFolder::ScratchFolder()
         if (!std::isalnum(static_cast<unsigned char>(c)))
             c = '_';
     }
-    m_path = std::string(QUENTA_BINARY_DIR) + "/test-scratch/dbase/" + name + "_" + std::to_string(::getpid()) + "_" +
-             std::to_string(g_scratchCounter++);
+    m_path = std::string(QUENTA_BINARY_DIR) + "/test-scratch/dbase/" + name + "_" +
+             std::to_string(::getpid()) + "_" + std::to_string(g_scratchCounter++);
     std::filesystem::remove_all(m_path);
     std::filesystem::create_directories(m_path);
 }

@@ -32,7 +32,8 @@ int main(int argc, char **argv)
             return 0;
         }
         if (command == "hold" || command == "exclusive") {
-            auto table = DbfTable::open(path, command == "hold" ? DbfTable::Mode::ReadOnly : DbfTable::Mode::Exclusive);
+            auto table = DbfTable::open(path, command == "hold" ? DbfTable::Mode::ReadOnly
+                                                                : DbfTable::Mode::Exclusive);
             std::cout << "ready" << std::endl;
             std::string line;
             while (std::getline(std::cin, line)) {
