@@ -20,7 +20,7 @@ struct CompoundEntry
 
     std::u16string name;
     Kind kind = Kind::Stream;
-    std::vector<std::uint8_t> data;                      // streams only
+    std::vector<std::uint8_t> data;                       // streams only
     std::vector<std::unique_ptr<CompoundEntry>> children; // storages and the root only
 
     bool isStorage() const { return kind != Kind::Stream; }

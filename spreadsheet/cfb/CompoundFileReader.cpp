@@ -36,8 +36,8 @@ std::uint16_t get16(std::span<const std::uint8_t> b, std::size_t at)
 
 std::uint32_t get32(std::span<const std::uint8_t> b, std::size_t at)
 {
-    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8)
-        | (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
+           (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
 class Reader
@@ -81,7 +81,8 @@ private:
         if (id >= sectorCount_)
             fail(std::string(what) + " refers to sector " + std::to_string(id) + " past the end of the file");
         if (owned_[id])
-            fail(std::string(what) + " reaches sector " + std::to_string(id) + " a second time (a loop or crossed chains)");
+            fail(std::string(what) + " reaches sector " + std::to_string(id) +
+                 " a second time (a loop or crossed chains)");
         owned_[id] = true;
     }
 
@@ -100,14 +101,16 @@ private:
         else if (major == 4 && shift == 12)
             sectorSize_ = 4096;
         else
-            fail("unsupported version " + std::to_string(major) + " with sector shift " + std::to_string(shift));
+            fail("unsupported version " + std::to_string(major) + " with sector shift " +
+                 std::to_string(shift));
         version_ = major;
         if (get16(bytes_, OffMiniSectorShift) != 6)
             fail("the mini sector size is not 64 bytes");
         if (get32(bytes_, OffMiniCutoff) != MiniStreamCutoff)
             fail("the mini stream cut-off is not 4096 bytes");
         // Sectors that start inside the file; the last may be cut short.
-        sectorCount_ = bytes_.size() <= sectorSize_ ? 0 : (bytes_.size() - sectorSize_ + sectorSize_ - 1) / sectorSize_;
+        sectorCount_ =
+            bytes_.size() <= sectorSize_ ? 0 : (bytes_.size() - sectorSize_ + sectorSize_ - 1) / sectorSize_;
         if (sectorCount_ > MaxRegularSector)
             sectorCount_ = MaxRegularSector;
         owned_.assign(sectorCount_, false);
@@ -166,7 +169,8 @@ private:
     }
 
     // `size` bytes along a chain; each sector must hold the bytes taken from it.
-    std::vector<std::uint8_t> chainBytes(const std::vector<std::uint32_t> &ids, std::uint64_t size, const char *what) const
+    std::vector<std::uint8_t> chainBytes(const std::vector<std::uint32_t> &ids, std::uint64_t size,
+                                         const char *what) const
     {
         std::vector<std::uint8_t> out;
         out.reserve(size);
@@ -182,7 +186,10 @@ private:
         return out;
     }
 
-    static std::uint64_t sectorsFor(std::uint64_t size, std::uint64_t unit) { return (size + unit - 1) / unit; }
+    static std::uint64_t sectorsFor(std::uint64_t size, std::uint64_t unit)
+    {
+        return (size + unit - 1) / unit;
+    }
 
     void readDirectory()
     {
@@ -245,7 +252,8 @@ private:
             if (id >= miniFat_.size() || id >= miniOwned_.size())
                 fail(what + " refers to mini sector " + std::to_string(id) + " outside the mini stream");
             if (miniOwned_[id])
-                fail(what + " reaches mini sector " + std::to_string(id) + " a second time (a loop or crossed chains)");
+                fail(what + " reaches mini sector " + std::to_string(id) +
+                     " a second time (a loop or crossed chains)");
             miniOwned_[id] = true;
             const std::uint64_t at = std::uint64_t(id) * MiniSectorSize;
             const std::uint64_t take = std::min<std::uint64_t>(MiniSectorSize, e.size - out.size());

@@ -94,8 +94,8 @@ private:
         });
         for (std::size_t k = 1; k < sorted.size(); ++k) {
             if (CompoundName::same(flat_[sorted[k - 1]].entry->name, flat_[sorted[k]].entry->name))
-                throw CompoundFileError("the name \"" + CompoundName::toUtf8(flat_[sorted[k]].entry->name)
-                                        + "\" is used twice in one storage");
+                throw CompoundFileError("the name \"" + CompoundName::toUtf8(flat_[sorted[k]].entry->name) +
+                                        "\" is used twice in one storage");
         }
         // A tree built by halving has all its empty links on two adjacent
         // levels; colouring the nodes of the deepest, partly filled level red
@@ -108,8 +108,8 @@ private:
         flat_[index].child = link(sorted, 0, n, 0, fullLevels, perfect);
     }
 
-    std::uint32_t link(const std::vector<std::uint32_t> &sorted, std::size_t lo, std::size_t hi, std::size_t depth,
-                       std::size_t fullLevels, bool perfect)
+    std::uint32_t link(const std::vector<std::uint32_t> &sorted, std::size_t lo, std::size_t hi,
+                       std::size_t depth, std::size_t fullLevels, bool perfect)
     {
         if (lo >= hi)
             return NoStream;
@@ -121,8 +121,8 @@ private:
         return id;
     }
 
-    std::uint32_t link(std::uint32_t first, std::size_t lo, std::size_t hi, std::size_t depth, std::size_t fullLevels,
-                       bool perfect)
+    std::uint32_t link(std::uint32_t first, std::size_t lo, std::size_t hi, std::size_t depth,
+                       std::size_t fullLevels, bool perfect)
     {
         if (lo >= hi)
             return NoStream;
@@ -220,7 +220,8 @@ private:
         for (std::uint64_t d = 0; d < difatSectors; ++d) {
             const std::size_t at = sectorAt(static_cast<std::uint32_t>(difatStart + d));
             for (std::uint32_t i = 0; i < IdsPerDifat; ++i)
-                put32(out, at + 4 * i, nextFat < fatSectors ? static_cast<std::uint32_t>(nextFat++) : FreeSector);
+                put32(out, at + 4 * i,
+                      nextFat < fatSectors ? static_cast<std::uint32_t>(nextFat++) : FreeSector);
             put32(out, at + 4 * IdsPerDifat,
                   d + 1 < difatSectors ? static_cast<std::uint32_t>(difatStart + d + 1) : EndOfChain);
         }
@@ -232,7 +233,8 @@ private:
                 continue;
             const std::uint64_t count = sectorsFor(f.size, MiniSectorSize);
             for (std::uint64_t k = 0; k < count; ++k) {
-                const std::uint32_t next = (k + 1 == count) ? EndOfChain : static_cast<std::uint32_t>(f.start + k + 1);
+                const std::uint32_t next =
+                    (k + 1 == count) ? EndOfChain : static_cast<std::uint32_t>(f.start + k + 1);
                 put32(out, sectorAt(miniFatStart) + 4 * std::size_t(miniFatAt++), next);
             }
             std::memcpy(out.data() + sectorAt(miniStreamStart) + std::size_t(f.start) * MiniSectorSize,
@@ -258,9 +260,9 @@ private:
             for (std::size_t i = 0; i < name.size(); ++i)
                 put16(out, at + 2 * i, name[i]);
             put16(out, at + OffNameLength, static_cast<std::uint16_t>(2 * (name.size() + 1)));
-            const auto type = k == 0                ? CompoundEntry::Kind::Root
-                             : f.entry->isStorage() ? CompoundEntry::Kind::Storage
-                                                    : CompoundEntry::Kind::Stream;
+            const auto type = k == 0                 ? CompoundEntry::Kind::Root
+                              : f.entry->isStorage() ? CompoundEntry::Kind::Storage
+                                                     : CompoundEntry::Kind::Stream;
             out[at + OffType] = static_cast<std::uint8_t>(type);
             out[at + OffColor] = f.color;
             put32(out, at + OffLeft, f.left);

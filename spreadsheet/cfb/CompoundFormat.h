@@ -8,7 +8,7 @@ namespace spreadsheet::CompoundFormat {
 
 inline constexpr std::uint8_t Signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
-inline constexpr std::uint32_t HeaderSize = 512;      // used bytes of the header sector
+inline constexpr std::uint32_t HeaderSize = 512;       // used bytes of the header sector
 inline constexpr std::uint32_t HeaderDifatCount = 109; // FAT sector ids held by the header
 inline constexpr std::uint32_t DirEntrySize = 128;
 inline constexpr std::uint32_t MiniSectorSize = 64;
@@ -16,7 +16,7 @@ inline constexpr std::uint32_t MiniSectorSize = 64;
 inline constexpr std::uint32_t MiniStreamCutoff = 4096;
 inline constexpr std::uint32_t NameBytes = 64; // 31 UTF-16 units and the terminator
 
-// Special sector ids.
+// Reserved sector ids.
 inline constexpr std::uint32_t MaxRegularSector = 0xFFFFFFFA;
 inline constexpr std::uint32_t DifatSector = 0xFFFFFFFC; // FAT mark of a DIFAT sector
 inline constexpr std::uint32_t FatSector = 0xFFFFFFFD;   // FAT mark of a FAT sector

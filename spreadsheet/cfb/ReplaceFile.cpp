@@ -37,7 +37,8 @@ bool write(const std::filesystem::path &target, std::span<const std::uint8_t> by
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (out)
-            out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            out.write(reinterpret_cast<const char *>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
         out.close(); // flushes; a full disk shows here
         if (out.fail()) {
             std::filesystem::remove(temporary, ec);

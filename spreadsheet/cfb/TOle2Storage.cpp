@@ -95,7 +95,8 @@ void TOle2Storage::OpenSubStorage(const std::u16string &name)
         if (!problem.empty())
             throw EExcelException("Can't create the storage: " + problem);
         if (child)
-            throw EExcelException("Can't create the storage \"" + CompoundName::toUtf8(name) + "\": the name is in use");
+            throw EExcelException("Can't create the storage \"" + CompoundName::toUtf8(name) +
+                                  "\": the name is in use");
         auto created = std::make_unique<CompoundEntry>();
         created->kind = CompoundEntry::Kind::Storage;
         created->name = name;

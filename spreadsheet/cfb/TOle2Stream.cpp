@@ -26,7 +26,8 @@ TOle2Stream::TOle2Stream(TOle2Storage &storage, const std::u16string &name) : st
     if (!problem.empty())
         throw EExcelException("Can't create the stream: " + problem);
     if (existing)
-        throw EExcelException("Can't create the stream \"" + CompoundName::toUtf8(name) + "\": the name is in use");
+        throw EExcelException("Can't create the stream \"" + CompoundName::toUtf8(name) +
+                              "\": the name is in use");
     auto created = std::make_unique<CompoundEntry>();
     created->kind = CompoundEntry::Kind::Stream;
     created->name = name;
@@ -39,7 +40,8 @@ std::size_t TOle2Stream::Read(void *buffer, std::size_t count)
     const std::vector<std::uint8_t> &data = entry_->data;
     if (count == 0 || position_ >= data.size())
         return 0;
-    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(count, data.size() - position_));
+    const std::size_t take =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, data.size() - position_));
     std::memcpy(buffer, data.data() + position_, take);
     position_ += take;
     return take;
@@ -81,7 +83,8 @@ std::int64_t TOle2Stream::Seek(std::int64_t offset, std::uint16_t origin)
     default:
         throw EExcelException("Invalid seek origin " + std::to_string(origin));
     }
-    if ((offset < 0 && -offset > base) || (offset > 0 && offset > std::numeric_limits<std::int64_t>::max() - base))
+    if ((offset < 0 && -offset > base) ||
+        (offset > 0 && offset > std::numeric_limits<std::int64_t>::max() - base))
         throw EExcelException("Seek outside the stream");
     position_ = static_cast<std::uint64_t>(base + offset);
     return base + offset;

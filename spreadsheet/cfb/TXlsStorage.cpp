@@ -43,7 +43,8 @@ void TXlsStorage::SaveToStorage(const TXlsStorage &node, TOle2Storage &storage)
     }
 }
 
-const std::vector<std::uint8_t> &TXlsStorage::FindStream(const TXlsStorageList &list, const std::u16string &name)
+const std::vector<std::uint8_t> &TXlsStorage::FindStream(const TXlsStorageList &list,
+                                                         const std::u16string &name)
 {
     for (std::size_t i = 0; i < list.Count(); ++i) {
         if (list[i].Name == name)

@@ -15,7 +15,8 @@ std::vector<std::uint8_t> Open(TOle2Storage &storage, TXlsStorageList &kept)
     return workbook.Bytes();
 }
 
-void Save(TOle2Storage &storage, const TXlsStorageList &kept, const std::function<void(TOle2Stream &)> &writeWorkbook)
+void Save(TOle2Storage &storage, const TXlsStorageList &kept,
+          const std::function<void(TOle2Stream &)> &writeWorkbook)
 {
     for (std::size_t i = 0; i < kept.Count(); ++i) {
         // Names compare without case in a compound file: a kept "WORKBOOK"

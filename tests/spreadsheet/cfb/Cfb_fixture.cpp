@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <sys/wait.h>
 #include <stdexcept>
+#include <sys/wait.h>
 
 namespace cfbtest {
 
@@ -34,7 +34,8 @@ std::unique_ptr<CompoundEntry> stream(const std::u16string &name, Bytes data)
     return e;
 }
 
-std::unique_ptr<CompoundEntry> storage(const std::u16string &name, std::vector<std::unique_ptr<CompoundEntry>> children)
+std::unique_ptr<CompoundEntry> storage(const std::u16string &name,
+                                       std::vector<std::unique_ptr<CompoundEntry>> children)
 {
     auto e = std::make_unique<CompoundEntry>();
     e->name = name;

@@ -114,8 +114,10 @@ TEST(CompoundFileRoundTrip, StreamsAroundTheCutOffAndNestedStorages)
          }},
         {"names outside ASCII",
          [] {
-             return root(list(stream(u"\x01" u"CompObj", pattern(73, 16)), stream(u"Situație țară", pattern(3, 17)),
-                              stream(u"ăĂ", pattern(4, 18))));
+             return root(list(stream(u"\x01"
+                                     u"CompObj",
+                                     pattern(73, 16)),
+                              stream(u"Situație țară", pattern(3, 17)), stream(u"ăĂ", pattern(4, 18))));
          }},
     };
     for (const Case &c : cases) {
@@ -130,14 +132,15 @@ TEST(CompoundFileRoundTrip, StreamsAroundTheCutOffAndNestedStorages)
 
 TEST(CompoundFileRoundTrip, EnumerationFollowsTheFormatsNameOrder)
 {
-    const auto tree = root(list(stream(u"Workbook", pattern(5, 1)), stream(u"\x05SummaryInformation", pattern(5, 2)),
-                                stream(u"abd", pattern(5, 3)), stream(u"ABC", pattern(5, 4))));
+    const auto tree =
+        root(list(stream(u"Workbook", pattern(5, 1)), stream(u"\x05SummaryInformation", pattern(5, 2)),
+                  stream(u"abd", pattern(5, 3)), stream(u"ABC", pattern(5, 4))));
     tree->children.push_back(stream(u"zz", pattern(5, 5)));
     tree->children.push_back(stream(u"\x01Ole", pattern(5, 6)));
     const auto back = CompoundFileReader::read(CompoundFileWriter::write(*tree));
     // Shorter names first, then by the upper-cased units.
-    const std::vector<std::u16string> expected = {u"zz", u"ABC", u"abd", u"\x01Ole", u"Workbook",
-                                                  u"\x05SummaryInformation"};
+    const std::vector<std::u16string> expected = {u"zz",      u"ABC",      u"abd",
+                                                  u"\x01Ole", u"Workbook", u"\x05SummaryInformation"};
     EXPECT_EQ(childNames(*back), expected);
 }
 
@@ -147,9 +150,12 @@ TEST(CompoundFileRoundTrip, DirectoryTreeIsAValidRedBlackSearchTree)
         SCOPED_TRACE(n);
         auto tree = root({});
         for (std::size_t i = 0; i < n; ++i)
-            tree->children.push_back(stream(u"s" + CompoundName::fromUtf8(std::to_string(i * 7919 % 1000)), {}));
+            tree->children.push_back(
+                stream(u"s" + CompoundName::fromUtf8(std::to_string(i * 7919 % 1000)), {}));
         const Bytes file = CompoundFileWriter::write(*tree);
-        auto field = [&](std::uint32_t id, std::size_t off) { return get32(file, dirEntryOffset(file, id) + off); };
+        auto field = [&](std::uint32_t id, std::size_t off) {
+            return get32(file, dirEntryOffset(file, id) + off);
+        };
         auto colour = [&](std::uint32_t id) { return file[dirEntryOffset(file, id) + 67]; };
         auto name = [&](std::uint32_t id) {
             std::u16string s;
@@ -162,7 +168,8 @@ TEST(CompoundFileRoundTrip, DirectoryTreeIsAValidRedBlackSearchTree)
         EXPECT_EQ(colour(top), 1) << "the tree's root is black";
         std::vector<std::u16string> inOrder;
         int blackHeight = -1;
-        std::function<void(std::uint32_t, int, bool)> walk = [&](std::uint32_t id, int blacks, bool parentRed) {
+        std::function<void(std::uint32_t, int, bool)> walk = [&](std::uint32_t id, int blacks,
+                                                                 bool parentRed) {
             if (id == 0xFFFFFFFF) {
                 if (blackHeight < 0)
                     blackHeight = blacks;
@@ -193,7 +200,8 @@ TEST(CompoundFileRoundTrip, LargeStreamsAndTheDifat)
     };
     for (const Case c : {Case{6815744, false}, Case{7340032, true}, Case{20000000, true}}) {
         SCOPED_TRACE(c.size);
-        const auto tree = root(list(stream(u"Workbook", pattern(c.size, 21)), stream(u"small", pattern(100, 22))));
+        const auto tree =
+            root(list(stream(u"Workbook", pattern(c.size, 21)), stream(u"small", pattern(100, 22))));
         const Bytes file = CompoundFileWriter::write(*tree);
         EXPECT_EQ(get32(file, 72) > 0, c.difat) << "DIFAT sectors";
         if (c.size == 20000000) {
@@ -274,24 +282,27 @@ TEST(CompoundFileReader, DamagedFilesGiveTheEnginesError)
         std::function<void(Bytes &)> damage;
     };
     const std::vector<Case> cases = {
-        {"a chain that loops", [](Bytes &f) { put32(f, fatEntryOffset(f, startOf(f, u"Big") + 3), startOf(f, u"Big")); }},
+        {"a chain that loops",
+         [](Bytes &f) { put32(f, fatEntryOffset(f, startOf(f, u"Big") + 3), startOf(f, u"Big")); }},
         {"a chain that points to itself",
          [](Bytes &f) { put32(f, fatEntryOffset(f, startOf(f, u"Big")), startOf(f, u"Big")); }},
-        {"a chain past the end", [](Bytes &f) { put32(f, fatEntryOffset(f, startOf(f, u"Big")), 0x00100000); }},
+        {"a chain past the end",
+         [](Bytes &f) { put32(f, fatEntryOffset(f, startOf(f, u"Big")), 0x00100000); }},
         {"a chain into a free sector",
          [](Bytes &f) { put32(f, fatEntryOffset(f, startOf(f, u"Big") + 1), 0xFFFFFFFF); }},
         {"a chain through a FAT sector", [](Bytes &f) { put32(f, entryField(f, u"Big2", 116), 0); }},
         {"two chains that cross",
          [](Bytes &f) { put32(f, entryField(f, u"Big2", 116), startOf(f, u"Big") + 2); }},
         {"a stream longer than its chain", [](Bytes &f) { put32(f, entryField(f, u"Big2", 120), 9000); }},
-        {"a stream larger than the file", [](Bytes &f) { put32(f, entryField(f, u"Big2", 120), 0x7FFFFFFF); }},
+        {"a stream larger than the file",
+         [](Bytes &f) { put32(f, entryField(f, u"Big2", 120), 0x7FFFFFFF); }},
         {"a mini chain that loops",
          [](Bytes &f) { put32(f, miniFatEntryOffset(f, startOf(f, u"Small") + 2), startOf(f, u"Small")); }},
         {"a mini chain past the mini stream",
          [](Bytes &f) { put32(f, miniFatEntryOffset(f, startOf(f, u"Small")), 5000); }},
-        {"two mini chains that cross", [](Bytes &f) { put32(f, entryField(f, u"Inner", 116), startOf(f, u"Small") + 1); }},
-        {"a directory link to itself",
-         [](Bytes &f) { put32(f, dirEntryOffset(f, 1) + 68, 1); }},
+        {"two mini chains that cross",
+         [](Bytes &f) { put32(f, entryField(f, u"Inner", 116), startOf(f, u"Small") + 1); }},
+        {"a directory link to itself", [](Bytes &f) { put32(f, dirEntryOffset(f, 1) + 68, 1); }},
         {"a directory link back to the root", [](Bytes &f) { put32(f, entryField(f, u"Inner", 72), 0); }},
         {"a storage whose child is its parent", [](Bytes &f) { put32(f, entryField(f, u"Sub", 76), 0); }},
         {"a directory link out of range", [](Bytes &f) { put32(f, entryField(f, u"Small", 68), 500); }},
@@ -336,8 +347,10 @@ TEST(CompoundFileReader, ToleratesWhatWritersLeaveBehind)
     const std::vector<Case> cases = {
         // Big2 is the last stream: its last sector holds 392 bytes, the rest is padding.
         {"a last sector cut after the data", [](Bytes &f) { f.resize(f.size() - 100); }},
-        {"junk in the high half of a version 3 size", [](Bytes &f) { put32(f, entryField(f, u"Big", 124), 0xDEADBEEF); }},
-        {"an unused directory entry with junk", [](Bytes &f) {
+        {"junk in the high half of a version 3 size",
+         [](Bytes &f) { put32(f, entryField(f, u"Big", 124), 0xDEADBEEF); }},
+        {"an unused directory entry with junk",
+         [](Bytes &f) {
              const std::size_t at = dirEntryOffset(f, 7);
              for (std::size_t k = 0; k < 128; ++k)
                  f[at + k] = 0;
@@ -388,13 +401,14 @@ TEST(CompoundName, OrderAndUpperCase)
         int expected;
     };
     const std::vector<Case> cases = {
-        {u"b", u"aa", -1},          {u"abc", u"ABC", 0},  {u"abc", u"ABD", -1},
-        {u"Workbook", u"WORKBOOK", 0}, {u"ș", u"Ș", 0},   {u"ă", u"Ă", 0},
-        {u"ж", u"Ж", 0},            {u"é", u"É", 0},      {u"\x01Ole", u"Book", -1},
+        {u"b", u"aa", -1},         {u"abc", u"ABC", 0}, {u"abc", u"ABD", -1}, {u"Workbook", u"WORKBOOK", 0},
+        {u"ș", u"Ș", 0},           {u"ă", u"Ă", 0},     {u"ж", u"Ж", 0},      {u"é", u"É", 0},
+        {u"\x01Ole", u"Book", -1},
     };
     for (const Case &c : cases) {
         const int r = CompoundName::compare(c.a, c.b);
-        EXPECT_EQ((r > 0) - (r < 0), c.expected) << CompoundName::toUtf8(c.a) << " vs " << CompoundName::toUtf8(c.b);
+        EXPECT_EQ((r > 0) - (r < 0), c.expected)
+            << CompoundName::toUtf8(c.a) << " vs " << CompoundName::toUtf8(c.b);
     }
     EXPECT_EQ(CompoundName::toUtf8(u"Situație\x01"), "Situa\xC8\x9Bie\x01");
     EXPECT_EQ(CompoundName::fromUtf8("Situa\xC8\x9Bie\x01"), u"Situație\x01");

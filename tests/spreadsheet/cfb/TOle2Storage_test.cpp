@@ -44,7 +44,9 @@ Bytes sampleWorkbookFile()
     std::vector<std::unique_ptr<CompoundEntry>> children;
     children.push_back(stream(u"\x05SummaryInformation", pattern(172, 1)));
     children.push_back(storage(u"_VBA_PROJECT_CUR", std::move(vba)));
-    children.push_back(stream(u"\x01" u"CompObj", pattern(73, 2)));
+    children.push_back(stream(u"\x01"
+                              u"CompObj",
+                              pattern(73, 2)));
     children.push_back(stream(u"Workbook", pattern(9000, 5)));
     return spreadsheet::CompoundFileWriter::write(*root(std::move(children)));
 }
@@ -53,8 +55,8 @@ std::vector<std::string> listing(TOle2Storage &storage)
 {
     std::vector<std::string> out;
     for (const auto &info : storage.GetDirectoryList())
-        out.push_back(spreadsheet::CompoundName::toUtf8(info.Name) + " " + std::to_string(info.DirType) + " "
-                      + std::to_string(info.Size));
+        out.push_back(spreadsheet::CompoundName::toUtf8(info.Name) + " " + std::to_string(info.DirType) +
+                      " " + std::to_string(info.Size));
     return out;
 }
 
@@ -188,7 +190,8 @@ TEST(TOle2Storage, OpeningFilesThatAreNotWorkbooks)
     writeFile(book, spreadsheet::CompoundFileWriter::write(*root(std::move(children))));
     TOle2Storage storage(book, false, TOle2Storage::Mode::Read);
     TXlsStorageList kept;
-    EXPECT_EQ(messageOf([&] { WorkbookStorage::Open(storage, kept); }), "Error reading Excel records. File invalid");
+    EXPECT_EQ(messageOf([&] { WorkbookStorage::Open(storage, kept); }),
+              "Error reading Excel records. File invalid");
 }
 
 TEST(TXlsStorage, LoadKeepsEverythingButTheRootWorkbook)
@@ -199,7 +202,8 @@ TEST(TXlsStorage, LoadKeepsEverythingButTheRootWorkbook)
     EXPECT_TRUE(workbook == pattern(9000, 5));
     ASSERT_EQ(kept.Count(), 3u);
     // Enumeration order: length first, then the upper-cased name.
-    EXPECT_EQ(kept[0].Name, u"\x01" u"CompObj");
+    EXPECT_EQ(kept[0].Name, u"\x01"
+                            u"CompObj");
     EXPECT_EQ(kept[1].Name, u"_VBA_PROJECT_CUR");
     EXPECT_EQ(kept[2].Name, u"\x05SummaryInformation");
     EXPECT_TRUE(kept[0].Data == pattern(73, 2));
@@ -207,7 +211,8 @@ TEST(TXlsStorage, LoadKeepsEverythingButTheRootWorkbook)
     EXPECT_TRUE(kept[1].Data.empty());
     EXPECT_TRUE(kept[1].Children[1].Data == pattern(5000, 4));
     EXPECT_TRUE(TXlsStorage::FindStream(kept, u"\x05SummaryInformation") == pattern(172, 1));
-    EXPECT_EQ(messageOf([&] { TXlsStorage::FindStream(kept, u"Workbook"); }), "Can't open Stream \"Workbook\"");
+    EXPECT_EQ(messageOf([&] { TXlsStorage::FindStream(kept, u"Workbook"); }),
+              "Can't open Stream \"Workbook\"");
 
     // With the flag set, and below the root, "Workbook" is an ordinary entry.
     TOle2Storage again(sampleWorkbookFile());
@@ -243,7 +248,8 @@ TEST(TXlsStorage, SaveWritesKeptEntriesInOrderThenWorkbookAndDropsEmptyOnes)
     TXlsStorage::LoadFromStorage(all, back, true);
     ASSERT_EQ(all.Count(), 4u);
     EXPECT_TRUE(TXlsStorage::FindStream(all, u"Workbook") == records);
-    EXPECT_TRUE(TXlsStorage::FindStream(all, u"\x01" u"CompObj") == pattern(73, 2));
+    EXPECT_TRUE(TXlsStorage::FindStream(all, u"\x01"
+                                             u"CompObj") == pattern(73, 2));
     EXPECT_TRUE(TXlsStorage::FindStream(all, u"\x05SummaryInformation") == pattern(172, 1));
     EXPECT_THROW(TXlsStorage::FindStream(all, u"EmptyStream"), EExcelException);
     // Made last, "Workbook" is the last directory entry and its sectors end the file.

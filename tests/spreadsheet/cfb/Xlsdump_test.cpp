@@ -101,7 +101,8 @@ TEST_F(Xlsdump, CopyKeepsEveryStreamOfEveryCorpusWorkbook)
     for (const auto &file : files) {
         SCOPED_TRACE(file.filename().string());
         const auto copy = dir / file.filename().string();
-        const CommandResult copied = run(quote(XlsdumpPath) + " --copy " + quote(file.string()) + " " + quote(copy.string()));
+        const CommandResult copied =
+            run(quote(XlsdumpPath) + " --copy " + quote(file.string()) + " " + quote(copy.string()));
         ASSERT_EQ(copied.status, 0);
 
         const CommandResult original = oleDump(file);
@@ -161,10 +162,9 @@ TEST_F(Xlsdump, WriterOutputReadsTheSameInOlefileAndGsf)
     if (haveTool("gsf --help")) {
         const std::string workbook = gsfCat(file, "Workbook");
         const Bytes want = pattern(7500000, 5);
-        EXPECT_TRUE(workbook.size() == want.size() && std::equal(want.begin(), want.end(), workbook.begin(),
-                                                                  [](std::uint8_t a, char b) {
-                                                                      return a == static_cast<std::uint8_t>(b);
-                                                                  }));
+        EXPECT_TRUE(workbook.size() == want.size() &&
+                    std::equal(want.begin(), want.end(), workbook.begin(),
+                               [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }));
         const std::string module = gsfCat(file, "Macros/Module1");
         EXPECT_EQ(module.size(), 5000u);
     }
