@@ -355,3 +355,43 @@ TEST_F(DatabaseTest, AttachesOtherTablesAndReportsBrokenOnes)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DatabaseTest, BoundTextIsStoredExactlyAsTyped)
+{
+    const std::vector<std::string> texts = {
+        "O'Brien",  "\"citat\"", "back\\slash", "-- nu e comentariu", "'; DROP TABLE Oameni; --",
+        "a\"b'c`d", "%_*?",      "ăâîĂÂÎ şţŞŢ",
+    };
+    {
+        auto t = db->transaction();
+        std::int64_t id = 100;
+        for (const std::string &text : texts)
+            db->execute("INSERT INTO Oameni (IDOM, NUMEP) VALUES (?, ?)", {id++, text});
+        t.commit();
+    }
+    EXPECT_TRUE(db->hasTable("Oameni"));
+    std::int64_t id = 100;
+    for (const std::string &text : texts) {
+        EXPECT_EQ(rows(*db, "SELECT NUMEP FROM Oameni WHERE IDOM = ?", {id}), text);
+        EXPECT_EQ(rows(*db, "SELECT IDOM FROM Oameni WHERE NUMEP = ?", {text}), std::to_string(id));
+        ++id;
+    }
+
+    // An independent reader sees the same texts (one per line, in file order).
+    std::string out;
+    ASSERT_EQ(sqltest::runCommand("/usr/bin/python3 -c 'import dbfread,sys\n"
+                                  "for r in dbfread.DBF(sys.argv[1], encoding=\"cp1250\"):\n"
+                                  "    if r[\"IDOM\"] >= 100: "
+                                  "sys.stdout.buffer.write(r[\"NUMEP\"].encode(\"utf-8\") + b\"\\n\")' " +
+                                      sqltest::shellQuote(folder.file("Oameni.dbf")),
+                                  &out),
+              0);
+    std::string expected;
+    for (const std::string &text : texts)
+        expected += text + "\n";
+    EXPECT_EQ(out, expected);
+}
+
+} // namespace

@@ -45,13 +45,17 @@ TEST_F(SqlQueryModelTest, ValuesNamesAndKinds)
     fillFacturi(10);
     SqlQueryModel model(db);
     // dBASE keeps no nulls: a blank text reads as empty, so NULLIF makes the null the model must show.
-    model.setQuery("SELECT IDFACT, TOTAL, SERIEF, NULLIF(OBS1, '') AS OBS1 FROM Facturi ORDER BY IDFACT DESC");
+    model.setQuery(
+        "SELECT IDFACT, TOTAL, SERIEF, NULLIF(OBS1, '') AS OBS1 FROM Facturi ORDER BY IDFACT DESC");
     ASSERT_EQ(model.rowCount(), 10);
     ASSERT_EQ(model.columnCount(), 4);
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("IDFACT"));
-    EXPECT_EQ(model.headerData(0, Qt::Horizontal, SqlQueryModel::kFieldKindRole).toString(), QStringLiteral("INTEGER"));
-    EXPECT_EQ(model.headerData(1, Qt::Horizontal, SqlQueryModel::kFieldKindRole).toString(), QStringLiteral("FLOAT"));
-    EXPECT_EQ(model.headerData(2, Qt::Horizontal, SqlQueryModel::kFieldKindRole).toString(), QStringLiteral("STRING"));
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal, SqlQueryModel::kFieldKindRole).toString(),
+              QStringLiteral("INTEGER"));
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal, SqlQueryModel::kFieldKindRole).toString(),
+              QStringLiteral("FLOAT"));
+    EXPECT_EQ(model.headerData(2, Qt::Horizontal, SqlQueryModel::kFieldKindRole).toString(),
+              QStringLiteral("STRING"));
 
     EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("10"));
     EXPECT_EQ(model.index(0, 0).data(Qt::EditRole).toLongLong(), 10);
@@ -75,10 +79,11 @@ TEST_F(SqlQueryModelTest, FetchesInChunksAndFindsIdsFurtherOn)
     EXPECT_TRUE(model.canFetchMore(QModelIndex()));
 
     int announced = 0;
-    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex &, int first, int last) {
-        EXPECT_EQ(first, model.rowCount() - (last - first + 1)) << "rows are there when announced";
-        announced += last - first + 1;
-    });
+    QObject::connect(
+        &model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex &, int first, int last) {
+            EXPECT_EQ(first, model.rowCount() - (last - first + 1)) << "rows are there when announced";
+            announced += last - first + 1;
+        });
     EXPECT_EQ(model.rowOfId(4500), 4499);
     EXPECT_GT(model.rowCount(), 4499);
     EXPECT_EQ(model.index(4499, 0).data(SqlQueryModel::kRowIdRole).toLongLong(), 4500);
