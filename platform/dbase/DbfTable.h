@@ -2,8 +2,8 @@
 //
 // The table reads through a shared memory map refreshed only when the file
 // changed; writes go straight to the file under an OS lock. The SQL layer
-// builds its transactions from planEdits()/applyEdits() so that a journal can
-// hold the old bytes of every range it overwrites.
+// builds its transactions from headerEdit()/recordEdit()/endOfFileEdit() and
+// applyEdits() so that a journal can hold the old bytes of every range it overwrites.
 #pragma once
 
 #include "platform/dbase/DbfTypes.h"
@@ -61,13 +61,14 @@ public:
     std::uint32_t recordCount() const; // records really present in the file
     std::uint64_t fileSize() const;    // as of the last refresh()
 
-    // Raw record bytes (deletion flag first); valid until the next refresh().
+    // Raw record bytes (deletion flag first); valid until the next refresh(). These three throw
+    // DbfError for an index past recordCount() or a field that does not exist.
     const char *recordData(std::uint32_t index) const;
     bool isDeleted(std::uint32_t index) const;
     DbfValue value(std::uint32_t index, int field) const;
 
     // Encodes a whole record (deletion flag ' ') from one value per field.
-    // Throws DbfError for text that cp1250 cannot hold or a number that does not fit.
+    // Throws DbfError for text that the table's code page cannot hold or a number that does not fit.
     std::string encodeRecord(const std::vector<DbfValue> &values) const;
 
     // Direct writes, each under the file lock; append returns the new record's index. An
@@ -81,7 +82,8 @@ public:
     // Holds the table's write lock (against other processes and other threads) while it lives,
     // so that a caller can read the current state, plan edits and apply them with no other
     // writer in between. The writes above and applyEdits take it again without waiting.
-    // Several tables are best locked in one fixed order (e.g. by path).
+    // Several tables are best locked in one fixed order (e.g. by path). A lock is released in
+    // the thread that took it and must not outlive its table.
     class WriteLock
     {
     public:
