@@ -64,6 +64,7 @@ private:
         std::uint32_t child = NoStream;
         std::uint32_t start = EndOfChain;
         std::uint64_t size = 0;
+        bool nameValid = true;
     };
 
     std::uint64_t sectorOffset(std::uint32_t id) const { return (std::uint64_t(id) + 1) * sectorSize_; }
@@ -203,12 +204,10 @@ private:
                 DirEntry e;
                 e.type = raw[OffType];
                 const std::uint16_t nameLength = get16(raw, OffNameLength);
-                if (e.type != 0) {
-                    if (nameLength > NameBytes || nameLength % 2 != 0)
-                        fail("directory entry " + std::to_string(entries_.size()) + " has a bad name length");
-                    for (std::uint16_t i = 0; i + 2 < nameLength; i += 2)
-                        e.name += static_cast<char16_t>(get16(raw, i));
-                }
+                // Judged only if the tree reaches the entry: unused slots may hold junk.
+                e.nameValid = nameLength <= NameBytes && nameLength % 2 == 0;
+                for (std::uint16_t i = 0; e.nameValid && i + 2 < nameLength; i += 2)
+                    e.name += static_cast<char16_t>(get16(raw, i));
                 e.left = get32(raw, OffLeft);
                 e.right = get32(raw, OffRight);
                 e.child = get32(raw, OffChild);
@@ -322,6 +321,8 @@ private:
                 const std::uint32_t id = stack.back();
                 stack.pop_back();
                 const DirEntry &e = entries_[id];
+                if (!e.nameValid)
+                    fail("directory entry " + std::to_string(id) + " has a bad name length");
                 auto child = std::make_unique<CompoundEntry>();
                 child->name = e.name;
                 if (e.type == 1) {

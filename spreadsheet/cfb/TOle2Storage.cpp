@@ -7,6 +7,7 @@
 #include "spreadsheet/cfb/CompoundName.h"
 #include "spreadsheet/cfb/ReplaceFile.h"
 #include "spreadsheet/core/EngineMessages.h"
+#include "spreadsheet/core/Stream.h"
 
 #include <cassert>
 #include <fstream>
@@ -79,6 +80,21 @@ TOle2Storage::TOle2Storage(std::vector<std::uint8_t> bytes) : mode_(Mode::Read)
 TOle2Storage::TOle2Storage(std::vector<std::uint8_t> *target) : mode_(Mode::Write), target_(target)
 {
     root_ = newRoot();
+    current_ = root_.get();
+}
+
+TOle2Storage::TOle2Storage(Stream &stream, Mode mode) : mode_(mode)
+{
+    if (mode_ == Mode::Write) {
+        targetStream_ = &stream;
+        root_ = newRoot();
+    } else {
+        stream.Seek(std::uint64_t(0));
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream.Size()));
+        if (stream.Read(bytes.data(), bytes.size()) != bytes.size())
+            throw EExcelException(invalidFile(displayName_));
+        root_ = parse(bytes, displayName_);
+    }
     current_ = root_.get();
 }
 
@@ -159,6 +175,9 @@ void TOle2Storage::Close()
     }
     if (target_) {
         target_->insert(target_->end(), bytes.begin(), bytes.end());
+    } else if (targetStream_) {
+        if (targetStream_->Write(bytes.data(), bytes.size()) != bytes.size())
+            RaiseMessage(MessageId::ErrorWritingFile);
     } else if (!ReplaceFile::write(fileName_, bytes, allowOverwrite_)) {
         throw EExcelException(cantWrite(displayName_));
     }

@@ -19,6 +19,8 @@
 
 namespace spreadsheet {
 
+class Stream;
+
 class TOle2Storage
 {
 public:
@@ -39,6 +41,11 @@ public:
 
     // Write mode in memory: Close() appends the finished file to *target.
     explicit TOle2Storage(std::vector<std::uint8_t> *target);
+
+    // On a caller's stream. Read mode rewinds it and reads it whole; write mode
+    // writes the finished file on Close() at the stream's position then (a short
+    // write raises "Error writing output file"). The stream must outlive Close().
+    TOle2Storage(Stream &stream, Mode mode);
 
     ~TOle2Storage();
     TOle2Storage(const TOle2Storage &) = delete;
@@ -76,6 +83,7 @@ private:
     std::uint64_t commits_ = 0;
     std::filesystem::path fileName_; // empty for memory
     std::vector<std::uint8_t> *target_ = nullptr;
+    Stream *targetStream_ = nullptr;
     bool allowOverwrite_ = true;
     bool closed_ = false;
     std::string displayName_;

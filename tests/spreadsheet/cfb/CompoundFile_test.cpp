@@ -355,6 +355,7 @@ TEST(CompoundFileReader, ToleratesWhatWritersLeaveBehind)
              for (std::size_t k = 0; k < 128; ++k)
                  f[at + k] = 0;
              put32(f, at + 68, 12345);
+             f[at + 64] = 99; // a name length no used entry may have
          }},
     };
     const auto expected = CompoundFileReader::read(damageBase());

@@ -10,6 +10,7 @@
 #include "spreadsheet/cfb/TXlsStorage.h"
 #include "spreadsheet/cfb/WorkbookStorage.h"
 #include "spreadsheet/core/EExcelException.h"
+#include "spreadsheet/core/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
@@ -311,4 +312,44 @@ TEST(TOle2Storage, SavingToFiles)
     EXPECT_TRUE(std::filesystem::is_directory(blocked / "inside"));
     std::filesystem::remove_all(blocked);
     EXPECT_TRUE(onlyTarget());
+}
+
+namespace {
+
+// A stream that takes only its first bytes, like a full disk.
+class ShortStream : public spreadsheet::MemoryStream
+{
+public:
+    std::size_t Write(const void *source, std::size_t count) override
+    {
+        return MemoryStream::Write(source, count / 2);
+    }
+};
+
+} // namespace
+
+TEST(TOle2Storage, OnACallersStream)
+{
+    // Write mode puts the file at the stream's position on Close().
+    spreadsheet::MemoryStream target;
+    target.Write("abc", 3);
+    {
+        TOle2Storage out(target, TOle2Storage::Mode::Write);
+        TOle2Stream(out, u"Workbook").Write(pattern(5000, 1).data(), 5000);
+        EXPECT_EQ(target.Size(), 3u) << "nothing is written before Close";
+        out.Close();
+    }
+    ASSERT_GT(target.Size(), 3u);
+    const Bytes file(target.Bytes().begin() + 3, target.Bytes().end());
+
+    // Read mode rewinds the stream and reads it whole.
+    spreadsheet::MemoryStream source(file);
+    source.Seek(std::uint64_t(100));
+    TOle2Storage in(source, TOle2Storage::Mode::Read);
+    EXPECT_TRUE(TOle2Stream(in, u"Workbook").Bytes() == pattern(5000, 1));
+
+    ShortStream shortStream;
+    TOle2Storage out(shortStream, TOle2Storage::Mode::Write);
+    TOle2Stream(out, u"Workbook").Write("x", 1);
+    EXPECT_EQ(messageOf([&] { out.Close(); }), "Error writing output file");
 }
