@@ -197,3 +197,30 @@ TEST(DbfConcurrency, OpenWaitsForExclusiveUseToEnd)
     ASSERT_TRUE(table);
     EXPECT_EQ(table->append({std::int64_t{1}, std::string("x"), std::int64_t{1}, 1.0}), 0u);
 }
+
+// Threads of one process share the file's descriptor, so the OS lock does not separate them;
+// the table's own mutex must.
+TEST(DbfConcurrency, AppendsOfSeveralThreadsAllArrive)
+{
+    constexpr int kThreads = 4;
+    constexpr int kEach = 200;
+    ScratchFolder folder;
+    const std::string path = folder.file("Log.dbf");
+    DbfTable::create(path, kFields);
+    std::vector<std::thread> threads;
+    for (int t = 1; t <= kThreads; ++t) {
+        threads.emplace_back([&path, t] {
+            auto table = DbfTable::open(path);
+            for (int i = 0; i < kEach; ++i)
+                table->append({t * 100000LL + i, "T" + std::to_string(t), std::int64_t{i}, 0.0});
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    const auto table = DbfTable::open(path, DbfTable::Mode::ReadOnly);
+    ASSERT_EQ(table->recordCount(), static_cast<std::uint32_t>(kThreads * kEach));
+    std::set<std::int64_t> ids;
+    for (std::uint32_t r = 0; r < table->recordCount(); ++r)
+        ids.insert(std::get<std::int64_t>(table->value(r, 0)));
+    EXPECT_EQ(ids.size(), static_cast<std::size_t>(kThreads * kEach));
+}
