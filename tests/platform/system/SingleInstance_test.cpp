@@ -9,6 +9,8 @@
 #include <QUuid>
 
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using platform::SingleInstance;
 
@@ -74,6 +76,29 @@ TEST_F(SingleInstanceTest, TheNextStartAfterTheFirstEndedRunsAgain)
     SingleInstance later(name);
     EXPECT_FALSE(later.claim());
     EXPECT_TRUE(waitFor(raised, 1)) << "the new first instance listens";
+}
+
+// A first instance that died without cleaning up leaves its lock file and its
+// socket behind; the next start must take over rather than refuse to run.
+TEST_F(SingleInstanceTest, ACrashedFirstInstanceDoesNotBlockTheNextStart)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SingleInstance crashing(name);
+        ::_exit(crashing.claim() ? 0 : 1); // no destructors: lock file and socket stay
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    SingleInstance next(name);
+    int raised = 0;
+    QObject::connect(&next, &SingleInstance::raiseRequested, [&raised] { ++raised; });
+    EXPECT_TRUE(next.claim());
+    SingleInstance later(name);
+    EXPECT_FALSE(later.claim());
+    EXPECT_TRUE(waitFor(raised, 1));
 }
 
 TEST_F(SingleInstanceTest, NamesAreSeparate)
