@@ -153,20 +153,35 @@ TEST(JournalTest, KilledCommitsLeaveEveryTableAllOldOrAllNew)
         }
     }
     std::mt19937 random(20240601);
-    // From before the child has opened the folder to several commits in.
-    std::uniform_int_distribution<int> delay(20, 700);
+    std::uniform_int_distribution<int> delay(0, 250);
     long long lastGeneration = 0;
     int recovered = 0;
     for (int round = 0; round < 30; ++round) {
         const std::string child = QUENTA_CRASH_CHILD;
         const std::string dir = folder.path();
         char *args[] = {const_cast<char *>(child.c_str()), const_cast<char *>(dir.c_str()), nullptr};
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
         pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, child.c_str(), nullptr, nullptr, args, environ), 0);
+        ASSERT_EQ(posix_spawn(&pid, child.c_str(), &actions, nullptr, args, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeFds[1]);
+        // Paced by the child's progress, not by the clock, so a slow machine still sees kills
+        // land inside commits: wait until it is open and has finished 0-2 commits, then let it
+        // run a random while into the next one.
+        char signal = 0;
+        ASSERT_EQ(::read(pipeFds[0], &signal, 1), 1) << "the child did not start";
+        for (int commits = round % 3; commits > 0; --commits)
+            ASSERT_EQ(::read(pipeFds[0], &signal, 1), 1) << "the child stopped committing";
         std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
+        ::close(pipeFds[0]);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped on its own: status " << status;
 
         if (std::filesystem::exists(folder.file(DbfJournal::fileName)))

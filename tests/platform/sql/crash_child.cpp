@@ -1,10 +1,12 @@
 // Child of the crash test: commits large three-table transactions in a loop until killed.
 // Each commit rewrites every record of the three tables (GEN + 1) and appends a batch to
-// each, so a half-applied commit would show as mixed generations or counts.
+// each, so a half-applied commit would show as mixed generations or counts. One byte on
+// standard output once the folder is open and after every commit lets the parent pace its kills.
 #include "platform/sql/Database.h"
 
 #include <cstdio>
 #include <exception>
+#include <unistd.h>
 
 int main(int argc, char **argv)
 {
@@ -14,6 +16,8 @@ int main(int argc, char **argv)
     }
     try {
         platform::Database db(argv[1]);
+        if (::write(1, "o", 1) != 1)
+            return 1;
         for (;;) {
             auto t = db.transaction();
             for (const char *table : {"Unu", "Doi", "Trei"}) {
@@ -24,6 +28,8 @@ int main(int argc, char **argv)
                            name + " WHERE ID >= (SELECT MAX(ID) - 49 FROM " + name + ")");
             }
             t.commit();
+            if (::write(1, "c", 1) != 1)
+                return 1;
         }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "sql_crash_child: %s\n", e.what());
