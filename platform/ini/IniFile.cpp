@@ -23,7 +23,10 @@ std::optional<QByteArray> readBytes(const QString &path)
         return QByteArray();
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return file.readAll();
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
 }
 
 IniDocument load(const QString &path)
