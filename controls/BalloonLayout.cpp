@@ -117,13 +117,15 @@ int balloonPanelTop(int corner)
 QSize balloonWindowSize(int corner, QSize panel)
 {
     const int w = panel.width() + 1;
-    const int h = corner < 2 ? panel.height() + kBalloonPointer - 1 : balloonPanelTop(corner) + panel.height() + 1;
+    const int h =
+        corner < 2 ? panel.height() + kBalloonPointer - 1 : balloonPanelTop(corner) + panel.height() + 1;
     return QSize(std::max(w, 41), std::max(h, 22));
 }
 
 QPoint balloonWindowPos(int corner, QPoint tip, QSize window)
 {
-    const int left = corner == 0 || corner == 2 ? tip.x() - (window.width() - kBalloonPointer) : tip.x() - kBalloonPointer;
+    const int left =
+        corner == 0 || corner == 2 ? tip.x() - (window.width() - kBalloonPointer) : tip.x() - kBalloonPointer;
     const int top = corner < 2 ? tip.y() - window.height() : tip.y() - 2;
     return QPoint(left, top);
 }
@@ -131,7 +133,8 @@ QPoint balloonWindowPos(int corner, QPoint tip, QSize window)
 QRect balloonBody(int corner, QSize window)
 {
     const int w = window.width(), h = window.height();
-    return corner < 2 ? QRect(0, 0, w, h - 18) : QRect(0, kBalloonLowerPanelTop, w, h - kBalloonLowerPanelTop);
+    return corner < 2 ? QRect(0, 0, w, h - 18)
+                      : QRect(0, kBalloonLowerPanelTop, w, h - kBalloonLowerPanelTop);
 }
 
 QPolygon balloonPointer(int corner, QSize window)

@@ -102,8 +102,8 @@ QImage ButtonGlyph::stateImage(TButtonState state, const QPalette &palette)
     return made;
 }
 
-void ButtonGlyph::layout(const QRect &client, QSize glyph, QSize text, TButtonLayout layout, int margin, int spacing,
-                         QPoint *glyphPos, QPoint *textPos)
+void ButtonGlyph::layout(const QRect &client, QSize glyph, QSize text, TButtonLayout layout, int margin,
+                         int spacing, QPoint *glyphPos, QPoint *textPos)
 {
     const bool horizontal = layout == TButtonLayout::blGlyphLeft || layout == TButtonLayout::blGlyphRight;
     QPoint g, t;
@@ -152,8 +152,8 @@ void ButtonGlyph::layout(const QRect &client, QSize glyph, QSize text, TButtonLa
 }
 
 void ButtonGlyph::draw(QPainter &painter, const QRect &client, QPoint offset, const QString &caption,
-                       TButtonLayout buttonLayout, int margin, int spacing, TButtonState state, bool transparent,
-                       const QPalette &palette)
+                       TButtonLayout buttonLayout, int margin, int spacing, TButtonState state,
+                       bool transparent, const QPalette &palette)
 {
     QImage image = stateImage(state, palette);
     const QFontMetrics fm(painter.font());

@@ -42,8 +42,9 @@ public:
     static void layout(const QRect &client, QSize glyph, QSize text, TButtonLayout layout, int margin,
                        int spacing, QPoint *glyphPos, QPoint *textPos);
 
-    void draw(QPainter &painter, const QRect &client, QPoint offset, const QString &caption, TButtonLayout layout,
-              int margin, int spacing, TButtonState state, bool transparent, const QPalette &palette);
+    void draw(QPainter &painter, const QRect &client, QPoint offset, const QString &caption,
+              TButtonLayout layout, int margin, int spacing, TButtonState state, bool transparent,
+              const QPalette &palette);
 
 private:
     void invalidate();

@@ -25,7 +25,10 @@ int hueToRgb(int n1, int n2, int hue)
     return n1;
 }
 
-int channel(TColor c, int shift) { return int((c >> shift) & 0xFF); }
+int channel(TColor c, int shift)
+{
+    return int((c >> shift) & 0xFF);
+}
 
 } // namespace
 

@@ -14,7 +14,7 @@ QColor systemColor(int index, const QPalette &p)
         return p.color(QPalette::Mid);
     case 1: // desktop
         return QColor(0, 0, 0);
-    case 2: // active caption
+    case 2:  // active caption
     case 13: // selection
     case 27: // active caption gradient
     case 29: // menu selection
@@ -22,18 +22,18 @@ QColor systemColor(int index, const QPalette &p)
     case 3: // inactive caption
     case 28:
         return p.color(QPalette::Inactive, QPalette::Highlight);
-    case 4: // menu
+    case 4:  // menu
     case 30: // menu bar
         return p.color(QPalette::Window);
     case 5: // window background
         return p.color(QPalette::Base);
-    case 6: // window frame
+    case 6:  // window frame
     case 21: // 3-D dark shadow
         return p.color(QPalette::Shadow);
     case 7: // menu text
     case 8: // window text
         return p.color(QPalette::WindowText);
-    case 9: // caption text
+    case 9:  // caption text
     case 14: // selected text
         return p.color(QPalette::HighlightedText);
     case 10: // active border

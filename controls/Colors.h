@@ -31,7 +31,10 @@ constexpr TColor rgbColor(int r, int g, int b)
     return TColor(r & 0xFF) | (TColor(g & 0xFF) << 8) | (TColor(b & 0xFF) << 16);
 }
 
-constexpr bool isSystemColor(TColor c) { return (c & 0xFF000000u) == clSystemFlag; }
+constexpr bool isSystemColor(TColor c)
+{
+    return (c & 0xFF000000u) == clSystemFlag;
+}
 
 // Resolves a colour to RGB: plain colours by their low three bytes, system colours through the
 // matching palette role. clNone resolves to an invalid QColor so callers can test for it.

@@ -23,7 +23,8 @@ std::vector<GradientShape> gradientShapes(TDirection d, int w, int h, int count,
     const int n = std::max(1, count);
     const bool reversed = d == D::BottomToTop || d == D::RightToLeft || d == D::CenterToEdges ||
                           d == D::HCenterToEdges || d == D::VCenterToEdges || d == D::TopLeft ||
-                          d == D::BottomLeft || d == D::TopRight || d == D::BottomRight || d == D::EllipticOut;
+                          d == D::BottomLeft || d == D::TopRight || d == D::BottomRight ||
+                          d == D::EllipticOut;
     const TColor begin = (reversed ? to : from) & 0xFFFFFF;
     const TColor end = (reversed ? from : to) & 0xFFFFFF;
 

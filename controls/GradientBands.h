@@ -13,7 +13,7 @@ enum class TDirection {
     BottomToTop,
     LeftToRight,
     RightToLeft,
-    EdgesToCenter,  // nested rectangles shrinking toward the centre
+    EdgesToCenter, // nested rectangles shrinking toward the centre
     CenterToEdges,
     HCenterToEdges, // bands from the horizontal centre line out to the top and bottom edges
     EdgesToHCenter,
@@ -40,6 +40,7 @@ struct GradientShape
 int mulDiv(int a, int b, int c);
 
 // Shapes in painting order for a panel of w x h with `count` bands between the plain colours from and to.
-std::vector<GradientShape> gradientShapes(TDirection direction, int w, int h, int count, TColor from, TColor to);
+std::vector<GradientShape> gradientShapes(TDirection direction, int w, int h, int count, TColor from,
+                                          TColor to);
 
 } // namespace controls

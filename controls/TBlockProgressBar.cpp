@@ -434,7 +434,8 @@ void TBlockProgressBar::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.drawImage(0, 0, image);
     if (m_autoCaption) {
-        m_caption = m_showPosAsPct ? generalFloatText(m_percentage) + QLatin1Char('%') : QString::number(m_position);
+        m_caption =
+            m_showPosAsPct ? generalFloatText(m_percentage) + QLatin1Char('%') : QString::number(m_position);
         placeCaption();
     }
     if (!m_caption.isEmpty()) {

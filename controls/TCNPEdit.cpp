@@ -34,7 +34,8 @@ QString TCNPEdit::Sex() const
 void TCNPEdit::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
-    const bool editing = key == Qt::Key_Backspace || key == Qt::Key_Delete || (key >= Qt::Key_0 && key <= Qt::Key_9);
+    const bool editing =
+        key == Qt::Key_Backspace || key == Qt::Key_Delete || (key >= Qt::Key_0 && key <= Qt::Key_9);
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     if (editing && plain) {
         EditState s;
@@ -75,7 +76,8 @@ void TCNPEdit::contextMenuEvent(QContextMenuEvent *event)
     QMenu *menu = createStandardContextMenu();
     for (QAction *action : menu->actions()) {
         const QString name = action->objectName();
-        if (name != QLatin1String("edit-copy") && name != QLatin1String("select-all") && !action->isSeparator())
+        if (name != QLatin1String("edit-copy") && name != QLatin1String("select-all") &&
+            !action->isSeparator())
             action->setEnabled(false);
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -5,7 +5,8 @@
 
 namespace controls {
 
-TConvexButton::TConvexButton(QWidget *parent) : QAbstractButton(parent), m_buttonGlyph(std::make_unique<ButtonGlyph>())
+TConvexButton::TConvexButton(QWidget *parent)
+    : QAbstractButton(parent), m_buttonGlyph(std::make_unique<ButtonGlyph>())
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -480,7 +480,8 @@ void TFadeButton::paintContents(QPainter &p, const QRect &area)
     }
     const int gw = frame.isNull() ? 0 : frame.width();
     const int gh = frame.isNull() ? 0 : frame.height();
-    const bool sideBySide = m_layout == TFadeButtonLayout::blGlyphLeft || m_layout == TFadeButtonLayout::blGlyphRight;
+    const bool sideBySide =
+        m_layout == TFadeButtonLayout::blGlyphLeft || m_layout == TFadeButtonLayout::blGlyphRight;
 
     // Room for the caption; without word wrap it is cut from the end until it fits.
     int room = r.width() - 8;
@@ -491,7 +492,8 @@ void TFadeButton::paintContents(QPainter &p, const QRect &area)
     const int hAlign = int(m_alignment & Qt::AlignHorizontal_Mask);
     QRect textRect;
     if (m_wordWrap) {
-        textRect = fm.boundingRect(QRect(0, 0, std::max(1, room), 10000), int(Qt::TextWordWrap) | hAlign, caption);
+        textRect =
+            fm.boundingRect(QRect(0, 0, std::max(1, room), 10000), int(Qt::TextWordWrap) | hAlign, caption);
     } else {
         while (!caption.isEmpty() && fm.horizontalAdvance(caption) > room)
             caption.chop(1);

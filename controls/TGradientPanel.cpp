@@ -49,8 +49,8 @@ void TGradientPanel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setPen(Qt::NoPen);
     const QPalette pal = palette();
-    const auto shapes = gradientShapes(m_direction, width(), height(), m_colorCount, resolveRgb(m_colorFrom, pal),
-                                       resolveRgb(m_colorTo, pal));
+    const auto shapes = gradientShapes(m_direction, width(), height(), m_colorCount,
+                                       resolveRgb(m_colorFrom, pal), resolveRgb(m_colorTo, pal));
     for (const GradientShape &s : shapes) {
         const int l = std::min(s.left, s.right), r = std::max(s.left, s.right);
         const int t = std::min(s.top, s.bottom), b = std::max(s.top, s.bottom);

@@ -40,7 +40,8 @@ QPixmap balloonIcon(const QString &name, const QWidget *w)
 } // namespace
 
 THintBalloon::THintBalloon(QWidget *parent)
-    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    : QWidget(parent,
+              Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -106,7 +107,8 @@ void THintBalloon::buildContent()
     if (maxHeight > 0 && panel.height() > maxHeight) {
         wrap(maxWidth - textLeft - 10);
         int lastFit = m_text->height() + textTop + 10 <= maxHeight ? m_text->width() : -1;
-        while (panel.height() < maxHeight && m_text->width() > best && m_text->width() - 10 >= kMinLabelWidth) {
+        while (panel.height() < maxHeight && m_text->width() > best &&
+               m_text->width() - 10 >= kMinLabelWidth) {
             wrap(m_text->width() - 10);
             if (panel.height() <= maxHeight)
                 lastFit = m_text->width();
@@ -160,7 +162,8 @@ void THintBalloon::ShowBalloon(int x, int y, QWidget *control, int duration, int
     QSize half;
     if (control) {
         controlRect = QRect(control->mapToGlobal(QPoint(0, 0)), control->size());
-        anchor = QPoint(controlRect.left() + controlRect.width() / 2, controlRect.top() + controlRect.height() / 2);
+        anchor = QPoint(controlRect.left() + controlRect.width() / 2,
+                        controlRect.top() + controlRect.height() / 2);
         half = QSize(controlRect.width() / 2, controlRect.height() / 2);
     }
     QScreen *screen = QGuiApplication::screenAt(anchor);
@@ -170,9 +173,10 @@ void THintBalloon::ShowBalloon(int x, int y, QWidget *control, int duration, int
 
     const BalloonRoom room = balloonRoom(anchor - screenRect.topLeft(), half, screenRect.size());
     const int quadrant = largestQuadrantCorner(room);
-    m_description += QLatin1Char(';') +
-                     encodeBalloonItems({{QStringLiteral("MainPanelMaxWidth"), QString::number(room.width(quadrant))},
-                                         {QStringLiteral("MainPanelMaxHeight"), QString::number(room.height(quadrant))}});
+    m_description +=
+        QLatin1Char(';') +
+        encodeBalloonItems({{QStringLiteral("MainPanelMaxWidth"), QString::number(room.width(quadrant))},
+                            {QStringLiteral("MainPanelMaxHeight"), QString::number(room.height(quadrant))}});
     buildContent();
 
     m_corner = chooseBalloonCorner(room, m_panel->size(), preferredCorner);

@@ -5,9 +5,9 @@ namespace controls {
 
 THintBalloonControl::THintBalloonControl(QObject *parent) : QObject(parent) {}
 
-THintBalloon *THintBalloonControl::ShowTextHintBalloon(int messageType, const QString &title, const QString &text,
-                                                        int bestWidth, int x, int y, QWidget *control,
-                                                        int preferredCorner)
+THintBalloon *THintBalloonControl::ShowTextHintBalloon(int messageType, const QString &title,
+                                                       const QString &text, int bestWidth, int x, int y,
+                                                       QWidget *control, int preferredCorner)
 {
     QString icon;
     switch (messageType) {
@@ -25,10 +25,11 @@ THintBalloon *THintBalloonControl::ShowTextHintBalloon(int messageType, const QS
     }
     auto *balloon = new THintBalloon;
     m_last = balloon;
-    balloon->SetDescription(encodeBalloonItems({{QStringLiteral("IconeResName"), icon},
-                                                {QStringLiteral("Title"), title},
-                                                {QStringLiteral("Text"), text},
-                                                {QStringLiteral("MainPanelBestWidth"), QString::number(bestWidth)}}));
+    balloon->SetDescription(
+        encodeBalloonItems({{QStringLiteral("IconeResName"), icon},
+                            {QStringLiteral("Title"), title},
+                            {QStringLiteral("Text"), text},
+                            {QStringLiteral("MainPanelBestWidth"), QString::number(bestWidth)}}));
     balloon->ShowBalloon(x, y, control, m_duration, preferredCorner, m_animationType, m_animationSpeed);
     return balloon;
 }

@@ -24,8 +24,8 @@ public:
 
     // Message type 0 information, 1 error, 2 warning, other: no icon. x, y are a screen point used
     // only without a control. Returns the new balloon, which deletes itself when it closes.
-    THintBalloon *ShowTextHintBalloon(int messageType, const QString &title, const QString &text, int bestWidth,
-                                      int x, int y, QWidget *control, int preferredCorner);
+    THintBalloon *ShowTextHintBalloon(int messageType, const QString &title, const QString &text,
+                                      int bestWidth, int x, int y, QWidget *control, int preferredCorner);
 
     // The last balloon made, or null once it has closed.
     THintBalloon *LastBalloon() const { return m_last; }

@@ -25,14 +25,14 @@ TEST(CnpRules, CodesOfEveryForm)
         {"7000630044569", true, QDate(1900, 6, 30), "masculin"}, // 7, 8, 9: year 19YY
         {"8991231123454", true, QDate(1999, 12, 31), "feminin"},
         {"9990101000004", true, QDate(1999, 1, 1), "masculin"},
-        {"1850505000411", true, QDate(1985, 5, 5), "masculin"},   // remainder 10 counts as 1
-        {"1800101221145", false, QDate(1980, 1, 1), "masculin"},  // wrong check digit
-        {"1850505000410", false, QDate(1985, 5, 5), "masculin"},  // remainder 10 is not 0
-        {"2000229123458", false, QDate(), "feminin"},             // 1900 had no 29 February
-        {"1800431123458", false, QDate(), "masculin"},            // 31 April
-        {"1801331123455", false, QDate(), "masculin"},            // month 13
-        {"1000000000002", false, QDate(), "masculin"},            // month 0
-        {"3000101000002", false, QDate(1900, 1, 1), "feminin"},   // births before 1900: never valid
+        {"1850505000411", true, QDate(1985, 5, 5), "masculin"},  // remainder 10 counts as 1
+        {"1800101221145", false, QDate(1980, 1, 1), "masculin"}, // wrong check digit
+        {"1850505000410", false, QDate(1985, 5, 5), "masculin"}, // remainder 10 is not 0
+        {"2000229123458", false, QDate(), "feminin"},            // 1900 had no 29 February
+        {"1800431123458", false, QDate(), "masculin"},           // 31 April
+        {"1801331123455", false, QDate(), "masculin"},           // month 13
+        {"1000000000002", false, QDate(), "masculin"},           // month 0
+        {"3000101000002", false, QDate(1900, 1, 1), "feminin"},  // births before 1900: never valid
         {"4000101000004", false, QDate(1900, 1, 1), "feminin"},
         {"180010122114", false, QDate(1980, 1, 1), "masculin"},   // 12 digits
         {"18001012211444", false, QDate(1980, 1, 1), "masculin"}, // 14 digits
@@ -40,7 +40,7 @@ TEST(CnpRules, CodesOfEveryForm)
         {"1800101-21144", false, QDate(1980, 1, 1), "masculin"},
         {"X800101221144", false, QDate(1980, 1, 1), "feminin"},
         {"18a0101221144", false, QDate(), "masculin"},
-        {"180010", false, QDate(), "masculin"},                   // too short for a date
+        {"180010", false, QDate(), "masculin"}, // too short for a date
         {"", false, QDate(), "masculin"},
     };
     for (const Case &c : cases) {
@@ -66,10 +66,10 @@ TEST(CnpRules, KeyTable)
     const Case cases[] = {
         {"", 0, 0, 0, Qt::Key_1, "1", 1},
         {"18", 1, 0, 0, Qt::Key_5, "158", 2},
-        {"0", 1, 0, 0, Qt::Key_2, "2", 1},                       // a lone "0" is replaced
+        {"0", 1, 0, 0, Qt::Key_2, "2", 1},                           // a lone "0" is replaced
         {"1800101221144", 13, 0, 0, Qt::Key_5, "1800101221144", 13}, // a 14th digit is ignored
-        {"12-3", 2, 0, 0, Qt::Key_5, "12-3", 2},                 // nothing in front of a "-"
-        {"1234", 1, 1, 2, Qt::Key_9, "194", 2},                  // the selection is replaced
+        {"12-3", 2, 0, 0, Qt::Key_5, "12-3", 2},                     // nothing in front of a "-"
+        {"1234", 1, 1, 2, Qt::Key_9, "194", 2},                      // the selection is replaced
         {"1234", 4, 0, 0, Qt::Key_Backspace, "123", 3},
         {"1234", 0, 0, 0, Qt::Key_Backspace, "1234", 0},
         {"1234", 1, 1, 2, Qt::Key_Backspace, "14", 1},

@@ -47,7 +47,8 @@ TEST(ButtonGlyph, LayoutArithmetic)
     };
     for (const Case &c : cases) {
         QPoint g, t;
-        ButtonGlyph::layout(QRect(0, 0, 100, 30), QSize(16, 16), QSize(40, 14), c.layout, c.margin, c.spacing, &g, &t);
+        ButtonGlyph::layout(QRect(0, 0, 100, 30), QSize(16, 16), QSize(40, 14), c.layout, c.margin, c.spacing,
+                            &g, &t);
         EXPECT_EQ(g, c.glyph) << int(c.layout) << " " << c.margin << " " << c.spacing;
         EXPECT_EQ(t, c.text) << int(c.layout) << " " << c.margin << " " << c.spacing;
     }
@@ -96,9 +97,9 @@ TEST(TConvexButton, DisabledSingleFrameIsEmbossed)
     button.setEnabled(false);
     const QImage image = renderAndSave(button, QStringLiteral("convex_embossed"));
     const QPalette pal = button.palette();
-    EXPECT_EQ(pixelColor(image, 5 + 6, 5 + 6), resolveRgb(clBtnShadow, pal));   // ink in shadow
+    EXPECT_EQ(pixelColor(image, 5 + 6, 5 + 6), resolveRgb(clBtnShadow, pal));      // ink in shadow
     EXPECT_EQ(pixelColor(image, 5 + 12, 5 + 12), resolveRgb(clBtnHighlight, pal)); // offset highlight
-    EXPECT_EQ(pixelColor(image, 5 + 2, 5 + 2), clWhite);                          // transparent
+    EXPECT_EQ(pixelColor(image, 5 + 2, 5 + 2), clWhite);                           // transparent
 }
 
 TEST(TConvexButton, ClickAndFocus)

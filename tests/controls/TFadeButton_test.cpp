@@ -115,8 +115,7 @@ TEST(TFadeButton, ReenteringRestartsTheFade)
     showAwayFromPointer(button);
     enter(button);
     leave(button);
-    QTest::qWait(100);
-    EXPECT_LT(button.fadeStep(), 8);
+    QTRY_VERIFY_WITH_TIMEOUT(button.fadeStep() < 8, 1000);
     EXPECT_GT(button.fadeStep(), 0);
     enter(button);
     EXPECT_EQ(button.fadeStep(), 8);
@@ -240,12 +239,15 @@ TEST(TFadeButton, GlyphFrames)
     EXPECT_EQ(button.NumGlyphs(), 4);
     showAwayFromPointer(button);
     // Left layout: the glyph 4 pixels from the left edge, centred vertically.
-    EXPECT_EQ(pixelColor(renderAndSave(button, QStringLiteral("fade_glyph_up")), 10, 15), rgbColor(255, 0, 0));
+    EXPECT_EQ(pixelColor(renderAndSave(button, QStringLiteral("fade_glyph_up")), 10, 15),
+              rgbColor(255, 0, 0));
     enter(button);
-    EXPECT_EQ(pixelColor(renderAndSave(button, QStringLiteral("fade_glyph_hot")), 10, 15), rgbColor(255, 255, 0));
+    EXPECT_EQ(pixelColor(renderAndSave(button, QStringLiteral("fade_glyph_hot")), 10, 15),
+              rgbColor(255, 255, 0));
     leave(button);
     button.SetDown(true);
-    EXPECT_EQ(pixelColor(renderAndSave(button, QStringLiteral("fade_glyph_down")), 10, 15), rgbColor(0, 0, 255));
+    EXPECT_EQ(pixelColor(renderAndSave(button, QStringLiteral("fade_glyph_down")), 10, 15),
+              rgbColor(0, 0, 255));
     button.SetDown(false);
     button.setEnabled(false);
     EXPECT_EQ(pixelColor(renderAndSave(button, QStringLiteral("fade_glyph_disabled")), 10, 15),

@@ -51,13 +51,12 @@ TEST(BalloonLayout, CornerChoice)
         int preferred, corner;
     };
     const Case cases[] = {
-        {{300, 300, 300, 300}, QSize(200, 100), 0, 0},
-        {{300, 300, 300, 300}, QSize(200, 100), 3, 3},
-        {{10, 500, 500, 500}, QSize(200, 100), 0, 1},  // no room on the left
-        {{10, 500, 10, 500}, QSize(200, 100), 0, 3},   // near the top-left corner
-        {{500, 10, 500, 10}, QSize(200, 100), 3, 0},   // near the bottom-right: above and left
-        {{500, 500, 10, 500}, QSize(200, 100), 1, 2},  // cyclic order goes on from the preferred
-        {{150, 100, 90, 80}, QSize(200, 100), 2, 0},   // nothing fits: largest quadrant
+        {{300, 300, 300, 300}, QSize(200, 100), 0, 0}, {{300, 300, 300, 300}, QSize(200, 100), 3, 3},
+        {{10, 500, 500, 500}, QSize(200, 100), 0, 1}, // no room on the left
+        {{10, 500, 10, 500}, QSize(200, 100), 0, 3},  // near the top-left corner
+        {{500, 10, 500, 10}, QSize(200, 100), 3, 0},  // near the bottom-right: above and left
+        {{500, 500, 10, 500}, QSize(200, 100), 1, 2}, // cyclic order goes on from the preferred
+        {{150, 100, 90, 80}, QSize(200, 100), 2, 0},  // nothing fits: largest quadrant
     };
     for (const Case &c : cases)
         EXPECT_EQ(chooseBalloonCorner(c.room, c.panel, c.preferred), c.corner) << c.preferred;
@@ -103,9 +102,9 @@ TEST(THintBalloon, ErrorBalloonOnAControl)
     THintBalloonControl hint;
     hint.SetDuration(5000);
     hint.SetAnimationSpeed(50);
-    THintBalloon *balloon = hint.ShowTextHintBalloon(1, QStringLiteral("Problema !"),
-                                                     QStringLiteral("Numarul facturii exista deja in baza de date."),
-                                                     300, 10, 10, control.get(), 0);
+    THintBalloon *balloon = hint.ShowTextHintBalloon(
+        1, QStringLiteral("Problema !"), QStringLiteral("Numarul facturii exista deja in baza de date."), 300,
+        10, 10, control.get(), 0);
     ASSERT_EQ(hint.LastBalloon(), balloon);
     EXPECT_TRUE(balloon->isVisible());
     EXPECT_EQ(balloon->corner(), 0);
@@ -141,7 +140,8 @@ TEST(THintBalloon, NoTitleTextBelowTheIcon)
     balloon->close();
     QTRY_VERIFY(balloon.isNull());
 
-    QPointer<THintBalloon> plain = hint.ShowTextHintBalloon(7, QString(), QStringLiteral("x"), 300, 300, 300, nullptr, 0);
+    QPointer<THintBalloon> plain =
+        hint.ShowTextHintBalloon(7, QString(), QStringLiteral("x"), 300, 300, 300, nullptr, 0);
     EXPECT_EQ(plain->iconLabel(), nullptr);
     EXPECT_EQ(plain->textLabel()->pos(), QPoint(10, 10));
     plain->close();
@@ -169,8 +169,8 @@ TEST(THintBalloon, TimedClose)
     THintBalloonControl hint;
     hint.SetDuration(120);
     hint.SetAnimationSpeed(0);
-    QPointer<THintBalloon> balloon =
-        hint.ShowTextHintBalloon(0, QStringLiteral("Informatie !"), QStringLiteral("Gata."), 300, 200, 200, nullptr, 0);
+    QPointer<THintBalloon> balloon = hint.ShowTextHintBalloon(
+        0, QStringLiteral("Informatie !"), QStringLiteral("Gata."), 300, 200, 200, nullptr, 0);
     QTest::qWait(50);
     EXPECT_FALSE(balloon.isNull());
     QTRY_VERIFY_WITH_TIMEOUT(balloon.isNull(), 1000);

@@ -19,11 +19,13 @@ TEST(NumericMask, TextCheck)
         bool valid;
     };
     const Case cases[] = {
-        {"", 8, 2, true},          {"12345678", 8, 2, true},   {"123456789", 8, 2, false},
-        {"12345678.12", 8, 2, true}, {"1.123", 8, 2, false},   {"123456789.1", 8, 2, false},
-        {"-12345678", -8, 2, true}, {"-123456789", -8, 2, false}, {"00", 8, 2, false},
-        {"-00", -8, 2, false},     {"007", 0, 0, false},       {"12345678901", 0, 0, true},
-        {".5", 8, 2, true},        {"0.5", 8, 0, false},
+        {"", 8, 2, true},           {"12345678", 8, 2, true},
+        {"123456789", 8, 2, false}, {"12345678.12", 8, 2, true},
+        {"1.123", 8, 2, false},     {"123456789.1", 8, 2, false},
+        {"-12345678", -8, 2, true}, {"-123456789", -8, 2, false},
+        {"00", 8, 2, false},        {"-00", -8, 2, false},
+        {"007", 0, 0, false},       {"12345678901", 0, 0, true},
+        {".5", 8, 2, true},         {"0.5", 8, 0, false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(numericTextValid(QString::fromLatin1(c.text), c.maskInt, c.maskZec), c.valid) << c.text;
@@ -81,7 +83,7 @@ TEST(NumericMask, KeyTable)
         {"12345678.5", 9, 0, 0, '\b', 8, 2, "12345678.5", 9, true}, // would make 9 integer digits
         {"1234", 0, 0, 4, '\b', 8, 2, "0", 1, true},                // whole text selected
         {"-5", 0, 0, 2, '\b', -8, 2, "0", 1, true},
-        {"1234", 1, 1, 2, '\b', 8, 2, "14", 1, false},              // only the selection goes
+        {"1234", 1, 1, 2, '\b', 8, 2, "14", 1, false}, // only the selection goes
     };
     for (const Case &c : cases) {
         EditState s{QString::fromLatin1(c.text), c.caret, c.selStart, c.selLength};
