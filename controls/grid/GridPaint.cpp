@@ -99,7 +99,8 @@ void WriteText(QPainter &painter, const QRect &rect, int dx, int dy, const QStri
     if (alignment == TAlignment::taRightJustify)
         inner.setRight(rect.right() - 3);
     QString shown = text;
-    shown.replace(QLatin1Char('\t'), QLatin1String("        "));
+    if (shown.contains(QLatin1Char('\t')))
+        shown.replace(QLatin1Char('\t'), QLatin1String("        "));
     if (ellipsis != TListGridTextEllipsis::teNone && !wordWrap) {
         const QFontMetrics fm(painter.font());
         shown = fm.elidedText(shown, ellipsis == TListGridTextEllipsis::teEnd ? Qt::ElideRight : Qt::ElideMiddle,
@@ -109,11 +110,16 @@ void WriteText(QPainter &painter, const QRect &rect, int dx, int dy, const QStri
     flags |= wordWrap ? (Qt::TextWordWrap | Qt::AlignTop) : (Qt::TextSingleLine | Qt::AlignVCenter);
     if (dy > 0 && !wordWrap)
         flags = (flags & ~Qt::AlignVCenter) | Qt::AlignTop;
-    painter.save();
-    painter.setClipRect(rect, Qt::IntersectClip);
-    painter.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-    painter.drawText(inner, flags, shown);
-    painter.restore();
+    // drawText clips to its rectangle, which lies inside the cell.
+    inner = inner.intersected(rect);
+    if (rightToLeft) {
+        const Qt::LayoutDirection old = painter.layoutDirection();
+        painter.setLayoutDirection(Qt::RightToLeft);
+        painter.drawText(inner, flags, shown);
+        painter.setLayoutDirection(old);
+    } else {
+        painter.drawText(inner, flags, shown);
+    }
 }
 
 void drawEdge(QPainter &painter, const QRect &rect, EdgeKind kind, EdgeSides sides)
