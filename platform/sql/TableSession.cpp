@@ -16,6 +16,57 @@
 
 namespace platform {
 
+namespace {
+
+// The common shape of a numeric field, "  -123.45", read without the general decoder: sums
+// and groupings over a large table spend most of their time here. Anything else (garbage,
+// exponents, more than 15 digits) is left to the table's own decoder.
+bool quickNumber(const char *p, const DbfField &field, DbfValue *out)
+{
+    static const double powers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char *end = p + field.length;
+    while (p < end && *p == ' ')
+        ++p;
+    if (p == end) {
+        *out = std::monostate{};
+        return true;
+    }
+    bool negative = false;
+    if (*p == '-') {
+        negative = true;
+        ++p;
+    }
+    std::int64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    bool point = false;
+    for (; p < end && *p != ' '; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            mantissa = mantissa * 10 + (*p - '0');
+            ++digits;
+            if (point)
+                ++fraction;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    while (p < end && *p == ' ')
+        ++p;
+    if (p != end || digits == 0 || digits > 15)
+        return false;
+    if (negative)
+        mantissa = -mantissa;
+    if (field.decimals == 0 && !point)
+        *out = mantissa;
+    else // both exact below 2^53, so the quotient is the correctly rounded value of the text
+        *out = static_cast<double>(mantissa) / powers[fraction];
+    return true;
+}
+
+} // namespace
+
 TableSession::TableSession(const std::string &path) : m_path(path)
 {
     // A file that cannot be written still opens, for reading.
@@ -74,6 +125,14 @@ DbfValue TableSession::value(std::int64_t row, int field) const
             return decode(it->second, field);
         if (row >= static_cast<std::int64_t>(m_table->recordCount()))
             return std::monostate{};
+        const DbfField &f = fields()[static_cast<size_t>(field)];
+        if (f.type == 'N') {
+            DbfValue number;
+            if (quickNumber(m_table->recordData(static_cast<std::uint32_t>(row)) +
+                                m_starts[static_cast<size_t>(field)],
+                            f, &number))
+                return number;
+        }
         return m_table->value(static_cast<std::uint32_t>(row), field);
     }
     size_t index = static_cast<size_t>(row - m_fileRows);
