@@ -96,12 +96,71 @@ bool EqualityIndex::keyOfSql(const DbfField &field, sqlite3_value *value, std::s
 void EqualityIndex::build(const DbfTable &table, int field, std::uint32_t recordCount)
 {
     m_map.clear();
+    m_blank.clear();
+    m_sorted.clear();
     m_count = recordCount;
     for (std::uint32_t record = 0; record < recordCount; ++record) {
         std::string key = keyOf(table.value(record, field));
-        if (!key.empty())
+        if (key.empty())
+            m_blank.push_back(record);
+        else
             m_map[key].push_back(record);
     }
+}
+
+bool EqualityIndex::keyBefore(const std::string &a, const std::string &b)
+{
+    if (a.empty() || b.empty())
+        return a.empty() && !b.empty();
+    auto number = [](const std::string &key) -> long double {
+        if (key[0] == 'i') {
+            std::int64_t v;
+            std::memcpy(&v, &key[1], sizeof v);
+            return static_cast<long double>(v);
+        }
+        double v;
+        std::memcpy(&v, &key[1], sizeof v);
+        return v;
+    };
+    const bool textA = a[0] == 't', textB = b[0] == 't';
+    if (textA || textB)
+        return textA == textB ? a < b : textB;
+    return number(a) < number(b);
+}
+
+std::vector<std::int64_t> EqualityIndex::ordered(bool descending, std::uint32_t limit)
+{
+    if (m_sorted.size() != m_map.size()) {
+        std::vector<const std::string *> keys;
+        keys.reserve(m_map.size());
+        for (const auto &entry : m_map)
+            keys.push_back(&entry.first);
+        std::sort(keys.begin(), keys.end(),
+                  [](const std::string *a, const std::string *b) { return keyBefore(*a, *b); });
+        m_sorted.clear();
+        for (const std::string *key : keys)
+            m_sorted.push_back(&m_map.find(*key)->second);
+    }
+    std::vector<std::int64_t> rows;
+    rows.reserve(m_count);
+    auto append = [&](const std::vector<std::uint32_t> &group) {
+        for (std::uint32_t record : group) {
+            if (record < limit)
+                rows.push_back(record);
+        }
+    };
+    if (!descending)
+        append(m_blank);
+    if (descending) {
+        for (auto it = m_sorted.rbegin(); it != m_sorted.rend(); ++it)
+            append(**it);
+    } else {
+        for (const auto *group : m_sorted)
+            append(*group);
+    }
+    if (descending)
+        append(m_blank);
+    return rows;
 }
 
 const std::vector<std::uint32_t> &EqualityIndex::find(const std::string &key) const
@@ -114,26 +173,23 @@ void EqualityIndex::replace(std::uint32_t record, const std::string &oldKey, con
 {
     if (oldKey == newKey)
         return;
-    if (!oldKey.empty()) {
-        auto it = m_map.find(oldKey);
-        if (it != m_map.end()) {
-            auto &records = it->second;
-            auto pos = std::lower_bound(records.begin(), records.end(), record);
-            if (pos != records.end() && *pos == record)
-                records.erase(pos);
-            if (records.empty())
-                m_map.erase(it);
-        }
-    }
-    if (!newKey.empty()) {
-        auto &records = m_map[newKey];
-        records.insert(std::lower_bound(records.begin(), records.end(), record), record);
-    }
+    m_sorted.clear();
+    auto &oldGroup = oldKey.empty() ? m_blank : m_map[oldKey];
+    auto at = std::lower_bound(oldGroup.begin(), oldGroup.end(), record);
+    if (at != oldGroup.end() && *at == record)
+        oldGroup.erase(at);
+    if (!oldKey.empty() && oldGroup.empty())
+        m_map.erase(oldKey);
+    auto &newGroup = newKey.empty() ? m_blank : m_map[newKey];
+    newGroup.insert(std::lower_bound(newGroup.begin(), newGroup.end(), record), record);
 }
 
 void EqualityIndex::add(std::uint32_t record, const std::string &key)
 {
-    if (!key.empty())
+    m_sorted.clear();
+    if (key.empty())
+        m_blank.push_back(record);
+    else
         m_map[key].push_back(record);
     if (record >= m_count)
         m_count = record + 1;

@@ -27,9 +27,16 @@ public:
     // (another collation of types, a blob, a NULL): the caller then scans.
     static bool keyOfSql(const DbfField &field, sqlite3_value *value, std::string *key);
 
+    // SQL order of keys: blank first, then numbers by value, then text byte by byte.
+    static bool keyBefore(const std::string &a, const std::string &b);
+
     void build(const DbfTable &table, int field, std::uint32_t recordCount);
     // Record numbers with that key, ascending; deleted records included.
     const std::vector<std::uint32_t> &find(const std::string &key) const;
+
+    // Every record, grouped by value and the groups in SQL order (blank first, then numbers
+    // ascending, then text); reversed with descending. Records at or past limit are left out.
+    std::vector<std::int64_t> ordered(bool descending, std::uint32_t limit);
 
     // Keeps the index true after records changed: a record's old and new key.
     void replace(std::uint32_t record, const std::string &oldKey, const std::string &newKey);
@@ -40,6 +47,8 @@ public:
 
 private:
     std::unordered_map<std::string, std::vector<std::uint32_t>> m_map;
+    std::vector<std::uint32_t> m_blank;                       // records with a blank value (NULL)
+    std::vector<const std::vector<std::uint32_t> *> m_sorted; // groups in key order, built on demand
     std::uint32_t m_count = 0;
 };
 

@@ -21,8 +21,9 @@ QString kindOfDeclared(const char *declared)
     const QString d = QString::fromLatin1(declared).toUpper();
     if (d.contains(QLatin1String("INT")))
         return QStringLiteral("INTEGER");
-    if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA")) || d.contains(QLatin1String("DOUB")) ||
-        d.contains(QLatin1String("NUM")) || d.contains(QLatin1String("DEC")))
+    if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA")) ||
+        d.contains(QLatin1String("DOUB")) || d.contains(QLatin1String("NUM")) ||
+        d.contains(QLatin1String("DEC")))
         return QStringLiteral("FLOAT");
     if (d.contains(QLatin1String("BLOB")))
         return QStringLiteral("BLOB");
@@ -38,7 +39,9 @@ template <typename T> T readRaw(const char *p)
 
 } // namespace
 
-SqlQueryModel::SqlQueryModel(Database &database, QObject *parent) : QAbstractTableModel(parent), db_(database) {}
+SqlQueryModel::SqlQueryModel(Database &database, QObject *parent) : QAbstractTableModel(parent), db_(database)
+{
+}
 
 void SqlQueryModel::setQuery(const std::string &sql)
 {
@@ -102,13 +105,15 @@ void SqlQueryModel::appendValue(int column)
     case SQLITE_INTEGER: {
         const std::int64_t v = sqlite3_column_int64(stmt, column);
         buffer_.push_back(TagInteger);
-        buffer_.insert(buffer_.end(), reinterpret_cast<const char *>(&v), reinterpret_cast<const char *>(&v) + 8);
+        buffer_.insert(buffer_.end(), reinterpret_cast<const char *>(&v),
+                       reinterpret_cast<const char *>(&v) + 8);
         break;
     }
     case SQLITE_FLOAT: {
         const double v = sqlite3_column_double(stmt, column);
         buffer_.push_back(TagReal);
-        buffer_.insert(buffer_.end(), reinterpret_cast<const char *>(&v), reinterpret_cast<const char *>(&v) + 8);
+        buffer_.insert(buffer_.end(), reinterpret_cast<const char *>(&v),
+                       reinterpret_cast<const char *>(&v) + 8);
         break;
     }
     default: {

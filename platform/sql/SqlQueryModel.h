@@ -65,7 +65,10 @@ signals:
 
 public:
     // Bytes held by the packed rows, for the benchmark's figures.
-    std::size_t packedBytes() const { return buffer_.capacity() + offsets_.capacity() * sizeof(std::uint64_t); }
+    std::size_t packedBytes() const
+    {
+        return buffer_.capacity() + offsets_.capacity() * sizeof(std::uint64_t);
+    }
 
 private:
     void open();

@@ -38,7 +38,12 @@ struct DbfCursor : sqlite3_vtab_cursor
 };
 
 // idxNum of xBestIndex: how xFilter finds its rows.
-enum Plan { FullScan = 0, ByRowid = 1, ByColumn = 2 /* + column number */ };
+enum Plan {
+    FullScan = 0,
+    ByRowid = 1,
+    ByColumn = 2,        // + column number: equality lookup
+    OrderedBy = 1 << 20, // + 2 * column number (+ 1 descending): every row in the column's order
+};
 
 DbfVtab *vtabOf(sqlite3_vtab *vtab)
 {
@@ -168,6 +173,16 @@ int xBestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
             // A hash probe plus a handful of rows; the first use also builds the index (one scan).
             info->estimatedCost = 20 + std::log2(rows);
             info->estimatedRows = 10;
+        } else if (info->nOrderBy == 1 && info->aOrderBy[0].iColumn >= 0 &&
+                   info->aOrderBy[0].iColumn < static_cast<int>(session.fields().size()) &&
+                   sqlvalues::isNumeric(session.fields()[static_cast<size_t>(info->aOrderBy[0].iColumn)])) {
+            // ORDER BY or GROUP BY one numeric column (IDOM, say): the column's index hands the
+            // rows over already grouped and ordered, which spares the engine a sort of the whole
+            // table. Text columns are left to the engine, whose collations we do not repeat.
+            info->idxNum = OrderedBy + 2 * info->aOrderBy[0].iColumn + (info->aOrderBy[0].desc ? 1 : 0);
+            info->orderByConsumed = 1;
+            info->estimatedCost = rows * 2.5;
+            info->estimatedRows = static_cast<sqlite3_int64>(rows);
         } else {
             info->idxNum = FullScan;
             info->estimatedCost = rows * 2;
@@ -254,6 +269,9 @@ int xFilter(sqlite3_vtab_cursor *base, int idxNum, const char *, int argc, sqlit
             cursor->useRows = true;
             if (rowidOf(argv[0], &row))
                 cursor->rows.push_back(row);
+        } else if (idxNum >= OrderedBy) {
+            cursor->rows = session.orderedRows((idxNum - OrderedBy) / 2, (idxNum - OrderedBy) % 2 == 1);
+            cursor->useRows = true;
         } else if (idxNum >= ByColumn && argc == 1) {
             if (auto rows = session.candidates(idxNum - ByColumn, argv[0])) {
                 cursor->rows = std::move(*rows);

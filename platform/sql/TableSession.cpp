@@ -214,6 +214,32 @@ std::optional<std::vector<std::int64_t>> TableSession::candidates(int field, sql
     return rows;
 }
 
+std::vector<std::int64_t> TableSession::orderedRows(int field, bool descending)
+{
+    if (!hasChanges())
+        return index(field).ordered(descending, static_cast<std::uint32_t>(m_fileRows));
+    // Inside a write transaction the index does not know the pending rows: sort them all.
+    struct Entry
+    {
+        std::string key;
+        std::int64_t row;
+    };
+    std::vector<Entry> entries;
+    for (std::int64_t row = 0; row < rowEnd(); ++row) {
+        if (isLive(row))
+            entries.push_back({EqualityIndex::keyOf(value(row, field)), row});
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry &a, const Entry &b) { return EqualityIndex::keyBefore(a.key, b.key); });
+    if (descending)
+        std::reverse(entries.begin(), entries.end());
+    std::vector<std::int64_t> rows;
+    rows.reserve(entries.size());
+    for (const Entry &entry : entries)
+        rows.push_back(entry.row);
+    return rows;
+}
+
 void TableSession::beginWrite()
 {
     if (m_writing)

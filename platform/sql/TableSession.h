@@ -47,6 +47,10 @@ public:
     // nullopt when the column cannot be looked up and must be scanned.
     std::optional<std::vector<std::int64_t>> candidates(int field, sqlite3_value *key);
 
+    // Every live row ordered by the field's value (blank first), for ORDER BY and GROUP BY on
+    // the column without a sort.
+    std::vector<std::int64_t> orderedRows(int field, bool descending);
+
     // The write transaction.
     void beginWrite();
     bool isWriting() const { return m_writing; }

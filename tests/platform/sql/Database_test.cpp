@@ -395,3 +395,42 @@ TEST_F(DatabaseTest, BoundTextIsStoredExactlyAsTyped)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DatabaseTest, OrderingAndGroupingByANumericColumnMatchTheEngine)
+{
+    db->execute(
+        "INSERT INTO Facturi (IDOM, IDFACT, TOTAL) VALUES (NULL, 20, -3), (-5, 21, NULL), (2, 22, 0.5), "
+        "(1, 23, 2.25), (NULL, 24, -0.01), (-5, 25, 7)");
+    // "+COLUMN" is an expression, not a column, so the engine sorts those itself.
+    const char *pairs[][2] = {
+        {"SELECT IDOM, IDFACT FROM Facturi ORDER BY IDOM, IDFACT",
+         "SELECT IDOM, IDFACT FROM Facturi ORDER BY +IDOM, IDFACT"},
+        {"SELECT IDOM, SUM(TOTAL), COUNT(*) FROM Facturi GROUP BY IDOM",
+         "SELECT IDOM, SUM(TOTAL), COUNT(*) FROM Facturi GROUP BY +IDOM"},
+        {"SELECT TOTAL FROM Facturi ORDER BY TOTAL DESC", "SELECT TOTAL FROM Facturi ORDER BY +TOTAL DESC"},
+        {"SELECT TOTAL FROM Facturi ORDER BY TOTAL", "SELECT TOTAL FROM Facturi ORDER BY +TOTAL"},
+        {"SELECT DISTINCT IDOM FROM Facturi ORDER BY IDOM",
+         "SELECT DISTINCT IDOM FROM Facturi ORDER BY +IDOM"},
+    };
+    auto check = [&](const char *when) {
+        for (const auto &pair : pairs)
+            EXPECT_EQ(rows(*db, pair[0]), rows(*db, pair[1])) << pair[0] << " " << when;
+    };
+    check("from the file");
+    // ... and the grouping really came from the table, not from a sort of the whole table.
+    EXPECT_EQ(rows(*db, "EXPLAIN QUERY PLAN SELECT IDOM, SUM(TOTAL) FROM Facturi GROUP BY IDOM")
+                  .find("TEMP B-TREE"),
+              std::string::npos);
+    EXPECT_EQ(rows(*db, "SELECT TOTAL FROM Facturi ORDER BY TOTAL DESC LIMIT 3"), "100.5|99.5|20.0");
+
+    auto t = db->transaction();
+    db->execute("INSERT INTO Facturi (IDOM, IDFACT, TOTAL) VALUES (0, 30, 1e3)");
+    db->execute("UPDATE Facturi SET IDOM = NULL WHERE IDFACT = 10");
+    check("with pending changes");
+    t.commit();
+    check("after the commit");
+}
+
+} // namespace
