@@ -132,7 +132,6 @@ void parseFontLayoutText(const QString &text, GridFont &font, TColor &color, TAl
 
 void SaveGridLayout(TListGrid &grid, QSettings &settings, const QString &key, const QString &section)
 {
-    grid.SyncColumnsFromView();
     TListGridColumns &columns = grid.Columns();
     settings.beginGroup(layoutGroup(key, section));
     settings.setValue(QStringLiteral("Count"), columns.Count());

@@ -175,7 +175,6 @@ public:
     void ColumnsChanged();
     void SetLoadingLayout(bool loading) { loadingLayout_ = loading; }
     bool LoadingLayout() const { return loadingLayout_; }
-    void SyncColumnsFromView() {}
     // The title row height in pixels (row 0), and where the caption starts below the band row.
     int TitleRowHeight() const { return titleRowHeight_; }
     bool DrawsBands() const;
