@@ -81,9 +81,12 @@ int main(int argc, char **argv)
 
         t.restart();
         platform::SqlQueryModel model(db);
+        QElapsedTimer query;
+        query.start();
         model.setQuery("SELECT IDFACT, SERIEF, NRF, DATAF, NUMEP, CONSUMA, PRETUA, PRETUC, ABONAMENT, TOTAL, IDX0, "
                        "IDX1, OBS1 FROM Facturi ORDER BY IDFACT");
         model.setIdColumn(QStringLiteral("IDFACT"));
+        const double firstChunk = ms(query);
         TListGrid grid;
         configureLikeForm(grid);
         grid.setModel(&model);
@@ -127,7 +130,8 @@ int main(int argc, char **argv)
 
         std::printf("rows                 %d (%d fetched)\n", rows, model.rowCount());
         std::printf("generate TEMP table  %.1f ms\n", generate);
-        std::printf("open + first render  %.1f ms\n", open);
+        std::printf("open + first render  %.1f ms (the query's sort and first %d rows: %.1f ms)\n", open,
+                    platform::SqlQueryModel::kFetchChunk, firstChunk);
         std::printf("scroll to the end    %.1f ms in %zu page steps (median %.2f ms, p99 %.2f ms, max %.2f ms)\n",
                     scroll, steps.size(), median, p99, steps.back());
         std::printf("  of which rendering %.1f ms (%.2f ms a frame of %dx%d)\n", rendering,

@@ -12,7 +12,17 @@ namespace platform {
 
 namespace {
 
-enum Tag : char { TagNull = 0, TagInteger = 1, TagReal = 2, TagText = 3 };
+enum Tag : char {
+    TagNull = 0,
+    TagInteger = 1, // 8 bytes
+    TagReal = 2,    // 8 bytes
+    TagText = 3,    // 4-byte length, then the UTF-8 bytes
+    TagSmallInt = 4, // 4 bytes: most ids, numbers and counters
+    TagShortText = 5 // 1-byte length: every dBASE character field fits
+};
+
+// Rows are packed into blocks of this size, so that growing the store never copies what is there.
+constexpr std::size_t kBlockSize = 1 << 20;
 
 QString kindOfDeclared(const char *declared)
 {
@@ -61,7 +71,7 @@ void SqlQueryModel::setIdColumn(const QString &name)
 void SqlQueryModel::open()
 {
     statement_.reset();
-    buffer_.clear();
+    blocks_.clear();
     offsets_.clear();
     names_.clear();
     kinds_.clear();
@@ -98,32 +108,45 @@ void SqlQueryModel::refresh()
 void SqlQueryModel::appendValue(int column)
 {
     sqlite3_stmt *stmt = statement_->handle();
+    std::vector<char> &block = blocks_.back();
+    auto put = [&block](const void *data, std::size_t size) {
+        const auto *bytes = static_cast<const char *>(data);
+        block.insert(block.end(), bytes, bytes + size);
+    };
     switch (sqlite3_column_type(stmt, column)) {
     case SQLITE_NULL:
-        buffer_.push_back(TagNull);
+        block.push_back(TagNull);
         break;
     case SQLITE_INTEGER: {
         const std::int64_t v = sqlite3_column_int64(stmt, column);
-        buffer_.push_back(TagInteger);
-        buffer_.insert(buffer_.end(), reinterpret_cast<const char *>(&v),
-                       reinterpret_cast<const char *>(&v) + 8);
+        if (v >= INT32_MIN && v <= INT32_MAX) {
+            const std::int32_t small = static_cast<std::int32_t>(v);
+            block.push_back(TagSmallInt);
+            put(&small, 4);
+        } else {
+            block.push_back(TagInteger);
+            put(&v, 8);
+        }
         break;
     }
     case SQLITE_FLOAT: {
         const double v = sqlite3_column_double(stmt, column);
-        buffer_.push_back(TagReal);
-        buffer_.insert(buffer_.end(), reinterpret_cast<const char *>(&v),
-                       reinterpret_cast<const char *>(&v) + 8);
+        block.push_back(TagReal);
+        put(&v, 8);
         break;
     }
     default: {
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
         const std::uint32_t length = static_cast<std::uint32_t>(sqlite3_column_bytes(stmt, column));
-        buffer_.push_back(TagText);
-        buffer_.insert(buffer_.end(), reinterpret_cast<const char *>(&length),
-                       reinterpret_cast<const char *>(&length) + 4);
+        if (length <= 255) {
+            block.push_back(TagShortText);
+            block.push_back(static_cast<char>(static_cast<unsigned char>(length)));
+        } else {
+            block.push_back(TagText);
+            put(&length, 4);
+        }
         if (length > 0)
-            buffer_.insert(buffer_.end(), text, text + length);
+            put(text, length);
         break;
     }
     }
@@ -137,11 +160,17 @@ int SqlQueryModel::readRows(int limit)
     while (!done_ && static_cast<int>(pending_.size()) < limit) {
         if (!statement_->step()) {
             done_ = true;
-            // The statement is finished; let go of its read cursor at once.
+            // The statement is finished; let go of its read cursor and of the spare room.
             statement_.reset();
+            if (!blocks_.empty())
+                blocks_.back().shrink_to_fit();
             break;
         }
-        pending_.push_back(buffer_.size());
+        if (blocks_.empty() || blocks_.back().size() >= kBlockSize) {
+            blocks_.emplace_back();
+            blocks_.back().reserve(kBlockSize + 4096);
+        }
+        pending_.push_back((static_cast<std::uint64_t>(blocks_.size() - 1) << 32) | blocks_.back().size());
         for (std::size_t c = 0; c < names_.size(); ++c)
             appendValue(static_cast<int>(c));
     }
@@ -152,6 +181,8 @@ void SqlQueryModel::commitPending()
 {
     offsets_.insert(offsets_.end(), pending_.begin(), pending_.end());
     pending_.clear();
+    if (done_)
+        offsets_.shrink_to_fit();
 }
 
 bool SqlQueryModel::canFetchMore(const QModelIndex &parent) const
@@ -204,17 +235,27 @@ Value SqlQueryModel::value(int row, int column) const
     if (row < 0 || row >= static_cast<int>(offsets_.size()) || column < 0 ||
         column >= static_cast<int>(names_.size()))
         return Value();
-    const char *p = buffer_.data() + offsets_[static_cast<std::size_t>(row)];
+    const std::uint64_t at = offsets_[static_cast<std::size_t>(row)];
+    const char *p = blocks_[static_cast<std::size_t>(at >> 32)].data() + (at & 0xFFFFFFFFu);
     for (int c = 0;; ++c) {
         const char tag = *p++;
         std::uint32_t length = 0;
+        std::uint32_t header = 0;
         switch (tag) {
         case TagInteger:
         case TagReal:
             length = 8;
             break;
+        case TagSmallInt:
+            length = 4;
+            break;
         case TagText:
-            length = readRaw<std::uint32_t>(p) + 4;
+            header = 4;
+            length = readRaw<std::uint32_t>(p);
+            break;
+        case TagShortText:
+            header = 1;
+            length = static_cast<unsigned char>(*p);
             break;
         default:
             break;
@@ -223,15 +264,18 @@ Value SqlQueryModel::value(int row, int column) const
             switch (tag) {
             case TagInteger:
                 return readRaw<std::int64_t>(p);
+            case TagSmallInt:
+                return std::int64_t(readRaw<std::int32_t>(p));
             case TagReal:
                 return readRaw<double>(p);
             case TagText:
-                return std::string(p + 4, length - 4);
+            case TagShortText:
+                return std::string(p + header, length);
             default:
                 return Value();
             }
         }
-        p += length;
+        p += header + length;
     }
 }
 

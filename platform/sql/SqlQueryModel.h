@@ -67,7 +67,10 @@ public:
     // Bytes held by the packed rows, for the benchmark's figures.
     std::size_t packedBytes() const
     {
-        return buffer_.capacity() + offsets_.capacity() * sizeof(std::uint64_t);
+        std::size_t bytes = offsets_.capacity() * sizeof(std::uint64_t);
+        for (const auto &block : blocks_)
+            bytes += block.capacity();
+        return bytes;
     }
 
 private:
@@ -86,9 +89,10 @@ private:
     QString idName_;
     QString lastError_;
     int idColumn_ = -1;
-    // Each row: for every column a tag byte (0 null, 1 integer, 2 real, 3 text) and its payload
-    // (8 bytes, or a 4-byte length and the UTF-8 bytes). offsets_[r] is where row r starts.
-    std::vector<char> buffer_;
+    // Each row: for every column a tag byte and its payload (see the tags in the source), packed into
+    // blocks of about a megabyte. offsets_[r] is where row r starts: block index in the high 32 bits,
+    // offset in the block in the low 32 bits.
+    std::vector<std::vector<char>> blocks_;
     std::vector<std::uint64_t> offsets_;
     std::vector<std::uint64_t> pending_;
 };
