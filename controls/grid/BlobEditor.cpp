@@ -124,10 +124,16 @@ void BlobEditor::setPicture(const QImage &picture)
         return;
     }
     const QSize box = image_->size();
-    image_->setPixmap(QPixmap::fromImage(
-        picture_.width() > box.width() || picture_.height() > box.height()
-            ? picture_.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-            : picture_));
+    if (picture_.width() > box.width() || picture_.height() > box.height()) {
+        // Shrunk to fit, keeping its proportions.
+        const double factor = std::min(static_cast<double>(box.width()) / picture_.width(),
+                                       static_cast<double>(box.height()) / picture_.height());
+        const QSize fit(std::max(1, static_cast<int>(picture_.width() * factor)),
+                        std::max(1, static_cast<int>(picture_.height() * factor)));
+        image_->setPixmap(QPixmap::fromImage(picture_.scaledToWidth(fit.width(), Qt::SmoothTransformation)));
+    } else {
+        image_->setPixmap(QPixmap::fromImage(picture_));
+    }
 }
 
 bool BlobEditor::edit(const QString &caption, const QFont &font, bool graphic, const QVariant &value,

@@ -1,5 +1,5 @@
 // Drawing helpers of the list grid: gradient fill, the cell text writer, edges, the check box,
-// transparent bitmaps, the shared glyphs and the painters of the special column kinds.
+// transparent bitmaps, the shared glyphs and the painters of the other column kinds.
 #pragma once
 
 #include "controls/grid/ListGridTypes.h"
@@ -72,7 +72,7 @@ void drawCheckBox(QPainter &painter, const QRect &rect, int state, int placement
 void drawDropDownButton(QPainter &painter, const QRect &rect, bool flat);
 void drawEllipsisButton(QPainter &painter, const QRect &square);
 
-// In-place painters of the special column kinds.
+// In-place painters of the progress, password, hyperlink and button columns.
 void paintProgressCell(QPainter &painter, const TListGridColumn &column, const QRect &rect, const QColor &background,
                        int value);
 void paintPasswordCell(QPainter &painter, const TListGridColumn &column, const QRect &rect, const QColor &background,

@@ -1,5 +1,5 @@
 // Paints the data cells of the list grid: row colours, highlight, check boxes, glyphs, pictures,
-// grouping bands, the special column kinds and the cell text.
+// grouping bands, the painted column kinds and the cell text.
 #pragma once
 
 #include <QStyledItemDelegate>
@@ -23,7 +23,7 @@ private:
 };
 
 // The rectangle a picture of the given size takes in a cell: the cell's height with the picture's
-// aspect ratio, narrowed to the cell's width when wider, centred.
+// proportions, narrowed to the cell's width when wider, centred.
 QRect pictureRect(const QSize &picture, const QRect &cell);
 
 } // namespace controls

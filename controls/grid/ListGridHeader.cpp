@@ -7,6 +7,8 @@
 #include "controls/grid/TListGrid.h"
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -27,6 +29,8 @@ ListGridHeader::ListGridHeader(TListGrid *grid) : QHeaderView(Qt::Horizontal, gr
 QSize ListGridHeader::sizeHint() const
 {
     QSize s = QHeaderView::sizeHint();
+    if (!grid_)
+        return s;
     s.setHeight(grid_->TitleRowHeight() + grid_->GridLineWidth());
     return s;
 }
@@ -66,6 +70,8 @@ QRect ListGridHeader::bandRect(int logical, const QRect &sectionRect) const
 
 void ListGridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
+    if (!grid_)
+        return;
     const TListGridColumn *column = grid_->ColumnOfSection(logicalIndex);
     if (!column)
         return;
@@ -169,6 +175,31 @@ void ListGridHeader::paintSection(QPainter *painter, const QRect &rect, int logi
         grid_->OnDrawColumnTitle(grid_, rect, column->Index(), const_cast<TListGridColumn *>(column));
 }
 
+bool ListGridHeader::viewportEvent(QEvent *event)
+{
+    if (!grid_)
+        return QHeaderView::viewportEvent(event);
+    const ExOptions ex = grid_->GetExOptions();
+    if (event->type() != QEvent::ToolTip || (!ex.has(ExOption::eoCellHint) && grid_->HintField().isEmpty()))
+        return QHeaderView::viewportEvent(event);
+    // A title shows its caption as a hint only when the caption does not fit its column.
+    auto *help = static_cast<QHelpEvent *>(event);
+    const int logical = logicalIndexAt(help->pos());
+    const TListGridColumn *column = grid_->ColumnOfSection(logical);
+    if (!grid_->model() || !column) {
+        QToolTip::hideText();
+        return true;
+    }
+    const QString caption = column->Title.Caption;
+    if (QFontMetrics(grid_->font()).horizontalAdvance(caption) >= sectionSize(logical)) {
+        const QRect cell(sectionViewportPosition(logical) - 1, -1, sectionSize(logical) + 2, height() + 2);
+        QToolTip::showText(viewport()->mapToGlobal(cell.topLeft()), caption, viewport(), cell);
+    } else {
+        QToolTip::hideText();
+    }
+    return true;
+}
+
 bool ListGridHeader::onSizingEdge(int x) const
 {
     const int margin = style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, this);
@@ -182,6 +213,10 @@ bool ListGridHeader::onSizingEdge(int x) const
 
 void ListGridHeader::mousePressEvent(QMouseEvent *event)
 {
+    if (!grid_) {
+        QHeaderView::mousePressEvent(event);
+        return;
+    }
     const int x = event->position().toPoint().x();
     const int logical = logicalIndexAt(x);
     sizingOrMoving_ = onSizingEdge(x) && sectionResizeMode(logical) == QHeaderView::Interactive;
@@ -220,6 +255,10 @@ void ListGridHeader::mousePressEvent(QMouseEvent *event)
 
 void ListGridHeader::mouseMoveEvent(QMouseEvent *event)
 {
+    if (!grid_) {
+        QHeaderView::mouseMoveEvent(event);
+        return;
+    }
     if (pressed_ >= 0) {
         const bool over = logicalIndexAt(event->position().toPoint()) == pressed_ &&
                           viewport()->rect().contains(event->position().toPoint());
@@ -234,6 +273,10 @@ void ListGridHeader::mouseMoveEvent(QMouseEvent *event)
 
 void ListGridHeader::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (!grid_) {
+        QHeaderView::mouseReleaseEvent(event);
+        return;
+    }
     const QPoint pos = event->position().toPoint();
     if (pressed_ >= 0) {
         const int held = pressed_;

@@ -16,6 +16,8 @@ public:
     explicit ListGridHeader(TListGrid *grid);
 
     QSize sizeHint() const override;
+    // The grid is being destroyed: from here on the header answers as a plain header.
+    void detach() { grid_ = nullptr; }
     // The rectangle of the band over a section: it spans the adjacent sections of the same band.
     QRect bandRect(int logical, const QRect &sectionRect) const;
     int pressedSection() const { return pressed_; }
@@ -25,6 +27,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     bool onSizingEdge(int x) const;

@@ -21,6 +21,8 @@ ListGridIndicator::ListGridIndicator(TListGrid *grid) : QHeaderView(Qt::Vertical
 QSize ListGridIndicator::sizeHint() const
 {
     QSize s = QHeaderView::sizeHint();
+    if (!grid_)
+        return s;
     s.setWidth(grid_->WidthOfIndicator() +
                (grid_->Options().has(GridOption::dgColLines) ? grid_->GridLineWidth() : 0));
     return s;
@@ -28,6 +30,8 @@ QSize ListGridIndicator::sizeHint() const
 
 void ListGridIndicator::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
+    if (!grid_)
+        return;
     const GridOptions options = grid_->Options();
     const ExOptions ex = grid_->GetExOptions();
     const bool colLines = options.has(GridOption::dgColLines);
@@ -89,6 +93,10 @@ void ListGridIndicator::paintSection(QPainter *painter, const QRect &rect, int l
 
 void ListGridIndicator::mousePressEvent(QMouseEvent *event)
 {
+    if (!grid_) {
+        QHeaderView::mousePressEvent(event);
+        return;
+    }
     const int row = logicalIndexAt(event->position().toPoint());
     if (grid_->model() && row >= 0 && event->button() == Qt::LeftButton)
         grid_->setCurrentIndex(grid_->model()->index(row, std::max(grid_->currentIndex().column(), 0)));
@@ -98,6 +106,8 @@ void ListGridIndicator::mousePressEvent(QMouseEvent *event)
 void ListGridIndicator::mouseReleaseEvent(QMouseEvent *event)
 {
     QHeaderView::mouseReleaseEvent(event);
+    if (!grid_)
+        return;
     const int row = logicalIndexAt(event->position().toPoint());
     if (!grid_->model() || row < 0 || event->button() != Qt::LeftButton ||
         !grid_->GetExOptions().has(ExOption::eoCheckBoxSelect))

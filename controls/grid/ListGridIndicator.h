@@ -15,6 +15,8 @@ public:
     explicit ListGridIndicator(TListGrid *grid);
 
     QSize sizeHint() const override;
+    // The grid is being destroyed: from here on the header answers as a plain header.
+    void detach() { grid_ = nullptr; }
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;

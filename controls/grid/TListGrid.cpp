@@ -115,6 +115,12 @@ TListGrid::~TListGrid()
 {
     if (exOptions_.has(ExOption::eoAutoSave))
         SaveLayout();
+    // The headers outlive this object by a moment while the base classes tear down.
+    header_->detach();
+    indicator_->detach();
+    if (auto *corner = findChild<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
+        corner->removeEventFilter(this);
+    setItemDelegate(nullptr);
 }
 
 void TListGrid::Loaded()

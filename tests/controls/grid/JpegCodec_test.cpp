@@ -59,7 +59,7 @@ TEST(JpegCodec, OtherFormatsGoThroughQt)
     EXPECT_FALSE(error.isEmpty());
 }
 
-TEST(JpegCodec, PictureRectKeepsTheAspectRatio)
+TEST(JpegCodec, PictureRectKeepsTheProportions)
 {
     struct Case {
         QSize picture;
