@@ -172,7 +172,19 @@ void ListGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
             paintButtonCell(*painter, *column, cell, text, grid_->Flat(), grid_->HoverIndex() == index, rtl);
             done = true;
             break;
-        case TListGridInplaceEditorType::ieImageList:
+        case TListGridInplaceEditorType::ieImageList: {
+            const int picked = value.toInt();
+            if (column->ImageList.empty())
+                break;
+            fillCell();
+            if (picked >= 0 && picked < static_cast<int>(column->ImageList.size())) {
+                const QImage &img = column->ImageList[static_cast<std::size_t>(picked)];
+                painter->drawImage(cell.left() + (cell.width() - img.width()) / 2,
+                                   cell.top() + (cell.height() - img.height()) / 2, img);
+            }
+            done = true;
+            break;
+        }
         case TListGridInplaceEditorType::ieStandard:
             break;
         }

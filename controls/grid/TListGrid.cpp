@@ -366,6 +366,8 @@ void TListGrid::SetOptions(GridOptions options)
     multiSelect_ = multi;
     setSelectionBehavior(options_.has(GridOption::dgRowSelect) ? QAbstractItemView::SelectRows
                                                                : QAbstractItemView::SelectItems);
+    // Tab walks the cells with dgTabs; without it Tab leaves the grid.
+    setTabKeyNavigation(options_.has(GridOption::dgTabs));
     header_->setVisible(options_.has(GridOption::dgTitles));
     indicator_->setVisible(options_.has(GridOption::dgIndicator));
     const bool resize = options_.has(GridOption::dgColumnResize);

@@ -100,6 +100,7 @@ void TListGridColumn::Assign(const TListGridColumn &source)
     ProgressMin = source.ProgressMin;
     ProgressMax = source.ProgressMax;
     ProgressColor = source.ProgressColor;
+    ImageList = source.ImageList;
     sortCaption_ = source.sortCaption_;
     sortType_ = source.sortType_;
     inplaceEditor_ = source.inplaceEditor_;

@@ -5,8 +5,11 @@
 #include "controls/grid/GridFont.h"
 #include "controls/grid/ListGridTypes.h"
 
+#include <QImage>
 #include <QString>
 #include <QVariant>
+
+#include <vector>
 
 namespace controls {
 
@@ -39,6 +42,8 @@ public:
     int ProgressMin = 0;
     int ProgressMax = 100;
     TColor ProgressColor = clHighlight;
+    // Pictures of an ieImageList column, picked by the cell's integer value.
+    std::vector<QImage> ImageList;
 
     int BandIndex() const { return bandIndex_; }
     void SetBandIndex(int value);

@@ -197,3 +197,40 @@ TEST(TListGridDrawing, JpegPictureCellIsDrawnScaledIntoItsCell)
     const QRect damaged = grid.visualRect(model.index(2, 1));
     EXPECT_FALSE(isRed(shot.pixel(damaged.center())));
 }
+
+TEST(TListGridDrawing, BooleanCheckBoxesAndNulls)
+{
+    QStandardItemModel model(3, 2);
+    model.setHorizontalHeaderLabels({QStringLiteral("IDOM"), QStringLiteral("CANAL")});
+    model.setHeaderData(1, Qt::Horizontal, QStringLiteral("BOOLEAN"), kFieldKindRole);
+    model.setData(model.index(0, 1), true);
+    model.setData(model.index(1, 1), false);
+    // Row 2 stays null.
+    TListGrid grid;
+    configureLikeForm(grid);
+    grid.GridStyle().Gradient(TListGridStyle::Wallpaper).SetDirection(TListGridGradientDirection::fdNone);
+    grid.SetExOptions(grid.GetExOptions().with(ExOption::eoBooleanAsCheckBox));
+    grid.setModel(&model);
+    grid.resize(300, 150);
+    grid.show();
+    grid.setCurrentIndex(model.index(2, 0));
+    grid.clearFocus();
+    QApplication::processEvents();
+    const QImage shot = grid.viewport()->grab().toImage();
+    gridtest::saveRender(grid.grab().toImage(), QStringLiteral("grid_checkboxes"));
+
+    // Dark pixels inside the box: the tick, or nothing.
+    auto tickPixels = [&](int row) {
+        const QRect cell = grid.visualRect(model.index(row, 1));
+        const QRect box(cell.left() + (cell.width() - 1 - 13) / 2 + 2, cell.top() + (cell.height() - 1 - 13) / 2 + 2,
+                        9, 9);
+        int dark = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                dark += qGray(shot.pixel(x, y)) < 80 ? 1 : 0;
+        return dark;
+    };
+    EXPECT_GT(tickPixels(0), 4) << "true is ticked";
+    EXPECT_EQ(tickPixels(1), 0) << "false is clear";
+    EXPECT_EQ(tickPixels(2), 0) << "null is clear";
+}
