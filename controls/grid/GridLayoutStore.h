@@ -14,7 +14,8 @@ class TListGrid;
 void SaveGridLayout(TListGrid &grid, QSettings &settings, const QString &key, const QString &section);
 void LoadGridLayout(TListGrid &grid, QSettings &settings, const QString &key, const QString &section);
 
-// A text field as written in a value: inside double quotes when it holds a comma, else as it is.
+// A text field as written in a value: inside double quotes when it holds a comma (or opens with a
+// quote, which the reader would otherwise take for an opening one), else as it is.
 QString quoteLayoutField(const QString &text);
 // Takes the first field (and its comma) off the text; a quoted field keeps its commas.
 QString readLayoutField(QString &text);

@@ -2,9 +2,7 @@
 // Painting lives in the header, indicator, delegate and footer classes.
 #include "controls/grid/TListGrid.h"
 
-#include "controls/grid/BlobEditor.h"
 #include "controls/grid/GridColor.h"
-#include "controls/grid/GridLayoutStore.h"
 #include "controls/grid/GridPaint.h"
 #include "controls/grid/ListGridDelegate.h"
 #include "controls/grid/ListGridFooter.h"
@@ -13,17 +11,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCursor>
-#include <QHelpEvent>
-#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QSettings>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
-#include <QSettings>
-#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -104,8 +98,8 @@ TListGrid::TListGrid(QWidget *parent)
 
     buildPopup();
     SetOptions(kDefaultOptions);
-    exOptions_ = ExOptions::fromBits(~kDefaultExOptions.bits());
-    SetExOptions(kDefaultExOptions);
+    exOptions_ = kDefaultExOptions;
+    applyExOptions();
     SetScrollBars(TScrollStyle::ssBoth);
     applySizes();
     UpdateTitleHeight();
@@ -393,6 +387,11 @@ void TListGrid::SetExOptions(ExOptions options)
     if (options == exOptions_)
         return;
     exOptions_ = options;
+    applyExOptions();
+}
+
+void TListGrid::applyExOptions()
+{
     indicator_->setSectionResizeMode(exOptions_.has(ExOption::eoRowSizing) ? QHeaderView::Interactive
                                                                            : QHeaderView::Fixed);
     const int w = checkBoxIndicatorWidth();

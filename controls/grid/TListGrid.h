@@ -222,7 +222,7 @@ private:
     void cellClick(const QModelIndex &index);
     void fireChangeSelection();
     bool multiSelect() const { return multiSelect_; }
-    void updateIndicatorWidth();
+    void applyExOptions();
     int checkBoxIndicatorWidth() const;
     QSettings &layoutSettings();
     void hideScrollHint();
@@ -278,7 +278,6 @@ private:
     int runStart_ = -1;
     DataState state_ = DataState::Browse;
     QModelIndex hover_;
-    mutable int topRowCache_ = -1;
     QString scrollHintText_;
 };
 
