@@ -68,8 +68,12 @@ std::unique_ptr<TBaseRecord> LoadRecord(Stream &stream, std::uint32_t header)
     // The CONTINUE records after it, gathered in a loop (a chain may be long).
     std::uint32_t next = 0;
     std::uint64_t peekedAt = stream.Position();
+    TBaseRecord *tail = record.get();
     while (ReadRecordHeader(stream, next) && HeaderId(next) == RecordId::Continue) {
-        record->AppendContinue(std::make_unique<TContinueRecord>(ReadData(stream, HeaderSize(next))));
+        auto piece = std::make_unique<TContinueRecord>(ReadData(stream, HeaderSize(next)));
+        TBaseRecord *added = piece.get();
+        tail->AttachContinue(std::move(piece));
+        tail = added;
         peekedAt = stream.Position();
     }
     if (stream.Position() == peekedAt) // fewer than 4 bytes were left

@@ -110,11 +110,9 @@ bool TBaseRowColRecordList::Find(std::int32_t column, std::size_t &index)
         const TBaseRecord *record = items_[middle].get();
         const std::int32_t at = record ? ColumnOf(*record) : INT32_MAX;
         if (at >= column) {
+            // Keep searching to the left: the result is the first equal record.
             high = middle - 1;
-            if (at == column) {
-                found = true;
-                low = middle;
-            }
+            found = found || at == column;
         } else {
             low = middle + 1;
         }

@@ -56,11 +56,9 @@ bool TShrFmlaRecordList::Find(std::uint32_t key, std::size_t &index)
         const std::ptrdiff_t middle = (low + high) / 2;
         const std::uint64_t at = items_[middle] ? keyOf_(*items_[middle]) : UINT64_MAX;
         if (at >= key) {
+            // Keep searching to the left: the result is the first equal record.
             high = middle - 1;
-            if (at == key) {
-                found = true;
-                low = middle;
-            }
+            found = found || at == key;
         } else {
             low = middle + 1;
         }

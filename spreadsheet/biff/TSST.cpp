@@ -73,11 +73,9 @@ bool TSST::Find(const std::uint8_t *entryString, std::size_t size, std::size_t &
         const std::ptrdiff_t middle = (low + high) / 2;
         const int order = Compare(items_[middle], entryString, size);
         if (order >= 0) {
+            // Keep searching to the left: the result is the first equal item.
             high = middle - 1;
-            if (order == 0) {
-                found = true;
-                low = middle;
-            }
+            found = found || order == 0;
         } else {
             low = middle + 1;
         }
