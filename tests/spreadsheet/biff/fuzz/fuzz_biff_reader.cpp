@@ -15,16 +15,23 @@ using namespace spreadsheet;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     try {
+        // The table outlives the text cells that hold references into it.
+        TSST table(0x1000);
         MemoryStream stream(data, size);
         RecordStreamContents contents = ReadRecordStream(stream);
 
-        // A verbatim write gives back exactly the bytes read.
+        // A verbatim write gives back as many bytes as were read (a ROW record's
+        // stale offset word is zeroed on reading), and a second round changes nothing.
         MemoryStream copy;
         WriteRecordStream(contents, copy);
-        if (copy.Bytes().size() != size || !std::equal(copy.Bytes().begin(), copy.Bytes().end(), data))
+        if (copy.Bytes().size() != size)
+            std::abort();
+        copy.Seek(0);
+        MemoryStream second;
+        WriteRecordStream(ReadRecordStream(copy), second);
+        if (second.Bytes() != copy.Bytes())
             std::abort();
 
-        TSST table(0x1000);
         for (const auto &record : contents.Records)
             if (const auto *sst = dynamic_cast<const TSSTRecord *>(record.get())) {
                 table.LoadFromSSTRecord(*sst);
