@@ -100,6 +100,29 @@ TEST_P(CorpusWorkbook, StreamIsCopiedByteForByte)
     EXPECT_TRUE(out.Bytes() == stream_);
 }
 
+TEST_P(CorpusWorkbook, RecordClassesWriteWhatTheyRead)
+{
+    // Saving through each record's own class gives the stream back without the
+    // records the engine drops and rebuilds (indexes, EXTSST, RECALCID, ...).
+    MemoryStream in(stream_);
+    const RecordStreamContents contents = ReadRecordStream(in);
+    MemoryStream out;
+    for (const auto &record : contents.Records)
+        record->SaveToStream(out);
+    const std::set<std::uint16_t> dropped = {0x0059, 0x005A, 0x00D7, 0x00ED, 0x00FF, 0x01C1, 0x020B};
+    Bytes expected;
+    bool droppedContinues = false;
+    for (const HeaderEntry &h : WalkHeaders(stream_)) {
+        if (h.Id != 0x003C)
+            droppedContinues = dropped.count(h.Id) > 0;
+        if (dropped.count(h.Id) || (h.Id == 0x003C && droppedContinues))
+            continue;
+        expected.insert(expected.end(), stream_.begin() + static_cast<std::ptrdiff_t>(h.Offset),
+                        stream_.begin() + static_cast<std::ptrdiff_t>(h.Offset + 4 + h.Size));
+    }
+    EXPECT_TRUE(out.Bytes() == expected);
+}
+
 TEST_P(CorpusWorkbook, SharedStringsAreTheTextsXlrdRead)
 {
     // The table outlives the text cells that hold references into it.
