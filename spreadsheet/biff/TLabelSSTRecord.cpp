@@ -31,15 +31,23 @@ std::unique_ptr<TLabelSSTRecord> TLabelSSTRecord::CreateNew(std::uint16_t row, s
     SetWord(data, 2, column);
     SetWord(data, 4, xf);
     auto record = std::make_unique<TLabelSSTRecord>(RecordId::LabelSst, std::move(data));
-    record->sst_ = &sst;
+    record->Bind(sst);
     return record;
 }
 
 TLabelSSTRecord::~TLabelSSTRecord()
 {
-    if (sst_ && entry_ >= 0)
-        sst_->Release(static_cast<std::uint32_t>(entry_));
+    if (TSST *sst = SST(); sst && entry_ >= 0)
+        sst->Release(static_cast<std::uint32_t>(entry_));
 }
+
+TSST *TLabelSSTRecord::SST() const
+{
+    const auto token = sst_.lock();
+    return token ? *token : nullptr;
+}
+
+void TLabelSSTRecord::Bind(TSST &sst) { sst_ = sst.LifeToken(); }
 
 std::uint32_t TLabelSSTRecord::SSTIndex() const { return GetLongWord(Data(), 6); }
 
@@ -48,36 +56,39 @@ void TLabelSSTRecord::AttachToSST(TSST &sst)
     const std::uint32_t index = SSTIndex();
     if (index >= sst.Count())
         RaiseMessage(MessageId::FileInvalid);
-    if (sst_ && entry_ >= 0)
-        sst_->Release(static_cast<std::uint32_t>(entry_));
-    sst_ = &sst;
+    if (TSST *previous = SST(); previous && entry_ >= 0)
+        previous->Release(static_cast<std::uint32_t>(entry_));
+    Bind(sst);
     entry_ = sst.Item(index);
     sst.AddRef(static_cast<std::uint32_t>(entry_));
 }
 
 Variant TLabelSSTRecord::GetValue() const
 {
-    if (!sst_ || entry_ < 0)
+    const TSST *sst = SST();
+    if (!sst || entry_ < 0)
         return std::u16string();
-    return sst_->Text(static_cast<std::uint32_t>(entry_));
+    return sst->Text(static_cast<std::uint32_t>(entry_));
 }
 
 TRTFRunList TLabelSSTRecord::GetRuns() const
 {
-    if (!sst_ || entry_ < 0)
+    const TSST *sst = SST();
+    if (!sst || entry_ < 0)
         return {};
-    return sst_->Runs(static_cast<std::uint32_t>(entry_));
+    return sst->Runs(static_cast<std::uint32_t>(entry_));
 }
 
 void TLabelSSTRecord::SetRichValue(const std::u16string &text, const TRTFRunList &runs)
 {
-    if (!sst_)
+    TSST *sst = SST();
+    if (!sst)
         RaiseMessage(MessageId::LogicalError);
-    const std::size_t index = sst_->AddString(text, runs);
+    const std::size_t index = sst->AddString(text, runs);
     const std::int64_t previous = entry_;
-    entry_ = sst_->Item(index);
+    entry_ = sst->Item(index);
     if (previous >= 0)
-        sst_->Release(static_cast<std::uint32_t>(previous));
+        sst->Release(static_cast<std::uint32_t>(previous));
 }
 
 void TLabelSSTRecord::SetValue(const Variant &value)
@@ -94,18 +105,18 @@ std::unique_ptr<TBaseRecord> TLabelSSTRecord::Clone() const
     auto &label = static_cast<TLabelSSTRecord &>(*copy);
     label.sst_ = sst_;
     label.entry_ = entry_;
-    if (sst_ && entry_ >= 0)
-        sst_->AddRef(static_cast<std::uint32_t>(entry_));
+    if (TSST *sst = SST(); sst && entry_ >= 0)
+        sst->AddRef(static_cast<std::uint32_t>(entry_));
     return copy;
 }
 
 void TLabelSSTRecord::SaveToStream(Stream &stream) const
 {
-    if (sst_ && entry_ >= 0) {
+    if (const TSST *sst = SST(); sst && entry_ >= 0) {
         // The index is the entry's place at the table's last save; the record's
         // bytes are otherwise written as they are.
         auto &self = const_cast<TLabelSSTRecord &>(*this);
-        SetLongWord(self.Data(), 6, sst_->SavedIndex(static_cast<std::uint32_t>(entry_)));
+        SetLongWord(self.Data(), 6, sst->SavedIndex(static_cast<std::uint32_t>(entry_)));
     }
     TCellRecord::SaveToStream(stream);
 }

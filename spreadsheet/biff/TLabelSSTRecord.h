@@ -1,9 +1,11 @@
 // LABELSST (0x00FD): a text cell pointing into the shared-string table by
 // index (u32 at data offset 6). Each record holds one reference to its entry.
-// The table is not owned: it must outlive every record attached to it.
+// The table is not owned; a record that outlives its table reads as empty text.
 #pragma once
 
 #include "spreadsheet/biff/TCellRecord.h"
+
+#include <memory>
 
 namespace spreadsheet {
 
@@ -23,7 +25,8 @@ public:
     // raises "Error reading Excel records. File invalid".
     void AttachToSST(TSST &sst);
     std::int64_t Entry() const { return entry_; }
-    TSST *SST() const { return sst_; }
+    // The table, or null when none is attached or it no longer exists.
+    TSST *SST() const;
     std::uint32_t SSTIndex() const;
 
     Variant GetValue() const override;
@@ -38,7 +41,9 @@ public:
     void SaveToStream(Stream &stream) const override;
 
 private:
-    TSST *sst_ = nullptr;
+    void Bind(TSST &sst);
+
+    std::weak_ptr<TSST *> sst_;
     std::int64_t entry_ = -1;
 };
 

@@ -34,7 +34,8 @@ std::size_t BucketCount(std::size_t count)
 
 } // namespace
 
-TSST::TSST(std::size_t bufferStep) : bufferStep_(bufferStep == 0 ? 1 : bufferStep)
+TSST::TSST(std::size_t bufferStep)
+    : self_(std::make_shared<TSST *>(this)), bufferStep_(bufferStep == 0 ? 1 : bufferStep)
 {
     buffer_.resize(bufferStep_);
 }

@@ -6,6 +6,7 @@
 #include "spreadsheet/core/ValueTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,13 @@ public:
     static constexpr std::size_t MinFreeForString = 32;
 
     explicit TSST(std::size_t bufferStep = DefaultBufferStep);
+    TSST(const TSST &) = delete;
+    TSST &operator=(const TSST &) = delete;
+
+    // A token that lives as long as the table: text cells hold it weakly, so a
+    // cell that outlives its table gives up its reference instead of writing
+    // into freed memory.
+    std::weak_ptr<TSST *> LifeToken() const { return self_; }
 
     std::size_t Count() const { return items_.size(); }
     // The entry offset of the item at index (table order).
@@ -80,6 +88,7 @@ private:
     void Reserve(std::size_t bytes);
     std::int64_t Write(Stream *stream, std::vector<SavedPlace> *places) const;
 
+    std::shared_ptr<TSST *> self_;
     std::size_t bufferStep_;
     std::vector<std::uint8_t> buffer_;
     std::size_t used_ = 0;

@@ -278,3 +278,17 @@ TEST(TSST, DamagedSstRecordsRaise)
         EXPECT_THROW(table.LoadFromSSTRecord(dynamic_cast<const TSSTRecord &>(*contents.Records[0])), EExcelException);
     }
 }
+
+TEST(TLabelSSTRecord, OutlivingItsTableIsHarmless)
+{
+    std::unique_ptr<TLabelSSTRecord> label;
+    {
+        TSST table(0x1000);
+        label = TLabelSSTRecord::CreateNew(0, 0, 15, table);
+        label->SetValue(std::u16string(u"scurt"));
+        EXPECT_EQ(label->SST(), &table);
+    }
+    EXPECT_EQ(label->SST(), nullptr);
+    EXPECT_EQ(std::get<std::u16string>(label->GetValue()), u"");
+    label.reset(); // gives up nothing: the table is gone
+}
