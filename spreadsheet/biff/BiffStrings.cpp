@@ -52,16 +52,16 @@ std::uint64_t BiffStringSize(int lengthSize, std::span<const std::uint8_t> data,
                              std::optional<std::uint16_t> givenLength)
 {
     const StringHeader h = ReadHeader(lengthSize, data, offset, givenLength);
-    return h.headerSize + (static_cast<std::uint64_t>(h.length) << (h.options & StringOption::Wide))
-           + 4ull * h.runs + h.farEast;
+    return h.headerSize + (static_cast<std::uint64_t>(h.length) << (h.options & StringOption::Wide)) +
+           4ull * h.runs + h.farEast;
 }
 
 std::u16string ReadBiffString(int lengthSize, std::span<const std::uint8_t> data, std::size_t offset,
                               std::uint64_t &byteLength, std::optional<std::uint16_t> givenLength)
 {
     const StringHeader h = ReadHeader(lengthSize, data, offset, givenLength);
-    byteLength = h.headerSize + (static_cast<std::uint64_t>(h.length) << (h.options & StringOption::Wide))
-                 + 4ull * h.runs + h.farEast;
+    byteLength = h.headerSize + (static_cast<std::uint64_t>(h.length) << (h.options & StringOption::Wide)) +
+                 4ull * h.runs + h.farEast;
     if (byteLength > data.size() - offset)
         RaiseMessage(MessageId::ErrorReadingRecord);
     const std::uint8_t *chars = data.data() + offset + h.headerSize;

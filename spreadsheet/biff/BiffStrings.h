@@ -29,7 +29,8 @@ std::uint64_t BiffStringSize(int lengthSize, std::span<const std::uint8_t> data,
 // code); runs and far-east data are skipped but counted in byteLength. A string
 // that does not fit in the data raises "Error reading record".
 std::u16string ReadBiffString(int lengthSize, std::span<const std::uint8_t> data, std::size_t offset,
-                              std::uint64_t &byteLength, std::optional<std::uint16_t> givenLength = std::nullopt);
+                              std::uint64_t &byteLength,
+                              std::optional<std::uint16_t> givenLength = std::nullopt);
 
 // True when any character is 256 or above (it cannot be stored 8-bit).
 bool IsWide(const std::u16string &text);

@@ -38,8 +38,9 @@ std::uint16_t GetWord(std::span<const std::uint8_t> data, std::size_t offset)
 std::uint32_t GetLongWord(std::span<const std::uint8_t> data, std::size_t offset)
 {
     Need(data.size(), offset, 4);
-    return static_cast<std::uint32_t>(data[offset]) | static_cast<std::uint32_t>(data[offset + 1]) << 8
-           | static_cast<std::uint32_t>(data[offset + 2]) << 16 | static_cast<std::uint32_t>(data[offset + 3]) << 24;
+    return static_cast<std::uint32_t>(data[offset]) | static_cast<std::uint32_t>(data[offset + 1]) << 8 |
+           static_cast<std::uint32_t>(data[offset + 2]) << 16 |
+           static_cast<std::uint32_t>(data[offset + 3]) << 24;
 }
 
 double GetDouble(std::span<const std::uint8_t> data, std::size_t offset)

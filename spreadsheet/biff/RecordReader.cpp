@@ -31,14 +31,21 @@ std::vector<std::uint8_t> ReadData(Stream &stream, std::uint16_t size)
 
 bool IsFormulaBearing(std::uint16_t id)
 {
-    return id == RecordId::Formula || id == RecordId::ShrFmla || id == RecordId::Array || id == RecordId::Table;
+    return id == RecordId::Formula || id == RecordId::ShrFmla || id == RecordId::Array ||
+           id == RecordId::Table;
 }
 
 } // namespace
 
-void RegisterRecordClass(std::uint16_t id, RecordCreator creator) { Registered()[id] = creator; }
+void RegisterRecordClass(std::uint16_t id, RecordCreator creator)
+{
+    Registered()[id] = creator;
+}
 
-void UnregisterRecordClass(std::uint16_t id) { Registered()[id] = nullptr; }
+void UnregisterRecordClass(std::uint16_t id)
+{
+    Registered()[id] = nullptr;
+}
 
 std::unique_ptr<TBaseRecord> CreateRecord(std::uint16_t id, std::vector<std::uint8_t> data)
 {
@@ -55,8 +62,8 @@ bool ReadRecordHeader(Stream &stream, std::uint32_t &header)
         stream.Seek(start);
         return false;
     }
-    header = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8
-             | static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    header = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+             static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
     return true;
 }
 
@@ -111,7 +118,8 @@ std::int64_t ContinuedBytesLeft(const TBaseRecord *record, std::size_t position)
     return left;
 }
 
-void ReadContinuedBytes(const TBaseRecord *&record, std::size_t &position, std::size_t count, std::uint8_t *destination)
+void ReadContinuedBytes(const TBaseRecord *&record, std::size_t &position, std::size_t count,
+                        std::uint8_t *destination)
 {
     while (true) {
         if (position > record->DataSize())

@@ -36,8 +36,14 @@ std::unique_ptr<TBaseRecord> CreateRecord(std::uint16_t id, std::vector<std::uin
 // Reads the 4-byte header at the stream's position: false (position kept) when
 // fewer than 4 bytes remain.
 bool ReadRecordHeader(Stream &stream, std::uint32_t &header);
-inline std::uint16_t HeaderId(std::uint32_t header) { return static_cast<std::uint16_t>(header); }
-inline std::uint16_t HeaderSize(std::uint32_t header) { return static_cast<std::uint16_t>(header >> 16); }
+inline std::uint16_t HeaderId(std::uint32_t header)
+{
+    return static_cast<std::uint16_t>(header);
+}
+inline std::uint16_t HeaderSize(std::uint32_t header)
+{
+    return static_cast<std::uint16_t>(header >> 16);
+}
 
 // Reads one record whose header (id in the low 16 bits, size in the high 16)
 // has been read: its data (a record that claims more bytes than remain raises
@@ -53,7 +59,8 @@ std::unique_ptr<TBaseRecord> LoadRecord(Stream &stream, std::uint32_t header);
 // CONTINUE chain where a piece ends; destination may be null (skip). On return
 // record and position name the place after the last byte. Reading past the
 // last piece raises "Error reading record".
-void ReadContinuedBytes(const TBaseRecord *&record, std::size_t &position, std::size_t count, std::uint8_t *destination);
+void ReadContinuedBytes(const TBaseRecord *&record, std::size_t &position, std::size_t count,
+                        std::uint8_t *destination);
 
 // The bytes left from position to the end of the chain.
 std::int64_t ContinuedBytesLeft(const TBaseRecord *record, std::size_t position);

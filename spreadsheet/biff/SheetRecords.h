@@ -171,7 +171,8 @@ class TPlsRecord : public RecordClass<TPlsRecord, TBaseRecord>
 {
 public:
     using RecordClass::RecordClass;
-    static std::unique_ptr<TPlsRecord> CreateNew(std::uint16_t environment, const std::vector<std::uint8_t> &driverData);
+    static std::unique_ptr<TPlsRecord> CreateNew(std::uint16_t environment,
+                                                 const std::vector<std::uint8_t> &driverData);
     std::uint16_t Environment() const;
     std::vector<std::uint8_t> DriverData() const;
 };

@@ -6,7 +6,6 @@
 #include "spreadsheet/core/EngineMessages.h"
 #include "spreadsheet/core/Stream.h"
 
-
 namespace spreadsheet {
 
 TBaseRecord::TBaseRecord(std::uint16_t id, std::vector<std::uint8_t> data) : id_(id), data_(std::move(data))
@@ -95,8 +94,9 @@ void TBaseRecord::WriteOwnBytes(Stream &stream) const
         const std::size_t size = piece->data_.size();
         if (size > 0xFFFF)
             RaiseMessage(MessageId::LogicalError);
-        const std::uint8_t header[4] = {static_cast<std::uint8_t>(piece->id_), static_cast<std::uint8_t>(piece->id_ >> 8),
-                                        static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8)};
+        const std::uint8_t header[4] = {
+            static_cast<std::uint8_t>(piece->id_), static_cast<std::uint8_t>(piece->id_ >> 8),
+            static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8)};
         WriteExactly(stream, header, sizeof header);
         WriteExactly(stream, piece->data_.data(), size);
     }

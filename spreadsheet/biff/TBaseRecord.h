@@ -114,7 +114,10 @@ private:
 class TContinueRecord : public TBaseRecord
 {
 public:
-    explicit TContinueRecord(std::vector<std::uint8_t> data) : TBaseRecord(RecordId::Continue, std::move(data)) {}
+    explicit TContinueRecord(std::vector<std::uint8_t> data)
+        : TBaseRecord(RecordId::Continue, std::move(data))
+    {
+    }
     TContinueRecord(std::uint16_t, std::vector<std::uint8_t> data) : TContinueRecord(std::move(data)) {}
 
 protected:
@@ -126,8 +129,7 @@ void WriteExactly(Stream &stream, const void *bytes, std::size_t count);
 
 // Implements CreateLike for a record class with a (id, data) constructor:
 //   class TFooRecord : public RecordClass<TFooRecord, TBaseRecord> { ... };
-template <class Derived, class Base>
-class RecordClass : public Base
+template <class Derived, class Base> class RecordClass : public Base
 {
 public:
     using Base::Base;

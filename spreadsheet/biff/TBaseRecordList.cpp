@@ -32,7 +32,10 @@ void TBaseRecordList::Insert(std::size_t index, std::unique_ptr<TBaseRecord> rec
     items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(record));
 }
 
-void TBaseRecordList::Delete(std::size_t index) { Extract(index); }
+void TBaseRecordList::Delete(std::size_t index)
+{
+    Extract(index);
+}
 
 std::unique_ptr<TBaseRecord> TBaseRecordList::Extract(std::size_t index)
 {
@@ -74,8 +77,14 @@ void TBaseRowColRecordList::Insert(std::size_t index, std::unique_ptr<TBaseRecor
 
 namespace {
 
-std::uint16_t ColumnOf(const TBaseRecord &record) { return GetWord(record.Data(), 2); }
-std::uint16_t RowOf(const TBaseRecord &record) { return GetWord(record.Data(), 0); }
+std::uint16_t ColumnOf(const TBaseRecord &record)
+{
+    return GetWord(record.Data(), 2);
+}
+std::uint16_t RowOf(const TBaseRecord &record)
+{
+    return GetWord(record.Data(), 0);
+}
 
 // A row/column list holds row/column records only; anything else is a fault of
 // the code that filled it.
@@ -150,8 +159,9 @@ void TBaseRowColRecordList::OffsetAll(std::int64_t rowOffset, std::int64_t colum
             AsRowCol(*record).ArrangeCopy(rowOffset, columnOffset);
 }
 
-void TBaseRowColRecordList::ArrangeInsertAll(std::int64_t rowPosition, std::int64_t rowCount, std::int64_t columnPosition,
-                                             std::int64_t columnCount, const TSheetInfo &sheetInfo)
+void TBaseRowColRecordList::ArrangeInsertAll(std::int64_t rowPosition, std::int64_t rowCount,
+                                             std::int64_t columnPosition, std::int64_t columnCount,
+                                             const TSheetInfo &sheetInfo)
 {
     for (const auto &record : items_)
         if (record)

@@ -16,7 +16,10 @@ std::int64_t TBaseSection::TotalSize() const
     return (bof_ ? bof_->TotalSize() : 0) + (eof_ ? eof_->TotalSize() : 0);
 }
 
-std::int64_t TBaseSection::TotalRangeSize(std::int32_t) const { return TotalSize(); }
+std::int64_t TBaseSection::TotalRangeSize(std::int32_t) const
+{
+    return TotalSize();
+}
 
 void TBaseSection::CheckLoaded() const
 {

@@ -12,12 +12,15 @@ TBoundSheetRecord &TBoundSheetRecordList::Sheet(std::size_t index) const
 {
     auto *sheet = dynamic_cast<TBoundSheetRecord *>(index < Count() ? Item(index) : nullptr);
     if (!sheet)
-        RaiseMessage(MessageId::InvalidSheetNumber,
-                     {static_cast<std::int64_t>(index), std::int64_t{0}, static_cast<std::int64_t>(Count()) - 1});
+        RaiseMessage(MessageId::InvalidSheetNumber, {static_cast<std::int64_t>(index), std::int64_t{0},
+                                                     static_cast<std::int64_t>(Count()) - 1});
     return *sheet;
 }
 
-std::u16string TBoundSheetRecordList::GetSheetName(std::size_t index) const { return Sheet(index).SheetName(); }
+std::u16string TBoundSheetRecordList::GetSheetName(std::size_t index) const
+{
+    return Sheet(index).SheetName();
+}
 
 void TBoundSheetRecordList::SetSheetName(std::size_t index, const std::u16string &name)
 {
@@ -27,8 +30,14 @@ void TBoundSheetRecordList::SetSheetName(std::size_t index, const std::u16string
     AdaptSize(sheet.TotalSize() - before);
 }
 
-std::uint8_t TBoundSheetRecordList::GetVisible(std::size_t index) const { return Sheet(index).Visibility(); }
-void TBoundSheetRecordList::SetVisible(std::size_t index, std::uint8_t visibility) { Sheet(index).SetVisibility(visibility); }
+std::uint8_t TBoundSheetRecordList::GetVisible(std::size_t index) const
+{
+    return Sheet(index).Visibility();
+}
+void TBoundSheetRecordList::SetVisible(std::size_t index, std::uint8_t visibility)
+{
+    Sheet(index).SetVisibility(visibility);
+}
 
 std::size_t TShrFmlaRecordList::Add(std::unique_ptr<TBaseRecord> record)
 {

@@ -15,7 +15,8 @@ public:
     TCellRecord(std::uint16_t id, std::vector<std::uint8_t> data);
     // An empty cell made by the engine: dataSize zeroed bytes with row, column
     // and XF written.
-    TCellRecord(std::uint16_t id, std::uint16_t row, std::uint16_t column, std::uint16_t xf, std::size_t dataSize);
+    TCellRecord(std::uint16_t id, std::uint16_t row, std::uint16_t column, std::uint16_t xf,
+                std::size_t dataSize);
 
     std::uint16_t XF() const;
     void SetXF(std::uint16_t xf);

@@ -72,8 +72,14 @@ std::int64_t TCellRecordList::Walk(Stream *stream, const TXlsCellRange &range) c
     return total;
 }
 
-void TCellRecordList::SaveRangeToStream(Stream &stream, const TXlsCellRange &range) const { Walk(&stream, range); }
+void TCellRecordList::SaveRangeToStream(Stream &stream, const TXlsCellRange &range) const
+{
+    Walk(&stream, range);
+}
 
-std::int64_t TCellRecordList::TotalRangeSize(const TXlsCellRange &range) const { return Walk(nullptr, range); }
+std::int64_t TCellRecordList::TotalRangeSize(const TXlsCellRange &range) const
+{
+    return Walk(nullptr, range);
+}
 
 } // namespace spreadsheet

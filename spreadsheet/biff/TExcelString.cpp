@@ -24,8 +24,8 @@ TExcelString::TExcelString(int strLenLength, const TBaseRecord *&record, std::si
     std::uint32_t farEastSize = 0;
     if (HasFarEast()) {
         ReadContinuedBytes(record, offset, 4, bytes);
-        farEastSize = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8
-                      | static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+        farEastSize = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+                      static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
     }
 
     bool wide = optionFlags_ & StringOption::Wide;

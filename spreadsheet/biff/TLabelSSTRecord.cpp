@@ -24,7 +24,8 @@ TLabelSSTRecord::TLabelSSTRecord(std::uint16_t id, std::vector<std::uint8_t> dat
 {
 }
 
-std::unique_ptr<TLabelSSTRecord> TLabelSSTRecord::CreateNew(std::uint16_t row, std::uint16_t column, std::uint16_t xf, TSST &sst)
+std::unique_ptr<TLabelSSTRecord> TLabelSSTRecord::CreateNew(std::uint16_t row, std::uint16_t column,
+                                                            std::uint16_t xf, TSST &sst)
 {
     std::vector<std::uint8_t> data(10, 0);
     SetWord(data, 0, row);
@@ -47,9 +48,15 @@ TSST *TLabelSSTRecord::SST() const
     return token ? *token : nullptr;
 }
 
-void TLabelSSTRecord::Bind(TSST &sst) { sst_ = sst.LifeToken(); }
+void TLabelSSTRecord::Bind(TSST &sst)
+{
+    sst_ = sst.LifeToken();
+}
 
-std::uint32_t TLabelSSTRecord::SSTIndex() const { return GetLongWord(Data(), 6); }
+std::uint32_t TLabelSSTRecord::SSTIndex() const
+{
+    return GetLongWord(Data(), 6);
+}
 
 void TLabelSSTRecord::AttachToSST(TSST &sst)
 {

@@ -17,7 +17,8 @@ public:
     // Fewer than 10 data bytes raise "Record with ID 0x%x is invalid".
     TLabelSSTRecord(std::uint16_t id, std::vector<std::uint8_t> data);
     // A new text cell of 10 bytes, not yet pointing at any string.
-    static std::unique_ptr<TLabelSSTRecord> CreateNew(std::uint16_t row, std::uint16_t column, std::uint16_t xf, TSST &sst);
+    static std::unique_ptr<TLabelSSTRecord> CreateNew(std::uint16_t row, std::uint16_t column,
+                                                      std::uint16_t xf, TSST &sst);
     ~TLabelSSTRecord() override;
 
     // Points the record at the table's item of its stored index (file order,

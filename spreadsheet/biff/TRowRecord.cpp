@@ -5,7 +5,8 @@
 
 namespace spreadsheet {
 
-TRowRecord::TRowRecord(std::uint16_t id, std::vector<std::uint8_t> data) : RecordClass(id, std::move(data), Size)
+TRowRecord::TRowRecord(std::uint16_t id, std::vector<std::uint8_t> data)
+    : RecordClass(id, std::move(data), Size)
 {
     SetWord(Data(), 8, 0);
 }
@@ -20,14 +21,38 @@ std::unique_ptr<TRowRecord> TRowRecord::CreateStandardRow(std::uint16_t row)
     return std::make_unique<TRowRecord>(RecordId::Row, std::move(data));
 }
 
-std::uint16_t TRowRecord::Height() const { return GetWord(Data(), 6); }
-void TRowRecord::SetHeight(std::uint16_t height) { SetWord(Data(), 6, height); }
-std::uint16_t TRowRecord::MinCol() const { return GetWord(Data(), 2); }
-void TRowRecord::SetMinCol(std::uint16_t column) { SetWord(Data(), 2, column); }
-std::uint16_t TRowRecord::MaxCol() const { return GetWord(Data(), 4); }
-void TRowRecord::SetMaxCol(std::uint16_t column) { SetWord(Data(), 4, column); }
-std::uint16_t TRowRecord::Options() const { return GetWord(Data(), 12); }
-void TRowRecord::SetOptions(std::uint16_t options) { SetWord(Data(), 12, options); }
+std::uint16_t TRowRecord::Height() const
+{
+    return GetWord(Data(), 6);
+}
+void TRowRecord::SetHeight(std::uint16_t height)
+{
+    SetWord(Data(), 6, height);
+}
+std::uint16_t TRowRecord::MinCol() const
+{
+    return GetWord(Data(), 2);
+}
+void TRowRecord::SetMinCol(std::uint16_t column)
+{
+    SetWord(Data(), 2, column);
+}
+std::uint16_t TRowRecord::MaxCol() const
+{
+    return GetWord(Data(), 4);
+}
+void TRowRecord::SetMaxCol(std::uint16_t column)
+{
+    SetWord(Data(), 4, column);
+}
+std::uint16_t TRowRecord::Options() const
+{
+    return GetWord(Data(), 12);
+}
+void TRowRecord::SetOptions(std::uint16_t options)
+{
+    SetWord(Data(), 12, options);
+}
 
 std::uint16_t TRowRecord::XF() const
 {
@@ -40,25 +65,46 @@ void TRowRecord::SetXF(std::uint16_t xf)
     SetWord(Data(), 14, static_cast<std::uint16_t>(xf & 0x0FFF));
 }
 
-bool TRowRecord::IsHidden() const { return Options() & HiddenFlag; }
+bool TRowRecord::IsHidden() const
+{
+    return Options() & HiddenFlag;
+}
 
 void TRowRecord::SetHidden(bool hidden)
 {
     SetOptions(hidden ? Options() | HiddenFlag : Options() & ~HiddenFlag);
 }
 
-bool TRowRecord::IsAutoHeight() const { return !(Options() & ManualHeightFlag); }
-void TRowRecord::ManualHeight() { SetOptions(Options() | ManualHeightFlag); }
-void TRowRecord::AutoHeight() { SetOptions(Options() & ~ManualHeightFlag); }
-bool TRowRecord::IsFormatted() const { return Options() & FormattedFlag; }
+bool TRowRecord::IsAutoHeight() const
+{
+    return !(Options() & ManualHeightFlag);
+}
+void TRowRecord::ManualHeight()
+{
+    SetOptions(Options() | ManualHeightFlag);
+}
+void TRowRecord::AutoHeight()
+{
+    SetOptions(Options() & ~ManualHeightFlag);
+}
+bool TRowRecord::IsFormatted() const
+{
+    return Options() & FormattedFlag;
+}
 
 void TRowRecord::SetOutlineLevel(std::int32_t level)
 {
     SetOptions(static_cast<std::uint16_t>((Options() & ~OutlineMask) | (level & OutlineMask)));
 }
 
-std::uint8_t TRowRecord::OutlineLevel() const { return Options() & OutlineMask; }
-bool TRowRecord::IsModified() const { return Options() != AlwaysSetFlag; }
+std::uint8_t TRowRecord::OutlineLevel() const
+{
+    return Options() & OutlineMask;
+}
+bool TRowRecord::IsModified() const
+{
+    return Options() != AlwaysSetFlag;
+}
 
 void TRowRecord::SaveRangeToStream(Stream &stream, std::int32_t firstColumn, std::int32_t lastColumn) const
 {

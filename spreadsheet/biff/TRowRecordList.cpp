@@ -42,7 +42,10 @@ void TRowRecordList::AddRow(std::int64_t row)
         AddRecord(TRowRecord::CreateStandardRow(static_cast<std::uint16_t>(row)));
 }
 
-std::uint16_t TRowRecordList::RowHeight(std::int64_t row) const { return HasRow(row) ? GetRow(row).Height() : 0; }
+std::uint16_t TRowRecordList::RowHeight(std::int64_t row) const
+{
+    return HasRow(row) ? GetRow(row).Height() : 0;
+}
 
 void TRowRecordList::SetRowHeight(std::int64_t row, std::uint16_t height)
 {
@@ -51,7 +54,10 @@ void TRowRecordList::SetRowHeight(std::int64_t row, std::uint16_t height)
     GetRow(row).ManualHeight();
 }
 
-bool TRowRecordList::IsAutoRowHeight(std::int64_t row) const { return !HasRow(row) || GetRow(row).IsAutoHeight(); }
+bool TRowRecordList::IsAutoRowHeight(std::int64_t row) const
+{
+    return !HasRow(row) || GetRow(row).IsAutoHeight();
+}
 
 void TRowRecordList::SetAutoRowHeight(std::int64_t row, bool automatic)
 {
@@ -70,7 +76,9 @@ void TRowRecordList::DeleteRows(std::int64_t row, std::int64_t count, const TShe
     const std::int64_t end = std::min<std::int64_t>(row + count, static_cast<std::int64_t>(Count()));
     for (std::int64_t i = end - 1; i >= row; --i)
         Delete(static_cast<std::size_t>(i));
-    for (std::size_t i = static_cast<std::size_t>(std::min<std::int64_t>(row, static_cast<std::int64_t>(Count()))); i < Count(); ++i)
+    for (std::size_t i =
+             static_cast<std::size_t>(std::min<std::int64_t>(row, static_cast<std::int64_t>(Count())));
+         i < Count(); ++i)
         if (auto *record = static_cast<TRowRecord *>(Item(i)))
             record->ArrangeInsert(row, -count, 0, 0, sheetInfo);
 }
@@ -81,7 +89,9 @@ void TRowRecordList::InsertAndCopyRows(std::int64_t firstRow, std::int64_t lastR
     if (firstRow < 0 || lastRow < firstRow || destRow < 0 || count <= 0)
         return;
     const std::int64_t rowsPerCopy = lastRow - firstRow + 1;
-    for (std::size_t i = static_cast<std::size_t>(std::min<std::int64_t>(destRow, static_cast<std::int64_t>(Count()))); i < Count(); ++i)
+    for (std::size_t i =
+             static_cast<std::size_t>(std::min<std::int64_t>(destRow, static_cast<std::int64_t>(Count())));
+         i < Count(); ++i)
         if (auto *record = static_cast<TRowRecord *>(Item(i)))
             record->ArrangeInsert(destRow, rowsPerCopy * count, 0, 0, sheetInfo);
 

@@ -32,8 +32,8 @@ public:
     void DeleteRows(std::int64_t row, std::int64_t count, const TSheetInfo &sheetInfo);
     // Moves the rows from destRow on down and inserts count copies of the ROW
     // records of firstRow..lastRow at destRow.
-    void InsertAndCopyRows(std::int64_t firstRow, std::int64_t lastRow, std::int64_t destRow, std::int64_t count,
-                           const TSheetInfo &sheetInfo);
+    void InsertAndCopyRows(std::int64_t firstRow, std::int64_t lastRow, std::int64_t destRow,
+                           std::int64_t count, const TSheetInfo &sheetInfo);
     // The largest outline level of the rows goes into the GUTS record.
     void CalcGuts(TGutsRecord &guts) const;
     // The ROW records of rows Top..Bottom, each of which must exist.

@@ -55,7 +55,8 @@ void TSST::Reserve(std::size_t bytes)
 
 std::size_t TSST::StringSize(std::uint32_t entry) const
 {
-    return static_cast<std::size_t>(BiffStringSize(2, std::span(buffer_.data(), used_), entry + EntryHeaderSize));
+    return static_cast<std::size_t>(
+        BiffStringSize(2, std::span(buffer_.data(), used_), entry + EntryHeaderSize));
 }
 
 int TSST::Compare(std::uint32_t entry, const std::uint8_t *string, std::size_t size) const
@@ -94,7 +95,8 @@ std::size_t TSST::AddString(const std::u16string &text, const TRTFRunList &runs)
     packed.reserve(5 + text.size() * (wide ? 2 : 1) + 4 * runs.size());
     packed.push_back(static_cast<std::uint8_t>(text.size()));
     packed.push_back(static_cast<std::uint8_t>(text.size() >> 8));
-    packed.push_back(static_cast<std::uint8_t>((wide ? StringOption::Wide : 0) | (runs.empty() ? 0 : StringOption::RichText)));
+    packed.push_back(static_cast<std::uint8_t>((wide ? StringOption::Wide : 0) |
+                                               (runs.empty() ? 0 : StringOption::RichText)));
     if (!runs.empty()) {
         packed.push_back(static_cast<std::uint8_t>(runs.size()));
         packed.push_back(static_cast<std::uint8_t>(runs.size() >> 8));
@@ -153,7 +155,8 @@ void TSST::Sort()
 
 void TSST::DropUnused()
 {
-    items_.erase(std::remove_if(items_.begin(), items_.end(), [this](std::uint32_t entry) { return RefCount(entry) == 0; }),
+    items_.erase(std::remove_if(items_.begin(), items_.end(),
+                                [this](std::uint32_t entry) { return RefCount(entry) == 0; }),
                  items_.end());
 }
 
@@ -172,8 +175,14 @@ void TSST::Release(std::uint32_t entry)
         SetLongWord(buffer_, entry + RefCountAt, count - 1);
 }
 
-std::uint32_t TSST::RefCount(std::uint32_t entry) const { return GetLongWord(std::span(buffer_.data(), used_), entry + RefCountAt); }
-std::uint32_t TSST::SavedIndex(std::uint32_t entry) const { return GetLongWord(std::span(buffer_.data(), used_), entry + SavedIndexAt); }
+std::uint32_t TSST::RefCount(std::uint32_t entry) const
+{
+    return GetLongWord(std::span(buffer_.data(), used_), entry + RefCountAt);
+}
+std::uint32_t TSST::SavedIndex(std::uint32_t entry) const
+{
+    return GetLongWord(std::span(buffer_.data(), used_), entry + SavedIndexAt);
+}
 
 std::uint32_t TSST::SavedStreamPosition(std::uint32_t entry) const
 {
@@ -201,7 +210,8 @@ TRTFRunList TSST::Runs(std::uint32_t entry) const
         return runs;
     const std::uint16_t count = GetWord(data, at + 3);
     const std::size_t header = 5 + ((options & StringOption::FarEast) ? 4 : 0);
-    const std::size_t runsAt = at + header + (static_cast<std::size_t>(GetWord(data, at)) << (options & StringOption::Wide));
+    const std::size_t runsAt =
+        at + header + (static_cast<std::size_t>(GetWord(data, at)) << (options & StringOption::Wide));
     for (std::uint16_t i = 0; i < count; ++i)
         runs.push_back({GetWord(data, runsAt + 4 * i), GetWord(data, runsAt + 4 * i + 2)});
     return runs;
@@ -266,13 +276,16 @@ std::int64_t TSST::Write(Stream *stream, std::vector<SavedPlace> *places) const
             w.Begin(RecordId::Continue);
         }
         if (places)
-            places->push_back({static_cast<std::uint32_t>(w.recordStart + w.position), static_cast<std::uint16_t>(w.position)});
+            places->push_back({static_cast<std::uint32_t>(w.recordStart + w.position),
+                               static_cast<std::uint16_t>(w.position)});
         std::size_t at = entry + EntryHeaderSize;
         const std::uint16_t length = GetWord(data, at);
         const std::uint8_t options = GetByte(data, at + 2);
         const std::uint16_t runCount = (options & StringOption::RichText) ? GetWord(data, at + 3) : 0;
-        const std::size_t headerSize = 3 + ((options & StringOption::RichText) ? 2 : 0) + ((options & StringOption::FarEast) ? 4 : 0);
-        const std::uint32_t farEast = (options & StringOption::FarEast) ? GetLongWord(data, at + headerSize - 4) : 0;
+        const std::size_t headerSize =
+            3 + ((options & StringOption::RichText) ? 2 : 0) + ((options & StringOption::FarEast) ? 4 : 0);
+        const std::uint32_t farEast =
+            (options & StringOption::FarEast) ? GetLongWord(data, at + headerSize - 4) : 0;
         std::size_t optionAt = w.position + 2;
         for (std::size_t i = 0; i < headerSize; ++i)
             w.Put(data[at + i]);
@@ -341,7 +354,10 @@ std::int64_t TSST::Write(Stream *stream, std::vector<SavedPlace> *places) const
     return w.total;
 }
 
-std::int64_t TSST::ExtSSTSize() const { return 6 + 8 * static_cast<std::int64_t>(BucketCount(items_.size())); }
+std::int64_t TSST::ExtSSTSize() const
+{
+    return 6 + 8 * static_cast<std::int64_t>(BucketCount(items_.size()));
+}
 
 std::int64_t TSST::TotalSize() const
 {

@@ -16,11 +16,18 @@ TBOFRecord::TBOFRecord(std::uint16_t id, std::vector<std::uint8_t> data) : Recor
         RaiseMessage(MessageId::InvalidExcelVersion);
 }
 
-std::uint16_t TBOFRecord::BofType() const { return GetWord(Data(), 2); }
+std::uint16_t TBOFRecord::BofType() const
+{
+    return GetWord(Data(), 2);
+}
 
-std::unique_ptr<TEOFRecord> TEOFRecord::CreateNew() { return std::make_unique<TEOFRecord>(RecordId::Eof, std::vector<std::uint8_t>{}); }
+std::unique_ptr<TEOFRecord> TEOFRecord::CreateNew()
+{
+    return std::make_unique<TEOFRecord>(RecordId::Eof, std::vector<std::uint8_t>{});
+}
 
-std::unique_ptr<TBoundSheetRecord> TBoundSheetRecord::CreateNew(std::uint16_t optionFlags, const std::u16string &name)
+std::unique_ptr<TBoundSheetRecord> TBoundSheetRecord::CreateNew(std::uint16_t optionFlags,
+                                                                const std::u16string &name)
 {
     const TExcelString text(1, name);
     std::vector<std::uint8_t> data(6, 0);
@@ -30,10 +37,22 @@ std::unique_ptr<TBoundSheetRecord> TBoundSheetRecord::CreateNew(std::uint16_t op
     return std::make_unique<TBoundSheetRecord>(0x0085, std::move(data));
 }
 
-std::uint32_t TBoundSheetRecord::StreamPosition() const { return GetLongWord(Data(), 0); }
-void TBoundSheetRecord::SetStreamPosition(std::uint32_t position) { SetLongWord(Data(), 0, position); }
-std::uint16_t TBoundSheetRecord::OptionFlags() const { return GetWord(Data(), 4); }
-std::uint8_t TBoundSheetRecord::Visibility() const { return GetByte(Data(), 4) & 0x03; }
+std::uint32_t TBoundSheetRecord::StreamPosition() const
+{
+    return GetLongWord(Data(), 0);
+}
+void TBoundSheetRecord::SetStreamPosition(std::uint32_t position)
+{
+    SetLongWord(Data(), 0, position);
+}
+std::uint16_t TBoundSheetRecord::OptionFlags() const
+{
+    return GetWord(Data(), 4);
+}
+std::uint8_t TBoundSheetRecord::Visibility() const
+{
+    return GetByte(Data(), 4) & 0x03;
+}
 
 void TBoundSheetRecord::SetVisibility(std::uint8_t visibility)
 {
@@ -66,7 +85,10 @@ std::u16string TCodeNameRecord::Name() const
     return ReadBiffString(2, Data(), 0, size);
 }
 
-std::uint16_t TWindow1Record::ActiveSheet() const { return GetWord(Data(), 10); }
+std::uint16_t TWindow1Record::ActiveSheet() const
+{
+    return GetWord(Data(), 10);
+}
 
 void TWindow1Record::SetActiveSheet(std::uint16_t sheet)
 {
@@ -75,11 +97,26 @@ void TWindow1Record::SetActiveSheet(std::uint16_t sheet)
     SetWord(Data(), 14, 1);
 }
 
-std::uint16_t TWindow1Record::FirstSheetVisible() const { return GetWord(Data(), 12); }
-void TWindow1Record::SetFirstSheetVisible(std::uint16_t sheet) { SetWord(Data(), 12, sheet); }
-std::uint16_t TWindow1Record::SelectedCount() const { return GetWord(Data(), 14); }
+std::uint16_t TWindow1Record::FirstSheetVisible() const
+{
+    return GetWord(Data(), 12);
+}
+void TWindow1Record::SetFirstSheetVisible(std::uint16_t sheet)
+{
+    SetWord(Data(), 12, sheet);
+}
+std::uint16_t TWindow1Record::SelectedCount() const
+{
+    return GetWord(Data(), 14);
+}
 
-std::uint16_t TWordFlagRecord::Value() const { return GetWord(Data(), 0); }
-void TWordFlagRecord::SetValue(std::uint16_t value) { SetWord(Data(), 0, value); }
+std::uint16_t TWordFlagRecord::Value() const
+{
+    return GetWord(Data(), 0);
+}
+void TWordFlagRecord::SetValue(std::uint16_t value)
+{
+    SetWord(Data(), 0, value);
+}
 
 } // namespace spreadsheet

@@ -41,7 +41,8 @@ public:
     enum class Visibility : std::uint8_t { Visible = 0, Hidden = 1, VeryHidden = 2 };
     using RecordClass::RecordClass;
     // A name over 255 characters raises "Invalid String record".
-    static std::unique_ptr<TBoundSheetRecord> CreateNew(std::uint16_t optionFlags, const std::u16string &name);
+    static std::unique_ptr<TBoundSheetRecord> CreateNew(std::uint16_t optionFlags,
+                                                        const std::u16string &name);
 
     std::uint32_t StreamPosition() const;
     void SetStreamPosition(std::uint32_t position);

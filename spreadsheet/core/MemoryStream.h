@@ -23,7 +23,11 @@ public:
     std::uint64_t Size() const override { return bytes_.size(); }
 
     const std::vector<std::uint8_t> &Bytes() const { return bytes_; }
-    std::vector<std::uint8_t> TakeBytes() { position_ = 0; return std::move(bytes_); }
+    std::vector<std::uint8_t> TakeBytes()
+    {
+        position_ = 0;
+        return std::move(bytes_);
+    }
 
 private:
     std::vector<std::uint8_t> bytes_;

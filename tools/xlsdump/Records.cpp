@@ -30,7 +30,8 @@ spreadsheet::RecordStreamContents readWorkbook(const std::string &fileName)
 void printRecord(const spreadsheet::TBaseRecord &record, std::uint64_t &offset)
 {
     for (const spreadsheet::TBaseRecord *piece = &record; piece; piece = piece->Continue()) {
-        std::printf("%llu\t%04x\t%u\n", static_cast<unsigned long long>(offset), piece->Id(), piece->DataSize());
+        std::printf("%llu\t%04x\t%u\n", static_cast<unsigned long long>(offset), piece->Id(),
+                    piece->DataSize());
         offset += 4 + piece->DataSize();
     }
     for (const auto &attached : record.AttachedRecords())
@@ -43,7 +44,8 @@ std::string escapedUtf8(const std::u16string &text)
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF)
             c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
         else if (c >= 0xD800 && c <= 0xDFFF)
             c = 0xFFFD; // a lone surrogate cannot be written as UTF-8

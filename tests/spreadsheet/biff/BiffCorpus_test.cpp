@@ -47,7 +47,10 @@ void Flatten(const TBaseRecord &record, std::vector<std::pair<std::uint16_t, std
         Flatten(*attached, out);
 }
 
-std::u16string Utf16(const QString &text) { return text.toStdU16String(); }
+std::u16string Utf16(const QString &text)
+{
+    return text.toStdU16String();
+}
 
 } // namespace
 
@@ -74,10 +77,10 @@ TEST_P(CorpusWorkbook, RecordsAgreeWithAnIndependentWalkAndTheJson)
     EXPECT_EQ(static_cast<qint64>(stream_.size()), biff["stream_size"].toInteger());
 
     // Counts of some records by name over all substreams.
-    const std::map<QString, std::uint16_t> ids = {{"SST", 0x00FC},     {"EXTSST", 0x00FF}, {"LABELSST", 0x00FD},
-                                                  {"ROW", 0x0208},     {"BOUNDSHEET", 0x0085}, {"EOF", 0x000A},
-                                                  {"XF", 0x00E0},      {"FORMULA", 0x0006}, {"SHRFMLA", 0x04BC},
-                                                  {"CONTINUE", 0x003C}};
+    const std::map<QString, std::uint16_t> ids = {
+        {"SST", 0x00FC},        {"EXTSST", 0x00FF},  {"LABELSST", 0x00FD}, {"ROW", 0x0208},
+        {"BOUNDSHEET", 0x0085}, {"EOF", 0x000A},     {"XF", 0x00E0},       {"FORMULA", 0x0006},
+        {"SHRFMLA", 0x04BC},    {"CONTINUE", 0x003C}};
     std::map<std::uint16_t, qint64> expected, found;
     for (const auto &substream : biff["substreams"].toArray()) {
         const QJsonObject counts = substream.toObject()["counts"].toObject();
@@ -165,7 +168,8 @@ TEST_P(CorpusWorkbook, SharedStringsAreTheTextsXlrdRead)
     // The strings split across CONTINUE in the file read whole.
     for (const auto &split : sstFacts["strings_split_across_continue"].toArray()) {
         const QJsonObject s = split.toObject();
-        const std::u16string text = table.Text(table.Item(static_cast<std::size_t>(s["string_index"].toInteger())));
+        const std::u16string text =
+            table.Text(table.Item(static_cast<std::size_t>(s["string_index"].toInteger())));
         EXPECT_EQ(static_cast<qint64>(text.size()), s["cch"].toInteger());
     }
 

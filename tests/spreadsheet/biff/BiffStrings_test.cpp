@@ -43,7 +43,8 @@ TEST(BiffStrings, SizesAndTexts)
 TEST(BiffStrings, StringsPastTheDataRaise)
 {
     std::uint64_t size = 0;
-    for (const Bytes &data : {Bytes{5, 0, 0, 'a'}, Bytes{1, 0}, Bytes{1, 0, 8, 1}, Bytes{1, 0, 4, 0xFF, 0xFF, 0xFF, 0xFF, 'a'}})
+    for (const Bytes &data :
+         {Bytes{5, 0, 0, 'a'}, Bytes{1, 0}, Bytes{1, 0, 8, 1}, Bytes{1, 0, 4, 0xFF, 0xFF, 0xFF, 0xFF, 'a'}})
         EXPECT_THROW(ReadBiffString(2, data, 0, size), EExcelException);
     EXPECT_THROW(BiffStringSize(3, Bytes{1, 0, 0}, 0), EExcelException);
 }
@@ -90,8 +91,7 @@ TEST(TExcelString, ReadsAcrossContinueRecords)
     // Header and 2 characters in the record; the rest 16-bit in a CONTINUE
     // (widening what was read); then the runs split over a second CONTINUE.
     const Bytes stream = Concat({Record(0x00EC, {4, 0, 0x08, 1, 0, 'a', 'b'}),
-                                 Record(0x003C, {0x01, 0x03, 0x01, 'c', 0, 0, 0}),
-                                 Record(0x003C, {5, 0})});
+                                 Record(0x003C, {0x01, 0x03, 0x01, 'c', 0, 0, 0}), Record(0x003C, {5, 0})});
     MemoryStream in(stream);
     std::uint32_t header = 0;
     ASSERT_TRUE(ReadRecordHeader(in, header));
@@ -110,10 +110,10 @@ TEST(TExcelString, ReadsAcrossContinueRecords)
 TEST(TExcelString, DamagedStringsRaiseWithoutHugeAllocations)
 {
     const Bytes cases[] = {
-        {9, 0, 0, 'a', 'b'},                          // characters past the end
-        {1, 0, 0x04, 0xFF, 0xFF, 0xFF, 0x7F, 'a'},   // far-east size of 2 GB
-        {1, 0, 0x08, 0xFF, 0xFF, 'a'},                // runs past the end
-        {1},                                          // count cut short
+        {9, 0, 0, 'a', 'b'},                       // characters past the end
+        {1, 0, 0x04, 0xFF, 0xFF, 0xFF, 0x7F, 'a'}, // far-east size of 2 GB
+        {1, 0, 0x08, 0xFF, 0xFF, 'a'},             // runs past the end
+        {1},                                       // count cut short
     };
     for (const Bytes &data : cases) {
         const TBaseRecord record(0x00FC, data);

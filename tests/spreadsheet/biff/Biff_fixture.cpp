@@ -50,12 +50,14 @@ std::string CorpusDir()
 
 std::vector<std::string> CorpusWorkbooks()
 {
-    return {"lo_simple", "lo_texts", "lo_features", "lo_large", "xlwt_formulas", "xlwt_many_rows", "xlwt_styles"};
+    return {"lo_simple",     "lo_texts",       "lo_features", "lo_large",
+            "xlwt_formulas", "xlwt_many_rows", "xlwt_styles"};
 }
 
 Bytes WorkbookStream(const std::string &name)
 {
-    spreadsheet::TOle2Storage storage(CorpusDir() + "/" + name + ".xls", false, spreadsheet::TOle2Storage::Mode::Read);
+    spreadsheet::TOle2Storage storage(CorpusDir() + "/" + name + ".xls", false,
+                                      spreadsheet::TOle2Storage::Mode::Read);
     spreadsheet::TXlsStorageList kept;
     return spreadsheet::WorkbookStorage::Open(storage, kept);
 }

@@ -31,7 +31,8 @@ public:
     TestBlank(std::uint16_t row, std::uint16_t column) : RecordClass(0x0201, row, column, 15, 6) {}
     bool CanJoinNext(const TCellRecord *next, std::int32_t lastColumn) const override
     {
-        return dynamic_cast<const TestBlank *>(next) && next->Column() == Column() + 1 && next->Column() <= lastColumn;
+        return dynamic_cast<const TestBlank *>(next) && next->Column() == Column() + 1 &&
+               next->Column() <= lastColumn;
     }
     void SaveFirstOfRun(Stream &stream, std::int64_t runSize) const override
     {

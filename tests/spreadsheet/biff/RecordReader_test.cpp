@@ -117,7 +117,8 @@ TEST(TBaseRecord, ShortWriteRaises)
 
 TEST(LoadRecord, StreamEndingRightAfterTheRecordIsFine)
 {
-    for (const Bytes &stream : {Record(0x0042, {1, 2}), Concat({Record(0x0042, {1, 2}), Bytes{0x0A, 0x00}})}) {
+    for (const Bytes &stream :
+         {Record(0x0042, {1, 2}), Concat({Record(0x0042, {1, 2}), Bytes{0x0A, 0x00}})}) {
         MemoryStream in(stream);
         auto record = LoadFirst(in);
         EXPECT_EQ(record->Id(), 0x0042);
@@ -161,8 +162,9 @@ TEST(LoadRecord, DamagedAndRefusedInput)
 TEST(LoadRecord, AttachesTableArrayAndTooltipAndLeavesStringOnTheStream)
 {
     const Bytes formula = Record(0x0006, Bytes(26, 0));
-    const Bytes stream = Concat({formula, Record(0x0221, Bytes(14, 1)), Record(0x0207, {1, 0, 0, 'x'}),
-                                 Record(0x01B8, Bytes(32, 2)), Record(0x0800, Bytes(10, 3)), Record(0x000A, {})});
+    const Bytes stream =
+        Concat({formula, Record(0x0221, Bytes(14, 1)), Record(0x0207, {1, 0, 0, 'x'}),
+                Record(0x01B8, Bytes(32, 2)), Record(0x0800, Bytes(10, 3)), Record(0x000A, {})});
     MemoryStream in(stream);
     RecordStreamContents contents = ReadRecordStream(in);
     ASSERT_EQ(contents.Records.size(), 4u); // FORMULA(+ARRAY), STRING, HLINK(+tooltip), EOF
@@ -188,14 +190,22 @@ TEST(LoadRecord, BuildsTheClassOfTheIdAndKeepsUnknownRecords)
         bool (*isClass)(const TBaseRecord &);
     };
     const Case cases[] = {
-        {Bof(0x0600, 0x0010), [](const TBaseRecord &r) { return dynamic_cast<const TBOFRecord *>(&r) != nullptr; }},
-        {Record(0x0208, Bytes(16, 0)), [](const TBaseRecord &r) { return dynamic_cast<const TRowRecord *>(&r) != nullptr; }},
-        {Record(0x020B, Bytes(16, 0)), [](const TBaseRecord &r) { return dynamic_cast<const TIgnoreRecord *>(&r) != nullptr; }},
-        {Record(0x00FF, Bytes(10, 0)), [](const TBaseRecord &r) { return dynamic_cast<const TIgnoreRecord *>(&r) != nullptr; }},
-        {Record(0x00FD, Bytes(10, 0)), [](const TBaseRecord &r) { return dynamic_cast<const TLabelSSTRecord *>(&r) != nullptr; }},
-        {Record(0x00FC, Bytes(8, 0)), [](const TBaseRecord &r) { return dynamic_cast<const TSSTRecord *>(&r) != nullptr; }},
-        {Record(0x023E, Bytes(18, 0)), [](const TBaseRecord &r) { return dynamic_cast<const TWindow2Record *>(&r) != nullptr; }},
-        {Record(0x0203, Bytes(14, 0)), [](const TBaseRecord &r) { return dynamic_cast<const TCellRecord *>(&r) != nullptr; }},
+        {Bof(0x0600, 0x0010),
+         [](const TBaseRecord &r) { return dynamic_cast<const TBOFRecord *>(&r) != nullptr; }},
+        {Record(0x0208, Bytes(16, 0)),
+         [](const TBaseRecord &r) { return dynamic_cast<const TRowRecord *>(&r) != nullptr; }},
+        {Record(0x020B, Bytes(16, 0)),
+         [](const TBaseRecord &r) { return dynamic_cast<const TIgnoreRecord *>(&r) != nullptr; }},
+        {Record(0x00FF, Bytes(10, 0)),
+         [](const TBaseRecord &r) { return dynamic_cast<const TIgnoreRecord *>(&r) != nullptr; }},
+        {Record(0x00FD, Bytes(10, 0)),
+         [](const TBaseRecord &r) { return dynamic_cast<const TLabelSSTRecord *>(&r) != nullptr; }},
+        {Record(0x00FC, Bytes(8, 0)),
+         [](const TBaseRecord &r) { return dynamic_cast<const TSSTRecord *>(&r) != nullptr; }},
+        {Record(0x023E, Bytes(18, 0)),
+         [](const TBaseRecord &r) { return dynamic_cast<const TWindow2Record *>(&r) != nullptr; }},
+        {Record(0x0203, Bytes(14, 0)),
+         [](const TBaseRecord &r) { return dynamic_cast<const TCellRecord *>(&r) != nullptr; }},
         {Record(0x7777, Bytes(3, 9)), [](const TBaseRecord &r) { return typeid(r) == typeid(TBaseRecord); }},
     };
     for (const Case &c : cases) {
@@ -334,7 +344,8 @@ TEST(ReadContinuedChars, WidensWhenAPieceTurnsSixteenBit)
     wide = false;
     shortText.clear();
     wideText.clear();
-    EXPECT_THROW(ReadContinuedChars(piece, position, shortText, 5, read, flags, wide, wideText), EExcelException);
+    EXPECT_THROW(ReadContinuedChars(piece, position, shortText, 5, read, flags, wide, wideText),
+                 EExcelException);
 }
 
 TEST(TRowRecord, ReadingZeroesTheOffsetWordAndDefaultsAreStandard)

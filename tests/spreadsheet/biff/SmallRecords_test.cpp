@@ -91,8 +91,9 @@ TEST(TPaneRecord, FixActivePane)
     {
         std::uint16_t column, row, active, fixed;
     };
-    for (const Case c : {Case{0, 3, 0, 2}, Case{0, 0, 0, 3}, Case{2, 0, 0, 1}, Case{2, 3, 0, 0}, Case{0, 3, 1, 3},
-                         Case{2, 3, 1, 1}, Case{2, 0, 2, 3}, Case{2, 3, 2, 2}, Case{0, 0, 3, 3}}) {
+    for (const Case c :
+         {Case{0, 3, 0, 2}, Case{0, 0, 0, 3}, Case{2, 0, 0, 1}, Case{2, 3, 0, 0}, Case{0, 3, 1, 3},
+          Case{2, 3, 1, 1}, Case{2, 0, 2, 3}, Case{2, 3, 2, 2}, Case{0, 0, 3, 3}}) {
         TPaneRecord pane(0x0041, Bytes(10, 0));
         pane.SetSplitColumn(c.column);
         pane.SetSplitRow(c.row);

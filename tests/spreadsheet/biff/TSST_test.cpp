@@ -29,7 +29,8 @@ Saved Save(TSST &table, std::size_t prefix = 0)
     out.Write(padding.data(), padding.size());
     table.SaveToStream(out);
     Saved saved{out.Bytes(), {}};
-    saved.headers = WalkHeaders(Bytes(saved.bytes.begin() + static_cast<std::ptrdiff_t>(prefix), saved.bytes.end()));
+    saved.headers =
+        WalkHeaders(Bytes(saved.bytes.begin() + static_cast<std::ptrdiff_t>(prefix), saved.bytes.end()));
     for (auto &h : saved.headers)
         h.Offset += prefix;
     return saved;
@@ -45,7 +46,10 @@ std::unique_ptr<TSST> Reread(const Bytes &bytes, std::size_t prefix = 0)
     return table;
 }
 
-std::u16string Repeat(char16_t c, std::size_t n) { return std::u16string(n, c); }
+std::u16string Repeat(char16_t c, std::size_t n)
+{
+    return std::u16string(n, c);
+}
 
 // Every string header the EXTSST points at: its position is in a record's
 // data and its in-record offset leads back to that record's header.
@@ -59,7 +63,8 @@ void ExpectExtSstPointsAtStrings(const Saved &saved, TSST &table)
     ASSERT_EQ(buckets, table.Count() == 0 ? 0 : (table.Count() - 1) / perBucket + 1);
     for (std::size_t b = 0; b < buckets; ++b) {
         const std::uint8_t *entry = data + 2 + 8 * b;
-        const std::uint32_t position = entry[0] | entry[1] << 8 | entry[2] << 16 | static_cast<std::uint32_t>(entry[3]) << 24;
+        const std::uint32_t position =
+            entry[0] | entry[1] << 8 | entry[2] << 16 | static_cast<std::uint32_t>(entry[3]) << 24;
         const std::uint16_t offset = static_cast<std::uint16_t>(entry[4] | entry[5] << 8);
         const std::uint64_t recordStart = position - offset;
         bool isRecord = false;
@@ -68,7 +73,8 @@ void ExpectExtSstPointsAtStrings(const Saved &saved, TSST &table)
                 isRecord = position + 3 <= h.Offset + 4 + h.Size;
         EXPECT_TRUE(isRecord) << "bucket " << b;
         const std::u16string text = table.Text(table.Item(b * perBucket));
-        const std::uint16_t count = static_cast<std::uint16_t>(saved.bytes[position] | saved.bytes[position + 1] << 8);
+        const std::uint16_t count =
+            static_cast<std::uint16_t>(saved.bytes[position] | saved.bytes[position + 1] << 8);
         EXPECT_EQ(count, text.size()) << "bucket " << b;
     }
 }
@@ -131,10 +137,12 @@ TEST(TSST, EmptyTableAndBucketSizes)
         int strings;
         std::int64_t extSstSize;
     };
-    for (const Case c : {Case{1000, 6 + 8 * 125}, Case{2000, 6 + 8 * 125}, Case{100, 6 + 8 * 13}, Case{1, 6 + 8}}) {
+    for (const Case c :
+         {Case{1000, 6 + 8 * 125}, Case{2000, 6 + 8 * 125}, Case{100, 6 + 8 * 13}, Case{1, 6 + 8}}) {
         TSST table(0x10000);
         for (int i = 0; i < c.strings; ++i)
-            table.AddString(u"s" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) + Repeat(u'z', i / 26));
+            table.AddString(u"s" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                            Repeat(u'z', i / 26));
         EXPECT_EQ(table.ExtSSTSize(), c.extSstSize) << c.strings;
     }
 }
@@ -183,7 +191,8 @@ TEST(TSST, SplitsEightBitSixteenBitAndRichStringsAcrossContinueRecords)
     for (int i = 0; i < 400; ++i) {
         std::u16string text;
         for (int k = 0; k < 90 + i % 170; ++k)
-            text += (i % 3 == 1 && k % 7 == 3) ? static_cast<char16_t>(0x0100 + (k + i) % 0x80) : static_cast<char16_t>(u'a' + (k + i) % 26);
+            text += (i % 3 == 1 && k % 7 == 3) ? static_cast<char16_t>(0x0100 + (k + i) % 0x80)
+                                               : static_cast<char16_t>(u'a' + (k + i) % 26);
         TRTFRunList runs;
         if (i % 5 == 0)
             for (std::uint16_t r = 0; r < 1 + i % 40; ++r)
@@ -227,7 +236,8 @@ TEST(TSST, SavingAnUnreferencedEntryIsAnInternalError)
 
 TEST(TLabelSSTRecord, AttachCloneChangeAndRelease)
 {
-    const Bytes sst = Record(0x00FC, Concat({Bytes{3, 0, 0, 0, 2, 0, 0, 0}, Bytes{1, 0, 0, 'b'}, Bytes{1, 0, 0, 'a'}}));
+    const Bytes sst =
+        Record(0x00FC, Concat({Bytes{3, 0, 0, 0, 2, 0, 0, 0}, Bytes{1, 0, 0, 'b'}, Bytes{1, 0, 0, 'a'}}));
     MemoryStream in(sst);
     RecordStreamContents contents = ReadRecordStream(in);
     TSST table(0x1000);
@@ -267,7 +277,8 @@ TEST(TLabelSSTRecord, AttachCloneChangeAndRelease)
 TEST(TSST, DamagedSstRecordsRaise)
 {
     const Bytes cases[] = {
-        Record(0x00FC, Concat({Bytes{1, 0, 0, 0, 5, 0, 0, 0}, Bytes{1, 0, 0, 'a'}})),  // 5 strings claimed, 1 there
+        Record(0x00FC,
+               Concat({Bytes{1, 0, 0, 0, 5, 0, 0, 0}, Bytes{1, 0, 0, 'a'}})), // 5 strings claimed, 1 there
         Record(0x00FC, Concat({Bytes{1, 0, 0, 0, 1, 0, 0, 0}, Bytes{40, 0, 0, 'a'}})), // string past the end
         Concat({Record(0x00FC, Bytes{1, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 'a'}), Record(0x003C, {})}),
     };
@@ -275,7 +286,8 @@ TEST(TSST, DamagedSstRecordsRaise)
         MemoryStream in(bytes);
         RecordStreamContents contents = ReadRecordStream(in);
         TSST table(0x1000);
-        EXPECT_THROW(table.LoadFromSSTRecord(dynamic_cast<const TSSTRecord &>(*contents.Records[0])), EExcelException);
+        EXPECT_THROW(table.LoadFromSSTRecord(dynamic_cast<const TSSTRecord &>(*contents.Records[0])),
+                     EExcelException);
     }
 }
 

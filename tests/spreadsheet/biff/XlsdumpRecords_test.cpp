@@ -23,11 +23,14 @@ ToolRun Xlsdump(const QStringList &args)
     QProcess process;
     process.start(QString(QUENTA_BINARY_DIR) + "/bin/xlsdump", args);
     process.waitForFinished(120000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-            process.readAllStandardError()};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
-QString CorpusFile(const std::string &name) { return QString::fromStdString(CorpusDir() + "/" + name + ".xls"); }
+QString CorpusFile(const std::string &name)
+{
+    return QString::fromStdString(CorpusDir() + "/" + name + ".xls");
+}
 
 } // namespace
 
@@ -41,7 +44,8 @@ TEST(Xlsdump, RecordsListEveryRecordAsItStands)
         std::ostringstream expected;
         for (const HeaderEntry &h : WalkHeaders(WorkbookStream(name))) {
             char line[64];
-            std::snprintf(line, sizeof line, "%llu\t%04x\t%u\n", static_cast<unsigned long long>(h.Offset), h.Id, h.Size);
+            std::snprintf(line, sizeof line, "%llu\t%04x\t%u\n", static_cast<unsigned long long>(h.Offset),
+                          h.Id, h.Size);
             expected << line;
         }
         EXPECT_EQ(run.out.toStdString(), expected.str()) << name;
@@ -67,8 +71,9 @@ TEST(Xlsdump, SstPrintsTheStringsInTableOrder)
 
 TEST(Xlsdump, ErrorsAreOneLineAndStatusOne)
 {
-    for (const QStringList &args : {QStringList{"--records", "/nonexistent/file.xls"}, QStringList{"--sst"},
-                                    QStringList{"--records", QString(QUENTA_SOURCE_DIR) + "/CMakeLists.txt"}}) {
+    for (const QStringList &args :
+         {QStringList{"--records", "/nonexistent/file.xls"}, QStringList{"--sst"},
+          QStringList{"--records", QString(QUENTA_SOURCE_DIR) + "/CMakeLists.txt"}}) {
         const ToolRun run = Xlsdump(args);
         EXPECT_EQ(run.status, 1) << args.join(' ').toStdString();
         EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();

@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::abort();
         saved.Seek(0);
         RecordStreamContents again = ReadRecordStream(saved);
-        const auto *sst = again.Records.empty() ? nullptr : dynamic_cast<const TSSTRecord *>(again.Records.front().get());
+        const auto *sst =
+            again.Records.empty() ? nullptr : dynamic_cast<const TSSTRecord *>(again.Records.front().get());
         if (!sst)
             std::abort();
         TSST reread(0x1000);
