@@ -8,7 +8,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 
 namespace platform {
@@ -106,6 +108,60 @@ void EqualityIndex::build(const DbfTable &table, int field, std::uint32_t record
         else
             m_map[key].push_back(record);
     }
+}
+
+void EqualityIndex::build(const DbfTable &table, int field, std::uint32_t recordCount,
+                          const ColumnCache::Column &column)
+{
+    m_map.clear();
+    m_blank.clear();
+    m_sorted.clear();
+    m_count = recordCount;
+    // Numbers are grouped by their binary value first: hashing a key text per record costs
+    // more than the rest of the build.
+    std::unordered_map<std::int64_t, std::vector<std::uint32_t>> whole;
+    std::unordered_map<std::int64_t, std::vector<std::uint32_t>> fractional; // by the double's bits
+    for (std::uint32_t record = 0; record < recordCount; ++record) {
+        const std::int64_t v = column.values[record];
+        switch (column.kinds[record]) {
+        case ColumnCache::Kind::Null:
+            m_blank.push_back(record);
+            break;
+        case ColumnCache::Kind::Integer:
+            whole[v].push_back(record);
+            break;
+        case ColumnCache::Kind::Real: {
+            const double r = std::bit_cast<double>(v);
+            if (std::nearbyint(r) == r && std::fabs(r) < 9.2e18)
+                whole[static_cast<std::int64_t>(r)].push_back(record);
+            else
+                fractional[v].push_back(record);
+            break;
+        }
+        default: {
+            std::string key = keyOf(table.value(record, field));
+            if (key.empty())
+                m_blank.push_back(record);
+            else
+                m_map[key].push_back(record);
+        }
+        }
+    }
+    auto adopt = [this](const std::string &key, std::vector<std::uint32_t> &&records) {
+        std::vector<std::uint32_t> &group = m_map[key];
+        if (group.empty()) {
+            group = std::move(records);
+        } else {
+            std::vector<std::uint32_t> merged;
+            merged.reserve(group.size() + records.size());
+            std::merge(group.begin(), group.end(), records.begin(), records.end(), std::back_inserter(merged));
+            group = std::move(merged);
+        }
+    };
+    for (auto &[value, records] : whole)
+        adopt(intKey(value), std::move(records));
+    for (auto &[bits, records] : fractional)
+        adopt(realKey(std::bit_cast<double>(bits)), std::move(records));
 }
 
 bool EqualityIndex::keyBefore(const std::string &a, const std::string &b)

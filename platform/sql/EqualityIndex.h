@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/dbase/DbfTypes.h"
+#include "platform/sql/ColumnCache.h"
 
 #include <cstdint>
 #include <string>
@@ -31,6 +32,8 @@ public:
     static bool keyBefore(const std::string &a, const std::string &b);
 
     void build(const DbfTable &table, int field, std::uint32_t recordCount);
+    // The same from the field's decoded column, which covers recordCount records.
+    void build(const DbfTable &table, int field, std::uint32_t recordCount, const ColumnCache::Column &column);
     // Record numbers with that key, ascending; deleted records included.
     const std::vector<std::uint32_t> &find(const std::string &key) const;
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -188,18 +189,23 @@ int xBestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
             info->estimatedCost = rows * 2;
             info->estimatedRows = static_cast<sqlite3_int64>(rows);
         }
+        // The columns the statement reads, for xFilter to decode them in one pass.
+        info->idxStr = sqlite3_mprintf("%llx", static_cast<unsigned long long>(info->colUsed));
+        info->needToFreeIdxStr = 1;
         return SQLITE_OK;
     });
 }
 
-int xOpen(sqlite3_vtab *, sqlite3_vtab_cursor **out)
+int xOpen(sqlite3_vtab *vtab, sqlite3_vtab_cursor **out)
 {
     *out = new DbfCursor();
+    vtabOf(vtab)->session->cursorOpened();
     return SQLITE_OK;
 }
 
 int xClose(sqlite3_vtab_cursor *cursor)
 {
+    sessionOf(cursor).cursorClosed();
     delete cursorOf(cursor);
     return SQLITE_OK;
 }
@@ -253,12 +259,34 @@ bool rowidOf(sqlite3_value *value, std::int64_t *row)
     }
 }
 
-int xFilter(sqlite3_vtab_cursor *base, int idxNum, const char *, int argc, sqlite3_value **argv)
+// Fields a scan of this plan reads from every row: bit i of colUsed is field i, bit 63 stands
+// for field 63 and all after it. A lookup (by row id or through an index) reads a few rows and
+// leaves the cache alone, but for the index's own column.
+std::vector<int> scannedFields(int idxNum, const char *idxStr, size_t fieldCount)
+{
+    std::vector<int> fields;
+    if (idxNum == ByRowid)
+        return fields;
+    if (idxNum >= ByColumn && idxNum < OrderedBy) {
+        fields.push_back(idxNum - ByColumn);
+        return fields;
+    }
+    const unsigned long long used = idxStr ? std::strtoull(idxStr, nullptr, 16) : 0;
+    for (size_t i = 0; i < fieldCount; ++i) {
+        if (used & (1ull << std::min<size_t>(i, 63)))
+            fields.push_back(static_cast<int>(i));
+    }
+    if (idxNum >= OrderedBy)
+        fields.push_back((idxNum - OrderedBy) / 2);
+    return fields;
+}
+
+int xFilter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc, sqlite3_value **argv)
 {
     return guarded(base->pVtab, [&] {
         DbfCursor *cursor = cursorOf(base);
         TableSession &session = sessionOf(base);
-        session.beginRead();
+        session.beginRead(scannedFields(idxNum, idxStr, session.fields().size()));
         cursor->rows.clear();
         cursor->useRows = false;
         cursor->next = 0;
@@ -304,8 +332,7 @@ int xColumn(sqlite3_vtab_cursor *base, sqlite3_context *context, int column)
             sqlite3_result_null(context);
             return SQLITE_OK;
         }
-        sqlvalues::setResult(context, session.fields()[static_cast<size_t>(column)],
-                             session.value(cursorOf(base)->row, column));
+        session.result(context, cursorOf(base)->row, column);
         return SQLITE_OK;
     } catch (const std::exception &e) {
         sqlite3_result_error(context, e.what(), -1);

@@ -7,9 +7,13 @@
 #include "platform/sql/SqlError.h"
 #include "platform/sql/SqlValues.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +69,17 @@ bool quickNumber(const char *p, const DbfField &field, DbfValue *out)
     return true;
 }
 
+// How long after a file's last change its stamp is trusted to catch the next change. File
+// clocks tick coarsely (a jiffy on Linux, more on shares); a second is generous for both.
+constexpr std::int64_t kSettleNanoseconds = 1000000000;
+
+std::int64_t wallClockNow()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 } // namespace
 
 TableSession::TableSession(const std::string &path) : m_path(path)
@@ -85,11 +100,114 @@ TableSession::~TableSession()
     m_table.reset();
 }
 
-void TableSession::beginRead()
+void TableSession::cursorOpened()
+{
+    if (m_openCursors++ == 0 && !m_settled)
+        dropCaches();
+}
+
+void TableSession::cursorClosed()
+{
+    if (m_openCursors > 0)
+        --m_openCursors;
+}
+
+void TableSession::dropCaches()
+{
+    m_indexes.clear();
+    m_columns.clear();
+    m_cacheStamp = FileStamp();
+    m_settled = false;
+}
+
+void TableSession::checkCaches()
+{
+    const std::int64_t now = wallClockNow();
+    const FileStamp current = stamp();
+    if (current == m_cacheStamp)
+        return;
+    dropCaches();
+    m_cacheStamp = current;
+    m_settled = current.mtime >= 0 && current.mtime + kSettleNanoseconds < now;
+}
+
+void TableSession::beginRead(const std::vector<int> &cachedFields)
 {
     m_table->refresh();
     if (!m_writing)
         m_fileRows = m_table->recordCount();
+    checkCaches();
+    if (!cachedFields.empty())
+        m_columns.prepare(*m_table, cachedFields, m_table->recordCount());
+}
+
+bool TableSession::fromFile(std::int64_t row) const
+{
+    return row >= 0 && row < m_fileRows && row < static_cast<std::int64_t>(m_table->recordCount()) &&
+           (m_updated.empty() || m_updated.find(static_cast<std::uint32_t>(row)) == m_updated.end());
+}
+
+void TableSession::result(sqlite3_context *context, std::int64_t row, int field)
+{
+    const DbfField &f = fields()[static_cast<size_t>(field)];
+    if (fromFile(row)) {
+        if (row < m_columns.rows()) {
+            if (const ColumnCache::Column *column = m_columns.column(field)) {
+                const std::int64_t v = column->values[static_cast<size_t>(row)];
+                switch (column->kinds[static_cast<size_t>(row)]) {
+                case ColumnCache::Kind::Null:
+                    sqlite3_result_null(context);
+                    return;
+                case ColumnCache::Kind::Integer:
+                    sqlite3_result_int64(context, v);
+                    return;
+                case ColumnCache::Kind::Real:
+                    sqlite3_result_double(context, std::bit_cast<double>(v));
+                    return;
+                case ColumnCache::Kind::Date: {
+                    // YYYY-MM-DD, as sqlvalues::isoDate writes it.
+                    char iso[10];
+                    int parts[3] = {static_cast<int>(v / 10000), static_cast<int>(v / 100 % 100),
+                                    static_cast<int>(v % 100)};
+                    int widths[3] = {4, 2, 2};
+                    char *out = iso;
+                    for (int i = 0; i < 3; ++i) {
+                        if (i)
+                            *out++ = '-';
+                        for (int w = widths[i] - 1; w >= 0; --w) {
+                            out[w] = static_cast<char>('0' + parts[i] % 10);
+                            parts[i] /= 10;
+                        }
+                        out += widths[i];
+                    }
+                    sqlite3_result_text(context, iso, 10, SQLITE_TRANSIENT);
+                    return;
+                }
+                case ColumnCache::Kind::Other:
+                    break;
+                }
+            }
+        }
+        if (f.type == 'C') {
+            // Text straight from the record; only text with letters beyond ASCII is converted.
+            const char *bytes = m_table->recordData(static_cast<std::uint32_t>(row)) + f.offset;
+            int length = f.length;
+            while (length > 0 && (bytes[length - 1] == ' ' || bytes[length - 1] == '\0'))
+                --length;
+            bool ascii = true;
+            for (int i = 0; i < length && ascii; ++i)
+                ascii = static_cast<unsigned char>(bytes[i]) < 0x80;
+            if (ascii) {
+                sqlite3_result_text(context, bytes, length, SQLITE_TRANSIENT);
+            } else {
+                m_text = CodePage::forLanguageDriver(m_table->languageDriver())
+                             .decode(bytes, static_cast<size_t>(length));
+                sqlite3_result_text64(context, m_text.data(), m_text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            }
+            return;
+        }
+    }
+    sqlvalues::setResult(context, f, value(row, field));
 }
 
 std::int64_t TableSession::estimatedRows()
@@ -105,6 +223,8 @@ bool TableSession::isLive(std::int64_t row) const
     if (row < 0)
         return false;
     if (row < m_fileRows) {
+        if (m_updated.empty() && row < m_columns.rows())
+            return m_columns.live(static_cast<std::uint32_t>(row));
         auto it = m_updated.find(static_cast<std::uint32_t>(row));
         if (it != m_updated.end())
             return it->second[0] != '*';
@@ -178,15 +298,16 @@ TableSession::FileStamp TableSession::stamp() const
 
 EqualityIndex &TableSession::index(int field)
 {
-    FileStamp now = stamp();
-    if (!(now == m_indexStamp)) {
-        m_indexes.clear();
-        m_indexStamp = now;
-    }
+    // beginRead has checked the caches against the file.
     auto it = m_indexes.find(field);
     if (it == m_indexes.end()) {
         it = m_indexes.emplace(field, EqualityIndex()).first;
-        it->second.build(*m_table, field, m_table->recordCount());
+        const std::uint32_t count = m_table->recordCount();
+        const ColumnCache::Column *column = m_columns.rows() == count ? m_columns.column(field) : nullptr;
+        if (column)
+            it->second.build(*m_table, field, count, *column);
+        else
+            it->second.build(*m_table, field, count);
     }
     return it->second;
 }
@@ -404,7 +525,7 @@ void TableSession::apply(const Plan &plan)
     if (plan.edits.empty())
         return;
     // Indexes built on the file as it was stay true by following the committed records.
-    const bool indexesCurrent = !m_indexes.empty() && stamp() == m_indexStamp;
+    const bool indexesCurrent = !m_indexes.empty() && stamp() == m_cacheStamp;
     std::map<int, std::vector<std::pair<std::uint32_t, std::string>>> oldKeys;
     if (indexesCurrent) {
         const std::uint32_t count = m_table->recordCount();
@@ -418,6 +539,7 @@ void TableSession::apply(const Plan &plan)
     }
 
     // applyEdits forces the data to disk before it returns.
+    m_columns.clear();
     m_table->applyEdits(plan.edits, plan.newSize);
     m_table->refresh();
 
@@ -433,9 +555,12 @@ void TableSession::apply(const Plan &plan)
                 ++old;
             }
         }
-        m_indexStamp = stamp();
+        // Another write in the tick of ours would leave the file's stamp as it is now: these
+        // indexes serve until the next statement begins.
+        m_cacheStamp = stamp();
+        m_settled = false;
     } else {
-        m_indexes.clear();
+        dropCaches();
     }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/dbase/DbfTable.h"
+#include "platform/sql/ColumnCache.h"
 #include "platform/sql/DbfJournal.h"
 #include "platform/sql/EqualityIndex.h"
 
@@ -16,6 +17,8 @@
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+struct sqlite3_context;
 
 namespace platform {
 
@@ -31,9 +34,14 @@ public:
     DbfTable &table() { return *m_table; }
     const std::vector<DbfField> &fields() const { return m_table->fields(); }
 
+    // A statement's cursors over the table: the first one opened starts a new statement.
+    void cursorOpened();
+    void cursorClosed();
+
     // Start of a statement's scan: sees other processes' commits unless this connection is
-    // writing the table (its row ids must stay put until the commit).
-    void beginRead();
+    // writing the table (its row ids must stay put until the commit). The fields listed are
+    // decoded into the column cache, so that a scan reading them row after row reads arrays.
+    void beginRead(const std::vector<int> &cachedFields = {});
     // Records of the file the connection reads, then the appended ones.
     std::int64_t fileRows() const { return m_fileRows; }
     std::int64_t rowEnd() const { return m_fileRows + static_cast<std::int64_t>(m_appended.size()); }
@@ -42,6 +50,8 @@ public:
     std::int64_t estimatedRows();
     // The row's field as SQLite wants it.
     DbfValue value(std::int64_t row, int field) const;
+    // The same handed straight to SQLite, from the column cache when it holds the field.
+    void result(sqlite3_context *context, std::int64_t row, int field);
 
     // Rows whose field may equal the key (a superset, ascending, pending changes included);
     // nullopt when the column cannot be looked up and must be scanned.
@@ -93,6 +103,11 @@ private:
         bool operator==(const FileStamp &) const = default;
     };
     FileStamp stamp() const;
+    // Drops the caches when the file changed or when they cannot vouch for it (see m_settled).
+    void checkCaches();
+    void dropCaches();
+    // True when the record is read from the file as it is now, not from a pending change.
+    bool fromFile(std::int64_t row) const;
     EqualityIndex &index(int field);
 
     std::string m_path;
@@ -115,8 +130,16 @@ private:
     std::vector<Undo> m_undo;
     std::vector<std::pair<int, size_t>> m_marks; // savepoint level -> undo length
 
+    // Caches of the file's contents, valid while the file keeps m_cacheStamp.
     std::map<int, EqualityIndex> m_indexes;
-    FileStamp m_indexStamp;
+    ColumnCache m_columns;
+    FileStamp m_cacheStamp;
+    // False when the file changed so shortly before the stamp was taken that another write
+    // could still land in the same tick of the file clock and leave the stamp as it was: such
+    // caches serve one statement only.
+    bool m_settled = false;
+    int m_openCursors = 0;
+    std::string m_text; // the text of the last text result, converted from the code page
 };
 
 } // namespace platform

@@ -1,0 +1,211 @@
+// One pass over the records decodes every wanted column: the records are long and the fields
+// short, so reading them column by column would walk the whole file once per column.
+#include "platform/sql/ColumnCache.h"
+
+#include "platform/dbase/DbfTable.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+bool integerField(const DbfField &field)
+{
+    return field.type == 'L' || (field.type == 'N' && field.decimals == 0);
+}
+
+// The common shape of a numeric field, "  -123.45", read without the general decoder; false
+// for anything else (garbage, '*' padding, a decimal comma, more than 15 digits), which the
+// table's own decoder then reads.
+bool quickNumber(const char *p, const DbfField &field, ColumnCache::Kind *kind, std::int64_t *out)
+{
+    static const double powers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char *end = p + field.length;
+    while (p < end && *p == ' ')
+        ++p;
+    if (p == end) {
+        *kind = ColumnCache::Kind::Null;
+        return true;
+    }
+    bool negative = false;
+    if (*p == '-') {
+        negative = true;
+        ++p;
+    }
+    std::int64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    bool point = false;
+    for (; p < end && *p != ' '; ++p) {
+        const unsigned digit = static_cast<unsigned char>(*p) - '0';
+        if (digit < 10) {
+            mantissa = mantissa * 10 + digit;
+            ++digits;
+            fraction += point;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    while (p < end && *p == ' ')
+        ++p;
+    if (p != end || digits == 0 || digits > 15)
+        return false;
+    if (negative)
+        mantissa = -mantissa;
+    if (!point) {
+        if (integerField(field)) {
+            *kind = ColumnCache::Kind::Integer;
+            *out = mantissa;
+        } else {
+            *kind = ColumnCache::Kind::Real;
+            *out = std::bit_cast<std::int64_t>(static_cast<double>(mantissa));
+        }
+        return true;
+    }
+    // Both exact below 2^53, so the quotient is the correctly rounded value of the text.
+    const double value = static_cast<double>(mantissa) / powers[fraction];
+    if (integerField(field) && fraction == 0) {
+        // "12." in a whole-number column: a whole number all the same.
+        *kind = ColumnCache::Kind::Integer;
+        *out = mantissa;
+    } else if (integerField(field) && std::nearbyint(value) == value) {
+        *kind = ColumnCache::Kind::Integer;
+        *out = static_cast<std::int64_t>(value);
+    } else {
+        *kind = ColumnCache::Kind::Real;
+        *out = std::bit_cast<std::int64_t>(value);
+    }
+    return true;
+}
+
+} // namespace
+
+bool ColumnCache::cacheable(const DbfField &field)
+{
+    return field.type == 'N' || field.type == 'F' || field.type == 'L' || field.type == 'D';
+}
+
+ColumnCache::Kind ColumnCache::cell(const DbfField &field, const DbfValue &value, std::int64_t *out)
+{
+    if (auto i = std::get_if<std::int64_t>(&value)) {
+        if (integerField(field)) {
+            *out = *i;
+            return Kind::Integer;
+        }
+        *out = std::bit_cast<std::int64_t>(static_cast<double>(*i));
+        return Kind::Real;
+    }
+    if (auto r = std::get_if<double>(&value)) {
+        // A whole-number column holding a fraction (a file written elsewhere) keeps the fraction.
+        if (integerField(field) && std::nearbyint(*r) == *r && std::fabs(*r) < 9.2e18) {
+            *out = static_cast<std::int64_t>(*r);
+            return Kind::Integer;
+        }
+        *out = std::bit_cast<std::int64_t>(*r);
+        return Kind::Real;
+    }
+    if (auto flag = std::get_if<bool>(&value)) {
+        *out = *flag ? 1 : 0;
+        return Kind::Integer;
+    }
+    if (auto date = std::get_if<DbfDate>(&value)) {
+        *out = std::int64_t(date->year) * 10000 + date->month * 100 + date->day;
+        return Kind::Date;
+    }
+    if (std::holds_alternative<std::monostate>(value))
+        return Kind::Null;
+    return Kind::Other;
+}
+
+void ColumnCache::clear()
+{
+    m_rows = 0;
+    m_live.clear();
+    m_live.shrink_to_fit();
+    m_columns.clear();
+}
+
+void ColumnCache::prepare(const DbfTable &table, const std::vector<int> &wanted, std::uint32_t rows)
+{
+    const auto &fields = table.fields();
+    if (m_columns.size() != fields.size() || rows != m_rows) {
+        clear();
+        m_columns.resize(fields.size());
+        m_rows = rows;
+        m_live.resize(rows);
+        const char *base = rows ? table.recordData(0) : nullptr;
+        const size_t stride = static_cast<size_t>(table.recordLength());
+        for (std::uint32_t row = 0; row < rows; ++row)
+            m_live[row] = base[row * stride] != '*';
+    }
+    ++m_clock;
+    std::vector<int> missing;
+    for (int field : wanted) {
+        if (field < 0 || static_cast<size_t>(field) >= fields.size() ||
+            !cacheable(fields[static_cast<size_t>(field)]))
+            continue;
+        if (Column *held = m_columns[static_cast<size_t>(field)].get())
+            held->lastUse = m_clock;
+        else if (std::find(missing.begin(), missing.end(), field) == missing.end())
+            missing.push_back(field);
+    }
+    if (missing.empty())
+        return;
+    size_t held = 0;
+    for (const auto &column : m_columns)
+        held += column != nullptr;
+    while (held + missing.size() > kMaxColumns) {
+        // Drop the column used longest ago, but none this statement reads.
+        size_t victim = m_columns.size();
+        for (size_t i = 0; i < m_columns.size(); ++i) {
+            if (m_columns[i] && m_columns[i]->lastUse != m_clock &&
+                (victim == m_columns.size() || m_columns[i]->lastUse < m_columns[victim]->lastUse))
+                victim = i;
+        }
+        if (victim == m_columns.size())
+            break;
+        m_columns[victim].reset();
+        --held;
+    }
+    if (held + missing.size() > kMaxColumns)
+        missing.resize(held < kMaxColumns ? kMaxColumns - held : 0);
+    if (!missing.empty())
+        decodeInto(table, missing);
+}
+
+void ColumnCache::decodeInto(const DbfTable &table, const std::vector<int> &fieldNumbers)
+{
+    const auto &fields = table.fields();
+    std::vector<Column *> columns;
+    std::vector<const DbfField *> described;
+    for (int field : fieldNumbers) {
+        auto column = std::make_unique<Column>();
+        column->kinds.resize(m_rows);
+        column->values.resize(m_rows);
+        column->lastUse = m_clock;
+        columns.push_back(column.get());
+        described.push_back(&fields[static_cast<size_t>(field)]);
+        m_columns[static_cast<size_t>(field)] = std::move(column);
+    }
+    const char *base = m_rows ? table.recordData(0) : nullptr;
+    const size_t stride = static_cast<size_t>(table.recordLength());
+    for (std::uint32_t row = 0; row < m_rows; ++row) {
+        const char *record = base + row * stride;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const DbfField &field = *described[i];
+            Kind kind = Kind::Null;
+            std::int64_t value = 0;
+            if (field.type != 'N' || !quickNumber(record + field.offset, field, &kind, &value))
+                kind = cell(field, table.value(row, fieldNumbers[i]), &value);
+            columns[i]->kinds[row] = kind;
+            columns[i]->values[row] = value;
+        }
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,70 @@
+// Decoded values of a table's numeric, logical and date columns, held as plain arrays.
+//
+// Sums, groupings and orderings read the same few columns of every record again and again;
+// decoding the ASCII of the file each time and jumping across records hundreds of bytes long
+// costs far more than reading an array. The owner decides when the arrays are stale.
+#pragma once
+
+#include "platform/dbase/DbfTypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+class DbfTable;
+
+class ColumnCache
+{
+public:
+    // What a cell hands to SQL, decided once when the column is built.
+    enum class Kind : std::uint8_t {
+        Null,
+        Integer,
+        Real, // the value holds the bits of a double
+        Date, // the value is year * 10000 + month * 100 + day
+        Other // none of these: read the record itself
+    };
+    struct Column
+    {
+        std::vector<Kind> kinds;
+        std::vector<std::int64_t> values;
+        std::uint64_t lastUse = 0;
+    };
+
+    // Columns worth holding: numeric, logical and date (text is read from the file when asked).
+    static bool cacheable(const DbfField &field);
+    // At most this many columns of one table are held at once (each costs 9 bytes a record);
+    // a statement that wants more reads the rest from the file.
+    static constexpr size_t kMaxColumns = 8;
+
+    void clear();
+    // Records the arrays cover (the file's count when they were built); 0 before prepare().
+    std::uint32_t rows() const { return m_rows; }
+    bool live(std::uint32_t row) const { return m_live[row] != 0; }
+    const Column *column(int field) const
+    {
+        return static_cast<size_t>(field) < m_columns.size() ? m_columns[static_cast<size_t>(field)].get()
+                                                             : nullptr;
+    }
+
+    // Makes sure the deletion flags and every cacheable field of `wanted` are held for the
+    // table's first `rows` records, decoding what is missing in one pass over the records.
+    // Leaves the missing ones out when they would not fit kMaxColumns; dropping the least
+    // recently used columns that `wanted` does not name to make room.
+    void prepare(const DbfTable &table, const std::vector<int> &wanted, std::uint32_t rows);
+
+    // The SQL view of a decoded value in the field's declared type (see sqlvalues::setResult).
+    static Kind cell(const DbfField &field, const DbfValue &value, std::int64_t *out);
+
+private:
+    void decodeInto(const DbfTable &table, const std::vector<int> &fields);
+
+    std::uint32_t m_rows = 0;
+    std::vector<std::uint8_t> m_live; // 1 for a record not marked deleted
+    std::vector<std::unique_ptr<Column>> m_columns; // by field; null when not held
+    std::uint64_t m_clock = 0;
+};
+
+} // namespace platform
