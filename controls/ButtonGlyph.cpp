@@ -7,7 +7,6 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPalette>
 
 namespace controls {
 
@@ -60,7 +59,7 @@ void ButtonGlyph::setNumGlyphs(int value)
     m_numGlyphs = value;
 }
 
-QImage ButtonGlyph::stateImage(TButtonState state, const QPalette &palette)
+QImage ButtonGlyph::stateImage(TButtonState state)
 {
     if (m_glyph.isNull() || m_numGlyphs <= 0)
         return QImage();
@@ -83,8 +82,8 @@ QImage ButtonGlyph::stateImage(TButtonState state, const QPalette &palette)
         const QImage up = glyphFrame(whole, 0, m_numGlyphs).convertToFormat(QImage::Format_ARGB32);
         made = QImage(up.size(), QImage::Format_ARGB32);
         made.fill(Qt::transparent);
-        const QRgb light = palette.color(QPalette::Light).rgb();
-        const QRgb dark = palette.color(QPalette::Dark).rgb();
+        const QRgb light = toQColor(clBtnHighlight).rgb();
+        const QRgb dark = toQColor(clBtnShadow).rgb();
         auto ink = [&up](int x, int y) {
             const QRgb p = up.pixel(x, y);
             return qAlpha(p) > 127 && qGray(p) < 192;
@@ -153,9 +152,9 @@ void ButtonGlyph::layout(const QRect &client, QSize glyph, QSize text, TButtonLa
 
 void ButtonGlyph::draw(QPainter &painter, const QRect &client, QPoint offset, const QString &caption,
                        TButtonLayout buttonLayout, int margin, int spacing, TButtonState state,
-                       bool transparent, const QPalette &palette)
+                       bool transparent)
 {
-    QImage image = stateImage(state, palette);
+    QImage image = stateImage(state);
     const QFontMetrics fm(painter.font());
     QString text = caption;
     text.remove(QLatin1Char('&'));
@@ -177,12 +176,12 @@ void ButtonGlyph::draw(QPainter &painter, const QRect &client, QPoint offset, co
     if (!text.isEmpty()) {
         const QRect textRect(textAt + offset, textSize);
         if (state == TButtonState::bsDisabled) {
-            painter.setPen(palette.color(QPalette::Light));
+            painter.setPen(toQColor(clBtnHighlight));
             painter.drawText(textRect.translated(1, 1), Qt::AlignCenter | Qt::TextSingleLine, text);
-            painter.setPen(palette.color(QPalette::Dark));
+            painter.setPen(toQColor(clBtnShadow));
             painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, text);
         } else {
-            painter.setPen(palette.color(QPalette::ButtonText));
+            painter.setPen(toQColor(clBtnText));
             painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, text);
         }
     }

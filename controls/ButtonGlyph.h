@@ -9,7 +9,6 @@
 #include <QString>
 
 class QPainter;
-class QPalette;
 
 namespace controls {
 
@@ -34,7 +33,7 @@ public:
     TColor transparentColor() const { return m_transparentColor; }
 
     // The image of a state, made once and kept in the shared list.
-    QImage stateImage(TButtonState state, const QPalette &palette);
+    QImage stateImage(TButtonState state);
     GlyphList *glyphList() const { return m_list; }
 
     // Positions of glyph and caption in the client rectangle: margin -1 centres the pair, otherwise
@@ -43,8 +42,7 @@ public:
                        int spacing, QPoint *glyphPos, QPoint *textPos);
 
     void draw(QPainter &painter, const QRect &client, QPoint offset, const QString &caption,
-              TButtonLayout layout, int margin, int spacing, TButtonState state, bool transparent,
-              const QPalette &palette);
+              TButtonLayout layout, int margin, int spacing, TButtonState state, bool transparent);
 
 private:
     void invalidate();

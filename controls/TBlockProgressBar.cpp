@@ -87,9 +87,8 @@ void TBlockProgressBar::buildBlockMask()
 
 void TBlockProgressBar::buildColors()
 {
-    const QPalette pal = palette();
-    const TColor from = resolveRgb(m_startColor, pal);
-    const TColor to = resolveRgb(m_finalColor, pal);
+    const TColor from = resolveRgb(m_startColor);
+    const TColor to = resolveRgb(m_finalColor);
     const int n = thicknessPixels();
     const bool glass = m_barLook == TBlockBarLook::blGlass;
     m_barColors.assign(size_t(m_usableLength + 1), {});
@@ -100,7 +99,7 @@ void TBlockProgressBar::buildColors()
         else
             m_barColors[size_t(p)] = cylinderShade(c, n, glass);
     }
-    const TColor inactive = resolveRgb(m_inactivePosColor, pal);
+    const TColor inactive = resolveRgb(m_inactivePosColor);
     if (m_barKind == TBlockBarKind::bkFlat) {
         m_inactiveColumn.assign(size_t(n), inactive);
     } else {
@@ -357,8 +356,8 @@ void TBlockProgressBar::paintEvent(QPaintEvent *)
     if (m_shaped) {
         QPainter frame(&image);
         frame.setRenderHint(QPainter::Antialiasing, m_cornerRadius > 0);
-        frame.setPen(QPen(toQColor(m_shapeColor, palette()), 1));
-        frame.setBrush(toQColor(m_backgroundColor, palette()));
+        frame.setPen(QPen(toQColor(m_shapeColor), 1));
+        frame.setBrush(toQColor(m_backgroundColor));
         // The radius is the corner ellipse's size, so the drawn radius is half of it.
         frame.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), m_cornerRadius / 2.0, m_cornerRadius / 2.0);
     }
@@ -440,7 +439,7 @@ void TBlockProgressBar::paintEvent(QPaintEvent *)
     }
     if (!m_caption.isEmpty()) {
         painter.setFont(font());
-        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setPen(toQColor(clWindowText));
         painter.setBackgroundMode(Qt::TransparentMode);
         painter.drawText(m_captionX, m_captionY + QFontMetrics(font()).ascent(), m_caption);
     }

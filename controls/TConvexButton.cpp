@@ -62,13 +62,12 @@ void TConvexButton::SetSpacing(int value)
 void TConvexButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    const QPalette pal = palette();
     const bool pressed = isDown();
     const bool focused = hasFocus();
     const TButtonState state = !isEnabled() ? TButtonState::bsDisabled
                                : pressed    ? TButtonState::bsDown
                                             : TButtonState::bsUp;
-    const QColor frame = toQColor(clWindowFrame, pal);
+    const QColor frame = toQColor(clWindowFrame);
     // r holds the desktop's rectangle convention: right and bottom are one past the last pixel.
     int left = 0, top = 0, right = width(), bottom = height();
     if (focused) {
@@ -78,11 +77,11 @@ void TConvexButton::paintEvent(QPaintEvent *)
         ++left, ++top, --right, --bottom;
     }
     p.setPen(frame);
-    p.setBrush(toQColor(m_color, pal));
+    p.setBrush(toQColor(m_color));
     p.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
 
-    const QColor shadow = toQColor(clBtnShadow, pal);
-    const QColor highlight = toQColor(clBtnHighlight, pal);
+    const QColor shadow = toQColor(clBtnShadow);
+    const QColor highlight = toQColor(clBtnHighlight);
     if (pressed) {
         p.fillRect(QRect(left + 2, top + 2, (right - 2) - (left + 2), 2), shadow);
     } else {
@@ -95,9 +94,9 @@ void TConvexButton::paintEvent(QPaintEvent *)
         client.adjust(1, 1, -1, -1);
     p.setFont(font());
     const QPoint offset = pressed ? QPoint(1, 1) : QPoint(0, 0);
-    m_buttonGlyph->draw(p, client, offset, text(), m_layout, m_margin, m_spacing, state, m_transparent, pal);
+    m_buttonGlyph->draw(p, client, offset, text(), m_layout, m_margin, m_spacing, state, m_transparent);
     if (focused) {
-        QPen dotted(pal.color(QPalette::WindowText), 1, Qt::DotLine);
+        QPen dotted(toQColor(clWindowText), 1, Qt::DotLine);
         p.setPen(dotted);
         p.setBrush(Qt::NoBrush);
         p.drawRect(rect().adjusted(6, 6, -7, -7));

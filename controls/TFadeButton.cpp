@@ -294,12 +294,11 @@ void TFadeButton::fadeTick()
 
 TColor TFadeButton::faceColor() const
 {
-    const QPalette pal = palette();
-    TColor face = resolveRgb(m_color, pal);
+    TColor face = resolveRgb(m_color);
     if (isEnabled() && m_hotTrackColor != clNone)
-        face = fadeFaceColor(face, resolveRgb(m_hotTrackColor, pal), m_fadeStep);
+        face = fadeFaceColor(face, resolveRgb(m_hotTrackColor), m_fadeStep);
     if (pressed() && m_colorWhenDown != clNone)
-        face = resolveRgb(m_colorWhenDown, pal);
+        face = resolveRgb(m_colorWhenDown);
     return face;
 }
 
@@ -399,9 +398,8 @@ void TFadeButton::leaveEvent(QEvent *e)
 
 void TFadeButton::paintFace(QPainter &p, const QRect &r, const QColor &face)
 {
-    const QPalette pal = palette();
-    const QColor light = toQColor(m_lightColor, pal);
-    const QColor shadow = toQColor(m_shadowColor, pal);
+    const QColor light = toQColor(m_lightColor);
+    const QColor shadow = toQColor(m_shadowColor);
     const bool down = pressed();
     const int shift = down ? 1 : 0;
     switch (m_style) {
@@ -451,7 +449,6 @@ void TFadeButton::paintFace(QPainter &p, const QRect &r, const QColor &face)
 
 void TFadeButton::paintContents(QPainter &p, const QRect &area)
 {
-    const QPalette pal = palette();
     const bool down = pressed();
     QRect r = area;
     if (down && m_style != TFadeButtonStyle::bsAtlas)
@@ -525,7 +522,7 @@ void TFadeButton::paintContents(QPainter &p, const QRect &area)
     if (!frame.isNull())
         p.drawImage(glyphAt, frame);
     if (!caption.isEmpty()) {
-        p.setPen(isEnabled() ? toQColor(m_fontColor, pal) : toQColor(clGray, pal));
+        p.setPen(isEnabled() ? toQColor(m_fontColor) : toQColor(clGray));
         const int flags = (m_wordWrap ? int(Qt::TextWordWrap) : int(Qt::TextSingleLine)) | hAlign;
         p.drawText(QRect(textAt, QSize(tw, th)), flags, caption);
     }
@@ -537,7 +534,7 @@ void TFadeButton::paintContents(QPainter &p, const QRect &area)
         arrow.lineTo(ax + 6, ay);
         arrow.lineTo(ax + 3, ay + 3);
         arrow.closeSubpath();
-        p.fillPath(arrow, isEnabled() ? toQColor(m_fontColor, pal) : toQColor(clGray, pal));
+        p.fillPath(arrow, isEnabled() ? toQColor(m_fontColor) : toQColor(clGray));
     }
 }
 
@@ -547,7 +544,7 @@ void TFadeButton::paintEvent(QPaintEvent *)
     canvas.fill(Qt::transparent);
     {
         QPainter p(&canvas);
-        paintFace(p, QRect(QPoint(0, 0), size()), toQColor(faceColor(), palette()));
+        paintFace(p, QRect(QPoint(0, 0), size()), toQColor(faceColor()));
         paintContents(p, QRect(QPoint(0, 0), size()));
     }
     QPainter painter(this);

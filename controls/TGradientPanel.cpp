@@ -48,20 +48,19 @@ void TGradientPanel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setPen(Qt::NoPen);
-    const QPalette pal = palette();
     const auto shapes = gradientShapes(m_direction, width(), height(), m_colorCount,
-                                       resolveRgb(m_colorFrom, pal), resolveRgb(m_colorTo, pal));
+                                       resolveRgb(m_colorFrom), resolveRgb(m_colorTo));
     for (const GradientShape &s : shapes) {
         const int l = std::min(s.left, s.right), r = std::max(s.left, s.right);
         const int t = std::min(s.top, s.bottom), b = std::max(s.top, s.bottom);
         if (r <= l || b <= t)
             continue;
         const QRect area(l, t, r - l, b - t);
-        painter.setBrush(toQColor(s.color, pal));
+        painter.setBrush(toQColor(s.color));
         if (s.ellipse)
             painter.drawEllipse(area);
         else
-            painter.fillRect(area, toQColor(s.color, pal));
+            painter.fillRect(area, toQColor(s.color));
     }
 }
 

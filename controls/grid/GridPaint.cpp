@@ -1,7 +1,7 @@
 // Painting primitives shared by the title header, the indicator, the cells and the footer.
 #include "controls/grid/GridPaint.h"
 
-#include "controls/grid/GridColor.h"
+#include "controls/Colors.h"
 #include "controls/grid/TListGridColumn.h"
 
 #include <QFontMetrics>
@@ -32,8 +32,8 @@ std::vector<GradientBand> gradientBands(const QRect &rect, TColor startColor, in
     std::vector<GradientBand> bands;
     if (direction == TListGridGradientDirection::fdNone || rect.isEmpty())
         return bands;
-    const QColor start = resolveColor(startColor);
-    const QColor end = resolveColor(endColor);
+    const QColor start = toQColor(startColor);
+    const QColor end = toQColor(endColor);
     if (colors < 2) {
         bands.push_back({rect, start});
         return bands;
@@ -128,15 +128,15 @@ void drawEdge(QPainter &painter, const QRect &rect, EdgeKind kind, EdgeSides sid
     QColor bottomRight;
     switch (kind) {
     case EdgeKind::RaisedInner:
-        topLeft = resolveColor(clBtnHighlight);
-        bottomRight = resolveColor(clBtnShadow);
+        topLeft = toQColor(clBtnHighlight);
+        bottomRight = toQColor(clBtnShadow);
         break;
     case EdgeKind::SunkenInner:
-        topLeft = resolveColor(clBtnShadow);
-        bottomRight = resolveColor(clBtnHighlight);
+        topLeft = toQColor(clBtnShadow);
+        bottomRight = toQColor(clBtnHighlight);
         break;
     case EdgeKind::Flat:
-        topLeft = bottomRight = resolveColor(clBtnShadow);
+        topLeft = bottomRight = toQColor(clBtnShadow);
         break;
     }
     painter.save();
@@ -169,7 +169,7 @@ void StretchBltTransparent(QPainter &painter, const QRect &dest, const QImage &s
         else if (transparent == clDefault)
             key = source.pixel(0, source.height() - 1) | 0xFF000000u;
         else
-            key = resolveColor(transparent).rgb();
+            key = toQColor(transparent).rgb();
         for (int y = 0; y < part.height(); ++y) {
             auto *line = reinterpret_cast<QRgb *>(part.scanLine(y));
             for (int x = 0; x < part.width(); ++x)
@@ -197,7 +197,7 @@ namespace {
 QImage blankGlyph(int w, int h)
 {
     QImage img(w, h, QImage::Format_RGB32);
-    img.fill(resolveColor(clSilver));
+    img.fill(toQColor(clSilver));
     return img;
 }
 
@@ -301,9 +301,9 @@ void drawCheckBox(QPainter &painter, const QRect &rect, int state, int placement
     const int y = rect.top() + (rect.height() - size.height()) / 2;
     const QRect box(x, y, size.width(), size.height());
     painter.save();
-    painter.fillRect(box, state == 2 ? resolveColor(clBtnFace) : resolveColor(clWindow));
+    painter.fillRect(box, state == 2 ? toQColor(clBtnFace) : toQColor(clWindow));
     if (flat) {
-        painter.setPen(resolveColor(clBtnShadow));
+        painter.setPen(toQColor(clBtnShadow));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(box.adjusted(0, 0, -1, -1));
     } else {
@@ -313,7 +313,7 @@ void drawCheckBox(QPainter &painter, const QRect &rect, int state, int placement
         painter.drawLine(box.left() + 1, box.top() + 1, box.left() + 1, box.bottom() - 1);
     }
     if (state != 0) {
-        QPen pen(state == 2 ? resolveColor(clBtnShadow) : QColor(Qt::black));
+        QPen pen(state == 2 ? toQColor(clBtnShadow) : QColor(Qt::black));
         pen.setWidth(2);
         painter.setPen(pen);
         painter.setRenderHint(QPainter::Antialiasing, false);
@@ -326,11 +326,11 @@ void drawCheckBox(QPainter &painter, const QRect &rect, int state, int placement
 void drawDropDownButton(QPainter &painter, const QRect &rect, bool flat)
 {
     painter.save();
-    painter.fillRect(rect, resolveColor(clBtnFace));
+    painter.fillRect(rect, toQColor(clBtnFace));
     drawEdge(painter, rect, flat ? EdgeKind::Flat : EdgeKind::RaisedInner);
     const QPoint c = rect.center();
     painter.setPen(Qt::NoPen);
-    painter.setBrush(resolveColor(clBtnText));
+    painter.setBrush(toQColor(clBtnText));
     painter.drawPolygon(QPolygon() << QPoint(c.x() - 3, c.y() - 1) << QPoint(c.x() + 3, c.y() - 1)
                                    << QPoint(c.x(), c.y() + 2));
     painter.restore();
@@ -339,7 +339,7 @@ void drawDropDownButton(QPainter &painter, const QRect &rect, bool flat)
 void drawEllipsisButton(QPainter &painter, const QRect &square)
 {
     painter.save();
-    painter.fillRect(square, resolveColor(clBtnFace));
+    painter.fillRect(square, toQColor(clBtnFace));
     drawEdge(painter, square, EdgeKind::RaisedInner);
     const int dot = std::max(1, square.height() / 8);
     // Three dots with a gap of two dot sizes between them.
@@ -347,7 +347,7 @@ void drawEllipsisButton(QPainter &painter, const QRect &square)
     int x = square.left() + (square.width() - total) / 2;
     const int y = square.top() + (square.height() - dot) / 2;
     for (int i = 0; i < 3; ++i, x += dot * 3)
-        painter.fillRect(QRect(x, y, dot, dot), resolveColor(clBtnText));
+        painter.fillRect(QRect(x, y, dot, dot), toQColor(clBtnText));
     painter.restore();
 }
 
@@ -370,7 +370,7 @@ void paintProgressCell(QPainter &painter, const TListGridColumn &column, const Q
         QPainter p(&buffer);
         const int len = progressBarLength(rect.width(), value, column.ProgressMin, column.ProgressMax);
         if (len > 0)
-            p.fillRect(QRect(0, 1, len, rect.height() - 2), resolveColor(column.ProgressColor));
+            p.fillRect(QRect(0, 1, len, rect.height() - 2), toQColor(column.ProgressColor));
     }
     painter.drawImage(rect.topLeft(), buffer);
 }
@@ -395,7 +395,7 @@ void paintHyperlinkCell(QPainter &painter, const TListGridColumn &column, const 
     QFont f = painter.font();
     f.setUnderline(true);
     painter.setFont(f);
-    painter.setPen(resolveColor(clBlue));
+    painter.setPen(toQColor(clBlue));
     WriteText(painter, rect, 0, 0, text, column.Alignment, column.TextEllipsis, false, rightToLeft);
     painter.restore();
 }
@@ -404,10 +404,10 @@ void paintButtonCell(QPainter &painter, const TListGridColumn &column, const QRe
                      bool flat, bool hover, bool rightToLeft)
 {
     painter.save();
-    painter.fillRect(rect, hover ? resolveColor(cl3DLight) : resolveColor(clBtnFace));
+    painter.fillRect(rect, hover ? toQColor(cl3DLight) : toQColor(clBtnFace));
     drawEdge(painter, rect, flat ? EdgeKind::Flat : EdgeKind::RaisedInner);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(resolveColor(clBtnText));
+    painter.setPen(toQColor(clBtnText));
     WriteText(painter, rect, 0, 0, text, TAlignment::taCenter, column.TextEllipsis, false, rightToLeft);
     painter.restore();
 }

@@ -2,7 +2,7 @@
 // always takes the odd colour whatever record it holds.
 #include "controls/grid/ListGridDelegate.h"
 
-#include "controls/grid/GridColor.h"
+#include "controls/Colors.h"
 #include "controls/grid/GridPaint.h"
 #include "controls/grid/JpegCodec.h"
 #include "controls/grid/TListGrid.h"
@@ -47,7 +47,7 @@ void ListGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
     painter->save();
     // Data grid lines.
-    painter->setPen(resolveColor(clSilver));
+    painter->setPen(toQColor(clSilver));
     if (colLines)
         painter->drawLine(full.right(), full.top(), full.right(), full.bottom());
     if (rowLines)
@@ -69,12 +69,12 @@ void ListGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     }
     if (grid_->OnGetCellParams)
         grid_->OnGetCellParams(grid_, row, column, font.font, background, highlight);
-    const QColor bg = resolveColor(background);
+    const QColor bg = toQColor(background);
     // Over a wallpaper, cells of the plain grid colour let it show through.
     const bool wallpaper = !style.Background().isNull() || style.Gradient(TListGridStyle::Wallpaper).Active();
     const bool fill = !(wallpaper && !highlight && background == grid_->Color());
     painter->setFont(font.font);
-    painter->setPen(resolveColor(font.color));
+    painter->setPen(toQColor(font.color));
     painter->setBrush(fill ? QBrush(bg) : QBrush(Qt::NoBrush));
     auto fillCell = [&] {
         if (fill)
@@ -122,9 +122,9 @@ void ListGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
                 if (gradient.Active())
                     GradientFill(*painter, band, gradient.StartColor(), 255, gradient.Direction(), gradient.EndColor());
                 else
-                    painter->fillRect(band, resolveColor(grouping->Color));
+                    painter->fillRect(band, toQColor(grouping->Color));
                 painter->setFont(grouping->Font.font);
-                painter->setPen(resolveColor(grouping->Font.color));
+                painter->setPen(toQColor(grouping->Font.color));
                 painter->setBrush(Qt::NoBrush);
                 WriteText(*painter, cell, 2, 2, groupText, column ? column->Alignment : TAlignment::taLeftJustify,
                           TListGridTextEllipsis::teNone, false, false);
@@ -199,7 +199,7 @@ void ListGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     // The focus rectangle marks the current cell when whole rows are not selected.
     if (selectedState && (options.has(GridOption::dgAlwaysShowSelection) || grid_->hasFocus()) &&
         !options.has(GridOption::dgRowSelect) && index == grid_->currentIndex() && grid_->isActiveWindow()) {
-        QPen pen(resolveColor(clHighlightText));
+        QPen pen(toQColor(clHighlightText));
         pen.setStyle(Qt::DotLine);
         painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);

@@ -1,7 +1,7 @@
 // The footer strip is painted off-screen and copied in one step.
 #include "controls/grid/ListGridFooter.h"
 
-#include "controls/grid/GridColor.h"
+#include "controls/Colors.h"
 #include "controls/grid/GridPaint.h"
 #include "controls/grid/TListGrid.h"
 
@@ -15,7 +15,7 @@ ListGridFooter::ListGridFooter(TListGrid *grid) : QWidget(grid), grid_(grid) {}
 void ListGridFooter::paintEvent(QPaintEvent *)
 {
     QImage buffer(size(), QImage::Format_RGB32);
-    buffer.fill(resolveColor(grid_->FooterColor()));
+    buffer.fill(toQColor(grid_->FooterColor()));
     {
         QPainter p(&buffer);
         p.setFont(grid_->Font().font);
@@ -43,10 +43,10 @@ void ListGridFooter::paintEvent(QPaintEvent *)
                 if (gradient.Active())
                     GradientFill(p, cell, gradient.StartColor(), 255, gradient.Direction(), gradient.EndColor());
                 else
-                    p.fillRect(cell, resolveColor(grid_->FooterColor()));
+                    p.fillRect(cell, toQColor(grid_->FooterColor()));
                 drawEdge(p, cell, EdgeKind::SunkenInner);
                 p.setBrush(Qt::NoBrush);
-                p.setPen(resolveColor(grid_->Font().color));
+                p.setPen(toQColor(grid_->Font().color));
                 WriteText(p, cell.adjusted(2, 0, -2, 0), 0, 0, text, column->Alignment, TListGridTextEllipsis::teNone,
                           false, false);
             }

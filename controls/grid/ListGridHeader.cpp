@@ -2,7 +2,7 @@
 // column to the form, which decides how to order its data.
 #include "controls/grid/ListGridHeader.h"
 
-#include "controls/grid/GridColor.h"
+#include "controls/Colors.h"
 #include "controls/grid/GridPaint.h"
 #include "controls/grid/TListGrid.h"
 
@@ -83,7 +83,7 @@ void ListGridHeader::paintSection(QPainter *painter, const QRect &rect, int logi
     painter->save();
     QRect cell = rect.adjusted(0, 0, colLines ? -line : 0, rowLines ? -line : 0);
     // The grid lines between title cells.
-    painter->setPen(resolveColor(clWindowFrame));
+    painter->setPen(toQColor(clWindowFrame));
     if (colLines)
         painter->drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
     if (rowLines)
@@ -107,9 +107,9 @@ void ListGridHeader::paintSection(QPainter *painter, const QRect &rect, int logi
             GradientFill(*painter, band, bandGradient.StartColor(), 255, bandGradient.Direction(),
                          bandGradient.EndColor());
         else
-            painter->fillRect(band, resolveColor(column->Title.Color));
+            painter->fillRect(band, toQColor(column->Title.Color));
         painter->setFont(grid_->BandsFont().font);
-        painter->setPen(resolveColor(grid_->BandsFont().color));
+        painter->setPen(toQColor(grid_->BandsFont().color));
         painter->setBrush(Qt::NoBrush);
         WriteText(*painter, band.adjusted(1, 1, -1, -1), 0, 0, grid_->Bands().at(column->BandIndex()),
                   TAlignment::taCenter, TListGridTextEllipsis::teNone, ex.has(ExOption::eoTitleWordWrap), false);
@@ -120,7 +120,7 @@ void ListGridHeader::paintSection(QPainter *painter, const QRect &rect, int logi
             drawEdge(*painter, band, EdgeKind::RaisedInner, EdgeSides::LeftBottom);
         }
         // The line under the band belongs to the title grid.
-        painter->setPen(resolveColor(clWindowFrame));
+        painter->setPen(toQColor(clWindowFrame));
         painter->drawLine(rect.left(), band.bottom() + 1, rect.right(), band.bottom() + 1);
         painter->setClipping(false);
         captionArea.setTop(cell.top() + grid_->DefaultRowHeight() + 3);
@@ -132,7 +132,7 @@ void ListGridHeader::paintSection(QPainter *painter, const QRect &rect, int logi
         GradientFill(*painter, face, titleGradient.StartColor(), 255, titleGradient.Direction(),
                      titleGradient.EndColor());
     else
-        painter->fillRect(face, resolveColor(column->Title.Color));
+        painter->fillRect(face, toQColor(column->Title.Color));
     const EdgeKind edge = grid_->Flat() ? EdgeKind::Flat
                           : (selectedTitle || pressed) ? EdgeKind::SunkenInner
                                                        : EdgeKind::RaisedInner;
@@ -153,7 +153,7 @@ void ListGridHeader::paintSection(QPainter *painter, const QRect &rect, int logi
     if (!column->Title.Caption.isEmpty()) {
         painter->setBrush(Qt::NoBrush);
         painter->setFont(column->Title.Font.font);
-        painter->setPen(resolveColor(column->Title.Font.color));
+        painter->setPen(toQColor(column->Title.Font.color));
         WriteText(*painter, textArea, 2, 2, column->Title.Caption, column->Title.Alignment,
                   TListGridTextEllipsis::teNone, ex.has(ExOption::eoTitleWordWrap), false);
     }
@@ -165,7 +165,7 @@ void ListGridHeader::paintSection(QPainter *painter, const QRect &rect, int logi
             QFont small(QStringLiteral("Small Fonts"));
             small.setPointSize(5);
             painter->setFont(small);
-            painter->setPen(resolveColor(column->Title.Font.color));
+            painter->setPen(toQColor(column->Title.Font.color));
             const QRect captionRect(x - 12, y, 12, mark->height());
             painter->drawText(captionRect, Qt::AlignCenter, column->SortCaption());
         }

@@ -1,7 +1,7 @@
 // Indicator cells: state glyph on the current and selected rows, optional check box and row number.
 #include "controls/grid/ListGridIndicator.h"
 
-#include "controls/grid/GridColor.h"
+#include "controls/Colors.h"
 #include "controls/grid/GridPaint.h"
 #include "controls/grid/TListGrid.h"
 
@@ -38,13 +38,13 @@ void ListGridIndicator::paintSection(QPainter *painter, const QRect &rect, int l
     const bool rowLines = options.has(GridOption::dgRowLines);
     const int line = grid_->GridLineWidth();
     painter->save();
-    painter->setPen(resolveColor(clWindowFrame));
+    painter->setPen(toQColor(clWindowFrame));
     if (colLines)
         painter->drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
     if (rowLines)
         painter->drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
     const QRect cell = rect.adjusted(0, 0, colLines ? -line : 0, rowLines ? -line : 0);
-    painter->fillRect(cell, resolveColor(grid_->FixedColor()));
+    painter->fillRect(cell, toQColor(grid_->FixedColor()));
     if (grid_->Flat()) {
         drawEdge(*painter, cell, EdgeKind::Flat);
     } else {
@@ -69,7 +69,7 @@ void ListGridIndicator::paintSection(QPainter *painter, const QRect &rect, int l
         const int number = logicalIndex - grid_->TopRow() + 1;
         const int margin = colLines && rowLines ? 3 : 6;
         painter->setFont(grid_->Font().font);
-        painter->setPen(resolveColor(grid_->Font().color));
+        painter->setPen(toQColor(grid_->Font().color));
         painter->drawText(QRect(area.left(), area.top(), glyphLeft - margin - area.left(), area.height()),
                           Qt::AlignRight | Qt::AlignVCenter, QString::number(number));
     }

@@ -1,32 +1,13 @@
-// Enumerations, colour constants and option sets shared by the list grid and its configuration classes.
+// Enumerations and option sets shared by the list grid and its configuration classes; its colours
+// are the controls' TColor values.
 #pragma once
+
+#include "controls/Colors.h"
 
 #include <cstdint>
 #include <initializer_list>
 
 namespace controls {
-
-// The program's 32-bit colour: 0x00BBGGRR, 0xFF0000nn for system colour nn, clNone for no colour.
-using TColor = std::uint32_t;
-
-constexpr TColor clNone = 0x1FFFFFFF;
-// Transparent colour meaning "take the bitmap's bottom-left pixel".
-constexpr TColor clDefault = 0x20000000;
-constexpr TColor clWhite = 0x00FFFFFF;
-constexpr TColor clBlack = 0x00000000;
-constexpr TColor clBlue = 0x00FF0000;
-constexpr TColor clSilver = 0x00C0C0C0;
-constexpr TColor clWindow = 0xFF000005;
-constexpr TColor clWindowText = 0xFF000008;
-constexpr TColor clWindowFrame = 0xFF000006;
-constexpr TColor clHighlight = 0xFF00000D;
-constexpr TColor clHighlightText = 0xFF00000E;
-constexpr TColor clBtnFace = 0xFF00000F;
-constexpr TColor clBtnShadow = 0xFF000010;
-constexpr TColor clBtnText = 0xFF000012;
-constexpr TColor clBtnHighlight = 0xFF000014;
-constexpr TColor cl3DLight = 0xFF000016;
-constexpr TColor clInfoBk = 0xFF000018;
 
 enum class TListGridSortType { stNone, stAscending, stDescending };
 

@@ -2,7 +2,7 @@
 // Painting lives in the header, indicator, delegate and footer classes.
 #include "controls/grid/TListGrid.h"
 
-#include "controls/grid/GridColor.h"
+#include "controls/Colors.h"
 #include "controls/grid/GridPaint.h"
 #include "controls/grid/ListGridDelegate.h"
 #include "controls/grid/ListGridFooter.h"
@@ -69,7 +69,7 @@ TListGrid::TListGrid(QWidget *parent)
     setAutoScroll(true);
 
     QPalette pal = palette();
-    pal.setColor(QPalette::Base, resolveColor(color_));
+    pal.setColor(QPalette::Base, toQColor(color_));
     setPalette(pal);
 
     if (auto *corner = findChild<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
@@ -78,7 +78,7 @@ TListGrid::TListGrid(QWidget *parent)
     scrollHint_ = new QLabel(this, Qt::ToolTip);
     scrollHint_->setAutoFillBackground(true);
     QPalette hintPal = scrollHint_->palette();
-    hintPal.setColor(QPalette::Window, resolveColor(clInfoBk));
+    hintPal.setColor(QPalette::Window, toQColor(clInfoBk));
     scrollHint_->setPalette(hintPal);
     scrollHint_->setFrameStyle(QFrame::Box | QFrame::Plain);
     scrollHint_->hide();
@@ -515,7 +515,7 @@ void TListGrid::SetColor(TColor value)
     const TColor old = color_;
     color_ = value;
     QPalette pal = palette();
-    pal.setColor(QPalette::Base, resolveColor(value));
+    pal.setColor(QPalette::Base, toQColor(value));
     setPalette(pal);
     if (style_->Style() == TListGridStyleKind::gsNormal) {
         // gsNormal follows the grid colour.
@@ -924,9 +924,9 @@ bool TListGrid::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Paint: {
         QPainter p(corner);
         const QRect r = corner->rect();
-        p.fillRect(r, resolveColor(fixedColor_));
+        p.fillRect(r, toQColor(fixedColor_));
         const QRect cell = r.adjusted(0, 0, -1, -1);
-        p.setPen(resolveColor(clWindowFrame));
+        p.setPen(toQColor(clWindowFrame));
         p.drawLine(r.topRight(), r.bottomRight());
         p.drawLine(r.bottomLeft(), r.bottomRight());
         if (flat_) {
@@ -940,7 +940,7 @@ bool TListGrid::eventFilter(QObject *watched, QEvent *event)
             const int top = (cell.height() - 7) / 2;
             const int cx = cell.left() + cell.width() / 2;
             p.setPen(Qt::NoPen);
-            p.setBrush(resolveColor(clBtnText));
+            p.setBrush(toQColor(clBtnText));
             p.drawPolygon(QPolygon() << QPoint(cx - 3, top) << QPoint(cx + 3, top + 3) << QPoint(cx - 3, top + 6));
         }
         return true;

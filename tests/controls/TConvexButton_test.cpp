@@ -67,13 +67,13 @@ TEST(TConvexButton, StatesOfATwoFrameGlyph)
     QImage image = renderAndSave(button, QStringLiteral("convex_up"));
     EXPECT_EQ(pixelColor(image, 12, 12), rgbColor(255, 0, 0));
     EXPECT_EQ(pixelColor(image, 5, 20), clWhite); // the olive corner pixel is not painted
-    EXPECT_EQ(pixelColor(image, 0, 12), resolveRgb(clWindowFrame, button.palette()));
-    EXPECT_EQ(pixelColor(image, 12, 2), resolveRgb(clBtnHighlight, button.palette()));
-    EXPECT_EQ(pixelColor(image, 12, 22), resolveRgb(clBtnShadow, button.palette()));
+    EXPECT_EQ(pixelColor(image, 0, 12), resolveRgb(clWindowFrame));
+    EXPECT_EQ(pixelColor(image, 12, 2), resolveRgb(clBtnHighlight));
+    EXPECT_EQ(pixelColor(image, 12, 22), resolveRgb(clBtnShadow));
 
     button.setDown(true); // pressed: dark top line, contents one pixel right and down
     image = renderAndSave(button, QStringLiteral("convex_down"));
-    EXPECT_EQ(pixelColor(image, 12, 2), resolveRgb(clBtnShadow, button.palette()));
+    EXPECT_EQ(pixelColor(image, 12, 2), resolveRgb(clBtnShadow));
     EXPECT_EQ(pixelColor(image, 5, 12), clWhite);
     EXPECT_EQ(pixelColor(image, 6, 12), rgbColor(255, 0, 0));
     button.setDown(false);
@@ -97,8 +97,8 @@ TEST(TConvexButton, DisabledSingleFrameIsEmbossed)
     button.setEnabled(false);
     const QImage image = renderAndSave(button, QStringLiteral("convex_embossed"));
     const QPalette pal = button.palette();
-    EXPECT_EQ(pixelColor(image, 5 + 6, 5 + 6), resolveRgb(clBtnShadow, pal));      // ink in shadow
-    EXPECT_EQ(pixelColor(image, 5 + 12, 5 + 12), resolveRgb(clBtnHighlight, pal)); // offset highlight
+    EXPECT_EQ(pixelColor(image, 5 + 6, 5 + 6), resolveRgb(clBtnShadow));      // ink in shadow
+    EXPECT_EQ(pixelColor(image, 5 + 12, 5 + 12), resolveRgb(clBtnHighlight)); // offset highlight
     EXPECT_EQ(pixelColor(image, 5 + 2, 5 + 2), clWhite);                           // transparent
 }
 

@@ -166,5 +166,5 @@ TEST(TGradientPanel, SystemColoursBlendAsTheirRgb)
     panel.SetColorFrom(clBtnFace);
     panel.SetColorTo(clBtnFace);
     const QImage image = renderAndSave(panel, QStringLiteral("gradient_system_colour"));
-    EXPECT_EQ(pixelColor(image, 50, 50), resolveRgb(clBtnFace, panel.palette()));
+    EXPECT_EQ(pixelColor(image, 50, 50), resolveRgb(clBtnFace));
 }

@@ -1,5 +1,5 @@
 // Style presets, gradient fill geometry, title height and column copying.
-#include "controls/grid/GridColor.h"
+#include "controls/Colors.h"
 #include "controls/grid/GridPaint.h"
 #include "controls/grid/TListGridColumns.h"
 #include "controls/grid/TListGridStyle.h"
@@ -40,13 +40,8 @@ TEST(TListGridStyle, PresetsAndCustomColours)
     EXPECT_FALSE(TListGridStyle(nullptr).PaintsRows());
 }
 
-TEST(GridColor, ResolvesPlainSystemAndNone)
+TEST(GridPaint, PaletteRgbMarksThePaletteRelativeForm)
 {
-    EXPECT_EQ(resolveColor(0x00FF8040), QColor(0x40, 0x80, 0xFF));
-    EXPECT_EQ(resolveColor(clWindow), QColor(255, 255, 255));
-    EXPECT_EQ(resolveColor(clBtnFace), QColor(240, 240, 240));
-    EXPECT_FALSE(resolveColor(clNone).isValid());
-    EXPECT_EQ(resolveToRgb(clWindow), 0x00FFFFFFu);
     EXPECT_EQ(PaletteRGB(0x00112233), 0x02112233u);
 }
 

@@ -2,7 +2,7 @@
 // picture cells. Each render is saved under rendered/ to be looked at.
 #include "grid_fixture.h"
 
-#include "controls/grid/GridColor.h"
+#include "controls/Colors.h"
 #include "controls/grid/JpegCodec.h"
 #include "controls/grid/ListGridHeader.h"
 #include "controls/grid/TListGrid.h"
@@ -35,7 +35,7 @@ void configureLikeForm(TListGrid &grid)
 
 QRgb rgbOf(TColor color)
 {
-    return resolveColor(color).rgb();
+    return toQColor(color).rgb();
 }
 
 // A pixel of a data cell away from its text: the right part of the cell, two pixels from the top.
