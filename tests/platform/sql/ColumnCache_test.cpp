@@ -1,0 +1,243 @@
+// The decoded-column cache behind scans: the same values as reading the records one by one,
+// and never a stale answer after another writer changed the file between two statements.
+#include "platform/dbase/DbfTable.h"
+#include "platform/sql/Database.h"
+#include "sql_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+
+using platform::Database;
+using platform::DbfTable;
+using platform::DbfValue;
+using platform::Value;
+using sqltest::field;
+using sqltest::ScratchFolder;
+
+namespace {
+
+std::string rows(Database &db, const std::string &sql, std::initializer_list<Value> values = {})
+{
+    platform::Statement st = db.prepare(sql);
+    int i = 1;
+    for (const Value &v : values)
+        st.bind(i++, v);
+    std::string out;
+    while (st.step()) {
+        if (!out.empty())
+            out += "|";
+        for (int c = 0; c < st.columnCount(); ++c) {
+            if (c)
+                out += ",";
+            out += st.isNull(c) ? "NULL" : st.toText(c);
+        }
+    }
+    return out;
+}
+
+// Overwrites one field of a record with raw bytes, as a foreign program might have left it.
+void pokeField(const std::string &path, std::uint32_t record, const std::string &name, const std::string &bytes)
+{
+    std::uint64_t at = 0;
+    {
+        auto table = DbfTable::open(path, DbfTable::Mode::ReadOnly);
+        const platform::DbfField &f = table->fields()[static_cast<size_t>(table->fieldIndex(name))];
+        ASSERT_EQ(bytes.size(), static_cast<size_t>(f.length)) << name;
+        at = table->headerLength() + std::uint64_t(record) * std::uint64_t(table->recordLength()) +
+             std::uint64_t(f.offset);
+    }
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(at));
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+timespec modified(const std::string &path)
+{
+    struct stat st;
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return st.st_mtim;
+}
+
+void setModified(const std::string &path, timespec when)
+{
+    const timespec times[2] = {when, when};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Puts the file's last change an hour back, so that its stamp counts as settled.
+void ageFile(const std::string &path)
+{
+    timespec old = modified(path);
+    old.tv_sec -= 3600;
+    setModified(path, old);
+}
+
+TEST(DatabaseCacheTest, ScansGiveWhatTheRecordsSay)
+{
+    ScratchFolder folder("sql-cache-values");
+    const std::string path = folder.file("Valori.dbf");
+    // Ten cacheable columns: more than the cache holds for one statement, so SELECT * reads
+    // some from the arrays and the rest from the records.
+    DbfTable::create(path, {field("A", 'N', 10), field("B", 'N', 10, 2), field("C", 'N', 12, 3),
+                            field("D", 'L', 1), field("E", 'D', 8), field("T", 'C', 20), field("N1", 'N', 4),
+                            field("N2", 'N', 4), field("N3", 'N', 4), field("N4", 'N', 4, 1),
+                            field("N5", 'N', 4)});
+    {
+        // C becomes F (floating), which only other programs write: the type byte of its
+        // 32-byte descriptor, the third after the 32-byte header.
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(32 + 2 * 32 + 11);
+        file.put('F');
+    }
+    struct Raw
+    {
+        const char *a, *b, *c, *d, *e, *t;
+    } raws[] = {
+        {"         7", "    123.45", "       1.500", "T", "20240229", "Popescu Ion"},
+        {"      -0.5", "      12.3", "       1.5e2", "f", "20240230", ""},
+        {"       12.", "    -0.001", "           3", "?", "        ", "                    "},
+        {"     1,5  ", "      1,25", "      -2,5  ", " ", "2024-1-1", "A"},
+        {"**********", "  12abc   ", "  ********  ", "Y", "19991231", "  leading blanks    "},
+        {"   -      ", "     1e3  ", "        -0.0", "n", "00000000", "x                   "},
+        {"1234567890", "      +5  ", "            ", "F", "99991231", "tab\there            "},
+        {"    -00007", "1234567.89", "  123456.789", "t", "00010101", "ăîâșț               "},
+        {"  12 34   ", "   -  1.00", "   .5       ", "N", "2023123 ", "quote ' and \"        "},
+        {"9999999999999999", "0.1234567890123456789", " ", "y", "20000101", "end"},
+    };
+    {
+        auto table = DbfTable::open(path);
+        for (size_t i = 0; i < std::size(raws); ++i)
+            table->append(std::vector<DbfValue>(11, std::monostate{}));
+    }
+    auto fit = [](const char *text, size_t length) {
+        std::string s(text);
+        s.resize(length, ' ');
+        return s;
+    };
+    for (std::uint32_t i = 0; i < std::size(raws); ++i) {
+        pokeField(path, i, "A", fit(raws[i].a, 10));
+        pokeField(path, i, "B", fit(raws[i].b, 10));
+        pokeField(path, i, "C", fit(raws[i].c, 12));
+        pokeField(path, i, "D", fit(raws[i].d, 1));
+        pokeField(path, i, "E", fit(raws[i].e, 8));
+        pokeField(path, i, "T", fit(raws[i].t, 20));
+        pokeField(path, i, "N1", fit(std::to_string(i).c_str(), 4));
+        pokeField(path, i, "N4", fit(i % 2 ? " 1.5" : "   2", 4));
+    }
+    // Text padded with zero bytes, and cp1250 letters.
+    pokeField(path, 3, "T", std::string("A") + std::string(19, '\0'));
+    pokeField(path, 1, "T", "\xAA" "tefan \xDE" "urcanu      ");
+
+    const std::string columns = "typeof(A), A, typeof(B), B, typeof(C), C, typeof(D), D, typeof(E), E, "
+                                "typeof(T), T, N1, N2, N3, N4, typeof(N4), N5";
+    for (bool settled : {false, true}) {
+        if (settled)
+            ageFile(path);
+        // One connection only ever reads single records (never cached), the other scans.
+        Database direct(folder.path());
+        Database scanning(folder.path());
+        std::string expected;
+        for (std::int64_t row = 0; row < static_cast<std::int64_t>(std::size(raws)); ++row) {
+            if (!expected.empty())
+                expected += "|";
+            expected += rows(direct, "SELECT " + columns + " FROM Valori WHERE rowid = ?", {row});
+        }
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(rows(scanning, "SELECT " + columns + " FROM Valori"), expected) << settled << round;
+            // Every cacheable column at once: more than the cache holds.
+            EXPECT_EQ(rows(scanning, "SELECT " + columns + " FROM Valori WHERE A IS NOT 5 OR N5 IS NULL"),
+                      expected)
+                << settled << round;
+        }
+        // Grouping and lookups over the cached columns agree with the engine's own.
+        EXPECT_EQ(rows(scanning, "SELECT A, COUNT(*), SUM(B) FROM Valori GROUP BY A"),
+                  rows(scanning, "SELECT A, COUNT(*), SUM(B) FROM Valori GROUP BY +A"));
+        EXPECT_EQ(rows(scanning, "SELECT N1 FROM Valori WHERE N4 = 1.5"),
+                  rows(scanning, "SELECT N1 FROM Valori WHERE +N4 = 1.5"));
+        EXPECT_EQ(rows(scanning, "SELECT N1 FROM Valori WHERE N4 = 2"), "0|2|4|6|8");
+    }
+}
+
+TEST(DatabaseCacheTest, AnotherWriterBetweenTwoStatementsIsSeen)
+{
+    // settled: the file last changed long ago, so its stamp catches the next change.
+    // !settled: the file just changed, and the other writer's change even leaves the stamp as
+    // it was (a write in the same tick of the file clock, same length).
+    for (bool settled : {true, false}) {
+        SCOPED_TRACE(settled ? "settled" : "same tick");
+        ScratchFolder folder("sql-cache-stale");
+        const std::string path = folder.file("Facturi.dbf");
+        DbfTable::create(path, sqltest::facturiFields());
+        auto invoice = [](std::int64_t idom, std::int64_t idfact, double total) {
+            std::vector<DbfValue> values(sqltest::facturiFields().size(), std::monostate{});
+            values[0] = idom;
+            values[1] = idfact;
+            values[3] = total;
+            values[6] = platform::DbfDate{2024, 3, 1};
+            return values;
+        };
+        {
+            auto table = DbfTable::open(path);
+            table->append(invoice(1, 10, 100.5));
+            table->append(invoice(2, 11, 20));
+            table->append(invoice(1, 12, 1));
+        }
+        if (settled)
+            ageFile(path);
+        Database db(folder.path());
+        const std::string sum = "SELECT IDOM, SUM(TOTAL), MAX(DATAF) FROM Facturi GROUP BY IDOM";
+        const std::string lookup = "SELECT IDFACT FROM Facturi WHERE IDOM = ?";
+        ASSERT_EQ(rows(db, sum), "1,101.5,2024-03-01|2,20.0,2024-03-01");
+        ASSERT_EQ(rows(db, lookup, {std::int64_t{2}}), "11");
+        ASSERT_EQ(rows(db, "SELECT SUM(TOTAL) FROM Facturi"), "121.5");
+
+        // In place, through a handle of its own.
+        const timespec before = modified(path);
+        {
+            auto other = DbfTable::open(path);
+            auto changed = invoice(2, 10, 7.25);
+            changed[6] = platform::DbfDate{2025, 1, 31};
+            other->update(0, changed);
+        }
+        if (!settled)
+            setModified(path, before);
+        EXPECT_EQ(rows(db, sum), "1,1.0,2024-03-01|2,27.25,2025-01-31");
+        EXPECT_EQ(rows(db, lookup, {std::int64_t{2}}), "10|11");
+        EXPECT_EQ(rows(db, "SELECT SUM(TOTAL) FROM Facturi"), "28.25");
+
+        // Deleted in place: the record's flag is read from the cache too.
+        {
+            auto other = DbfTable::open(path);
+            other->setDeleted(1, true);
+        }
+        if (!settled)
+            setModified(path, before);
+        EXPECT_EQ(rows(db, sum), "1,1.0,2024-03-01|2,7.25,2025-01-31");
+        EXPECT_EQ(rows(db, "SELECT COUNT(*) FROM Facturi"), "2");
+
+        // Appended.
+        {
+            auto other = DbfTable::open(path);
+            other->append(invoice(3, 13, 0.75));
+        }
+        EXPECT_EQ(rows(db, sum), "1,1.0,2024-03-01|2,7.25,2025-01-31|3,0.75,2024-03-01");
+        EXPECT_EQ(rows(db, lookup, {std::int64_t{3}}), "13");
+
+        // Our own commit, then another writer in the same tick as it.
+        db.execute("UPDATE Facturi SET TOTAL = 5 WHERE IDFACT = 12");
+        EXPECT_EQ(rows(db, "SELECT SUM(TOTAL) FROM Facturi"), "13.0");
+        const timespec ours = modified(path);
+        {
+            auto other = DbfTable::open(path);
+            other->update(2, invoice(3, 12, 6));
+        }
+        setModified(path, ours);
+        EXPECT_EQ(rows(db, sum), "2,7.25,2025-01-31|3,6.75,2024-03-01");
+        EXPECT_EQ(rows(db, lookup, {std::int64_t{3}}), "12|13");
+    }
+}
+
+} // namespace
