@@ -10,10 +10,9 @@
 
 namespace controls {
 
-TCNPEdit::TCNPEdit(QWidget *parent) : QLineEdit(parent)
+TCNPEdit::TCNPEdit(QWidget *parent) : FilteredLineEdit(parent)
 {
     setMaxLength(kCnpLength);
-    setAcceptDrops(false);
 }
 
 bool TCNPEdit::Corect() const
@@ -38,15 +37,7 @@ void TCNPEdit::keyPressEvent(QKeyEvent *event)
         key == Qt::Key_Backspace || key == Qt::Key_Delete || (key >= Qt::Key_0 && key <= Qt::Key_9);
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     if (editing && plain) {
-        EditState s;
-        s.text = text();
-        if (hasSelectedText()) {
-            s.selectionStart = selectionStart();
-            s.selectionLength = int(selectedText().size());
-            s.caret = s.selectionStart;
-        } else {
-            s.caret = cursorPosition();
-        }
+        const EditState s = editState();
         const EditState next = cnpEditKey(s, key);
         if (next.text != s.text)
             setText(next.text);
@@ -55,7 +46,7 @@ void TCNPEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll)) {
-        QLineEdit::keyPressEvent(event);
+        FilteredLineEdit::keyPressEvent(event);
         return;
     }
     const QString typed = event->text();
@@ -64,7 +55,7 @@ void TCNPEdit::keyPressEvent(QKeyEvent *event)
                             key == Qt::Key_Escape || key == Qt::Key_Tab || key == Qt::Key_Backtab;
     if (navigation || typed.isEmpty()) {
         if (!event->matches(QKeySequence::Undo) && !event->matches(QKeySequence::Redo)) {
-            QLineEdit::keyPressEvent(event);
+            FilteredLineEdit::keyPressEvent(event);
             return;
         }
     }
@@ -82,20 +73,6 @@ void TCNPEdit::contextMenuEvent(QContextMenuEvent *event)
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
-}
-
-void TCNPEdit::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::MiddleButton) {
-        event->accept();
-        return;
-    }
-    QLineEdit::mouseReleaseEvent(event);
-}
-
-void TCNPEdit::dropEvent(QDropEvent *event)
-{
-    event->ignore();
 }
 
 } // namespace controls

@@ -2,12 +2,13 @@
 // the birth date and the sex it carries.
 #pragma once
 
+#include "controls/FilteredLineEdit.h"
+
 #include <QDate>
-#include <QLineEdit>
 
 namespace controls {
 
-class TCNPEdit : public QLineEdit
+class TCNPEdit : public FilteredLineEdit
 {
     Q_OBJECT
 public:
@@ -24,8 +25,6 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
 
 private:
     bool m_acceptGol = false;

@@ -12,31 +12,16 @@
 
 namespace controls {
 
-TNumericF::TNumericF(QWidget *parent) : QLineEdit(parent)
+TNumericF::TNumericF(QWidget *parent) : FilteredLineEdit(parent)
 {
     setText(QStringLiteral("0"));
     setMaxLength(10);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setAcceptDrops(false);
 }
 
 double TNumericF::GetValue() const
 {
     return numericValue(text());
-}
-
-EditState TNumericF::state() const
-{
-    EditState s;
-    s.text = text();
-    if (hasSelectedText()) {
-        s.selectionStart = selectionStart();
-        s.selectionLength = int(selectedText().size());
-        s.caret = s.selectionStart;
-    } else {
-        s.caret = cursorPosition();
-    }
-    return s;
 }
 
 void TNumericF::apply(const EditState &s)
@@ -50,7 +35,7 @@ void TNumericF::apply(const EditState &s)
 
 void TNumericF::typeCharacter(QChar key)
 {
-    const NumericKeyResult r = numericKey(state(), key, m_maskInt, m_maskZec);
+    const NumericKeyResult r = numericKey(editState(), key, m_maskInt, m_maskZec);
     apply(r.state);
     if (r.beep)
         QApplication::beep();
@@ -64,7 +49,7 @@ void TNumericF::pasteText(const QString &text)
 
 void TNumericF::focusInEvent(QFocusEvent *event)
 {
-    QLineEdit::focusInEvent(event);
+    FilteredLineEdit::focusInEvent(event);
     // Queued, because a mouse click that brings the focus would otherwise place the caret after us.
     QTimer::singleShot(0, this, [this]() { setSelection(0, int(text().size())); });
 }
@@ -93,7 +78,7 @@ void TNumericF::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll)) {
-        QLineEdit::keyPressEvent(event);
+        FilteredLineEdit::keyPressEvent(event);
         return;
     }
     if (event->key() == Qt::Key_Backspace) {
@@ -116,7 +101,7 @@ void TNumericF::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    QLineEdit::keyPressEvent(event); // caret movement, Enter and Escape for the form
+    FilteredLineEdit::keyPressEvent(event); // caret movement, Enter and Escape for the form
 }
 
 void TNumericF::contextMenuEvent(QContextMenuEvent *event)
@@ -141,21 +126,6 @@ void TNumericF::contextMenuEvent(QContextMenuEvent *event)
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
-}
-
-void TNumericF::mouseReleaseEvent(QMouseEvent *event)
-{
-    // The middle-button paste of the X selection would bypass the filter.
-    if (event->button() == Qt::MiddleButton) {
-        event->accept();
-        return;
-    }
-    QLineEdit::mouseReleaseEvent(event);
-}
-
-void TNumericF::dropEvent(QDropEvent *event)
-{
-    event->ignore();
 }
 
 } // namespace controls

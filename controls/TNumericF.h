@@ -2,13 +2,11 @@
 // through only the keys that keep its text a number within the integer and decimal masks.
 #pragma once
 
-#include "controls/EditState.h"
-
-#include <QLineEdit>
+#include "controls/FilteredLineEdit.h"
 
 namespace controls {
 
-class TNumericF : public QLineEdit
+class TNumericF : public FilteredLineEdit
 {
     Q_OBJECT
 public:
@@ -28,11 +26,8 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
 
 private:
-    EditState state() const;
     void typeCharacter(QChar key);
     void apply(const EditState &s);
 

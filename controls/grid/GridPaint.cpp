@@ -2,6 +2,7 @@
 #include "controls/grid/GridPaint.h"
 
 #include "controls/Colors.h"
+#include "controls/GradientBands.h"
 #include "controls/grid/TListGridColumn.h"
 
 #include <QFontMetrics>
@@ -11,20 +12,6 @@
 #include <array>
 
 namespace controls {
-
-namespace {
-
-// Windows' MulDiv: the product over the divisor, rounded half away from zero.
-int mulDiv(int a, int b, int c)
-{
-    const long long p = static_cast<long long>(a) * b;
-    if (c == 0)
-        return 0;
-    const long long half = c / 2;
-    return static_cast<int>(p >= 0 ? (p + half) / c : -((-p + half) / c));
-}
-
-} // namespace
 
 std::vector<GradientBand> gradientBands(const QRect &rect, TColor startColor, int colors,
                                         TListGridGradientDirection direction, TColor endColor)
@@ -122,7 +109,7 @@ void WriteText(QPainter &painter, const QRect &rect, int dx, int dy, const QStri
     }
 }
 
-void drawEdge(QPainter &painter, const QRect &rect, EdgeKind kind, EdgeSides sides)
+void drawEdge(QPainter &painter, const QRect &rect, EdgeKind kind)
 {
     QColor topLeft;
     QColor bottomRight;
@@ -141,19 +128,30 @@ void drawEdge(QPainter &painter, const QRect &rect, EdgeKind kind, EdgeSides sid
     }
     painter.save();
     painter.setBrush(Qt::NoBrush);
-    if (sides != EdgeSides::TopRight) {
-        painter.setPen(topLeft);
-        painter.drawLine(rect.topLeft(), rect.bottomLeft());
-        painter.setPen(bottomRight);
-        painter.drawLine(rect.bottomLeft(), rect.bottomRight());
-    }
-    if (sides != EdgeSides::LeftBottom) {
-        painter.setPen(topLeft);
-        painter.drawLine(rect.topLeft(), rect.topRight());
-        painter.setPen(bottomRight);
-        painter.drawLine(rect.topRight(), rect.bottomRight());
-    }
+    painter.setPen(topLeft);
+    painter.drawLine(rect.topLeft(), rect.bottomLeft());
+    painter.setPen(bottomRight);
+    painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+    painter.setPen(topLeft);
+    painter.drawLine(rect.topLeft(), rect.topRight());
+    painter.setPen(bottomRight);
+    painter.drawLine(rect.topRight(), rect.bottomRight());
     painter.restore();
+}
+
+QRect drawFixedCellLines(QPainter &painter, const QRect &rect, bool colLines, bool rowLines, int lineWidth)
+{
+    painter.setPen(toQColor(clWindowFrame));
+    if (colLines)
+        painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
+    if (rowLines)
+        painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+    return rect.adjusted(0, 0, colLines ? -lineWidth : 0, rowLines ? -lineWidth : 0);
+}
+
+void drawFixedCellEdge(QPainter &painter, const QRect &rect, bool flat)
+{
+    drawEdge(painter, rect, flat ? EdgeKind::Flat : EdgeKind::RaisedInner);
 }
 
 void StretchBltTransparent(QPainter &painter, const QRect &dest, const QImage &source, const QRect &sourceRect,

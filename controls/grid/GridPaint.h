@@ -38,9 +38,14 @@ void WriteText(QPainter &painter, const QRect &rect, int dx, int dy, const QStri
 Qt::Alignment qtAlignment(TAlignment alignment);
 
 enum class EdgeKind { RaisedInner, SunkenInner, Flat };
-// Sides: frames the left and bottom, the top and right, or all four sides.
-enum class EdgeSides { LeftBottom, TopRight, All };
-void drawEdge(QPainter &painter, const QRect &rect, EdgeKind kind, EdgeSides sides = EdgeSides::All);
+// The one-pixel frame of a rectangle: light top and left, dark bottom and right for a raised edge.
+void drawEdge(QPainter &painter, const QRect &rect, EdgeKind kind);
+
+// The fixed cells (titles, indicator, the corner) share their look: grid lines on the right and
+// bottom in the window-frame colour, and a raised face that a flat grid draws as a plain frame.
+// drawFixedCellLines returns the cell inside the lines.
+QRect drawFixedCellLines(QPainter &painter, const QRect &rect, bool colLines, bool rowLines, int lineWidth);
+void drawFixedCellEdge(QPainter &painter, const QRect &rect, bool flat);
 
 // A stretched copy of a source rectangle where the transparent colour's pixels are left untouched:
 // clNone stretches plainly, clDefault takes the bottom-left pixel, a monochrome bitmap uses white.

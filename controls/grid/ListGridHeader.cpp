@@ -81,13 +81,7 @@ void ListGridHeader::paintSection(QPainter *painter, const QRect &rect, int logi
     const bool rowLines = options.has(GridOption::dgRowLines);
     const int line = grid_->GridLineWidth();
     painter->save();
-    QRect cell = rect.adjusted(0, 0, colLines ? -line : 0, rowLines ? -line : 0);
-    // The grid lines between title cells.
-    painter->setPen(toQColor(clWindowFrame));
-    if (colLines)
-        painter->drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
-    if (rowLines)
-        painter->drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+    const QRect cell = drawFixedCellLines(*painter, rect, colLines, rowLines, line);
 
     const bool selectedTitle =
         ex.has(ExOption::eoSelectedTitle) && grid_->CurrentColumnIndex() == column->Index();
@@ -113,12 +107,7 @@ void ListGridHeader::paintSection(QPainter *painter, const QRect &rect, int logi
         painter->setBrush(Qt::NoBrush);
         WriteText(*painter, band.adjusted(1, 1, -1, -1), 0, 0, grid_->Bands().at(column->BandIndex()),
                   TAlignment::taCenter, TListGridTextEllipsis::teNone, ex.has(ExOption::eoTitleWordWrap), false);
-        if (grid_->Flat()) {
-            drawEdge(*painter, band, EdgeKind::Flat);
-        } else {
-            drawEdge(*painter, band, EdgeKind::RaisedInner, EdgeSides::TopRight);
-            drawEdge(*painter, band, EdgeKind::RaisedInner, EdgeSides::LeftBottom);
-        }
+        drawFixedCellEdge(*painter, band, grid_->Flat());
         // The line under the band belongs to the title grid.
         painter->setPen(toQColor(clWindowFrame));
         painter->drawLine(rect.left(), band.bottom() + 1, rect.right(), band.bottom() + 1);
@@ -136,8 +125,7 @@ void ListGridHeader::paintSection(QPainter *painter, const QRect &rect, int logi
     const EdgeKind edge = grid_->Flat() ? EdgeKind::Flat
                           : (selectedTitle || pressed) ? EdgeKind::SunkenInner
                                                        : EdgeKind::RaisedInner;
-    drawEdge(*painter, face, edge, EdgeSides::LeftBottom);
-    drawEdge(*painter, face, edge, EdgeSides::TopRight);
+    drawEdge(*painter, face, edge);
 
     // The caption loses the mark's width when a sort mark is shown.
     QRect textArea = captionArea;

@@ -38,19 +38,9 @@ void ListGridIndicator::paintSection(QPainter *painter, const QRect &rect, int l
     const bool rowLines = options.has(GridOption::dgRowLines);
     const int line = grid_->GridLineWidth();
     painter->save();
-    painter->setPen(toQColor(clWindowFrame));
-    if (colLines)
-        painter->drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
-    if (rowLines)
-        painter->drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
-    const QRect cell = rect.adjusted(0, 0, colLines ? -line : 0, rowLines ? -line : 0);
+    const QRect cell = drawFixedCellLines(*painter, rect, colLines, rowLines, line);
     painter->fillRect(cell, toQColor(grid_->FixedColor()));
-    if (grid_->Flat()) {
-        drawEdge(*painter, cell, EdgeKind::Flat);
-    } else {
-        drawEdge(*painter, cell, EdgeKind::RaisedInner, EdgeSides::LeftBottom);
-        drawEdge(*painter, cell, EdgeKind::RaisedInner, EdgeSides::TopRight);
-    }
+    drawFixedCellEdge(*painter, cell, grid_->Flat());
     QRect area = colLines && rowLines ? cell.adjusted(0, 0, -1, -1) : cell;
 
     if (grid_->OnGetGlyph) {

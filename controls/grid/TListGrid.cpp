@@ -926,15 +926,8 @@ bool TListGrid::eventFilter(QObject *watched, QEvent *event)
         const QRect r = corner->rect();
         p.fillRect(r, toQColor(fixedColor_));
         const QRect cell = r.adjusted(0, 0, -1, -1);
-        p.setPen(toQColor(clWindowFrame));
-        p.drawLine(r.topRight(), r.bottomRight());
-        p.drawLine(r.bottomLeft(), r.bottomRight());
-        if (flat_) {
-            drawEdge(p, cell.adjusted(0, 0, -1, -1), EdgeKind::Flat);
-        } else {
-            drawEdge(p, cell.adjusted(0, 0, -1, -1), EdgeKind::RaisedInner, EdgeSides::LeftBottom);
-            drawEdge(p, cell.adjusted(0, 0, -1, -1), EdgeKind::RaisedInner, EdgeSides::TopRight);
-        }
+        drawFixedCellLines(p, r, true, true, 1);
+        drawFixedCellEdge(p, cell.adjusted(0, 0, -1, -1), flat_);
         if (options_.has(GridOption::dgIndicator) && exOptions_.has(ExOption::eoStandardPopup)) {
             // The mark that tells the cell opens the grid's menu.
             const int top = (cell.height() - 7) / 2;

@@ -18,19 +18,12 @@ using namespace controls;
 
 namespace {
 
-void configureLikeForm(TListGrid &grid)
+// The forms' options with gradient titles and wallpaper, so that fills show in the renders.
+void configureForDrawing(TListGrid &grid)
 {
-    grid.SetOptions({GridOption::dgTitles, GridOption::dgIndicator, GridOption::dgColumnResize,
-                     GridOption::dgColLines, GridOption::dgRowLines, GridOption::dgTabs, GridOption::dgRowSelect,
-                     GridOption::dgConfirmDelete, GridOption::dgCancelOnExit});
-    grid.SetReadOnly(true);
-    grid.TitleHeight().SetKind(TListGridTitleHeightKind::hkPixelCount);
-    grid.TitleHeight().SetPixelCount(24);
-    grid.GridStyle().SetStyle(TListGridStyleKind::gsAquaBlue);
+    gridtest::configureLikeForm(grid);
     grid.GridStyle().Gradient(TListGridStyle::Title).SetDirection(TListGridGradientDirection::fdTopToBottom);
     grid.GridStyle().Gradient(TListGridStyle::Wallpaper).SetDirection(TListGridGradientDirection::fdTopToBottom);
-    grid.SetExOptions({ExOption::eoENTERlikeTAB, ExOption::eoKeepSelection, ExOption::eoBLOBEditor,
-                       ExOption::eoTitleWordWrap, ExOption::eoStandardPopup});
 }
 
 QRgb rgbOf(TColor color)
@@ -51,7 +44,7 @@ TEST(TListGridDrawing, TopVisibleRowTakesTheOddColourAfterScrolling)
 {
     auto model = gridtest::invoiceModel(60);
     TListGrid grid;
-    configureLikeForm(grid);
+    configureForDrawing(grid);
     grid.setModel(model.get());
     grid.resize(420, 220);
     grid.show();
@@ -84,7 +77,7 @@ TEST(TListGridDrawing, OwnColumnColourAndHighlightWinOverRowColours)
 {
     auto model = gridtest::invoiceModel(10);
     TListGrid grid;
-    configureLikeForm(grid);
+    configureForDrawing(grid);
     grid.SetOptions(grid.Options().with(GridOption::dgAlwaysShowSelection));
     grid.setModel(model.get());
     grid.Columns()[2]->Color = 0x0000FFFF; // yellow
@@ -104,7 +97,7 @@ TEST(TListGridDrawing, BandTitlesOverTwoLevels)
 {
     auto model = gridtest::invoiceModel(8);
     TListGrid grid;
-    configureLikeForm(grid);
+    configureForDrawing(grid);
     grid.SetExOptions(grid.GetExOptions().with(ExOption::eoDrawBands));
     grid.SetBands({QStringLiteral("Factura"), QStringLiteral("Plata")});
     grid.setModel(model.get());
@@ -168,7 +161,7 @@ TEST(TListGridDrawing, JpegPictureCellIsDrawnScaledIntoItsCell)
     model.setData(model.index(2, 1), jpeg.left(jpeg.size() / 3), Qt::EditRole); // damaged picture
 
     TListGrid grid;
-    configureLikeForm(grid);
+    configureForDrawing(grid);
     grid.GridStyle().Gradient(TListGridStyle::Wallpaper).SetDirection(TListGridGradientDirection::fdNone);
     grid.SetExOptions(grid.GetExOptions().with(ExOption::eoDrawGraphicField));
     grid.setModel(&model);
@@ -207,7 +200,7 @@ TEST(TListGridDrawing, BooleanCheckBoxesAndNulls)
     model.setData(model.index(1, 1), false);
     // Row 2 stays null.
     TListGrid grid;
-    configureLikeForm(grid);
+    configureForDrawing(grid);
     grid.GridStyle().Gradient(TListGridStyle::Wallpaper).SetDirection(TListGridGradientDirection::fdNone);
     grid.SetExOptions(grid.GetExOptions().with(ExOption::eoBooleanAsCheckBox));
     grid.setModel(&model);

@@ -16,22 +16,9 @@
 #include <gtest/gtest.h>
 
 using namespace controls;
+using gridtest::configureLikeForm;
 
 namespace {
-
-// The options the program's forms set on their grids.
-void configureLikeForm(TListGrid &grid)
-{
-    grid.SetOptions({GridOption::dgTitles, GridOption::dgIndicator, GridOption::dgColumnResize,
-                     GridOption::dgColLines, GridOption::dgRowLines, GridOption::dgTabs, GridOption::dgRowSelect,
-                     GridOption::dgConfirmDelete, GridOption::dgCancelOnExit});
-    grid.SetReadOnly(true);
-    grid.TitleHeight().SetKind(TListGridTitleHeightKind::hkPixelCount);
-    grid.TitleHeight().SetPixelCount(24);
-    grid.GridStyle().SetStyle(TListGridStyleKind::gsAquaBlue);
-    grid.SetExOptions({ExOption::eoENTERlikeTAB, ExOption::eoKeepSelection, ExOption::eoBLOBEditor,
-                       ExOption::eoTitleWordWrap, ExOption::eoStandardPopup});
-}
 
 QPoint titleCentre(TListGrid &grid, int section)
 {

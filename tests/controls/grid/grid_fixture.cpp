@@ -2,6 +2,7 @@
 #include "grid_fixture.h"
 
 #include "controls/grid/GridRoles.h"
+#include "controls/grid/TListGrid.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,6 +51,20 @@ std::unique_ptr<QStandardItemModel> invoiceModel(int rows)
             model->item(r, c)->setData(id, controls::kRowIdRole);
     }
     return model;
+}
+
+void configureLikeForm(controls::TListGrid &grid)
+{
+    using namespace controls;
+    grid.SetOptions({GridOption::dgTitles, GridOption::dgIndicator, GridOption::dgColumnResize,
+                     GridOption::dgColLines, GridOption::dgRowLines, GridOption::dgTabs, GridOption::dgRowSelect,
+                     GridOption::dgConfirmDelete, GridOption::dgCancelOnExit});
+    grid.SetReadOnly(true);
+    grid.TitleHeight().SetKind(TListGridTitleHeightKind::hkPixelCount);
+    grid.TitleHeight().SetPixelCount(24);
+    grid.GridStyle().SetStyle(TListGridStyleKind::gsAquaBlue);
+    grid.SetExOptions({ExOption::eoENTERlikeTAB, ExOption::eoKeepSelection, ExOption::eoBLOBEditor,
+                       ExOption::eoTitleWordWrap, ExOption::eoStandardPopup});
 }
 
 QString saveRender(const QImage &image, const QString &name)

@@ -8,7 +8,15 @@
 
 #include <memory>
 
+namespace controls {
+class TListGrid;
+}
+
 namespace gridtest {
+
+// The options the program's forms set on their grids: titles, indicator, lines, whole-row read-only
+// selection, Enter like Tab, kept selection, BLOB editor, wrapped titles and the standard popup.
+void configureLikeForm(controls::TListGrid &grid);
 
 // Rows "IDFACT, NUMEP, TOTAL, DATAF" with ids 1..rows; the row id is in the row-id role.
 std::unique_ptr<QStandardItemModel> invoiceModel(int rows);
