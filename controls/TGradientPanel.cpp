@@ -48,8 +48,8 @@ void TGradientPanel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setPen(Qt::NoPen);
-    const auto shapes = gradientShapes(m_direction, width(), height(), m_colorCount,
-                                       resolveRgb(m_colorFrom), resolveRgb(m_colorTo));
+    const auto shapes = gradientShapes(m_direction, width(), height(), m_colorCount, resolveRgb(m_colorFrom),
+                                       resolveRgb(m_colorTo));
     for (const GradientShape &s : shapes) {
         const int l = std::min(s.left, s.right), r = std::max(s.left, s.right);
         const int t = std::min(s.top, s.bottom), b = std::max(s.top, s.bottom);

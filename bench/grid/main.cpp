@@ -31,8 +31,8 @@ double ms(const QElapsedTimer &t)
 void configureLikeForm(TListGrid &grid)
 {
     grid.SetOptions({GridOption::dgTitles, GridOption::dgIndicator, GridOption::dgColumnResize,
-                     GridOption::dgColLines, GridOption::dgRowLines, GridOption::dgTabs, GridOption::dgRowSelect,
-                     GridOption::dgConfirmDelete, GridOption::dgCancelOnExit});
+                     GridOption::dgColLines, GridOption::dgRowLines, GridOption::dgTabs,
+                     GridOption::dgRowSelect, GridOption::dgConfirmDelete, GridOption::dgCancelOnExit});
     grid.SetReadOnly(true);
     grid.TitleHeight().SetKind(TListGridTitleHeightKind::hkPixelCount);
     grid.TitleHeight().SetPixelCount(24);
@@ -67,9 +67,10 @@ int main(int argc, char **argv)
         platform::Database db(scratch.toStdString());
         QElapsedTimer t;
         t.start();
-        db.execute("CREATE TEMP TABLE Facturi (IDFACT INTEGER, IDOM INTEGER, SERIEF TEXT, NRF INTEGER, "
-                   "DATAF TEXT, NUMEP TEXT, CONSUMA REAL, PRETUA REAL, PRETUC REAL, ABONAMENT REAL, TOTAL REAL, "
-                   "IDX0 REAL, IDX1 REAL, OBS1 TEXT)");
+        db.execute(
+            "CREATE TEMP TABLE Facturi (IDFACT INTEGER, IDOM INTEGER, SERIEF TEXT, NRF INTEGER, "
+            "DATAF TEXT, NUMEP TEXT, CONSUMA REAL, PRETUA REAL, PRETUC REAL, ABONAMENT REAL, TOTAL REAL, "
+            "IDX0 REAL, IDX1 REAL, OBS1 TEXT)");
         db.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
                    "INSERT INTO Facturi SELECT i, i % 3000, 'AP', 100000 + i, "
                    "printf('%02d.%02d.%04d', 1 + i % 28, 1 + i % 12, 2020 + i % 6), "
@@ -83,8 +84,9 @@ int main(int argc, char **argv)
         platform::SqlQueryModel model(db);
         QElapsedTimer query;
         query.start();
-        model.setQuery("SELECT IDFACT, SERIEF, NRF, DATAF, NUMEP, CONSUMA, PRETUA, PRETUC, ABONAMENT, TOTAL, IDX0, "
-                       "IDX1, OBS1 FROM Facturi ORDER BY IDFACT");
+        model.setQuery(
+            "SELECT IDFACT, SERIEF, NRF, DATAF, NUMEP, CONSUMA, PRETUA, PRETUC, ABONAMENT, TOTAL, IDX0, "
+            "IDX1, OBS1 FROM Facturi ORDER BY IDFACT");
         model.setIdColumn(QStringLiteral("IDFACT"));
         const double firstChunk = ms(query);
         TListGrid grid;
@@ -132,8 +134,9 @@ int main(int argc, char **argv)
         std::printf("generate TEMP table  %.1f ms\n", generate);
         std::printf("open + first render  %.1f ms (the query's sort and first %d rows: %.1f ms)\n", open,
                     platform::SqlQueryModel::kFetchChunk, firstChunk);
-        std::printf("scroll to the end    %.1f ms in %zu page steps (median %.2f ms, p99 %.2f ms, max %.2f ms)\n",
-                    scroll, steps.size(), median, p99, steps.back());
+        std::printf(
+            "scroll to the end    %.1f ms in %zu page steps (median %.2f ms, p99 %.2f ms, max %.2f ms)\n",
+            scroll, steps.size(), median, p99, steps.back());
         std::printf("  of which rendering %.1f ms (%.2f ms a frame of %dx%d)\n", rendering,
                     rendering / static_cast<double>(steps.size()), grid.width(), grid.height());
         std::printf("locate id %d        %.2f ms (%s)\n", rows / 2, locate, found ? "found" : "missing");

@@ -53,7 +53,8 @@ BlobEditor &BlobEditor::instance()
     return *theEditor;
 }
 
-BlobEditor::BlobEditor() : QDialog(nullptr, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint)
+BlobEditor::BlobEditor()
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint)
 {
     ok_ = new QPushButton(QStringLiteral("&OK"), this);
     ok_->setDefault(true);

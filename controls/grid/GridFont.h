@@ -7,7 +7,8 @@
 
 namespace controls {
 
-struct GridFont {
+struct GridFont
+{
     QFont font;
     TColor color = 0xFF000008; // window text
     int charset = 1;           // the default character set

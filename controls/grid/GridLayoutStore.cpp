@@ -146,7 +146,8 @@ void SaveGridLayout(TListGrid &grid, QSettings &settings, const QString &key, co
                                  .arg(width)
                                  .arg(quoteLayoutField(c.Title.Caption))
                                  .arg(c.ReadOnly ? QStringLiteral("R") : QString()));
-        settings.setValue(n + QStringLiteral("_Title"), fontLayoutText(c.Title.Font, c.Title.Color, c.Title.Alignment));
+        settings.setValue(n + QStringLiteral("_Title"),
+                          fontLayoutText(c.Title.Font, c.Title.Color, c.Title.Alignment));
         settings.setValue(n + QStringLiteral("_Data"), fontLayoutText(c.Font, c.Color, c.Alignment));
         settings.setValue(n + QStringLiteral("_Sort"), QStringLiteral("%1,%2,%3,%4,%5,%6,%7")
                                                            .arg(static_cast<int>(c.SortType()))

@@ -72,8 +72,8 @@ Qt::Alignment qtAlignment(TAlignment alignment)
     return Qt::AlignLeft;
 }
 
-void WriteText(QPainter &painter, const QRect &rect, int dx, int dy, const QString &text, TAlignment alignment,
-               TListGridTextEllipsis ellipsis, bool wordWrap, bool rightToLeft)
+void WriteText(QPainter &painter, const QRect &rect, int dx, int dy, const QString &text,
+               TAlignment alignment, TListGridTextEllipsis ellipsis, bool wordWrap, bool rightToLeft)
 {
     if (painter.brush().style() == Qt::SolidPattern)
         painter.fillRect(rect, painter.brush());
@@ -81,7 +81,8 @@ void WriteText(QPainter &painter, const QRect &rect, int dx, int dy, const QStri
         return;
     // A right-to-left reading mirrors the alignment, as the cell is laid out from the right.
     if (rightToLeft && alignment != TAlignment::taCenter)
-        alignment = alignment == TAlignment::taLeftJustify ? TAlignment::taRightJustify : TAlignment::taLeftJustify;
+        alignment =
+            alignment == TAlignment::taLeftJustify ? TAlignment::taRightJustify : TAlignment::taLeftJustify;
     QRect inner = rect.adjusted(dx, dy, -dx, 0);
     if (alignment == TAlignment::taRightJustify)
         inner.setRight(rect.right() - 3);
@@ -90,8 +91,9 @@ void WriteText(QPainter &painter, const QRect &rect, int dx, int dy, const QStri
         shown.replace(QLatin1Char('\t'), QLatin1String("        "));
     if (ellipsis != TListGridTextEllipsis::teNone && !wordWrap) {
         const QFontMetrics fm(painter.font());
-        shown = fm.elidedText(shown, ellipsis == TListGridTextEllipsis::teEnd ? Qt::ElideRight : Qt::ElideMiddle,
-                              inner.width() - 2);
+        shown =
+            fm.elidedText(shown, ellipsis == TListGridTextEllipsis::teEnd ? Qt::ElideRight : Qt::ElideMiddle,
+                          inner.width() - 2);
     }
     int flags = static_cast<int>(qtAlignment(alignment));
     flags |= wordWrap ? (Qt::TextWordWrap | Qt::AlignTop) : (Qt::TextSingleLine | Qt::AlignVCenter);
@@ -154,8 +156,8 @@ void drawFixedCellEdge(QPainter &painter, const QRect &rect, bool flat)
     drawEdge(painter, rect, flat ? EdgeKind::Flat : EdgeKind::RaisedInner);
 }
 
-void StretchBltTransparent(QPainter &painter, const QRect &dest, const QImage &source, const QRect &sourceRect,
-                           TColor transparent)
+void StretchBltTransparent(QPainter &painter, const QRect &dest, const QImage &source,
+                           const QRect &sourceRect, TColor transparent)
 {
     if (source.isNull() || dest.isEmpty() || sourceRect.isEmpty())
         return;
@@ -315,8 +317,9 @@ void drawCheckBox(QPainter &painter, const QRect &rect, int state, int placement
         pen.setWidth(2);
         painter.setPen(pen);
         painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.drawPolyline(QPolygon() << QPoint(box.left() + 3, box.top() + 6) << QPoint(box.left() + 5, box.top() + 8)
-                                        << QPoint(box.left() + 9, box.top() + 4));
+        painter.drawPolyline(QPolygon()
+                             << QPoint(box.left() + 3, box.top() + 6) << QPoint(box.left() + 5, box.top() + 8)
+                             << QPoint(box.left() + 9, box.top() + 4));
     }
     painter.restore();
 }
@@ -357,8 +360,8 @@ int progressBarLength(int width, int value, int minimum, int maximum)
     return static_cast<int>(std::clamp<long long>(len, 0, width));
 }
 
-void paintProgressCell(QPainter &painter, const TListGridColumn &column, const QRect &rect, const QColor &background,
-                       int value)
+void paintProgressCell(QPainter &painter, const TListGridColumn &column, const QRect &rect,
+                       const QColor &background, int value)
 {
     if (rect.isEmpty())
         return;
@@ -373,14 +376,14 @@ void paintProgressCell(QPainter &painter, const TListGridColumn &column, const Q
     painter.drawImage(rect.topLeft(), buffer);
 }
 
-void paintPasswordCell(QPainter &painter, const TListGridColumn &column, const QRect &rect, const QColor &background,
-                       const QString &text, bool rightToLeft)
+void paintPasswordCell(QPainter &painter, const TListGridColumn &column, const QRect &rect,
+                       const QColor &background, const QString &text, bool rightToLeft)
 {
     painter.save();
     painter.fillRect(rect, background);
     painter.setBrush(Qt::NoBrush);
-    WriteText(painter, rect, 0, 0, QString(text.size(), QLatin1Char('*')), column.Alignment, column.TextEllipsis,
-              false, rightToLeft);
+    WriteText(painter, rect, 0, 0, QString(text.size(), QLatin1Char('*')), column.Alignment,
+              column.TextEllipsis, false, rightToLeft);
     painter.restore();
 }
 

@@ -18,7 +18,8 @@ namespace controls {
 class TListGridColumn;
 
 // One solid band of a gradient fill.
-struct GradientBand {
+struct GradientBand
+{
     QRect rect;
     QColor color;
 };
@@ -31,8 +32,8 @@ void GradientFill(QPainter &painter, const QRect &rect, TColor startColor, int c
 
 // Writes a cell text. dx, dy are the inner offsets; a solid painter brush fills the rectangle first,
 // the painter's pen colour and font draw the text.
-void WriteText(QPainter &painter, const QRect &rect, int dx, int dy, const QString &text, TAlignment alignment,
-               TListGridTextEllipsis ellipsis, bool wordWrap, bool rightToLeft);
+void WriteText(QPainter &painter, const QRect &rect, int dx, int dy, const QString &text,
+               TAlignment alignment, TListGridTextEllipsis ellipsis, bool wordWrap, bool rightToLeft);
 
 // The Qt horizontal alignment of a column alignment.
 Qt::Alignment qtAlignment(TAlignment alignment);
@@ -49,8 +50,8 @@ void drawFixedCellEdge(QPainter &painter, const QRect &rect, bool flat);
 
 // A stretched copy of a source rectangle where the transparent colour's pixels are left untouched:
 // clNone stretches plainly, clDefault takes the bottom-left pixel, a monochrome bitmap uses white.
-void StretchBltTransparent(QPainter &painter, const QRect &dest, const QImage &source, const QRect &sourceRect,
-                           TColor transparent);
+void StretchBltTransparent(QPainter &painter, const QRect &dest, const QImage &source,
+                           const QRect &sourceRect, TColor transparent);
 void DrawBitmapRectTransparent(QPainter &painter, int x, int y, const QRect &sourceRect, const QImage &bitmap,
                                TColor transparent);
 void DrawBitmapTransparent(QPainter &painter, int x, int y, const QImage &bitmap, TColor transparent);
@@ -72,22 +73,24 @@ constexpr int kIndicatorGlyphWidth = 8;
 // The size of one check box cell of the desktop's check-box picture (52 x 39 in four by three cells).
 QSize checkBoxSize();
 
-// State 0 clear, 1 ticked, 2 mixed; placement 0 left edge, 1 right edge, 2 centred (always centred vertically).
+// State 0 clear, 1 ticked, 2 mixed; placement 0 left edge, 1 right edge, 2 centred (always centred
+// vertically).
 void drawCheckBox(QPainter &painter, const QRect &rect, int state, int placement, bool flat);
 void drawDropDownButton(QPainter &painter, const QRect &rect, bool flat);
 void drawEllipsisButton(QPainter &painter, const QRect &square);
 
 // In-place painters of the progress, password, hyperlink and button columns.
-void paintProgressCell(QPainter &painter, const TListGridColumn &column, const QRect &rect, const QColor &background,
-                       int value);
-void paintPasswordCell(QPainter &painter, const TListGridColumn &column, const QRect &rect, const QColor &background,
-                       const QString &text, bool rightToLeft);
+void paintProgressCell(QPainter &painter, const TListGridColumn &column, const QRect &rect,
+                       const QColor &background, int value);
+void paintPasswordCell(QPainter &painter, const TListGridColumn &column, const QRect &rect,
+                       const QColor &background, const QString &text, bool rightToLeft);
 void paintHyperlinkCell(QPainter &painter, const TListGridColumn &column, const QRect &rect,
                         const QColor &background, const QString &text, bool rightToLeft);
 void paintButtonCell(QPainter &painter, const TListGridColumn &column, const QRect &rect, const QString &text,
                      bool flat, bool hover, bool rightToLeft);
 
-// The progress bar's length: the cell width times (value - min) / (max - min), capped, none for an empty range.
+// The progress bar's length: the cell width times (value - min) / (max - min), capped, none for an empty
+// range.
 int progressBarLength(int width, int value, int minimum, int maximum);
 
 inline int Max(int a, int b)

@@ -7,13 +7,15 @@ namespace controls {
 
 FieldKind fieldKindFromText(const QString &text, FieldKind fallback)
 {
-    static const struct {
+    static const struct
+    {
         const char *name;
         FieldKind kind;
-    } names[] = {{"STRING", FieldKind::String}, {"INTEGER", FieldKind::Integer}, {"FLOAT", FieldKind::Float},
-                 {"BOOLEAN", FieldKind::Boolean}, {"DATE", FieldKind::Date},     {"MEMO", FieldKind::Memo},
-                 {"BLOB", FieldKind::Blob},       {"GRAPHIC", FieldKind::Graphic}, {"OLE", FieldKind::Ole},
-                 {"BYTES", FieldKind::Bytes}};
+    } names[] = {{"STRING", FieldKind::String}, {"INTEGER", FieldKind::Integer},
+                 {"FLOAT", FieldKind::Float},   {"BOOLEAN", FieldKind::Boolean},
+                 {"DATE", FieldKind::Date},     {"MEMO", FieldKind::Memo},
+                 {"BLOB", FieldKind::Blob},     {"GRAPHIC", FieldKind::Graphic},
+                 {"OLE", FieldKind::Ole},       {"BYTES", FieldKind::Bytes}};
     for (const auto &n : names)
         if (text.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0)
             return n.kind;

@@ -11,7 +11,8 @@ namespace controls {
 
 namespace {
 
-struct ErrorManager {
+struct ErrorManager
+{
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
@@ -49,7 +50,8 @@ bool decodeInto(const unsigned char *data, unsigned long size, QImage &out, Erro
         std::snprintf(err.message, sizeof err.message, "unsupported picture size");
         return false;
     }
-    out = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height), QImage::Format_RGB888);
+    out = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
+                 QImage::Format_RGB888);
     if (out.isNull()) {
         jpeg_destroy_decompress(&info);
         std::snprintf(err.message, sizeof err.message, "out of memory");
@@ -64,7 +66,8 @@ bool decodeInto(const unsigned char *data, unsigned long size, QImage &out, Erro
     return true;
 }
 
-bool encodeFrom(const QImage &rgb, int quality, unsigned char **buffer, unsigned long *size, ErrorManager &err)
+bool encodeFrom(const QImage &rgb, int quality, unsigned char **buffer, unsigned long *size,
+                ErrorManager &err)
 {
     jpeg_compress_struct info;
     info.err = jpeg_std_error(&err.pub);
@@ -105,9 +108,8 @@ QImage decodeJpeg(const QByteArray &bytes, QString *error)
 {
     QImage image;
     ErrorManager err;
-    if (bytes.isEmpty() ||
-        !decodeInto(reinterpret_cast<const unsigned char *>(bytes.constData()),
-                    static_cast<unsigned long>(bytes.size()), image, err)) {
+    if (bytes.isEmpty() || !decodeInto(reinterpret_cast<const unsigned char *>(bytes.constData()),
+                                       static_cast<unsigned long>(bytes.size()), image, err)) {
         if (error)
             *error = bytes.isEmpty() ? QStringLiteral("empty picture") : QString::fromLocal8Bit(err.message);
         return QImage();

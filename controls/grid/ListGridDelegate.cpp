@@ -32,7 +32,8 @@ QSize ListGridDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex
     return QSize(64, grid_->DefaultRowHeight());
 }
 
-void ListGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void ListGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                             const QModelIndex &index) const
 {
     const GridOptions options = grid_->Options();
     const ExOptions ex = grid_->GetExOptions();
@@ -55,11 +56,13 @@ void ListGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
     const bool fixed = column && column->Index() < grid_->FixedCols() && !ex.has(ExOption::eoFixedLikeColumn);
     const bool selectedState = option.state & QStyle::State_Selected;
-    const bool highlight = (selectedState && (options.has(GridOption::dgAlwaysShowSelection) || grid_->hasFocus())) ||
-                           grid_->RowSelected(row);
+    const bool highlight =
+        (selectedState && (options.has(GridOption::dgAlwaysShowSelection) || grid_->hasFocus())) ||
+        grid_->RowSelected(row);
     TColor background = fixed ? grid_->FixedColor() : column ? column->Color : grid_->Color();
     GridFont font = column ? (fixed ? column->Title.Font : column->Font) : grid_->Font();
-    if (!highlight && !fixed && style.Style() != TListGridStyleKind::gsNormal && background == grid_->Color()) {
+    if (!highlight && !fixed && style.Style() != TListGridStyleKind::gsNormal &&
+        background == grid_->Color()) {
         const int position = row - grid_->TopRow();
         background = position % 2 == 0 ? style.OddColor() : style.EvenColor();
     }
@@ -120,13 +123,15 @@ void ListGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
             if (defaultDrawing) {
                 const TListGridGradientDraw &gradient = style.Gradient(TListGridStyle::Grouping);
                 if (gradient.Active())
-                    GradientFill(*painter, band, gradient.StartColor(), 255, gradient.Direction(), gradient.EndColor());
+                    GradientFill(*painter, band, gradient.StartColor(), 255, gradient.Direction(),
+                                 gradient.EndColor());
                 else
                     painter->fillRect(band, toQColor(grouping->Color));
                 painter->setFont(grouping->Font.font);
                 painter->setPen(toQColor(grouping->Font.color));
                 painter->setBrush(Qt::NoBrush);
-                WriteText(*painter, cell, 2, 2, groupText, column ? column->Alignment : TAlignment::taLeftJustify,
+                WriteText(*painter, cell, 2, 2, groupText,
+                          column ? column->Alignment : TAlignment::taLeftJustify,
                           TListGridTextEllipsis::teNone, false, false);
             }
             done = true;
@@ -137,7 +142,8 @@ void ListGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     if (!done && ex.has(ExOption::eoDrawGraphicField) &&
         (kind == FieldKind::Blob || kind == FieldKind::Graphic || kind == FieldKind::Ole)) {
         fillCell();
-        QImage picture = value.typeId() == QMetaType::QImage ? value.value<QImage>() : loadPicture(value.toByteArray());
+        QImage picture =
+            value.typeId() == QMetaType::QImage ? value.value<QImage>() : loadPicture(value.toByteArray());
         const QRect target = pictureRect(picture.size(), cell);
         if (!target.isEmpty()) {
             painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -191,7 +197,8 @@ void ListGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     }
 
     if (!done) {
-        const QString shown = kind == FieldKind::Memo || value.typeId() == QMetaType::QByteArray ? QString() : text;
+        const QString shown =
+            kind == FieldKind::Memo || value.typeId() == QMetaType::QByteArray ? QString() : text;
         WriteText(*painter, cell, 2, 2, shown, column ? column->Alignment : TAlignment::taLeftJustify,
                   columnTextEllipsis(column), false, grid_->layoutDirection() == Qt::RightToLeft);
     }

@@ -15,7 +15,8 @@ class ListGridDelegate : public QStyledItemDelegate
 public:
     explicit ListGridDelegate(TListGrid *grid);
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:

@@ -41,14 +41,15 @@ void ListGridFooter::paintEvent(QPaintEvent *)
                 grid_->OnDrawFooterCell(grid_, p, cell, column, text, defaultDrawing);
             if (defaultDrawing && !text.isEmpty()) {
                 if (gradient.Active())
-                    GradientFill(p, cell, gradient.StartColor(), 255, gradient.Direction(), gradient.EndColor());
+                    GradientFill(p, cell, gradient.StartColor(), 255, gradient.Direction(),
+                                 gradient.EndColor());
                 else
                     p.fillRect(cell, toQColor(grid_->FooterColor()));
                 drawEdge(p, cell, EdgeKind::SunkenInner);
                 p.setBrush(Qt::NoBrush);
                 p.setPen(toQColor(grid_->Font().color));
-                WriteText(p, cell.adjusted(2, 0, -2, 0), 0, 0, text, column->Alignment, TListGridTextEllipsis::teNone,
-                          false, false);
+                WriteText(p, cell.adjusted(2, 0, -2, 0), 0, 0, text, column->Alignment,
+                          TListGridTextEllipsis::teNone, false, false);
             }
             p.restore();
         }

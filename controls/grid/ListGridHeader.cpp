@@ -8,10 +8,10 @@
 
 #include <QApplication>
 #include <QHelpEvent>
-#include <QToolTip>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QToolTip>
 
 namespace controls {
 
@@ -65,7 +65,8 @@ QRect ListGridHeader::bandRect(int logical, const QRect &sectionRect) const
             break;
         right = sectionViewportPosition(l) + sectionSize(l) - 1;
     }
-    return QRect(QPoint(left, sectionRect.top()), QPoint(right, sectionRect.top() + grid_->DefaultRowHeight()));
+    return QRect(QPoint(left, sectionRect.top()),
+                 QPoint(right, sectionRect.top() + grid_->DefaultRowHeight()));
 }
 
 void ListGridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
@@ -106,7 +107,8 @@ void ListGridHeader::paintSection(QPainter *painter, const QRect &rect, int logi
         painter->setPen(toQColor(grid_->BandsFont().color));
         painter->setBrush(Qt::NoBrush);
         WriteText(*painter, band.adjusted(1, 1, -1, -1), 0, 0, grid_->Bands().at(column->BandIndex()),
-                  TAlignment::taCenter, TListGridTextEllipsis::teNone, ex.has(ExOption::eoTitleWordWrap), false);
+                  TAlignment::taCenter, TListGridTextEllipsis::teNone, ex.has(ExOption::eoTitleWordWrap),
+                  false);
         drawFixedCellEdge(*painter, band, grid_->Flat());
         // The line under the band belongs to the title grid.
         painter->setPen(toQColor(clWindowFrame));
@@ -122,7 +124,7 @@ void ListGridHeader::paintSection(QPainter *painter, const QRect &rect, int logi
                      titleGradient.EndColor());
     else
         painter->fillRect(face, toQColor(column->Title.Color));
-    const EdgeKind edge = grid_->Flat() ? EdgeKind::Flat
+    const EdgeKind edge = grid_->Flat()                ? EdgeKind::Flat
                           : (selectedTitle || pressed) ? EdgeKind::SunkenInner
                                                        : EdgeKind::RaisedInner;
     drawEdge(*painter, face, edge);
@@ -209,7 +211,8 @@ void ListGridHeader::mousePressEvent(QMouseEvent *event)
     const int logical = logicalIndexAt(x);
     sizingOrMoving_ = onSizingEdge(x) && sectionResizeMode(logical) == QHeaderView::Interactive;
     leftPressOnTitle_ = false;
-    if (grid_->model() && grid_->GetExOptions().has(ExOption::eoTitleButtons) && logical >= 0 && !sizingOrMoving_) {
+    if (grid_->model() && grid_->GetExOptions().has(ExOption::eoTitleButtons) && logical >= 0 &&
+        !sizingOrMoving_) {
         if (event->button() == Qt::RightButton && grid_->Options().has(GridOption::dgColumnResize)) {
             // Titles are dragged with the right button; it stands for the left one from here on.
             rightDrag_ = true;
@@ -222,9 +225,9 @@ void ListGridHeader::mousePressEvent(QMouseEvent *event)
         if (event->button() == Qt::LeftButton) {
             bool enabled = true;
             if (grid_->OnCheckButton)
-                grid_->OnCheckButton(grid_, grid_->ColumnOfSection(logical) ? grid_->ColumnOfSection(logical)->Index()
-                                                                           : -1,
-                                     enabled);
+                grid_->OnCheckButton(
+                    grid_, grid_->ColumnOfSection(logical) ? grid_->ColumnOfSection(logical)->Index() : -1,
+                    enabled);
             if (!enabled) {
                 QApplication::beep();
                 return;
@@ -272,15 +275,17 @@ void ListGridHeader::mouseReleaseEvent(QMouseEvent *event)
         pressed_ = -1;
         mouseOverPressed_ = false;
         viewport()->update();
-        if (event->button() == Qt::LeftButton && logicalIndexAt(pos) == held && viewport()->rect().contains(pos))
+        if (event->button() == Qt::LeftButton && logicalIndexAt(pos) == held &&
+            viewport()->rect().contains(pos))
             grid_->titleClicked(held);
         return;
     }
-    const bool wasLeft = event->button() == Qt::LeftButton || (rightDrag_ && event->button() == Qt::RightButton);
+    const bool wasLeft =
+        event->button() == Qt::LeftButton || (rightDrag_ && event->button() == Qt::RightButton);
     if (rightDrag_ && event->button() == Qt::RightButton) {
         rightDrag_ = false;
-        QMouseEvent left(event->type(), event->position(), event->globalPosition(), Qt::LeftButton, Qt::NoButton,
-                         event->modifiers());
+        QMouseEvent left(event->type(), event->position(), event->globalPosition(), Qt::LeftButton,
+                         Qt::NoButton, event->modifiers());
         QHeaderView::mouseReleaseEvent(&left);
     } else {
         QHeaderView::mouseReleaseEvent(event);

@@ -33,7 +33,7 @@ private:
     bool onSizingEdge(int x) const;
 
     TListGrid *grid_;
-    int pressed_ = -1;        // held title button
+    int pressed_ = -1; // held title button
     bool mouseOverPressed_ = false;
     bool rightDrag_ = false;
     bool leftPressOnTitle_ = false;

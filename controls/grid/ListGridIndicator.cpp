@@ -76,7 +76,8 @@ void ListGridIndicator::paintSection(QPainter *painter, const QRect &rect, int l
         glyph = 3;
     if (glyph >= 0) {
         const QImage &img = indicatorGlyph(glyph);
-        DrawBitmapTransparent(*painter, glyphLeft, area.top() + (area.height() - img.height()) / 2, img, clSilver);
+        DrawBitmapTransparent(*painter, glyphLeft, area.top() + (area.height() - img.height()) / 2, img,
+                              clSilver);
     }
     painter->restore();
 }

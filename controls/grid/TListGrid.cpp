@@ -12,12 +12,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QSettings>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSettings>
 
 #include <algorithm>
 #include <cmath>
@@ -27,9 +27,9 @@ namespace controls {
 namespace {
 
 constexpr GridOptions kDefaultOptions = {
-    GridOption::dgEditing,  GridOption::dgTitles, GridOption::dgIndicator,     GridOption::dgColumnResize,
-    GridOption::dgColLines, GridOption::dgRowLines, GridOption::dgTabs,        GridOption::dgConfirmDelete,
-    GridOption::dgCancelOnExit};
+    GridOption::dgEditing,      GridOption::dgTitles,        GridOption::dgIndicator,
+    GridOption::dgColumnResize, GridOption::dgColLines,      GridOption::dgRowLines,
+    GridOption::dgTabs,         GridOption::dgConfirmDelete, GridOption::dgCancelOnExit};
 
 constexpr ExOptions kDefaultExOptions = {ExOption::eoENTERlikeTAB, ExOption::eoKeepSelection,
                                          ExOption::eoStandardPopup, ExOption::eoBLOBEditor,
@@ -92,7 +92,8 @@ TListGrid::TListGrid(QWidget *parent)
         const int line = options_.has(GridOption::dgRowLines) ? gridLineWidth_ : 0;
         const int height = newSize - line;
         const int minimum = QFontMetrics(font_.font).height() + 2;
-        if (!applying_ && exOptions_.has(ExOption::eoRowSizing) && height != defaultRowHeight_ && height >= minimum)
+        if (!applying_ && exOptions_.has(ExOption::eoRowSizing) && height != defaultRowHeight_ &&
+            height >= minimum)
             SetDefaultRowHeight(height);
     });
 
@@ -214,8 +215,10 @@ void TListGrid::applyColumns()
         for (int s = 0; s < sections; ++s) {
             if (sectionColumn_[static_cast<std::size_t>(s)] >= 0)
                 continue;
-            if (model()->headerData(s, Qt::Horizontal, Qt::DisplayRole).toString().compare(name, Qt::CaseInsensitive) ==
-                0) {
+            if (model()
+                    ->headerData(s, Qt::Horizontal, Qt::DisplayRole)
+                    .toString()
+                    .compare(name, Qt::CaseInsensitive) == 0) {
                 sectionColumn_[static_cast<std::size_t>(s)] = c;
                 columnSection_[static_cast<std::size_t>(c)] = s;
                 break;
@@ -580,8 +583,8 @@ void TListGrid::UpdateTitleHeight()
             if (col.SortType() != TListGridSortType::stNone && width > mark)
                 width -= mark;
             const QFontMetrics fm(col.Title.Font.font);
-            const QRect r = fm.boundingRect(QRect(0, 0, std::max(width, 1), 10000), textFlags | Qt::TextExpandTabs,
-                                            col.Title.Caption);
+            const QRect r = fm.boundingRect(QRect(0, 0, std::max(width, 1), 10000),
+                                            textFlags | Qt::TextExpandTabs, col.Title.Caption);
             height = std::max(height, r.height());
         }
         break;
@@ -625,7 +628,8 @@ void TListGrid::updateGeometries()
         return;
     inGeometry_ = true;
     header_->setFixedHeight(options_.has(GridOption::dgTitles) ? titleRowHeight_ + gridLineWidth_ : 0);
-    const int indicatorWidth = widthOfIndicator_ + (options_.has(GridOption::dgColLines) ? gridLineWidth_ : 0);
+    const int indicatorWidth =
+        widthOfIndicator_ + (options_.has(GridOption::dgColLines) ? gridLineWidth_ : 0);
     indicator_->setFixedWidth(indicatorWidth);
     QTableView::updateGeometries();
     const bool footer = exOptions_.has(ExOption::eoShowFooter);
@@ -773,8 +777,8 @@ bool TListGrid::LocateId(const QVariant &id)
         return false;
     int row = -1;
     const bool asked = model()->metaObject()->indexOfMethod("rowOfId(QVariant)") >= 0 &&
-                       QMetaObject::invokeMethod(model(), "rowOfId", Qt::DirectConnection, Q_RETURN_ARG(int, row),
-                                                 Q_ARG(QVariant, id));
+                       QMetaObject::invokeMethod(model(), "rowOfId", Qt::DirectConnection,
+                                                 Q_RETURN_ARG(int, row), Q_ARG(QVariant, id));
     if (!asked) {
         for (int r = 0;; ++r) {
             if (r >= model()->rowCount()) {
@@ -809,13 +813,15 @@ void TListGrid::currentChanged(const QModelIndex &current, const QModelIndex &pr
         footer_->update();
 }
 
-QItemSelectionModel::SelectionFlags TListGrid::selectionCommand(const QModelIndex &index, const QEvent *) const
+QItemSelectionModel::SelectionFlags TListGrid::selectionCommand(const QModelIndex &index,
+                                                                const QEvent *) const
 {
     // The view's own selection is only the current row (or cell); picked rows are kept apart.
     if (!index.isValid())
         return QItemSelectionModel::NoUpdate;
     return QItemSelectionModel::ClearAndSelect |
-           (options_.has(GridOption::dgRowSelect) ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate);
+           (options_.has(GridOption::dgRowSelect) ? QItemSelectionModel::Rows
+                                                  : QItemSelectionModel::NoUpdate);
 }
 
 // ---- selection -----------------------------------------------------------------------------------
@@ -934,7 +940,8 @@ bool TListGrid::eventFilter(QObject *watched, QEvent *event)
             const int cx = cell.left() + cell.width() / 2;
             p.setPen(Qt::NoPen);
             p.setBrush(toQColor(clBtnText));
-            p.drawPolygon(QPolygon() << QPoint(cx - 3, top) << QPoint(cx + 3, top + 3) << QPoint(cx - 3, top + 6));
+            p.drawPolygon(QPolygon() << QPoint(cx - 3, top) << QPoint(cx + 3, top + 3)
+                                     << QPoint(cx - 3, top + 6));
         }
         return true;
     }

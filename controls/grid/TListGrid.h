@@ -108,7 +108,8 @@ public:
         OnGetCellParams;
     std::function<void(TListGrid *, int column, bool &enabled)> OnCheckButton;
     std::function<void(TListGrid *, TListGridColumn *, QString &hint)> OnCellHint;
-    std::function<bool(TListGrid *, const QString &expression, QString &text, const QVariant &value)> OnExpression;
+    std::function<bool(TListGrid *, const QString &expression, QString &text, const QVariant &value)>
+        OnExpression;
     std::function<void(TListGrid *, QPainter &, const QRect &, TListGridGrouping *, const QString &, bool &)>
         OnDrawGroupingCell;
     std::function<void(TListGrid *, QPainter &, const QRect &, TListGridColumn *, QString &text, bool &)>

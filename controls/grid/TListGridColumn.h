@@ -16,7 +16,8 @@ namespace controls {
 class TListGrid;
 class TListGridColumns;
 
-struct TListGridColumnTitle {
+struct TListGridColumnTitle
+{
     QString Caption;
     GridFont Font;
     TColor Color = clBtnFace;

@@ -6,13 +6,13 @@
 #include "controls/grid/GridLayoutStore.h"
 #include "controls/grid/ListGridHeader.h"
 
+#include <QCursor>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QSettings>
-#include <QCursor>
 #include <QToolTip>
 
 #include <algorithm>
@@ -24,12 +24,30 @@ namespace {
 
 // The standard popup, in table order; items 15 to 19 form the submenu of item 14.
 constexpr const char *kPopupCaptions[25] = {
-    "Add record",         "Insert record",        "Edit record",        "Delete record",
-    "-",                  "Print ...",            "Export ...",         "Filter ...",
-    "Search ...",         "-",                    "Save changes",       "Discard changes",
-    "Refresh",            "-",                    "Select/Unselect records", "Select record",
-    "Select All records", "-",                    "UnSelect record",    "UnSelect All records",
-    "-",                  "Save column layout",   "Restore column layout", "-",
+    "Add record",
+    "Insert record",
+    "Edit record",
+    "Delete record",
+    "-",
+    "Print ...",
+    "Export ...",
+    "Filter ...",
+    "Search ...",
+    "-",
+    "Save changes",
+    "Discard changes",
+    "Refresh",
+    "-",
+    "Select/Unselect records",
+    "Select record",
+    "Select All records",
+    "-",
+    "UnSelect record",
+    "UnSelect All records",
+    "-",
+    "Save column layout",
+    "Restore column layout",
+    "-",
     "Setup...",
 };
 
@@ -78,12 +96,14 @@ bool TListGrid::viewportEvent(QEvent *event)
     int hintSection = -1;
     if (!hintField_.isEmpty()) {
         for (int s = 0; s < model()->columnCount(); ++s)
-            if (model()->headerData(s, Qt::Horizontal).toString().compare(hintField_, Qt::CaseInsensitive) == 0)
+            if (model()->headerData(s, Qt::Horizontal).toString().compare(hintField_, Qt::CaseInsensitive) ==
+                0)
                 hintSection = s;
     }
     const QModelIndex source = hintSection >= 0 ? model()->index(idx.row(), hintSection) : idx;
     const QVariant value = source.data(Qt::DisplayRole);
-    text = value.typeId() == QMetaType::QByteArray ? QString::fromLocal8Bit(value.toByteArray()) : value.toString();
+    text = value.typeId() == QMetaType::QByteArray ? QString::fromLocal8Bit(value.toByteArray())
+                                                   : value.toString();
     if (OnCellHint)
         OnCellHint(this, column, text);
     const int columnWidth = header_->sectionSize(idx.column());
@@ -107,8 +127,8 @@ void TListGrid::onScrollThumb(int position)
         return;
     const int maximum = verticalScrollBar()->maximum();
     // The record follows the thumb over the whole range, so the last record is reachable.
-    const int record = maximum > 0 ? static_cast<int>(std::lround(static_cast<double>(position) * (rows - 1) / maximum))
-                                   : 0;
+    const int record =
+        maximum > 0 ? static_cast<int>(std::lround(static_cast<double>(position) * (rows - 1) / maximum)) : 0;
     const bool scrolls = hasAutoScroll();
     setAutoScroll(false);
     setCurrentIndex(model()->index(std::clamp(record, 0, rows - 1), std::max(currentIndex().column(), 0)));
@@ -164,7 +184,9 @@ void TListGrid::buildPopup()
         }
         popupActions_[static_cast<std::size_t>(i)] = action;
     }
-    auto on = [this](int item, auto &&fn) { connect(popupActions_[static_cast<std::size_t>(item)], &QAction::triggered, this, fn); };
+    auto on = [this](int item, auto &&fn) {
+        connect(popupActions_[static_cast<std::size_t>(item)], &QAction::triggered, this, fn);
+    };
     on(piAdd, [this] {
         if (OnAppendRecord)
             OnAppendRecord(this);
@@ -257,8 +279,10 @@ void TListGrid::updatePopup()
     item(piInsert)->setEnabled(modify && !exOptions_.has(ExOption::eoDisableInsert));
     item(piEdit)->setEnabled(modify);
     item(piDelete)->setEnabled(modify && !exOptions_.has(ExOption::eoDisableDelete));
-    const std::pair<int, const NotifyEvent *> optional[] = {
-        {piPrint, &OnPrintData}, {piExport, &OnExportData}, {piFilter, &OnFilterData}, {piSearch, &OnSearchData}};
+    const std::pair<int, const NotifyEvent *> optional[] = {{piPrint, &OnPrintData},
+                                                            {piExport, &OnExportData},
+                                                            {piFilter, &OnFilterData},
+                                                            {piSearch, &OnSearchData}};
     bool anyVisible = false;
     for (const auto &[index, event] : optional) {
         const bool assigned = static_cast<bool>(*event);

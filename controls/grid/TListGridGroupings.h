@@ -17,7 +17,10 @@ public:
 
     TListGrid *Grid() const { return grid_; }
     int Count() const { return static_cast<int>(items_.size()); }
-    TListGridGrouping *operator[](int index) const { return items_.at(static_cast<std::size_t>(index)).get(); }
+    TListGridGrouping *operator[](int index) const
+    {
+        return items_.at(static_cast<std::size_t>(index)).get();
+    }
     TListGridGrouping *Add();
     void Clear();
     void Assign(const TListGridGroupings &source);

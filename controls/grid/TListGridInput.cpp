@@ -122,7 +122,8 @@ void TListGrid::keyPressEvent(QKeyEvent *event)
             }
             break;
         case Qt::Key_Space:
-            if (exOptions_.has(ExOption::eoBooleanAsCheckBox) && FieldKindOf(currentIndex()) == FieldKind::Boolean) {
+            if (exOptions_.has(ExOption::eoBooleanAsCheckBox) &&
+                FieldKindOf(currentIndex()) == FieldKind::Boolean) {
                 cellClick(currentIndex());
                 return;
             }
@@ -251,8 +252,8 @@ void TListGrid::mousePressEvent(QMouseEvent *event)
 void TListGrid::mouseReleaseEvent(QMouseEvent *event)
 {
     const QModelIndex idx = indexAt(event->position().toPoint());
-    if (model() && event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier) && multiSelect_ &&
-        anchorRow_ >= 0 && CurrentRow() >= 0) {
+    if (model() && event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier) &&
+        multiSelect_ && anchorRow_ >= 0 && CurrentRow() >= 0) {
         const int from = std::min(anchorRow_, CurrentRow());
         const int to = std::max(anchorRow_, CurrentRow());
         for (int r = from; r <= to; ++r)
@@ -329,8 +330,8 @@ void TListGrid::cellClick(const QModelIndex &index)
     const TListGridColumn *column = ColumnOfSection(index.column());
     if (OnCellClick)
         OnCellClick(this, column ? column->Index() : -1);
-    if (exOptions_.has(ExOption::eoBooleanAsCheckBox) && FieldKindOf(index) == FieldKind::Boolean && !readOnly_ &&
-        options_.has(GridOption::dgEditing) && (model()->flags(index) & Qt::ItemIsEditable) &&
+    if (exOptions_.has(ExOption::eoBooleanAsCheckBox) && FieldKindOf(index) == FieldKind::Boolean &&
+        !readOnly_ && options_.has(GridOption::dgEditing) && (model()->flags(index) & Qt::ItemIsEditable) &&
         !(column && column->ReadOnly)) {
         if (state_ == DataState::Browse)
             state_ = DataState::Edit;

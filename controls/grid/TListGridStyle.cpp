@@ -7,7 +7,8 @@ namespace controls {
 
 namespace {
 
-struct Preset {
+struct Preset
+{
     TListGridStyleKind style;
     TColor odd;
     TColor even;
@@ -57,9 +58,10 @@ bool stylePresetColors(TListGridStyleKind style, TColor gridColor, TColor &odd, 
 }
 
 TListGridStyle::TListGridStyle(TListGrid *owner)
-    : owner_(owner), oddColor_(owner ? owner->Color() : clWindow), evenColor_(oddColor_),
-      gradients_{TListGridGradientDraw(owner), TListGridGradientDraw(owner), TListGridGradientDraw(owner),
-                 TListGridGradientDraw(owner), TListGridGradientDraw(owner)}
+    : owner_(owner), oddColor_(owner ? owner->Color() : clWindow),
+      evenColor_(oddColor_), gradients_{TListGridGradientDraw(owner), TListGridGradientDraw(owner),
+                                        TListGridGradientDraw(owner), TListGridGradientDraw(owner),
+                                        TListGridGradientDraw(owner)}
 {
 }
 

@@ -10,7 +10,9 @@ class TListGrid;
 class TListGridTitleHeight
 {
 public:
-    explicit TListGridTitleHeight(TListGrid *grid, int pixelCount = 0) : grid_(grid), pixelCount_(pixelCount) {}
+    explicit TListGridTitleHeight(TListGrid *grid, int pixelCount = 0) : grid_(grid), pixelCount_(pixelCount)
+    {
+    }
 
     TListGridTitleHeightKind Kind() const { return kind_; }
     void SetKind(TListGridTitleHeightKind value);

@@ -16,7 +16,8 @@ TEST(Colors, ResolvesPlainSystemAndNone)
 
 TEST(Colors, ResolvedValues)
 {
-    const struct {
+    const struct
+    {
         TColor color;
         TColor rgb;
     } cases[] = {
@@ -25,9 +26,9 @@ TEST(Colors, ResolvedValues)
         {clWindowFrame, 0x646464},
         {clHighlight, rgbColor(0x00, 0x78, 0xD7)}, // the table's 0xRRGGBB turned to 0x00BBGGRR
         {clInfoBk, rgbColor(0xFF, 0xFF, 0xE1)},
-        {0xFF00001F, clBlack},     // an index past the desktop's table
-        {0x02112233, 0x112233},    // a palette-relative colour keeps its RGB
-        {clDefault, clBlack},      // only a transparency key, black when drawn
+        {0xFF00001F, clBlack},  // an index past the desktop's table
+        {0x02112233, 0x112233}, // a palette-relative colour keeps its RGB
+        {clDefault, clBlack},   // only a transparency key, black when drawn
         {clNone, clNone},
     };
     for (const auto &c : cases) {

@@ -99,7 +99,7 @@ TEST(TConvexButton, DisabledSingleFrameIsEmbossed)
     const QPalette pal = button.palette();
     EXPECT_EQ(pixelColor(image, 5 + 6, 5 + 6), resolveRgb(clBtnShadow));      // ink in shadow
     EXPECT_EQ(pixelColor(image, 5 + 12, 5 + 12), resolveRgb(clBtnHighlight)); // offset highlight
-    EXPECT_EQ(pixelColor(image, 5 + 2, 5 + 2), clWhite);                           // transparent
+    EXPECT_EQ(pixelColor(image, 5 + 2, 5 + 2), clWhite);                      // transparent
 }
 
 TEST(TConvexButton, ClickAndFocus)

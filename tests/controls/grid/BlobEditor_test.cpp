@@ -43,8 +43,8 @@ protected:
         jpeg = encodeJpeg(red);
         model.setColumnCount(4);
         model.setRowCount(1);
-        model.setHorizontalHeaderLabels({QStringLiteral("IDOM"), QStringLiteral("NUMEP"), QStringLiteral("OBS"),
-                                         QStringLiteral("POZA")});
+        model.setHorizontalHeaderLabels(
+            {QStringLiteral("IDOM"), QStringLiteral("NUMEP"), QStringLiteral("OBS"), QStringLiteral("POZA")});
         model.setHeaderData(1, Qt::Horizontal, QStringLiteral("STRING"), kFieldKindRole);
         model.setHeaderData(1, Qt::Horizontal, 255, kFieldSizeRole);
         model.setHeaderData(2, Qt::Horizontal, QStringLiteral("MEMO"), kFieldKindRole);

@@ -20,7 +20,8 @@ TEST(TListGridStyle, PresetsAndCustomColours)
     EXPECT_EQ(style.Style(), TListGridStyleKind::gsCustom) << "a hand-set colour makes the style custom";
     EXPECT_EQ(style.EvenColor(), 16768959u);
 
-    struct Case {
+    struct Case
+    {
         TListGridStyleKind kind;
         TColor odd;
         TColor even;
@@ -48,14 +49,16 @@ TEST(GridPaint, PaletteRgbMarksThePaletteRelativeForm)
 TEST(GradientFill, BandsFollowTheColourCountAndExtent)
 {
     // 10 pixels high, 64 colours: 10 bands of one pixel.
-    auto bands = gradientBands(QRect(0, 0, 20, 10), 0x000000, 64, TListGridGradientDirection::fdTopToBottom, 0xFFFFFF);
+    auto bands =
+        gradientBands(QRect(0, 0, 20, 10), 0x000000, 64, TListGridGradientDirection::fdTopToBottom, 0xFFFFFF);
     ASSERT_EQ(bands.size(), 10u);
     EXPECT_EQ(bands.front().color, QColor(0, 0, 0));
     EXPECT_EQ(bands.back().color, QColor(255, 255, 255));
     EXPECT_EQ(bands[3].rect, QRect(0, 3, 20, 1));
 
     // 100 pixels, 64 colours: 64 one-pixel bands, then the last 36 pixels in the final colour.
-    bands = gradientBands(QRect(0, 0, 20, 100), 0x0000FF, 64, TListGridGradientDirection::fdTopToBottom, 0xFF0000);
+    bands = gradientBands(QRect(0, 0, 20, 100), 0x0000FF, 64, TListGridGradientDirection::fdTopToBottom,
+                          0xFF0000);
     ASSERT_EQ(bands.size(), 65u);
     EXPECT_EQ(bands[63].rect, QRect(0, 63, 20, 1));
     EXPECT_EQ(bands[64].rect, QRect(0, 64, 20, 36));
@@ -63,12 +66,14 @@ TEST(GradientFill, BandsFollowTheColourCountAndExtent)
     EXPECT_EQ(bands[0].color, QColor(255, 0, 0));
 
     // Bottom to top runs from the end colour, so the rest takes the start colour.
-    bands = gradientBands(QRect(0, 0, 20, 100), 0x0000FF, 64, TListGridGradientDirection::fdBottomToTop, 0xFF0000);
+    bands = gradientBands(QRect(0, 0, 20, 100), 0x0000FF, 64, TListGridGradientDirection::fdBottomToTop,
+                          0xFF0000);
     EXPECT_EQ(bands[0].color, QColor(0, 0, 255));
     EXPECT_EQ(bands.back().color, QColor(255, 0, 0));
 
     // Horizontal, the middle band halfway between the ends.
-    bands = gradientBands(QRect(5, 0, 3, 4), 0x000000, 3, TListGridGradientDirection::fdLeftToRight, 0x00C8C8C8);
+    bands =
+        gradientBands(QRect(5, 0, 3, 4), 0x000000, 3, TListGridGradientDirection::fdLeftToRight, 0x00C8C8C8);
     ASSERT_EQ(bands.size(), 3u);
     EXPECT_EQ(bands[1].rect, QRect(6, 0, 1, 4));
     EXPECT_EQ(bands[1].color, QColor(100, 100, 100));

@@ -14,14 +14,16 @@ using namespace controls;
 
 TEST(GridLayoutStore, FieldQuotingAndReading)
 {
-    struct Case {
+    struct Case
+    {
         QString caption;
         QString stored;
     } cases[] = {
         {QStringLiteral("Nume"), QStringLiteral("Nume")},
         {QStringLiteral("Total, lei"), QStringLiteral("\"Total, lei\"")},
-        {QStringLiteral("Nr. \"vechi\""), QStringLiteral("Nr. \"vechi\"")}, // a quote without comma stays as it is
-        {QStringLiteral("\"Cota\""), QStringLiteral("\"\"Cota\"\"")},       // an opening quote is quoted as well
+        {QStringLiteral("Nr. \"vechi\""),
+         QStringLiteral("Nr. \"vechi\"")},                            // a quote without comma stays as it is
+        {QStringLiteral("\"Cota\""), QStringLiteral("\"\"Cota\"\"")}, // an opening quote is quoted as well
         {QString(), QString()},
     };
     for (const Case &c : cases) {
@@ -76,7 +78,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("layout.ini")), QSettings::IniFormat);
+        settings =
+            std::make_unique<QSettings>(dir.filePath(QStringLiteral("layout.ini")), QSettings::IniFormat);
         model = gridtest::invoiceModel(5);
     }
     std::unique_ptr<TListGrid> makeGrid()
@@ -115,7 +118,8 @@ TEST_F(GridLayoutRoundTrip, SaveThenLoadRestoresWidthsOrderTitlesAndSortMarks)
 
     settings->beginGroup(QStringLiteral("Software/Quenta/Evidente/ListGrid"));
     EXPECT_EQ(settings->value(QStringLiteral("Count")).toInt(), 4);
-    EXPECT_EQ(settings->value(QStringLiteral("2")).toString(), QStringLiteral("NUMEP,150,\"Nume, prenume\","));
+    EXPECT_EQ(settings->value(QStringLiteral("2")).toString(),
+              QStringLiteral("NUMEP,150,\"Nume, prenume\","));
     EXPECT_EQ(settings->value(QStringLiteral("3")).toString(), QStringLiteral("TOTAL,90,Total \"lei\",R"));
     EXPECT_EQ(settings->value(QStringLiteral("3_Sort")).toString(), QStringLiteral("2,1,-1,0,,0,0"));
     EXPECT_TRUE(settings->value(QStringLiteral("1")).toString().startsWith(QStringLiteral("DATAF,-77,")))

@@ -61,15 +61,16 @@ TEST(JpegCodec, OtherFormatsGoThroughQt)
 
 TEST(JpegCodec, PictureRectKeepsTheProportions)
 {
-    struct Case {
+    struct Case
+    {
         QSize picture;
         QRect cell;
         QRect expected;
     } cases[] = {
-        {{40, 20}, {0, 0, 100, 17}, {33, 0, 34, 17}},   // wide cell: height rules
-        {{200, 20}, {0, 0, 100, 17}, {0, 3, 100, 10}},  // too wide: narrowed to the cell width
-        {{10, 40}, {10, 10, 50, 20}, {32, 10, 5, 20}},  // tall picture
-        {{0, 20}, {0, 0, 100, 17}, {}},                 // cannot be measured: not drawn
+        {{40, 20}, {0, 0, 100, 17}, {33, 0, 34, 17}},  // wide cell: height rules
+        {{200, 20}, {0, 0, 100, 17}, {0, 3, 100, 10}}, // too wide: narrowed to the cell width
+        {{10, 40}, {10, 10, 50, 20}, {32, 10, 5, 20}}, // tall picture
+        {{0, 20}, {0, 0, 100, 17}, {}},                // cannot be measured: not drawn
     };
     for (const Case &c : cases)
         EXPECT_EQ(pictureRect(c.picture, c.cell), c.expected)

@@ -23,7 +23,9 @@ void configureForDrawing(TListGrid &grid)
 {
     gridtest::configureLikeForm(grid);
     grid.GridStyle().Gradient(TListGridStyle::Title).SetDirection(TListGridGradientDirection::fdTopToBottom);
-    grid.GridStyle().Gradient(TListGridStyle::Wallpaper).SetDirection(TListGridGradientDirection::fdTopToBottom);
+    grid.GridStyle()
+        .Gradient(TListGridStyle::Wallpaper)
+        .SetDirection(TListGridGradientDirection::fdTopToBottom);
 }
 
 QRgb rgbOf(TColor color)
@@ -70,7 +72,8 @@ TEST(TListGridDrawing, TopVisibleRowTakesTheOddColourAfterScrolling)
     grid.GridStyle().Gradient(TListGridStyle::Wallpaper).SetDirection(TListGridGradientDirection::fdNone);
     QApplication::processEvents();
     const QImage plain = grid.viewport()->grab().toImage();
-    EXPECT_EQ(cellBackground(grid, plain, grid.TopRow(), 1), cellBackground(grid, plain, grid.TopRow() + 1, 1));
+    EXPECT_EQ(cellBackground(grid, plain, grid.TopRow(), 1),
+              cellBackground(grid, plain, grid.TopRow() + 1, 1));
 }
 
 TEST(TListGridDrawing, OwnColumnColourAndHighlightWinOverRowColours)
@@ -215,8 +218,8 @@ TEST(TListGridDrawing, BooleanCheckBoxesAndNulls)
     // Dark pixels inside the box: the tick, or nothing.
     auto tickPixels = [&](int row) {
         const QRect cell = grid.visualRect(model.index(row, 1));
-        const QRect box(cell.left() + (cell.width() - 1 - 13) / 2 + 2, cell.top() + (cell.height() - 1 - 13) / 2 + 2,
-                        9, 9);
+        const QRect box(cell.left() + (cell.width() - 1 - 13) / 2 + 2,
+                        cell.top() + (cell.height() - 1 - 13) / 2 + 2, 9, 9);
         int dark = 0;
         for (int y = box.top(); y <= box.bottom(); ++y)
             for (int x = box.left(); x <= box.right(); ++x)

@@ -191,13 +191,15 @@ TEST(TListGrid, SelectionFollowsKeepSelectionAndMultiSelect)
     grid.OnChangeSelection = [&](TListGrid *) { ++changes; };
 
     auto clickRow = [&](int row, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QTest::mouseClick(grid.viewport(), Qt::LeftButton, mods, grid.visualRect(model->index(row, 1)).center());
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, mods,
+                          grid.visualRect(model->index(row, 1)).center());
     };
     clickRow(1, Qt::ControlModifier);
     clickRow(3, Qt::ControlModifier);
     EXPECT_EQ(grid.SelectedRows(), (std::set<int>{1, 3}));
     clickRow(4);
-    EXPECT_EQ(grid.SelectedRows(), (std::set<int>{1, 3})) << "eoKeepSelection keeps the rows on a plain click";
+    EXPECT_EQ(grid.SelectedRows(), (std::set<int>{1, 3}))
+        << "eoKeepSelection keeps the rows on a plain click";
     grid.SetExOptions(grid.GetExOptions().without(ExOption::eoKeepSelection));
     clickRow(5);
     EXPECT_EQ(grid.SelectedRows(), (std::set<int>{5})) << "without it only the clicked row stays";

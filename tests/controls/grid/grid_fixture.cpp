@@ -37,8 +37,8 @@ const auto *const environment = ::testing::AddGlobalTestEnvironment(new QtEnviro
 std::unique_ptr<QStandardItemModel> invoiceModel(int rows)
 {
     auto model = std::make_unique<QStandardItemModel>(rows, 4);
-    model->setHorizontalHeaderLabels({QStringLiteral("IDFACT"), QStringLiteral("NUMEP"), QStringLiteral("TOTAL"),
-                                      QStringLiteral("DATAF")});
+    model->setHorizontalHeaderLabels({QStringLiteral("IDFACT"), QStringLiteral("NUMEP"),
+                                      QStringLiteral("TOTAL"), QStringLiteral("DATAF")});
     for (int r = 0; r < rows; ++r) {
         const int id = r + 1;
         auto *idItem = new QStandardItem(QString::number(id));
@@ -46,7 +46,8 @@ std::unique_ptr<QStandardItemModel> invoiceModel(int rows)
         model->setItem(r, 0, idItem);
         model->setItem(r, 1, new QStandardItem(QStringLiteral("Consumator %1").arg(id)));
         model->setItem(r, 2, new QStandardItem(QString::number(id * 12.5, 'f', 2)));
-        model->setItem(r, 3, new QStandardItem(QStringLiteral("%1.01.2026").arg(1 + r % 28, 2, 10, QLatin1Char('0'))));
+        model->setItem(
+            r, 3, new QStandardItem(QStringLiteral("%1.01.2026").arg(1 + r % 28, 2, 10, QLatin1Char('0'))));
         for (int c = 1; c < 4; ++c)
             model->item(r, c)->setData(id, controls::kRowIdRole);
     }
@@ -57,8 +58,8 @@ void configureLikeForm(controls::TListGrid &grid)
 {
     using namespace controls;
     grid.SetOptions({GridOption::dgTitles, GridOption::dgIndicator, GridOption::dgColumnResize,
-                     GridOption::dgColLines, GridOption::dgRowLines, GridOption::dgTabs, GridOption::dgRowSelect,
-                     GridOption::dgConfirmDelete, GridOption::dgCancelOnExit});
+                     GridOption::dgColLines, GridOption::dgRowLines, GridOption::dgTabs,
+                     GridOption::dgRowSelect, GridOption::dgConfirmDelete, GridOption::dgCancelOnExit});
     grid.SetReadOnly(true);
     grid.TitleHeight().SetKind(TListGridTitleHeightKind::hkPixelCount);
     grid.TitleHeight().SetPixelCount(24);
