@@ -7,10 +7,14 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <string>
 
 namespace platform {
 
 namespace {
+
+// Records read at a time while decoding: small enough for the processor's cache.
+constexpr size_t kBlockBytes = 256 * 1024;
 
 bool integerField(const DbfField &field)
 {
@@ -133,15 +137,10 @@ void ColumnCache::clear()
 void ColumnCache::prepare(const DbfTable &table, const std::vector<int> &wanted, std::uint32_t rows)
 {
     const auto &fields = table.fields();
-    if (m_columns.size() != fields.size() || rows != m_rows) {
+    const bool fresh = m_columns.size() != fields.size() || rows != m_rows;
+    if (fresh) {
         clear();
         m_columns.resize(fields.size());
-        m_rows = rows;
-        m_live.resize(rows);
-        const char *base = rows ? table.recordData(0) : nullptr;
-        const size_t stride = static_cast<size_t>(table.recordLength());
-        for (std::uint32_t row = 0; row < rows; ++row)
-            m_live[row] = base[row * stride] != '*';
     }
     ++m_clock;
     std::vector<int> missing;
@@ -173,37 +172,55 @@ void ColumnCache::prepare(const DbfTable &table, const std::vector<int> &wanted,
         --held;
     }
     if (held + missing.size() > kMaxColumns)
-        missing.resize(held < kMaxColumns ? kMaxColumns - held : 0);
-    if (!missing.empty())
-        decodeInto(table, missing);
+        missing.resize(kMaxColumns - held);
+    decodeInto(table, missing, rows, fresh);
 }
 
-void ColumnCache::decodeInto(const DbfTable &table, const std::vector<int> &fieldNumbers)
+void ColumnCache::decodeInto(const DbfTable &table, const std::vector<int> &fieldNumbers, std::uint32_t rows,
+                             bool withLive)
 {
     const auto &fields = table.fields();
+    m_rows = rows;
+    if (withLive)
+        m_live.resize(rows);
     std::vector<Column *> columns;
     std::vector<const DbfField *> described;
     for (int field : fieldNumbers) {
         auto column = std::make_unique<Column>();
-        column->kinds.resize(m_rows);
-        column->values.resize(m_rows);
+        column->kinds.resize(rows);
+        column->values.resize(rows);
         column->lastUse = m_clock;
         columns.push_back(column.get());
         described.push_back(&fields[static_cast<size_t>(field)]);
         m_columns[static_cast<size_t>(field)] = std::move(column);
     }
-    const char *base = m_rows ? table.recordData(0) : nullptr;
+    const char *mapped = rows ? table.recordData(0) : nullptr;
     const size_t stride = static_cast<size_t>(table.recordLength());
-    for (std::uint32_t row = 0; row < m_rows; ++row) {
-        const char *record = base + row * stride;
-        for (size_t i = 0; i < columns.size(); ++i) {
-            const DbfField &field = *described[i];
-            Kind kind = Kind::Null;
-            std::int64_t value = 0;
-            if (field.type != 'N' || !quickNumber(record + field.offset, field, &kind, &value))
-                kind = cell(field, table.value(row, fieldNumbers[i]), &value);
-            columns[i]->kinds[row] = kind;
-            columns[i]->values[row] = value;
+    // The records are read in blocks into one buffer rather than through the map: the kernel
+    // copies a block faster than the scattered first touches of its pages, and the fields
+    // then come out of a buffer that stays in the processor's cache.
+    const std::uint32_t perBlock = static_cast<std::uint32_t>(std::max<size_t>(1, kBlockBytes / stride));
+    std::string block;
+    for (std::uint32_t first = 0; first < rows; first += perBlock) {
+        const std::uint32_t count = std::min(perBlock, rows - first);
+        const char *base = mapped + size_t(first) * stride;
+        block = table.readFileBytes(table.headerLength() + std::uint64_t(first) * stride, size_t(count) * stride);
+        if (block.size() == size_t(count) * stride)
+            base = block.data();
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint32_t row = first + i;
+            const char *record = base + size_t(i) * stride;
+            if (withLive)
+                m_live[row] = record[0] != '*';
+            for (size_t c = 0; c < columns.size(); ++c) {
+                const DbfField &field = *described[c];
+                Kind kind = Kind::Null;
+                std::int64_t value = 0;
+                if (field.type != 'N' || !quickNumber(record + field.offset, field, &kind, &value))
+                    kind = cell(field, table.value(row, fieldNumbers[c]), &value);
+                columns[c]->kinds[row] = kind;
+                columns[c]->values[row] = value;
+            }
         }
     }
 }

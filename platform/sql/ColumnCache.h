@@ -40,7 +40,8 @@ public:
     static constexpr size_t kMaxColumns = 8;
 
     void clear();
-    // Records the arrays cover (the file's count when they were built); 0 before prepare().
+    // Records the arrays (and the deletion flags) cover: the file's count when they were built;
+    // 0 while no column is held.
     std::uint32_t rows() const { return m_rows; }
     bool live(std::uint32_t row) const { return m_live[row] != 0; }
     const Column *column(int field) const
@@ -59,7 +60,7 @@ public:
     static Kind cell(const DbfField &field, const DbfValue &value, std::int64_t *out);
 
 private:
-    void decodeInto(const DbfTable &table, const std::vector<int> &fields);
+    void decodeInto(const DbfTable &table, const std::vector<int> &fields, std::uint32_t rows, bool withLive);
 
     std::uint32_t m_rows = 0;
     std::vector<std::uint8_t> m_live; // 1 for a record not marked deleted
