@@ -204,7 +204,8 @@ void ColumnCache::decodeInto(const DbfTable &table, const std::vector<int> &fiel
     for (std::uint32_t first = 0; first < rows; first += perBlock) {
         const std::uint32_t count = std::min(perBlock, rows - first);
         const char *base = mapped + size_t(first) * stride;
-        block = table.readFileBytes(table.headerLength() + std::uint64_t(first) * stride, size_t(count) * stride);
+        block =
+            table.readFileBytes(table.headerLength() + std::uint64_t(first) * stride, size_t(count) * stride);
         if (block.size() == size_t(count) * stride)
             base = block.data();
         for (std::uint32_t i = 0; i < count; ++i) {

@@ -63,7 +63,7 @@ private:
     void decodeInto(const DbfTable &table, const std::vector<int> &fields, std::uint32_t rows, bool withLive);
 
     std::uint32_t m_rows = 0;
-    std::vector<std::uint8_t> m_live; // 1 for a record not marked deleted
+    std::vector<std::uint8_t> m_live;               // 1 for a record not marked deleted
     std::vector<std::unique_ptr<Column>> m_columns; // by field; null when not held
     std::uint64_t m_clock = 0;
 };

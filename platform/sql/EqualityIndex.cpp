@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 
 namespace platform {
 
@@ -154,7 +154,8 @@ void EqualityIndex::build(const DbfTable &table, int field, std::uint32_t record
         } else {
             std::vector<std::uint32_t> merged;
             merged.reserve(group.size() + records.size());
-            std::merge(group.begin(), group.end(), records.begin(), records.end(), std::back_inserter(merged));
+            std::merge(group.begin(), group.end(), records.begin(), records.end(),
+                       std::back_inserter(merged));
             group = std::move(merged);
         }
     };

@@ -33,7 +33,8 @@ public:
 
     void build(const DbfTable &table, int field, std::uint32_t recordCount);
     // The same from the field's decoded column, which covers recordCount records.
-    void build(const DbfTable &table, int field, std::uint32_t recordCount, const ColumnCache::Column &column);
+    void build(const DbfTable &table, int field, std::uint32_t recordCount,
+               const ColumnCache::Column &column);
     // Record numbers with that key, ascending; deleted records included.
     const std::vector<std::uint32_t> &find(const std::string &key) const;
 

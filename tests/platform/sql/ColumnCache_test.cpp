@@ -39,7 +39,8 @@ std::string rows(Database &db, const std::string &sql, std::initializer_list<Val
 }
 
 // Overwrites one field of a record with raw bytes, as a foreign program might have left it.
-void pokeField(const std::string &path, std::uint32_t record, const std::string &name, const std::string &bytes)
+void pokeField(const std::string &path, std::uint32_t record, const std::string &name,
+               const std::string &bytes)
 {
     std::uint64_t at = 0;
     {
@@ -54,23 +55,25 @@ void pokeField(const std::string &path, std::uint32_t record, const std::string 
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-timespec modified(const std::string &path)
+using FileTime = decltype(stat::st_mtim);
+
+FileTime modified(const std::string &path)
 {
     struct stat st;
     EXPECT_EQ(::stat(path.c_str(), &st), 0);
     return st.st_mtim;
 }
 
-void setModified(const std::string &path, timespec when)
+void setModified(const std::string &path, FileTime when)
 {
-    const timespec times[2] = {when, when};
+    const FileTime times[2] = {when, when};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
 // Puts the file's last change an hour back, so that its stamp counts as settled.
 void ageFile(const std::string &path)
 {
-    timespec old = modified(path);
+    FileTime old = modified(path);
     old.tv_sec -= 3600;
     setModified(path, old);
 }
@@ -81,10 +84,10 @@ TEST(DatabaseCacheTest, ScansGiveWhatTheRecordsSay)
     const std::string path = folder.file("Valori.dbf");
     // Ten cacheable columns: more than the cache holds for one statement, so SELECT * reads
     // some from the arrays and the rest from the records.
-    DbfTable::create(path, {field("A", 'N', 10), field("B", 'N', 10, 2), field("C", 'N', 12, 3),
-                            field("D", 'L', 1), field("E", 'D', 8), field("T", 'C', 20), field("N1", 'N', 4),
-                            field("N2", 'N', 4), field("N3", 'N', 4), field("N4", 'N', 4, 1),
-                            field("N5", 'N', 4)});
+    DbfTable::create(path,
+                     {field("A", 'N', 10), field("B", 'N', 10, 2), field("C", 'N', 12, 3), field("D", 'L', 1),
+                      field("E", 'D', 8), field("T", 'C', 20), field("N1", 'N', 4), field("N2", 'N', 4),
+                      field("N3", 'N', 4), field("N4", 'N', 4, 1), field("N5", 'N', 4)});
     {
         // C becomes F (floating), which only other programs write: the type byte of its
         // 32-byte descriptor, the third after the 32-byte header.
@@ -129,7 +132,10 @@ TEST(DatabaseCacheTest, ScansGiveWhatTheRecordsSay)
     }
     // Text padded with zero bytes, and cp1250 letters.
     pokeField(path, 3, "T", std::string("A") + std::string(19, '\0'));
-    pokeField(path, 1, "T", "\xAA" "tefan \xDE" "urcanu      ");
+    pokeField(path, 1, "T",
+              "\xAA"
+              "tefan \xDE"
+              "urcanu      ");
 
     const std::string columns = "typeof(A), A, typeof(B), B, typeof(C), C, typeof(D), D, typeof(E), E, "
                                 "typeof(T), T, N1, N2, N3, N4, typeof(N4), N5";
@@ -195,7 +201,7 @@ TEST(DatabaseCacheTest, AnotherWriterBetweenTwoStatementsIsSeen)
         ASSERT_EQ(rows(db, "SELECT SUM(TOTAL) FROM Facturi"), "121.5");
 
         // In place, through a handle of its own.
-        const timespec before = modified(path);
+        const FileTime before = modified(path);
         {
             auto other = DbfTable::open(path);
             auto changed = invoice(2, 10, 7.25);
@@ -229,7 +235,7 @@ TEST(DatabaseCacheTest, AnotherWriterBetweenTwoStatementsIsSeen)
         // Our own commit, then another writer in the same tick as it.
         db.execute("UPDATE Facturi SET TOTAL = 5 WHERE IDFACT = 12");
         EXPECT_EQ(rows(db, "SELECT SUM(TOTAL) FROM Facturi"), "13.0");
-        const timespec ours = modified(path);
+        const FileTime ours = modified(path);
         {
             auto other = DbfTable::open(path);
             other->update(2, invoice(3, 12, 6));
