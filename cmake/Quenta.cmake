@@ -55,3 +55,43 @@ function(quenta_tests)
                  LABELS "${ARG_LABEL}")
   endforeach()
 endfunction()
+
+# quenta_fuzz_library(<lib>): <lib>_fuzz, the library's own sources built with
+# libFuzzer's coverage feedback. A fuzzer linked with the plain library only
+# sees the edges of its own file and wanders blind.
+function(quenta_fuzz_library lib)
+  get_target_property(sources ${lib} SOURCES)
+  add_library(${lib}_fuzz STATIC ${sources})
+  target_include_directories(${lib}_fuzz PUBLIC ${CMAKE_SOURCE_DIR})
+  get_target_property(deps ${lib} LINK_LIBRARIES)
+  if(deps)
+    target_link_libraries(${lib}_fuzz PUBLIC ${deps})
+  endif()
+  target_compile_options(${lib}_fuzz PRIVATE -fsanitize=fuzzer-no-link)
+  quenta_warnings(${lib}_fuzz)
+endfunction()
+
+# quenta_fuzzer(NAME <target> SOURCES ... LIBS ... SEEDS <files> [MAX_LEN n]): a libFuzzer
+# program and a CTest test that runs it for a bounded time on a fresh scratch
+# corpus seeded with SEEDS. Anything it finds fails the test.
+set(QUENTA_FUZZ_SECONDS 45 CACHE STRING "How long each fuzz test runs")
+function(quenta_fuzzer)
+  cmake_parse_arguments(ARG "" "NAME;MAX_LEN" "SOURCES;LIBS;SEEDS" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_compile_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS})
+  quenta_warnings(${ARG_NAME})
+  set(options -max_total_time=${QUENTA_FUZZ_SECONDS} -rss_limit_mb=2048)
+  if(ARG_MAX_LEN)
+    list(APPEND options -max_len=${ARG_MAX_LEN})
+  endif()
+  # Lists travel to the script with "|" in place of ";", which CMake would split on.
+  string(REPLACE ";" "|" options "${options}")
+  string(REPLACE ";" "|" seeds "${ARG_SEEDS}")
+  add_test(NAME ${ARG_NAME}
+           COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${ARG_NAME}> -DOPTIONS=${options}
+                   -DSEEDS=${seeds} -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_corpus
+                   -P ${CMAKE_SOURCE_DIR}/cmake/RunFuzzer.cmake)
+  set_tests_properties(${ARG_NAME} PROPERTIES LABELS fuzz TIMEOUT 300)
+endfunction()

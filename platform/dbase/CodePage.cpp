@@ -2,6 +2,8 @@
 // program's UTF-8. The tables are our own: Qt's converters lack cp1250 on Linux.
 #include "platform/dbase/CodePage.h"
 
+#include "platform/text/Utf8.h"
+
 #include "platform/dbase/DbfTable.h"
 
 #include <algorithm>
@@ -80,54 +82,6 @@ constexpr std::array<Page, 4> kPages = {{
     {CodePage::Id::Cp852, "cp852", &kCp852},
     {CodePage::Id::Cp437, "cp437", &kCp437},
 }};
-
-void appendUtf8(std::string &out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// Reads one UTF-8 sequence at text[pos]; returns false for a malformed or overlong one.
-bool nextUtf8(std::string_view text, std::size_t &pos, char32_t &c)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
-    int extra = 0;
-    if (lead < 0x80) {
-        c = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        c = lead & 0x1F;
-        extra = 1;
-    } else if ((lead & 0xF0) == 0xE0) {
-        c = lead & 0x0F;
-        extra = 2;
-    } else if ((lead & 0xF8) == 0xF0) {
-        c = lead & 0x07;
-        extra = 3;
-    } else {
-        return false;
-    }
-    if (pos + extra >= text.size())
-        return false;
-    for (int i = 1; i <= extra; ++i) {
-        if ((byte(pos + i) & 0xC0) != 0x80)
-            return false;
-        c = (c << 6) | (byte(pos + i) & 0x3F);
-    }
-    static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-    if (c < kMinimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return false;
-    pos += 1 + extra;
-    return true;
-}
 
 } // namespace
 

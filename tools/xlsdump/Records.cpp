@@ -2,6 +2,8 @@
 // record reader sees them; --sst prints its shared strings.
 #include "Commands.h"
 
+#include "platform/text/Utf8.h"
+
 #include "spreadsheet/biff/RecordReader.h"
 #include "spreadsheet/biff/TSST.h"
 #include "spreadsheet/biff/TSSTRecord.h"
@@ -42,32 +44,13 @@ void printRecord(const spreadsheet::TBaseRecord &record, std::uint64_t &offset)
 std::string escapedUtf8(const std::u16string &text)
 {
     std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        else if (c >= 0xD800 && c <= 0xDFFF)
-            c = 0xFFFD; // a lone surrogate cannot be written as UTF-8
-        if (c == '\n') {
+    for (const char c : platform::utf16ToUtf8(text)) {
+        if (c == '\n')
             out += "\\n";
-        } else if (c == '\\') {
+        else if (c == '\\')
             out += "\\\\";
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | c >> 12);
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | c >> 18);
-            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        else
+            out += c;
     }
     return out;
 }

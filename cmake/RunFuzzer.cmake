@@ -1,0 +1,15 @@
+# Runs a libFuzzer program for a bounded time on a fresh scratch corpus seeded
+# with the given files (FUZZER, OPTIONS, SEEDS, SCRATCH; lists joined by "|").
+string(REPLACE "|" ";" options "${OPTIONS}")
+string(REPLACE "|" ";" seeds "${SEEDS}")
+file(REMOVE_RECURSE ${SCRATCH})
+file(MAKE_DIRECTORY ${SCRATCH})
+foreach(seed ${seeds})
+  if(EXISTS ${seed})
+    file(COPY ${seed} DESTINATION ${SCRATCH})
+  endif()
+endforeach()
+execute_process(COMMAND ${FUZZER} ${options} ${SCRATCH} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${FUZZER} stopped on a finding (exit status ${result})")
+endif()
