@@ -100,11 +100,7 @@ TBaseRowColRecord &AsRowCol(TBaseRecord &record)
 
 void TBaseRowColRecordList::Sort()
 {
-    std::stable_sort(items_.begin(), items_.end(), [](const auto &a, const auto &b) {
-        if (!a || !b)
-            return static_cast<bool>(a) && !b; // empty slots go last
-        return ColumnOf(*a) < ColumnOf(*b);
-    });
+    SortByKey(ColumnOf);
     sorted_ = true;
 }
 
@@ -112,22 +108,7 @@ bool TBaseRowColRecordList::Find(std::int32_t column, std::size_t &index)
 {
     if (!sorted_)
         Sort();
-    std::ptrdiff_t low = 0, high = static_cast<std::ptrdiff_t>(items_.size()) - 1;
-    bool found = false;
-    while (low <= high) {
-        const std::ptrdiff_t middle = (low + high) / 2;
-        const TBaseRecord *record = items_[middle].get();
-        const std::int32_t at = record ? ColumnOf(*record) : INT32_MAX;
-        if (at >= column) {
-            // Keep searching to the left: the result is the first equal record.
-            high = middle - 1;
-            found = found || at == column;
-        } else {
-            low = middle + 1;
-        }
-    }
-    index = static_cast<std::size_t>(low);
-    return found;
+    return FindKey(column, ColumnOf, index);
 }
 
 bool TBaseRowColRecordList::InRange(const TBaseRecord &record, const TXlsCellRange &range)

@@ -5,6 +5,7 @@
 #include "spreadsheet/biff/TBaseRecord.h"
 #include "spreadsheet/core/ValueTypes.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,26 @@ public:
     virtual void SaveToStream(Stream &stream) const;
 
 protected:
+    // Orders the records by a key, keeping the order of equal keys; empty
+    // slots go last.
+    template <class KeyOf> void SortByKey(KeyOf keyOf)
+    {
+        std::stable_sort(items_.begin(), items_.end(), [&](const auto &a, const auto &b) {
+            if (!a || !b)
+                return static_cast<bool>(a) && !b;
+            return keyOf(*a) < keyOf(*b);
+        });
+    }
+    // On a list sorted by SortByKey: index of the first record with the key, or
+    // where one would be inserted; true when found.
+    template <class KeyOf, class Key> bool FindKey(Key key, KeyOf keyOf, std::size_t &index) const
+    {
+        const auto at = std::lower_bound(items_.begin(), items_.end(), key,
+                                         [&](const auto &item, Key k) { return item && keyOf(*item) < k; });
+        index = static_cast<std::size_t>(at - items_.begin());
+        return at != items_.end() && *at && keyOf(**at) == key;
+    }
+
     std::vector<std::unique_ptr<TBaseRecord>> items_;
 
 private:

@@ -47,11 +47,7 @@ std::size_t TShrFmlaRecordList::Add(std::unique_ptr<TBaseRecord> record)
 
 void TShrFmlaRecordList::Sort()
 {
-    std::stable_sort(items_.begin(), items_.end(), [this](const auto &a, const auto &b) {
-        if (!a || !b)
-            return static_cast<bool>(a) && !b;
-        return keyOf_(*a) < keyOf_(*b);
-    });
+    SortByKey(keyOf_);
     sorted_ = true;
 }
 
@@ -59,21 +55,7 @@ bool TShrFmlaRecordList::Find(std::uint32_t key, std::size_t &index)
 {
     if (!sorted_)
         Sort();
-    std::ptrdiff_t low = 0, high = static_cast<std::ptrdiff_t>(items_.size()) - 1;
-    bool found = false;
-    while (low <= high) {
-        const std::ptrdiff_t middle = (low + high) / 2;
-        const std::uint64_t at = items_[middle] ? keyOf_(*items_[middle]) : UINT64_MAX;
-        if (at >= key) {
-            // Keep searching to the left: the result is the first equal record.
-            high = middle - 1;
-            found = found || at == key;
-        } else {
-            low = middle + 1;
-        }
-    }
-    index = static_cast<std::size_t>(low);
-    return found;
+    return FindKey(key, keyOf_, index);
 }
 
 } // namespace spreadsheet

@@ -1,6 +1,7 @@
 // --formulas lists every formula cell and defined name of a workbook as this
 // engine renders it; --parse shows the tokens the parser makes for a formula.
 #include "Commands.h"
+#include "Printable.h"
 
 #include "spreadsheet/biff/RecordReader.h"
 #include "spreadsheet/cfb/CompoundEntry.h"
@@ -22,27 +23,6 @@
 #include <vector>
 
 namespace xlsdump {
-
-namespace {
-
-// Names of built-in names are one control character; keep each line readable.
-std::string printable(const QString &text)
-{
-    std::string out;
-    for (const char c : text.toStdString()) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-} // namespace
 
 int formulas(const Args &args)
 {
@@ -79,7 +59,7 @@ int formulas(const Args &args)
             text = std::string("error: ") + e.what();
             status = 1;
         }
-        std::printf("%s!%s\t%s\n", printable(sheet).c_str(), address.toStdString().c_str(), text.c_str());
+        std::printf("%s!%s\t%s\n", printable(sheet.toStdString()).c_str(), address.toStdString().c_str(), text.c_str());
     }
     for (const spreadsheet::TNameRecord *name : book.NameRecords()) {
         std::string text;
@@ -89,7 +69,7 @@ int formulas(const Args &args)
             text = std::string("error: ") + e.what();
             status = 1;
         }
-        std::printf("name:%s\t%s\n", printable(name->GetName()).c_str(), text.c_str());
+        std::printf("name:%s\t%s\n", printable(name->GetName().toStdString()).c_str(), text.c_str());
     }
     return status;
 }

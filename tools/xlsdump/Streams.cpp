@@ -1,6 +1,7 @@
 // --streams lists the entries of a compound file; --copy opens a workbook file
 // through the compound-file layer and the record reader and writes it back.
 #include "Commands.h"
+#include "Printable.h"
 
 #include "spreadsheet/biff/RecordReader.h"
 #include "spreadsheet/cfb/CompoundName.h"
@@ -19,22 +20,9 @@ namespace {
 
 using spreadsheet::TOle2Storage;
 
-// Entry names of workbook files start with control characters ("\x01CompObj",
-// "\x05SummaryInformation"); they are printed escaped so every line stays readable.
 std::string printable(const std::u16string &name)
 {
-    std::string out;
-    for (const char c : spreadsheet::CompoundName::toUtf8(name)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return xlsdump::printable(spreadsheet::CompoundName::toUtf8(name));
 }
 
 void listStorage(TOle2Storage &storage, const std::string &prefix)
