@@ -51,8 +51,7 @@ function(quenta_tests)
     gtest_discover_tests(${stem}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUENTA_OPEN_RECORD=${CMAKE_BINARY_DIR}/opened.log"
-                 LABELS "${ARG_LABEL}")
+      PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen LABELS "${ARG_LABEL}")
   endforeach()
 endfunction()
 
