@@ -12,8 +12,7 @@
 namespace spreadsheet {
 
 namespace {
-template <class T>
-std::unique_ptr<TBaseRecord> Create(std::uint16_t id, std::vector<std::uint8_t> data)
+template <class T> std::unique_ptr<TBaseRecord> Create(std::uint16_t id, std::vector<std::uint8_t> data)
 {
     return std::make_unique<T>(id, std::move(data));
 }

@@ -12,16 +12,20 @@ using namespace Tokens;
 
 namespace {
 
-bool Is3d(uint8_t base) { return base >= Ref3d && base <= AreaErr3d; }
+bool Is3d(uint8_t base)
+{
+    return base >= Ref3d && base <= AreaErr3d;
+}
 
 class Walker
 {
 public:
-    Walker(std::span<uint8_t> data, size_t end, int rowPos, int rowCount, int rowOffset, int colPos, int colCount,
-           int colOffset, const ShiftContext &context, bool sheetCopy, int baseRow, int baseCol, bool relativeOnly)
-        : m_data(data), m_end(end), m_rowPos(rowPos), m_rowCount(rowCount), m_rowOffset(rowOffset), m_colPos(colPos),
-          m_colCount(colCount), m_colOffset(colOffset), m_context(context), m_sheetCopy(sheetCopy),
-          m_baseRow(baseRow), m_baseCol(baseCol), m_relativeOnly(relativeOnly)
+    Walker(std::span<uint8_t> data, size_t end, int rowPos, int rowCount, int rowOffset, int colPos,
+           int colCount, int colOffset, const ShiftContext &context, bool sheetCopy, int baseRow, int baseCol,
+           bool relativeOnly)
+        : m_data(data), m_end(end), m_rowPos(rowPos), m_rowCount(rowCount), m_rowOffset(rowOffset),
+          m_colPos(colPos), m_colCount(colCount), m_colOffset(colOffset), m_context(context),
+          m_sheetCopy(sheetCopy), m_baseRow(baseRow), m_baseCol(baseCol), m_relativeOnly(relativeOnly)
     {
     }
 
@@ -70,11 +74,20 @@ private:
     static bool IsReference(uint8_t base)
     {
         switch (base) {
-        case Ref: case Area: case RefErr: case AreaErr: case RefN: case AreaN:
-        case Ref3d: case Area3d: case RefErr3d: case AreaErr3d: case Name: case NameX: case Array:
-            return true;
-        default:
-            return false;
+        case Ref:
+        case Area:
+        case RefErr:
+        case AreaErr:
+        case RefN:
+        case AreaN:
+        case Ref3d:
+        case Area3d:
+        case RefErr3d:
+        case AreaErr3d:
+        case Name:
+        case NameX:
+        case Array: return true;
+        default: return false;
         }
     }
 
@@ -109,9 +122,14 @@ private:
     {
         const uint8_t id = m_data[tokenPos];
         switch (Base(id)) {
-        case Ref: case Area: m_data[tokenPos] = uint8_t(id + 6); break;
-        case Ref3d: case Area3d: m_data[tokenPos] = uint8_t(id + 2); break;
-        case RefErr: case AreaErr: case RefErr3d: case AreaErr3d: break;
+        case Ref:
+        case Area: m_data[tokenPos] = uint8_t(id + 6); break;
+        case Ref3d:
+        case Area3d: m_data[tokenPos] = uint8_t(id + 2); break;
+        case RefErr:
+        case AreaErr:
+        case RefErr3d:
+        case AreaErr3d: break;
         default: throw ETokenException(id);
         }
     }
@@ -183,8 +201,7 @@ private:
             p += 2;
         }
         switch (base) {
-        case Array:
-            return p + 7;
+        case Array: return p + 7;
         case Name:
         case NameX:
             if (base == NameX)
@@ -192,14 +209,15 @@ private:
             Need(p, 4);
             RenameForSheetCopy(p);
             return p + 4;
-        case Ref: case RefErr: case Ref3d: case RefErr3d:
+        case Ref:
+        case RefErr:
+        case Ref3d:
+        case RefErr3d:
             Need(p, 4);
             Cell(tokenPos, p, sheet);
             return p + 4;
-        case RefN:
-            return p + 4;
-        case AreaN:
-            return p + 8;
+        case RefN: return p + 4;
+        case AreaN: return p + 8;
         default: // Area, AreaErr, Area3d, AreaErr3d
             Need(p, 8);
             AreaStep(tokenPos, p, sheet);
@@ -322,7 +340,8 @@ private:
             auto moveRow = [&](int pos, int delta) {
                 const int row = GetU16(m_data, rowField);
                 const int moved = row + delta;
-                if ((delta < 0 && pos >= 0 && row >= pos && row <= pos - delta - 1) || moved < 0 || moved > MaxRow)
+                if ((delta < 0 && pos >= 0 && row >= pos && row <= pos - delta - 1) || moved < 0 ||
+                    moved > MaxRow)
                     throw ETokenException(Tbl);
                 SetU16(m_data, rowField, uint16_t(moved));
             };
@@ -356,21 +375,22 @@ private:
 
 } // namespace
 
-void ShiftFormulaTokens(std::span<uint8_t> data, size_t start, size_t end, int rowPos, int rowCount, int rowOffset,
-                        int colPos, int colCount, int colOffset, const ShiftContext &context, bool sheetCopy,
-                        int baseRow, int baseCol, bool relativeOnly)
+void ShiftFormulaTokens(std::span<uint8_t> data, size_t start, size_t end, int rowPos, int rowCount,
+                        int rowOffset, int colPos, int colCount, int colOffset, const ShiftContext &context,
+                        bool sheetCopy, int baseRow, int baseCol, bool relativeOnly)
 {
     end = std::min(end, data.size());
-    Walker(data, end, rowPos, rowCount, rowOffset, colPos, colCount, colOffset, context, sheetCopy, baseRow, baseCol,
-           relativeOnly)
+    Walker(data, end, rowPos, rowCount, rowOffset, colPos, colCount, colOffset, context, sheetCopy, baseRow,
+           baseCol, relativeOnly)
         .Run(start);
 }
 
-void ShiftTokensOnInsert(std::span<uint8_t> data, size_t start, size_t end, int rowPos, int rowCount, int rowOffset,
-                         int colPos, int colCount, int colOffset, const ShiftContext &context, bool relativeOnly)
+void ShiftTokensOnInsert(std::span<uint8_t> data, size_t start, size_t end, int rowPos, int rowCount,
+                         int rowOffset, int colPos, int colCount, int colOffset, const ShiftContext &context,
+                         bool relativeOnly)
 {
-    ShiftFormulaTokens(data, start, end, rowPos, rowCount, rowOffset, colPos, colCount, colOffset, context, false, -1,
-                       -1, relativeOnly);
+    ShiftFormulaTokens(data, start, end, rowPos, rowCount, rowOffset, colPos, colCount, colOffset, context,
+                       false, -1, -1, relativeOnly);
 }
 
 void ShiftTokensOnSheetCopy(std::span<uint8_t> data, size_t start, size_t end, const ShiftContext &context)

@@ -28,12 +28,13 @@ struct ShiftContext
 // negative for deletion, offsets the distance of a copy; a base row of -1
 // means no shared-formula conversion. Raises ETokenException for a token it
 // cannot walk (the bytes already changed stay changed).
-void ShiftFormulaTokens(std::span<uint8_t> data, size_t start, size_t end, int rowPos, int rowCount, int rowOffset,
-                        int colPos, int colCount, int colOffset, const ShiftContext &context, bool sheetCopy,
-                        int baseRow, int baseCol, bool relativeOnly);
+void ShiftFormulaTokens(std::span<uint8_t> data, size_t start, size_t end, int rowPos, int rowCount,
+                        int rowOffset, int colPos, int colCount, int colOffset, const ShiftContext &context,
+                        bool sheetCopy, int baseRow, int baseCol, bool relativeOnly);
 
-void ShiftTokensOnInsert(std::span<uint8_t> data, size_t start, size_t end, int rowPos, int rowCount, int rowOffset,
-                         int colPos, int colCount, int colOffset, const ShiftContext &context, bool relativeOnly);
+void ShiftTokensOnInsert(std::span<uint8_t> data, size_t start, size_t end, int rowPos, int rowCount,
+                         int rowOffset, int colPos, int colCount, int colOffset, const ShiftContext &context,
+                         bool relativeOnly);
 
 void ShiftTokensOnSheetCopy(std::span<uint8_t> data, size_t start, size_t end, const ShiftContext &context);
 

@@ -60,7 +60,8 @@ QString QuotedString(const QString &text)
     return u'"' + doubled + u'"';
 }
 
-QString AreaText(uint16_t firstRow, uint16_t lastRow, uint16_t firstWord, uint16_t lastWord, bool always2Cells)
+QString AreaText(uint16_t firstRow, uint16_t lastRow, uint16_t firstWord, uint16_t lastWord,
+                 bool always2Cells)
 {
     if (!always2Cells) {
         if ((firstWord & 0xFF) == 0 && (lastWord & 0xFF) == MaxColumn) {
@@ -93,8 +94,8 @@ QString AreaText(uint16_t firstRow, uint16_t lastRow, uint16_t firstWord, uint16
 class Renderer
 {
 public:
-    Renderer(std::span<const uint8_t> data, size_t start, const FormulaNames *names, const FormulaContext *context,
-             bool insideArray)
+    Renderer(std::span<const uint8_t> data, size_t start, const FormulaNames *names,
+             const FormulaContext *context, bool insideArray)
         : m_names(names), m_context(context), m_insideArray(insideArray)
     {
         if (start < 2 || start > data.size())
@@ -342,8 +343,8 @@ private:
         if (!m_names)
             throw EExcelException(Msg::NameTableNil);
         if (index < 1 || index > m_names->Count())
-            throw EExcelException(Msg::Format(
-                Msg::IndexOutOfRange, {(long long)index, QStringLiteral("Name"), 0LL, (long long)m_names->Count()}));
+            throw EExcelException(Msg::Format(Msg::IndexOutOfRange, {(long long)index, QStringLiteral("Name"),
+                                                                     0LL, (long long)m_names->Count()}));
         return m_names->NameText(index - 1);
     }
 

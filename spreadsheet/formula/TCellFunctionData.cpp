@@ -390,9 +390,9 @@ constexpr std::array<TCellFunctionData, FunctionCount> FuncNameArray = {{
 const TCellFunctionData &FunctionByIndex(int index)
 {
     if (index < 0 || index >= FunctionCount)
-        throw EExcelException(FormulaMessages::Format(FormulaMessages::IndexOutOfRange,
-                                                      {(long long)index, QStringLiteral("Function name"), 0LL,
-                                                       (long long)(FunctionCount - 1)}));
+        throw EExcelException(FormulaMessages::Format(
+            FormulaMessages::IndexOutOfRange,
+            {(long long)index, QStringLiteral("Function name"), 0LL, (long long)(FunctionCount - 1)}));
     return FuncNameArray[index];
 }
 

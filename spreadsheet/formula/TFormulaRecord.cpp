@@ -30,14 +30,21 @@ constexpr std::size_t SharedTokenSizeOffset = 8;
 bool IsKnownError(std::uint8_t code)
 {
     switch (code) {
-    case 0x00: case 0x07: case 0x0F: case 0x17: case 0x1D: case 0x24: case 0x2A: return true;
+    case 0x00:
+    case 0x07:
+    case 0x0F:
+    case 0x17:
+    case 0x1D:
+    case 0x24:
+    case 0x2A: return true;
     default: return false;
     }
 }
 
 } // namespace
 
-TFormulaRecord::TFormulaRecord(std::uint16_t id, std::vector<std::uint8_t> data) : RecordClass(id, std::move(data))
+TFormulaRecord::TFormulaRecord(std::uint16_t id, std::vector<std::uint8_t> data)
+    : RecordClass(id, std::move(data))
 {
     if (DataSize() < MinimumFormulaSize)
         RaiseMessage(MessageId::InvalidRecordId, {std::int64_t{id}});
@@ -69,9 +76,9 @@ TFormulaRecord::TFormulaRecord(Built, std::uint16_t id, std::vector<std::uint8_t
 {
 }
 
-std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateForCell(std::uint16_t id, std::uint16_t row, std::uint16_t col,
-                                                              std::uint16_t xf, std::size_t dataSize,
-                                                              const Variant &value)
+std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateForCell(std::uint16_t id, std::uint16_t row,
+                                                              std::uint16_t col, std::uint16_t xf,
+                                                              std::size_t dataSize, const Variant &value)
 {
     std::vector<std::uint8_t> data(std::max(dataSize, MinimumFormulaSize), 0);
     SetWord(data, 0, row);
@@ -105,7 +112,9 @@ void TFormulaRecord::OrderAttached()
     // Written as the formula, then its ARRAY, then its TABLE.
     auto &attached = AttachedRecords();
     std::stable_sort(attached.begin(), attached.end(), [](const auto &a, const auto &b) {
-        auto rank = [](const TBaseRecord &r) { return r.Id() == RecordId::Array ? 0 : r.Id() == RecordId::Table ? 1 : 2; };
+        auto rank = [](const TBaseRecord &r) {
+            return r.Id() == RecordId::Array ? 0 : r.Id() == RecordId::Table ? 1 : 2;
+        };
         return rank(*a) < rank(*b);
     });
 }
@@ -147,7 +156,10 @@ TArrayRecord *TFormulaRecord::ArrayRecord() const
     return nullptr;
 }
 
-std::uint16_t TFormulaRecord::TokenSize() const { return GetWord(Data(), TokenSizeOffset); }
+std::uint16_t TFormulaRecord::TokenSize() const
+{
+    return GetWord(Data(), TokenSizeOffset);
+}
 
 std::span<const std::uint8_t> TFormulaRecord::TokenData() const
 {
@@ -188,8 +200,9 @@ std::int64_t TFormulaRecord::ExpandSharedFormula(std::span<const std::uint8_t> s
     return TotalSize() - before;
 }
 
-void TFormulaRecord::ArrangeInsert(std::int64_t rowPosition, std::int64_t rowCount, std::int64_t columnPosition,
-                                   std::int64_t columnCount, const TSheetInfo &sheetInfo)
+void TFormulaRecord::ArrangeInsert(std::int64_t rowPosition, std::int64_t rowCount,
+                                   std::int64_t columnPosition, std::int64_t columnCount,
+                                   const TSheetInfo &sheetInfo)
 {
     TBaseRowColRecord::ArrangeInsert(rowPosition, rowCount, columnPosition, columnCount, sheetInfo);
     std::optional<NameListNames> names;
@@ -197,8 +210,8 @@ void TFormulaRecord::ArrangeInsert(std::int64_t rowPosition, std::int64_t rowCou
         names.emplace(*sheetInfo.Names);
     const ShiftContext context = ShiftContextFrom(sheetInfo, names ? &*names : nullptr);
     try {
-        ShiftTokensOnInsert(Data(), TokensOffset, TokensOffset + TokenSize(), int(rowPosition), int(rowCount), 0,
-                            int(columnPosition), int(columnCount), 0, context, true);
+        ShiftTokensOnInsert(Data(), TokensOffset, TokensOffset + TokenSize(), int(rowPosition), int(rowCount),
+                            0, int(columnPosition), int(columnCount), 0, context, true);
     } catch (const ETokenException &e) {
         RaiseTokenError(e.TokenId());
     }

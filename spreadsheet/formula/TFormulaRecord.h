@@ -29,8 +29,9 @@ public:
 
     // A new formula for a cell: dataSize zeroed bytes, row, column, XF and the
     // cached result of value (numbers and booleans; anything else leaves 0).
-    static std::unique_ptr<TFormulaRecord> CreateForCell(std::uint16_t id, std::uint16_t row, std::uint16_t col,
-                                                         std::uint16_t xf, std::size_t dataSize, const Variant &value);
+    static std::unique_ptr<TFormulaRecord> CreateForCell(std::uint16_t id, std::uint16_t row,
+                                                         std::uint16_t col, std::uint16_t xf,
+                                                         std::size_t dataSize, const Variant &value);
 
     Variant GetValue() const override { return m_value; }
     void SetValue(const Variant &value) override { m_value = value; }
@@ -60,7 +61,9 @@ public:
     void ArrangeCopy(std::int64_t rowOffset, std::int64_t columnOffset) override;
 
 private:
-    struct Built {};
+    struct Built
+    {
+    };
     // A record made by the engine: data and value kept as given.
     TFormulaRecord(Built, std::uint16_t id, std::vector<std::uint8_t> data, Variant value);
     void OrderAttached();

@@ -12,8 +12,8 @@ public:
     // Every push consumes whatever white space was waiting.
     void Push(const QString &text) override;
 
-    QString BeforeNext;      // before the next operand or operator
-    QString BeforeOpenParen; // before the next "("
+    QString BeforeNext;       // before the next operand or operator
+    QString BeforeOpenParen;  // before the next "("
     QString BeforeCloseParen; // before the next ")"
 };
 

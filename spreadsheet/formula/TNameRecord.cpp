@@ -19,8 +19,14 @@ namespace {
 // The highest sheet index + 1 the sheet field of a name may take.
 constexpr std::int64_t MaxNameSheet = 65001;
 
-bool Is3dRef(std::uint8_t id) { return id == 0x3A || id == 0x5A || id == 0x7A; }
-bool Is3dArea(std::uint8_t id) { return id == 0x3B || id == 0x5B || id == 0x7B; }
+bool Is3dRef(std::uint8_t id)
+{
+    return id == 0x3A || id == 0x5A || id == 0x7A;
+}
+bool Is3dArea(std::uint8_t id)
+{
+    return id == 0x3B || id == 0x5B || id == 0x7B;
+}
 } // namespace
 
 std::size_t TNameRecord::NameStringSize() const
@@ -61,11 +67,20 @@ QString TNameRecord::GetName() const
     return text;
 }
 
-int TNameRecord::Sheet() const { return int(GetWord(Data(), SheetOffset)) - 1; }
+int TNameRecord::Sheet() const
+{
+    return int(GetWord(Data(), SheetOffset)) - 1;
+}
 
-std::uint16_t TNameRecord::TokenSize() const { return GetWord(Data(), TokenSizeOffset); }
+std::uint16_t TNameRecord::TokenSize() const
+{
+    return GetWord(Data(), TokenSizeOffset);
+}
 
-std::size_t TNameRecord::TokenStart() const { return NameOffset + NameStringSize(); }
+std::size_t TNameRecord::TokenStart() const
+{
+    return NameOffset + NameStringSize();
+}
 
 bool TNameRecord::FirstRangeToken(std::size_t &position, bool &isArea) const
 {
@@ -160,10 +175,22 @@ void TNameRecord::SetRangeWord(std::size_t offsetInToken, int value, bool column
         SetWord(Data(), p + offsetInToken, std::uint16_t(value));
 }
 
-void TNameRecord::SetFirstRow(int value, TBaseRecordList *owner) { SetRangeWord(3, value, false, owner); }
-void TNameRecord::SetLastRow(int value, TBaseRecordList *owner) { SetRangeWord(5, value, false, owner); }
-void TNameRecord::SetFirstCol(int value, TBaseRecordList *owner) { SetRangeWord(7, value, true, owner); }
-void TNameRecord::SetLastCol(int value, TBaseRecordList *owner) { SetRangeWord(9, value, true, owner); }
+void TNameRecord::SetFirstRow(int value, TBaseRecordList *owner)
+{
+    SetRangeWord(3, value, false, owner);
+}
+void TNameRecord::SetLastRow(int value, TBaseRecordList *owner)
+{
+    SetRangeWord(5, value, false, owner);
+}
+void TNameRecord::SetFirstCol(int value, TBaseRecordList *owner)
+{
+    SetRangeWord(7, value, true, owner);
+}
+void TNameRecord::SetLastCol(int value, TBaseRecordList *owner)
+{
+    SetRangeWord(9, value, true, owner);
+}
 
 void TNameRecord::RaiseTokenError(std::uint32_t tokenId) const
 {

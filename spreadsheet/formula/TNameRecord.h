@@ -31,8 +31,9 @@ public:
     // sheet the name is local to (-1 for a workbook name); sheetName is the
     // sheet whose cells plain references in the formula mean.
     static std::unique_ptr<TNameRecord> CreateFromText(const QString &name, const QString &formula,
-                                                       std::uint16_t options, int sheet, const QString &sheetName,
-                                                       FormulaContext *context, const FormulaNames *names);
+                                                       std::uint16_t options, int sheet,
+                                                       const QString &sheetName, FormulaContext *context,
+                                                       const FormulaNames *names);
 
     QString GetName() const;
     // The sheet the name is local to, -1 for a workbook name.

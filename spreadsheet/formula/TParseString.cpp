@@ -10,8 +10,8 @@
 #include "spreadsheet/formula/FormulaTokensToText.h"
 #include "spreadsheet/formula/TCellFunctionData.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -36,14 +36,28 @@ struct ErrorLiteralCode
     uint8_t code;
 };
 constexpr std::array<ErrorLiteralCode, 7> ErrorLiterals = {{
-    {"#NULL!", 0x00}, {"#DIV/0!", 0x07}, {"#VALUE!", 0x0F}, {"#REF!", 0x17},
-    {"#NAME?", 0x1D}, {"#NUM!", 0x24}, {"#N/A", 0x2A},
+    {"#NULL!", 0x00},
+    {"#DIV/0!", 0x07},
+    {"#VALUE!", 0x0F},
+    {"#REF!", 0x17},
+    {"#NAME?", 0x1D},
+    {"#NUM!", 0x24},
+    {"#N/A", 0x2A},
 }};
 
-bool IsLetter(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
-bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool IsLetter(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+bool IsDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
-uint8_t ClassOffset(uint8_t cls) { return cls == 1 ? 0 : cls == 0 ? 0x20 : 0x40; }
+uint8_t ClassOffset(uint8_t cls)
+{
+    return cls == 1 ? 0 : cls == 0 ? 0x20 : 0x40;
+}
 
 void Append16(std::vector<uint8_t> &out, uint16_t value)
 {
@@ -110,7 +124,9 @@ void TParseString::SkipWhitespace()
         if (count < 255)
             ++count;
     }
-    const uint8_t type = Current() == u'(' ? SpaceBeforeOpen : Current() == u')' ? SpaceBeforeClose : SpaceBeforeToken;
+    const uint8_t type = Current() == u'('   ? SpaceBeforeOpen
+                         : Current() == u')' ? SpaceBeforeClose
+                                             : SpaceBeforeToken;
     m_whiteSpace.Push(uint16_t(count | (type << 8)));
 }
 
@@ -582,8 +598,9 @@ void TParseString::Reference3d(const QString &sheetText)
 
     auto cell = [&](int &row, int &col, uint16_t &word) {
         if (!ReadCell(row, col, word))
-            throw EExcelException(Msg::Format(
-                Msg::UnexpectedIdentifier, {QString::number(row) + QStringLiteral(", ") + QString::number(col), m_text}));
+            throw EExcelException(
+                Msg::Format(Msg::UnexpectedIdentifier,
+                            {QString::number(row) + QStringLiteral(", ") + QString::number(col), m_text}));
     };
     int row = 0, col = 0;
     uint16_t word = 0;
@@ -644,8 +661,8 @@ void TParseString::FunctionCall(const QString &name)
         }
     }
     if (count < function->MinArgCount || count > function->MaxArgCount)
-        throw EExcelException(Msg::Format(Msg::InvalidParamCount,
-                                          {name, (long long)function->MinArgCount, (long long)count}));
+        throw EExcelException(
+            Msg::Format(Msg::InvalidParamCount, {name, (long long)function->MinArgCount, (long long)count}));
     m_commaContext.chop(1);
     const uint8_t offset = ClassOffset(function->ReturnClass);
     std::vector<uint8_t> token;

@@ -20,7 +20,8 @@ public:
     // Operand classes of the formula's result.
     enum : uint8_t { ValueClass = 0, ReferenceClass = 1, ArrayClass = 2 };
 
-    TParseString(const QString &formulaText, uint8_t resultClass, FormulaContext *context, const FormulaNames *names);
+    TParseString(const QString &formulaText, uint8_t resultClass, FormulaContext *context,
+                 const FormulaNames *names);
     // For NAME records: with force3D every cell reference becomes a 3D
     // reference to defaultSheet with absolute row and column.
     TParseString(const QString &formulaText, uint8_t resultClass, const QString &defaultSheet, bool force3D,

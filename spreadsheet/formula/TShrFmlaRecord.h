@@ -18,7 +18,10 @@ public:
 
     // The key function of the sheet's shared-formula list.
     static std::uint32_t KeyOf(const TBaseRecord &record);
-    static std::uint32_t MakeKey(std::uint16_t row, std::uint16_t col) { return row | (std::uint32_t(col) << 16); }
+    static std::uint32_t MakeKey(std::uint16_t row, std::uint16_t col)
+    {
+        return row | (std::uint32_t(col) << 16);
+    }
 };
 
 } // namespace spreadsheet

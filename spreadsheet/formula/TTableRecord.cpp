@@ -13,15 +13,16 @@ constexpr std::size_t TableDataSize = 16;
 constexpr std::uint16_t NoCell = 0xFFFF;
 } // namespace
 
-TTableRecord::TTableRecord(std::uint16_t id, std::vector<std::uint8_t> data) : RecordClass(id, std::move(data))
+TTableRecord::TTableRecord(std::uint16_t id, std::vector<std::uint8_t> data)
+    : RecordClass(id, std::move(data))
 {
     if (DataSize() < TableDataSize)
         RaiseMessage(MessageId::InvalidRecordId, {std::int64_t{id}});
     SetWord(Data(), 6, GetWord(Data(), 6) | 0x0003);
 }
 
-void TTableRecord::MoveInputCells(bool testPosition, std::int64_t rowPos, std::int64_t rowDelta, std::int64_t colPos,
-                                  std::int64_t colDelta)
+void TTableRecord::MoveInputCells(bool testPosition, std::int64_t rowPos, std::int64_t rowDelta,
+                                  std::int64_t colPos, std::int64_t colDelta)
 {
     for (const std::size_t at : {std::size_t(8), std::size_t(12)}) {
         std::int64_t row = GetWord(Data(), at);
@@ -41,7 +42,8 @@ void TTableRecord::MoveInputCells(bool testPosition, std::int64_t rowPos, std::i
     }
 }
 
-void TTableRecord::ArrangeInsert(std::int64_t rowPos, std::int64_t rowCount, std::int64_t colPos, std::int64_t colCount)
+void TTableRecord::ArrangeInsert(std::int64_t rowPos, std::int64_t rowCount, std::int64_t colPos,
+                                 std::int64_t colCount)
 {
     for (const std::size_t at : {std::size_t(0), std::size_t(2)})
         if (GetWord(Data(), at) >= rowPos && GetWord(Data(), at) < 65535)

@@ -13,7 +13,8 @@ public:
     TTableRecord(std::uint16_t id, std::vector<std::uint8_t> data);
 
     // Rows or columns inserted (positive counts) or deleted (negative).
-    void ArrangeInsert(std::int64_t rowPos, std::int64_t rowCount, std::int64_t colPos, std::int64_t colCount);
+    void ArrangeInsert(std::int64_t rowPos, std::int64_t rowCount, std::int64_t colPos,
+                       std::int64_t colCount);
     // The formula holding this table was copied this far.
     void ArrangeCopy(std::int64_t rowOffset, std::int64_t colOffset);
 

@@ -5,10 +5,10 @@
 #include "spreadsheet/core/EngineMessages.h"
 #include "spreadsheet/formula/FormulaStrings.h"
 #include "spreadsheet/formula/FormulaTokensToText.h"
+#include "spreadsheet/formula/TArrayRecord.h"
 #include "spreadsheet/formula/TFormulaRecord.h"
 #include "spreadsheet/formula/TNameRecord.h"
 #include "spreadsheet/formula/TShrFmlaRecord.h"
-#include "spreadsheet/formula/TArrayRecord.h"
 #include "spreadsheet/formula/TTableRecord.h"
 
 #include <algorithm>
@@ -42,7 +42,8 @@ std::vector<std::uint8_t> JoinedData(const TBaseRecord &record)
 
 } // namespace
 
-WorkbookFormulas::WorkbookFormulas(std::vector<std::unique_ptr<TBaseRecord>> records) : m_records(std::move(records))
+WorkbookFormulas::WorkbookFormulas(std::vector<std::unique_ptr<TBaseRecord>> records)
+    : m_records(std::move(records))
 {
     int depth = 0;
     int sheet = -1;
@@ -187,7 +188,8 @@ std::vector<uint8_t> WorkbookFormulas::ArrayFormulaData(int row, int col) const
 {
     const TFormulaRecord *formula = FormulaAt(row, col);
     if (!formula || !formula->ArrayRecord())
-        RaiseMessage(MessageId::UnsupportedFormulaAt, {std::int64_t{row} + 1, std::int64_t{col} + 1, std::int64_t{1}});
+        RaiseMessage(MessageId::UnsupportedFormulaAt,
+                     {std::int64_t{row} + 1, std::int64_t{col} + 1, std::int64_t{1}});
     return formula->ArrayRecord()->Data();
 }
 
@@ -195,21 +197,25 @@ std::vector<uint8_t> WorkbookFormulas::TableData(int row, int col) const
 {
     const TFormulaRecord *formula = FormulaAt(row, col);
     if (!formula || !formula->TableRecord())
-        RaiseMessage(MessageId::UnsupportedFormulaAt, {std::int64_t{row} + 1, std::int64_t{col} + 1, std::int64_t{2}});
+        RaiseMessage(MessageId::UnsupportedFormulaAt,
+                     {std::int64_t{row} + 1, std::int64_t{col} + 1, std::int64_t{2}});
     return formula->TableRecord()->Data();
 }
 
 QString WorkbookFormulas::SheetPrefix(int externSheetIndex) const
 {
     if (externSheetIndex < 0 || size_t(externSheetIndex) >= m_externSheets.size())
-        RaiseMessage(MessageId::IndexOutOfRange, {std::int64_t{externSheetIndex}, std::string("Sheet Reference"),
-                                                  std::int64_t{0}, std::int64_t(m_externSheets.size())});
+        RaiseMessage(MessageId::IndexOutOfRange,
+                     {std::int64_t{externSheetIndex}, std::string("Sheet Reference"), std::int64_t{0},
+                      std::int64_t(m_externSheets.size())});
     const ExternSheet &entry = m_externSheets[size_t(externSheetIndex)];
     if (entry.supBook < 0 || size_t(entry.supBook) >= m_supBooks.size())
         RaiseMessage(MessageId::FileInvalid);
     const SupBook &book = m_supBooks[size_t(entry.supBook)];
     const std::vector<QString> &names = book.local ? m_sheets : book.sheetNames;
-    auto sheetName = [&](int index) { return index >= 0 && size_t(index) < names.size() ? names[size_t(index)] : QString(); };
+    auto sheetName = [&](int index) {
+        return index >= 0 && size_t(index) < names.size() ? names[size_t(index)] : QString();
+    };
     QString text = sheetName(entry.first);
     if (entry.last != entry.first)
         text += u':' + sheetName(entry.last);
@@ -221,15 +227,16 @@ QString WorkbookFormulas::SheetPrefix(int externSheetIndex) const
 QString WorkbookFormulas::ExternNameText(int externSheetIndex, int nameIndex) const
 {
     if (externSheetIndex < 0 || size_t(externSheetIndex) >= m_externSheets.size())
-        RaiseMessage(MessageId::IndexOutOfRange, {std::int64_t{externSheetIndex}, std::string("Sheet Reference"),
-                                                  std::int64_t{0}, std::int64_t(m_externSheets.size())});
+        RaiseMessage(MessageId::IndexOutOfRange,
+                     {std::int64_t{externSheetIndex}, std::string("Sheet Reference"), std::int64_t{0},
+                      std::int64_t(m_externSheets.size())});
     const int book = m_externSheets[size_t(externSheetIndex)].supBook;
     if (book < 0 || size_t(book) >= m_supBooks.size())
         RaiseMessage(MessageId::FileInvalid);
     const std::vector<QString> &names = m_supBooks[size_t(book)].externNames;
     if (nameIndex < 1 || size_t(nameIndex) > names.size())
-        RaiseMessage(MessageId::IndexOutOfRange, {std::int64_t{nameIndex}, std::string("Name"), std::int64_t{0},
-                                                  std::int64_t(names.size())});
+        RaiseMessage(MessageId::IndexOutOfRange, {std::int64_t{nameIndex}, std::string("Name"),
+                                                  std::int64_t{0}, std::int64_t(names.size())});
     return names[size_t(nameIndex - 1)];
 }
 
@@ -262,8 +269,14 @@ int WorkbookFormulas::ExternRefOfSheets(int firstSheet, int lastSheet)
     return int(m_externSheets.size() - 1);
 }
 
-QString WorkbookFormulas::NameText(int index) const { return m_names.at(size_t(index))->GetName(); }
+QString WorkbookFormulas::NameText(int index) const
+{
+    return m_names.at(size_t(index))->GetName();
+}
 
-int WorkbookFormulas::NameSheet(int index) const { return m_names.at(size_t(index))->Sheet(); }
+int WorkbookFormulas::NameSheet(int index) const
+{
+    return m_names.at(size_t(index))->Sheet();
+}
 
 } // namespace spreadsheet

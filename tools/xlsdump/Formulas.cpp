@@ -49,8 +49,9 @@ int formulas(const Args &args)
 
     int status = 0;
     for (const auto &cell : book.Cells()) {
-        const QString sheet = size_t(cell.sheet) < book.SheetNames().size() ? book.SheetNames()[size_t(cell.sheet)]
-                                                                            : QString::number(cell.sheet);
+        const QString sheet = size_t(cell.sheet) < book.SheetNames().size()
+                                  ? book.SheetNames()[size_t(cell.sheet)]
+                                  : QString::number(cell.sheet);
         const QString address = spreadsheet::FormulaCellText(cell.row, std::uint16_t(cell.col | 0xC000));
         std::string text;
         try {
@@ -59,7 +60,8 @@ int formulas(const Args &args)
             text = std::string("error: ") + e.what();
             status = 1;
         }
-        std::printf("%s!%s\t%s\n", printable(sheet.toStdString()).c_str(), address.toStdString().c_str(), text.c_str());
+        std::printf("%s!%s\t%s\n", printable(sheet.toStdString()).c_str(), address.toStdString().c_str(),
+                    text.c_str());
     }
     for (const spreadsheet::TNameRecord *name : book.NameRecords()) {
         std::string text;
@@ -87,7 +89,10 @@ int parse(const Args &args)
     public:
         std::vector<uint8_t> ArrayFormulaData(int, int) const override { return {}; }
         std::vector<uint8_t> TableData(int, int) const override { return {}; }
-        QString SheetPrefix(int) const override { return spreadsheet::SheetPrefixText(QStringLiteral("Sheet1")); }
+        QString SheetPrefix(int) const override
+        {
+            return spreadsheet::SheetPrefixText(QStringLiteral("Sheet1"));
+        }
         QString ExternNameText(int, int) const override { return QString(); }
         int FindSheet(const QString &name) const override
         {

@@ -74,12 +74,20 @@ TEST_F(SqlQueryModelTest, EveryValueShapeComesBackFromThePackedRows)
     fillFacturi(1);
     const std::string longText(300, 'L'); // past the one-byte text length
     SqlQueryModel model(db);
-    model.setQuery("SELECT 7, -2147483648, 5000000000, -5000000000, 2.5, '', 'ab', printf('%.300c', 'L'), NULL, "
-                   "'\xC8\x99' FROM Facturi");
+    model.setQuery(
+        "SELECT 7, -2147483648, 5000000000, -5000000000, 2.5, '', 'ab', printf('%.300c', 'L'), NULL, "
+        "'\xC8\x99' FROM Facturi");
     ASSERT_EQ(model.rowCount(), 1);
-    const Value expected[] = {std::int64_t(7),   std::int64_t(-2147483648LL), std::int64_t(5000000000LL),
-                              std::int64_t(-5000000000LL), 2.5, std::string(), std::string("ab"), longText,
-                              Value(), std::string("\xC8\x99")};
+    const Value expected[] = {std::int64_t(7),
+                              std::int64_t(-2147483648LL),
+                              std::int64_t(5000000000LL),
+                              std::int64_t(-5000000000LL),
+                              2.5,
+                              std::string(),
+                              std::string("ab"),
+                              longText,
+                              Value(),
+                              std::string("\xC8\x99")};
     ASSERT_EQ(model.columnCount(), 10);
     for (int c = 0; c < 10; ++c)
         EXPECT_EQ(model.value(0, c), expected[c]) << "column " << c;

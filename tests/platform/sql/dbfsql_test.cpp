@@ -26,8 +26,8 @@ Result dbfsql(const std::vector<std::string> &args, const std::string &input = {
 {
     // Test cases run as parallel processes: the process id keeps their files apart.
     static int counter = 0;
-    const std::string base = std::string(QUENTA_BINARY_DIR) + "/dbfsql-test-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(++counter);
+    const std::string base = std::string(QUENTA_BINARY_DIR) + "/dbfsql-test-" + std::to_string(::getpid()) +
+                             "-" + std::to_string(++counter);
     std::string command = shellQuote(tool);
     for (const std::string &arg : args)
         command += " " + shellQuote(arg);

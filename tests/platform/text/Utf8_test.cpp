@@ -8,7 +8,8 @@ using namespace platform;
 
 TEST(Utf8, RoundTripsThroughUtf16)
 {
-    const char *texts[] = {"", "abc", "Ștefan Țăranu, Brăila", "Ş ş Ţ ţ â î", "€ 12,50", "\xF0\x9F\x92\xA7 apă"};
+    const char *texts[] = {
+        "", "abc", "Ștefan Țăranu, Brăila", "Ş ş Ţ ţ â î", "€ 12,50", "\xF0\x9F\x92\xA7 apă"};
     for (const char *text : texts) {
         const std::u16string wide = utf8ToUtf16(text);
         EXPECT_EQ(utf16ToUtf8(wide), text);
@@ -24,9 +25,11 @@ TEST(Utf8, WhatDoesNotConvertBecomesTheReplacementCharacter)
         std::u16string wide;
     };
     const Case cases[] = {
-        {"a\xFF" "b", u"a\uFFFDb"},       // a byte that never starts a sequence
-        {"\xC3", u"\uFFFD"},              // a sequence cut at the end
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},    // an overlong form of "/"
+        {"a\xFF"
+         "b",
+         u"a\uFFFDb"},                           // a byte that never starts a sequence
+        {"\xC3", u"\uFFFD"},                     // a sequence cut at the end
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},           // an overlong form of "/"
         {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"}, // a surrogate written as UTF-8
     };
     for (const Case &c : cases)

@@ -23,7 +23,8 @@ public:
         int sheet; // -1 for a workbook name
     };
 
-    std::vector<QString> sheets{QStringLiteral("Sheet1"), QStringLiteral("Sheet Two"), QStringLiteral("O'Brien")};
+    std::vector<QString> sheets{QStringLiteral("Sheet1"), QStringLiteral("Sheet Two"),
+                                QStringLiteral("O'Brien")};
     std::vector<std::pair<int, int>> externSheets; // first, last sheet
     std::vector<Name> names;
     std::map<std::pair<int, int>, QString> externNames; // (extern sheet, 1-based index)

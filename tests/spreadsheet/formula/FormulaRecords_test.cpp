@@ -89,7 +89,8 @@ TEST(TFormulaRecord, MovesWithRowsAndCopies)
     EXPECT_EQ(ToHex({formula.TokenData().begin(), formula.TokenData().end()}), "44 07 00 00 c0");
 
     // Copied down 3 rows: the relative reference and the TABLE move, the ARRAY stays.
-    formula.AttachRecord(std::make_unique<TTableRecord>(0x0236, Hex("0300 0400 01 02 0000 0100 0100 ffff ffff")));
+    formula.AttachRecord(
+        std::make_unique<TTableRecord>(0x0236, Hex("0300 0400 01 02 0000 0100 0100 ffff ffff")));
     formula.AttachRecord(std::make_unique<TArrayRecord>(0x0221, Hex("0300 0400 01 02 0000 00000000 0000")));
     formula.ArrangeCopy(3, 0);
     EXPECT_EQ(formula.Row(), 6);
@@ -113,7 +114,8 @@ TEST(TNameRecord, RangeOfASingleReferenceGrowsIntoAnArea)
 {
     // "Rate": global name, =Sheet1!$B$3 (external sheet 0).
     TNameRecordList list;
-    list.Add(std::make_unique<TNameRecord>(0x0018, Hex("0000 00 04 0700 0000 0000 00000000 00 52617465 3a 0000 0200 0100")));
+    list.Add(std::make_unique<TNameRecord>(
+        0x0018, Hex("0000 00 04 0700 0000 0000 00000000 00 52617465 3a 0000 0200 0100")));
     auto &name = static_cast<TNameRecord &>(*list.Item(0));
     EXPECT_EQ(name.GetName().toStdString(), "Rate");
     EXPECT_EQ(name.Sheet(), -1);
@@ -138,15 +140,17 @@ TEST(TNameRecord, RangeOfASingleReferenceGrowsIntoAnArea)
 TEST(TNameRecord, LocalNamesFollowSheetsAndBuildFromText)
 {
     FakeWorkbook book;
-    const auto name =
-        TNameRecord::CreateFromText(QStringLiteral("Zona"), QStringLiteral(" =A1:B2 "), 0, 1, QStringLiteral("Sheet Two"), &book, &book);
-    EXPECT_EQ(ToHex(name->Data()), "00 00 00 04 0b 00 02 00 02 00 00 00 00 00 00 5a 6f 6e 61 3b 00 00 00 00 01 00 00 00 01 00");
+    const auto name = TNameRecord::CreateFromText(QStringLiteral("Zona"), QStringLiteral(" =A1:B2 "), 0, 1,
+                                                  QStringLiteral("Sheet Two"), &book, &book);
+    EXPECT_EQ(ToHex(name->Data()),
+              "00 00 00 04 0b 00 02 00 02 00 00 00 00 00 00 5a 6f 6e 61 3b 00 00 00 00 01 00 00 00 01 00");
     EXPECT_EQ(name->Sheet(), 1);
     name->ShiftSheet(1, 2);
     EXPECT_EQ(name->Sheet(), 3);
     name->ShiftSheet(5, 2);
     EXPECT_EQ(name->Sheet(), 3);
-    EXPECT_TRUE(TNameRecord::CreateFromText(QStringLiteral("Gol"), QStringLiteral("  "), 0, -1, QStringLiteral("Sheet1"), &book, &book)
+    EXPECT_TRUE(TNameRecord::CreateFromText(QStringLiteral("Gol"), QStringLiteral("  "), 0, -1,
+                                            QStringLiteral("Sheet1"), &book, &book)
                     ->Data()
                     .empty());
 

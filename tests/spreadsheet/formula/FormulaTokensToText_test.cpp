@@ -67,8 +67,9 @@ const RenderCase renderCases[] = {
     // Names, external names, deleted references.
     {"43 01 00 00 00", "", "=CotaTVA"},
     {"39 00 00 01 00 00 00", "", "='Sheet1'!EUROCONVERT"},
-    {"2a 00 00 00 c0 3c 00 00 00 00 00 00 08 2b 00 00 00 00 00 00 00 00 08 3d 01 00 00 00 00 00 00 00 00 00 08", "",
-     "=#REF!&#REF!&#REF!&#REF!"},
+    {"2a 00 00 00 c0 3c 00 00 00 00 00 00 08 2b 00 00 00 00 00 00 00 00 08 3d 01 00 00 00 00 00 00 00 00 00 "
+     "08",
+     "", "=#REF!&#REF!&#REF!&#REF!"},
     {"5a 02 00 00 00 00 c0", "", "='O''Brien'!A1"},
     // Memory tokens write nothing; the area list of a memory area is skipped.
     {"26 00 00 00 00 05 00 44 00 00 00 c0 1e 01 00 03", "0100 0000 0000 0000 0000", "=A1+1"},
@@ -123,7 +124,8 @@ const FailureCase failureCases[] = {
     {"17 02 01 61 00", "", "Error reading record"},
     {"19 04 05 00 00 00", "", "Error reading record"},
     {"20 00 00 00 00 00 00 00", "01 00", "Error reading record"},
-    {"20 00 00 00 00 00 00 00", "00 0000 03 00000000 00000000", "Error reading formula, Token Id: 0x 3 is not supported"},
+    {"20 00 00 00 00 00 00 00", "00 0000 03 00000000 00000000",
+     "Error reading formula, Token Id: 0x 3 is not supported"},
     {"26 00 00 00 00 00 00", "0500", "Error reading record"},
     {"1f 00 00", "", "Error reading record"},
 };

@@ -21,14 +21,17 @@ TEST(FunctionTable, TellingRows)
         const char *classes;
         int returnClass;
     } rows[] = {
-        {0, "COUNT", 0, 30, "R", 0},       {1, "IF", 2, 3, "VRR", 1},       {4, "SUM", 0, 30, "R", 0},
-        {5, "AVERAGE", 1, 30, "R", 0},     {10, "NA", 0, 0, "-", 0},       {11, "NPV", 2, 30, "VR", 0},
-        {14, "FIXED", 1, 3, "VVV", 0},     {28, "LOOKUP", 2, 3, "VRR", 0}, {29, "INDEX", 2, 4, "RVVV", 1},
-        {49, "LINEST", 1, 4, "RRVV", 2},   {50, "TREND", 1, 4, "RRRV", 2}, {78, "OFFSET", 3, 5, "RVVVV", 1},
-        {83, "TRANSPOSE", 1, 1, "A", 2},   {100, "CHOOSE", 2, 30, "VR", 1}, {125, "CELL", 1, 2, "VR", 0},
-        {148, "INDIRECT", 1, 2, "VV", 1},  {165, "MMULT", 2, 2, "AA", 2},  {252, "FREQUENCY", 2, 2, "RR", 2},
-        {27, "ROUND", 2, 2, "VV", 0},      {102, "VLOOKUP", 3, 4, "VVVV", 0}, {367, "VARA", 1, 30, "R", 0},
-        {53, "NotAFunction53", 0, 0, "", 0},
+        {0, "COUNT", 0, 30, "R", 0},     {1, "IF", 2, 3, "VRR", 1},
+        {4, "SUM", 0, 30, "R", 0},       {5, "AVERAGE", 1, 30, "R", 0},
+        {10, "NA", 0, 0, "-", 0},        {11, "NPV", 2, 30, "VR", 0},
+        {14, "FIXED", 1, 3, "VVV", 0},   {28, "LOOKUP", 2, 3, "VRR", 0},
+        {29, "INDEX", 2, 4, "RVVV", 1},  {49, "LINEST", 1, 4, "RRVV", 2},
+        {50, "TREND", 1, 4, "RRRV", 2},  {78, "OFFSET", 3, 5, "RVVVV", 1},
+        {83, "TRANSPOSE", 1, 1, "A", 2}, {100, "CHOOSE", 2, 30, "VR", 1},
+        {125, "CELL", 1, 2, "VR", 0},    {148, "INDIRECT", 1, 2, "VV", 1},
+        {165, "MMULT", 2, 2, "AA", 2},   {252, "FREQUENCY", 2, 2, "RR", 2},
+        {27, "ROUND", 2, 2, "VV", 0},    {102, "VLOOKUP", 3, 4, "VVVV", 0},
+        {367, "VARA", 1, 30, "R", 0},    {53, "NotAFunction53", 0, 0, "", 0},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);
@@ -67,7 +70,8 @@ TEST(FunctionTable, ShapeOfTheWholeTable)
         FunctionByIndex(368);
         ADD_FAILURE();
     } catch (const EExcelException &e) {
-        EXPECT_STREQ(e.what(), "The index \"368\" of the property \"Function name\" is not in the range 0-367");
+        EXPECT_STREQ(e.what(),
+                     "The index \"368\" of the property \"Function name\" is not in the range 0-367");
     }
 }
 
@@ -105,7 +109,8 @@ TEST(Stacks, PushPeekPopAndUnderflow)
     stack.BeforeOpenParen = QStringLiteral("  ");
     stack.BeforeCloseParen = QStringLiteral("   ");
     stack.Push(QStringLiteral("x"));
-    EXPECT_TRUE(stack.BeforeNext.isEmpty() && stack.BeforeOpenParen.isEmpty() && stack.BeforeCloseParen.isEmpty());
+    EXPECT_TRUE(stack.BeforeNext.isEmpty() && stack.BeforeOpenParen.isEmpty() &&
+                stack.BeforeCloseParen.isEmpty());
 
     TWhiteSpaceStack spaces;
     spaces.Push(0x0402);
@@ -126,9 +131,17 @@ TEST(FormulaNumber, TextOfNumbers)
         double value;
         const char *text;
     } cases[] = {
-        {1.5, "1.5"}, {1234567.25, "1234567.25"}, {0.1, "0.1"}, {-98.6, "-98.6"}, {1e15, "1E+15"},
-        {1e-10, "1E-10"}, {123456.789, "123456.789"}, {0.049999999999999996, "0.05"}, {-0.0, "0"},
-        {536870912, "536870912"}, {3.141592653589793, "3.14159265358979"},
+        {1.5, "1.5"},
+        {1234567.25, "1234567.25"},
+        {0.1, "0.1"},
+        {-98.6, "-98.6"},
+        {1e15, "1E+15"},
+        {1e-10, "1E-10"},
+        {123456.789, "123456.789"},
+        {0.049999999999999996, "0.05"},
+        {-0.0, "0"},
+        {536870912, "536870912"},
+        {3.141592653589793, "3.14159265358979"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FormulaNumberToText(c.value).toStdString(), c.text);

@@ -111,15 +111,15 @@ TEST(TParseString, LengthLimitIs1023Characters)
 TEST(TParseString, NameFormulasAreAbsolute3dReferences)
 {
     FakeWorkbook book;
-    TParseString parser(QStringLiteral("=B2"), TParseString::ReferenceClass, QStringLiteral("Sheet Two"), true, &book,
-                        &book);
+    TParseString parser(QStringLiteral("=B2"), TParseString::ReferenceClass, QStringLiteral("Sheet Two"),
+                        true, &book, &book);
     parser.Parse();
     EXPECT_EQ(ToHex(parser.Tokens()), "3a 00 00 01 00 01 00");
     ASSERT_EQ(book.externSheets.size(), 1u);
     EXPECT_EQ(book.externSheets[0], std::make_pair(1, 1));
 
-    TParseString area(QStringLiteral("=A1:B2"), TParseString::ReferenceClass, QStringLiteral("Sheet Two"), true,
-                      &book, &book);
+    TParseString area(QStringLiteral("=A1:B2"), TParseString::ReferenceClass, QStringLiteral("Sheet Two"),
+                      true, &book, &book);
     area.Parse();
     EXPECT_EQ(ToHex(area.Tokens()), "3b 00 00 00 00 01 00 00 00 01 00");
 }

@@ -92,7 +92,8 @@ TEST(XlsdumpFormulas, ListsEveryFormulaCellInSheetRowColumnOrder)
         for (auto it = cells.begin(); it != cells.end(); ++it) {
             const QStringList rc = it.key().split(',');
             const int row = rc[0].toInt(), col = rc[1].toInt();
-            expected.emplace_back(s, row, col, sheet + "!" + cellName(row, col) + "\t" + it.value().toString());
+            expected.emplace_back(s, row, col,
+                                  sheet + "!" + cellName(row, col) + "\t" + it.value().toString());
         }
     }
     std::sort(expected.begin(), expected.end());
