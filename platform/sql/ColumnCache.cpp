@@ -198,7 +198,11 @@ void ColumnCache::decodeInto(const DbfTable &table, const std::vector<int> &fiel
     const size_t stride = static_cast<size_t>(table.recordLength());
     // The records are read in blocks into one buffer rather than through the map: the kernel
     // copies a block faster than the scattered first touches of its pages, and the fields
-    // then come out of a buffer that stays in the processor's cache.
+    // then come out of a buffer that stays in the processor's cache. The price: the map stays
+    // untouched, and the first touch of each of its pages (about a microsecond a page on a
+    // virtual machine, still there after MADV_POPULATE_READ, paid again for every new map)
+    // falls on the lookups that follow, record by record. Decoding through the map instead
+    // moves that cost (some 60 ms for 600,000 invoices) into this pass.
     const std::uint32_t perBlock = static_cast<std::uint32_t>(std::max<size_t>(1, kBlockBytes / stride));
     std::string block;
     for (std::uint32_t first = 0; first < rows; first += perBlock) {
