@@ -49,6 +49,17 @@ struct DbfHeader
 // Today's date as the three header bytes: year - 1900, month, day.
 std::string dbfTodayBytes();
 
+// Our writers count their changes in header bytes 16-19 (little-endian), which both header
+// styles reserve for multi-user use and other tools leave alone. A reader that remembers the
+// counter knows that a file of the same size and time stamp was not written by us since, even
+// within one tick of the file clock. 0 means no writer of ours has touched the file.
+constexpr std::size_t kChangeCounterOffset = 16;
+// The counter after one more change; it skips 0 when it wraps, which stays "never ours".
+inline std::uint32_t nextChangeCounter(std::uint32_t counter)
+{
+    return counter == 0xFFFFFFFFu ? 1 : counter + 1;
+}
+
 void putLittleEndian32(char *at, std::uint32_t value);
 void putLittleEndian16(char *at, std::uint16_t value);
 std::uint32_t readLittleEndian32(const char *at);

@@ -120,7 +120,10 @@ void DbfRewrite::rewrite(DbfTable &table, const DbfHeader &newHeader, const std:
             ++kept;
     }
     TemporaryFile temporary(d.path, d.name);
-    temporary.write(newHeader.bytes(kept));
+    std::string head = newHeader.bytes(kept);
+    // The new file is a change too, whoever held the old one's counter in mind.
+    putLittleEndian32(head.data() + kChangeCounterOffset, nextChangeCounter(d.changeCounter));
+    temporary.write(head);
     std::string batch;
     batch.reserve(kBatchBytes + newHeader.recordLength);
     for (std::uint32_t i = 0; i < d.count; ++i) {

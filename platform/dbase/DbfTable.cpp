@@ -87,6 +87,8 @@ void DbfTable::Impl::refresh()
             mapFile(size);
         available = size;
     }
+    changeCounter =
+        available >= kChangeCounterOffset + 4 ? readLittleEndian32(base + kChangeCounterOffset) : 0;
     if (available < header.headerLength) {
         count = 0;
         return;
@@ -122,6 +124,21 @@ std::uint32_t DbfTable::Impl::countOnDisk(std::uint64_t *fileSize) const
         return 0;
     const std::uint64_t fitting = (size - header.headerLength) / header.recordLength;
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(readLittleEndian32(fixed + 4), fitting));
+}
+
+std::uint32_t DbfTable::Impl::nextCounterOnDisk() const
+{
+    char bytes[4];
+    if (file->readAt(kChangeCounterOffset, bytes, sizeof bytes) != sizeof bytes)
+        throw DbfError("Tabela " + name + ": antetul a disparut din fisier");
+    return nextChangeCounter(readLittleEndian32(bytes));
+}
+
+void DbfTable::Impl::bumpCounter()
+{
+    char bytes[4];
+    putLittleEndian32(bytes, nextCounterOnDisk());
+    file->writeAt(kChangeCounterOffset, bytes, sizeof bytes);
 }
 
 const char *DbfTable::Impl::record(std::uint32_t index) const
@@ -293,6 +310,11 @@ std::uint64_t DbfTable::fileSize() const
     return d->available;
 }
 
+std::uint32_t DbfTable::changeCounter() const
+{
+    return d->changeCounter;
+}
+
 const char *DbfTable::recordData(std::uint32_t index) const
 {
     return d->record(index);
@@ -342,6 +364,7 @@ std::uint32_t DbfTable::append(const std::vector<DbfValue> &values)
             d->file->truncate(at + record.size());
         const std::string stamp = headerStamp(index + 1);
         d->file->writeAt(1, stamp.data(), stamp.size());
+        d->bumpCounter();
     }
     d->refresh();
     return index;
@@ -370,6 +393,7 @@ void DbfTable::update(std::uint32_t index, const std::vector<DbfValue> &values)
     d->file->writeAt(at + 1, record.data() + 1, record.size() - 1);
     const std::string today = dbfTodayBytes();
     d->file->writeAt(1, today.data(), today.size());
+    d->bumpCounter();
 }
 
 void DbfTable::setDeleted(std::uint32_t index, bool deleted)
@@ -382,6 +406,7 @@ void DbfTable::setDeleted(std::uint32_t index, bool deleted)
     d->file->writeAt(d->header.headerLength + std::uint64_t(index) * d->header.recordLength, &flag, 1);
     const std::string today = dbfTodayBytes();
     d->file->writeAt(1, today.data(), today.size());
+    d->bumpCounter();
 }
 
 DbfTable::WriteLock::~WriteLock()
@@ -404,7 +429,15 @@ DbfTable::WriteLock DbfTable::lockForWrite()
 
 FileEdit DbfTable::headerEdit(std::uint32_t newRecordCount) const
 {
-    return FileEdit{1, headerStamp(newRecordCount)};
+    // Bytes 1-19: the stamp, the lengths and flags as they stand, and the next counter.
+    std::string bytes = readFileBytes(1, kChangeCounterOffset + 3);
+    if (bytes.size() != kChangeCounterOffset + 3)
+        throw DbfError("Tabela " + d->name + ": antetul a disparut din fisier");
+    const std::string stamp = headerStamp(newRecordCount);
+    bytes.replace(0, stamp.size(), stamp);
+    putLittleEndian32(bytes.data() + kChangeCounterOffset - 1,
+                      nextChangeCounter(readLittleEndian32(bytes.data() + kChangeCounterOffset - 1)));
+    return FileEdit{1, bytes};
 }
 
 FileEdit DbfTable::recordEdit(std::uint32_t index, const std::string &record) const

@@ -60,6 +60,9 @@ public:
     void refresh();
     std::uint32_t recordCount() const; // records really present in the file
     std::uint64_t fileSize() const;    // as of the last refresh()
+    // The header's change counter as of the last refresh(): every write of ours stores the
+    // counter + 1 (see kChangeCounterOffset); 0 for a file no writer of ours has touched.
+    std::uint32_t changeCounter() const;
 
     // Raw record bytes (deletion flag first); valid until the next refresh(). These three throw
     // DbfError for an index past recordCount() or a field that does not exist.
@@ -74,7 +77,7 @@ public:
     // Direct writes, each under the file lock; append returns the new record's index. An
     // append counts the records under the lock, so appends of several processes all arrive.
     // update keeps the record's deletion flag and the bytes of fields of types it cannot write.
-    // These do not force the data to disk; applyEdits does.
+    // These do not force the data to disk; applyEdits does. Each one also counts a change.
     std::uint32_t append(const std::vector<DbfValue> &values);
     void update(std::uint32_t index, const std::vector<DbfValue> &values);
     void setDeleted(std::uint32_t index, bool deleted);
@@ -102,8 +105,9 @@ public:
     // records other processes appended.
     [[nodiscard]] WriteLock lockForWrite();
 
-    // Byte-level edits for the journal: the header with a new record count,
-    // and a record image at an index (index == recordCount() appends).
+    // Byte-level edits for the journal: the header with a new record count and the next
+    // change counter (read from the file: build it under the write lock and apply it last, after
+    // the records), and a record image at an index (index == recordCount() appends).
     FileEdit headerEdit(std::uint32_t newRecordCount) const;
     FileEdit recordEdit(std::uint32_t index, const std::string &record) const;
     FileEdit endOfFileEdit(std::uint32_t recordCountAfter) const;

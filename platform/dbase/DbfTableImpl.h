@@ -28,6 +28,7 @@ struct DbfTable::Impl
     const char *base = nullptr;
     std::uint64_t available = 0;
     std::uint32_t count = 0;
+    std::uint32_t changeCounter = 0; // header bytes 16-19 as of the last refresh
 
     ~Impl();
     void mapFile(std::uint64_t size);
@@ -35,6 +36,10 @@ struct DbfTable::Impl
     void requireWritable() const;
     // Under the write lock: the records in the file now, read from the file, not the map.
     std::uint32_t countOnDisk(std::uint64_t *fileSize = nullptr) const;
+    // Under the write lock: the change counter the next write stores, read from the file.
+    std::uint32_t nextCounterOnDisk() const;
+    // Under the write lock, after the write's other bytes: stores the next change counter.
+    void bumpCounter();
     const char *record(std::uint32_t index) const;
 };
 

@@ -134,7 +134,7 @@ void ColumnCache::clear()
     m_columns.clear();
 }
 
-void ColumnCache::prepare(const DbfTable &table, const std::vector<int> &wanted, std::uint32_t rows)
+bool ColumnCache::prepare(const DbfTable &table, const std::vector<int> &wanted, std::uint32_t rows)
 {
     const auto &fields = table.fields();
     const bool fresh = m_columns.size() != fields.size() || rows != m_rows;
@@ -154,7 +154,7 @@ void ColumnCache::prepare(const DbfTable &table, const std::vector<int> &wanted,
             missing.push_back(field);
     }
     if (missing.empty())
-        return;
+        return false;
     size_t held = 0;
     for (const auto &column : m_columns)
         held += column != nullptr;
@@ -174,6 +174,7 @@ void ColumnCache::prepare(const DbfTable &table, const std::vector<int> &wanted,
     if (held + missing.size() > kMaxColumns)
         missing.resize(kMaxColumns - held);
     decodeInto(table, missing, rows, fresh);
+    return true;
 }
 
 void ColumnCache::decodeInto(const DbfTable &table, const std::vector<int> &fieldNumbers, std::uint32_t rows,

@@ -53,8 +53,9 @@ public:
     // Makes sure the deletion flags and every cacheable field of `wanted` are held for the
     // table's first `rows` records, decoding what is missing in one pass over the records.
     // Leaves the missing ones out when they would not fit kMaxColumns; dropping the least
-    // recently used columns that `wanted` does not name to make room.
-    void prepare(const DbfTable &table, const std::vector<int> &wanted, std::uint32_t rows);
+    // recently used columns that `wanted` does not name to make room. True when it read the
+    // records, false when everything wanted was held already.
+    bool prepare(const DbfTable &table, const std::vector<int> &wanted, std::uint32_t rows);
 
     // The SQL view of a decoded value in the field's declared type (see sqlvalues::setResult).
     static Kind cell(const DbfField &field, const DbfValue &value, std::int64_t *out);

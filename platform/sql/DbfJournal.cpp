@@ -1,9 +1,12 @@
 // Writing, reading and playing back the commit journal with plain POSIX file calls.
 #include "platform/sql/DbfJournal.h"
 
+#include "platform/dbase/DbfHeader.h"
+
 #include "platform/sql/FolderLock.h"
 #include "platform/sql/SqlError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -162,8 +165,20 @@ void DbfJournal::restore(const std::vector<JournalTable> &tables)
         if (fd < 0)
             fail("cannot reopen for rollback", table.path);
         try {
+            // The old header brings back the old change counter, which a reader may have seen
+            // next to the half-applied records. Past both, the rolled-back file is a change of
+            // its own to every reader, even in the tick of the commit's writes.
+            char counter[4];
+            const bool hasCounter =
+                ::pread(fd, counter, sizeof counter, kChangeCounterOffset) == sizeof counter;
+            const std::uint32_t during = hasCounter ? readLittleEndian32(counter) : 0;
             for (const JournalRange &range : table.ranges)
                 writeAll(fd, range.bytes, range.offset, table.path);
+            if (hasCounter && ::pread(fd, counter, sizeof counter, kChangeCounterOffset) == sizeof counter) {
+                const std::uint32_t before = readLittleEndian32(counter);
+                putLittleEndian32(counter, nextChangeCounter(std::max(before, during)));
+                writeAll(fd, std::string(counter, sizeof counter), kChangeCounterOffset, table.path);
+            }
             if (ftruncate(fd, static_cast<off_t>(table.originalSize)) != 0)
                 fail("cannot cut back", table.path);
             if (fsync(fd) != 0)

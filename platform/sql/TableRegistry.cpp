@@ -286,7 +286,9 @@ int xFilter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
     return guarded(base->pVtab, [&] {
         DbfCursor *cursor = cursorOf(base);
         TableSession &session = sessionOf(base);
-        session.beginRead(scannedFields(idxNum, idxStr, session.fields().size()));
+        const bool lookup = idxNum >= ByColumn && idxNum < OrderedBy;
+        session.beginRead(scannedFields(idxNum, idxStr, session.fields().size()),
+                          lookup ? idxNum - ByColumn : -1);
         cursor->rows.clear();
         cursor->useRows = false;
         cursor->next = 0;

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <chrono>
@@ -73,6 +74,8 @@ bool quickNumber(const char *p, const DbfField &field, DbfValue *out)
 // clocks tick coarsely (a jiffy on Linux, more on shares); a second is generous for both.
 constexpr std::int64_t kSettleNanoseconds = 1000000000;
 
+std::atomic<std::uint64_t> buildCount{0};
+
 std::int64_t wallClockNow()
 {
     // The file clock counts from the epoch too.
@@ -121,6 +124,20 @@ void TableSession::dropCaches()
     m_settled = false;
 }
 
+std::uint64_t TableSession::cacheBuilds()
+{
+    return buildCount.load();
+}
+
+bool TableSession::settles(const FileStamp &stamp, std::int64_t now)
+{
+    // Every writer of ours moves the counter, so a stamp holding one catches their changes
+    // however soon they follow; other programs do not, and only time separates theirs.
+    if (stamp.counter != 0)
+        return true;
+    return stamp.mtime >= 0 && stamp.mtime + kSettleNanoseconds < now;
+}
+
 void TableSession::checkCaches()
 {
     const std::int64_t now = wallClockNow();
@@ -129,17 +146,20 @@ void TableSession::checkCaches()
         return;
     dropCaches();
     m_cacheStamp = current;
-    m_settled = current.mtime >= 0 && current.mtime + kSettleNanoseconds < now;
+    m_settled = settles(current, now);
 }
 
-void TableSession::beginRead(const std::vector<int> &cachedFields)
+void TableSession::beginRead(const std::vector<int> &cachedFields, int lookupField)
 {
     m_table->refresh();
     if (!m_writing)
         m_fileRows = m_table->recordCount();
     checkCaches();
-    if (!cachedFields.empty())
-        m_columns.prepare(*m_table, cachedFields, m_table->recordCount());
+    std::vector<int> wanted = cachedFields;
+    if (lookupField >= 0 && m_indexes.count(lookupField) != 0)
+        wanted.erase(std::remove(wanted.begin(), wanted.end(), lookupField), wanted.end());
+    if (!wanted.empty() && m_columns.prepare(*m_table, wanted, m_table->recordCount()))
+        ++buildCount;
 }
 
 bool TableSession::fromFile(std::int64_t row) const
@@ -294,6 +314,7 @@ TableSession::FileStamp TableSession::stamp() const
         s.inode = static_cast<std::int64_t>(st.st_ino);
     }
     s.count = m_table->recordCount();
+    s.counter = m_table->changeCounter();
     return s;
 }
 
@@ -309,6 +330,7 @@ EqualityIndex &TableSession::index(int field)
             it->second.build(*m_table, field, count, *column);
         else
             it->second.build(*m_table, field, count);
+        ++buildCount;
     }
     return it->second;
 }
@@ -501,16 +523,17 @@ TableSession::Plan TableSession::plan()
         ++next;
     }
     if (next != current) {
-        // Records first, the count last: a reader of another process that sees the new count
-        // finds the records already there.
         plan.edits.push_back(m_table->endOfFileEdit(next));
-        plan.edits.push_back(m_table->headerEdit(next));
         plan.newSize =
             m_table->headerLength() +
             static_cast<std::uint64_t>(next) * static_cast<std::uint64_t>(m_table->recordLength()) + 1;
     } else {
         plan.newSize = plan.journal.originalSize;
     }
+    // Records first, the header last: a reader of another process that sees the new count or
+    // the new change counter finds the records already there.
+    if (!plan.edits.empty())
+        plan.edits.push_back(m_table->headerEdit(next));
     for (const FileEdit &edit : plan.edits) {
         if (edit.offset >= plan.journal.originalSize)
             continue;
@@ -556,10 +579,11 @@ void TableSession::apply(const Plan &plan)
                 ++old;
             }
         }
-        // Another write in the tick of ours would leave the file's stamp as it is now: these
-        // indexes serve until the next statement begins.
+        // The commit moved the change counter under the write lock, so the next write of ours
+        // moves it again; in a file that had none, another write in the tick of ours would
+        // leave the stamp as it is now and these indexes serve until the next statement only.
         m_cacheStamp = stamp();
-        m_settled = false;
+        m_settled = settles(m_cacheStamp, wallClockNow());
     } else {
         dropCaches();
     }

@@ -41,7 +41,12 @@ public:
     // Start of a statement's scan: sees other processes' commits unless this connection is
     // writing the table (its row ids must stay put until the commit). The fields listed are
     // decoded into the column cache, so that a scan reading them row after row reads arrays.
-    void beginRead(const std::vector<int> &cachedFields = {});
+    // lookupField is the column an equality lookup of the statement probes: it is decoded only
+    // when its index has to be built.
+    void beginRead(const std::vector<int> &cachedFields = {}, int lookupField = -1);
+    // How many times, in this process, an equality index or columns of the column cache were
+    // built from a file: tests watch it to see caches reused or rebuilt.
+    static std::uint64_t cacheBuilds();
     // Records of the file the connection reads, then the appended ones.
     std::int64_t fileRows() const { return m_fileRows; }
     std::int64_t rowEnd() const { return m_fileRows + static_cast<std::int64_t>(m_appended.size()); }
@@ -100,9 +105,12 @@ private:
         std::int64_t mtime = -1;
         std::int64_t inode = -1;
         std::uint32_t count = 0;
+        std::uint32_t counter = 0; // the header's change counter
         bool operator==(const FileStamp &) const = default;
     };
     FileStamp stamp() const;
+    // Whether caches taken at this stamp would see the next change by their stamp alone.
+    static bool settles(const FileStamp &stamp, std::int64_t now);
     // Drops the caches when the file changed or when they cannot vouch for it (see m_settled).
     void checkCaches();
     void dropCaches();
@@ -134,9 +142,10 @@ private:
     std::map<int, EqualityIndex> m_indexes;
     ColumnCache m_columns;
     FileStamp m_cacheStamp;
-    // False when the file changed so shortly before the stamp was taken that another write
-    // could still land in the same tick of the file clock and leave the stamp as it was: such
-    // caches serve one statement only.
+    // False when the stamp may not catch the next change: a file our writers never counted
+    // changes in (counter 0) that changed so shortly before the stamp was taken that another
+    // write could still land in the same tick of the file clock and leave the stamp as it was.
+    // Such caches serve one statement only.
     bool m_settled = false;
     int m_openCursors = 0;
     std::string m_text; // the text of the last text result, converted from the code page

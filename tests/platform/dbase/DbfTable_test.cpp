@@ -1,6 +1,7 @@
 // Tables we create and change, read back by our reader and by python3-dbfread; damaged bytes.
 #include "dbf_fixture.h"
 
+#include "platform/dbase/DbfHeader.h"
 #include "platform/dbase/DbfTable.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 
 using namespace platform;
 using namespace dbftest;
@@ -249,7 +251,11 @@ TEST(DbfTable, WritesKeepALevel7Header)
     const auto table = DbfTable::open(path, DbfTable::Mode::ReadOnly);
     EXPECT_EQ(table->versionByte(), 0x04);
     EXPECT_EQ(table->headerLength(), 309u);
-    EXPECT_EQ(after.substr(8, 309 - 8), before.substr(8, 309 - 8)); // descriptors and all
+    // Descriptors and all as they were, but for the change counter of our two writes.
+    std::string expected = before;
+    platform::putLittleEndian32(expected.data() + platform::kChangeCounterOffset, 2);
+    EXPECT_EQ(after.substr(8, 309 - 8), expected.substr(8, 309 - 8));
+    EXPECT_EQ(table->changeCounter(), 2u);
     EXPECT_EQ(after[0], before[0]);
     EXPECT_EQ(table->recordCount(), 26u);
     expectSame(*table, 25, {"K99999", QString::fromUtf8("Şurub nou"), 1.5, 7, "2025-05-06"});
@@ -480,4 +486,76 @@ TEST(DbfTable, RefreshSeesAppendsThroughAnotherHandle)
     EXPECT_EQ(reader->value(299999, 0), DbfValue(std::int64_t{299999}));
     writer.reset();
     EXPECT_EQ(reader->value(12345, 0), DbfValue(std::int64_t{12345}));
+}
+
+TEST(DbfTable, EveryWriteOfOursCountsAChange)
+{
+    auto counterOf = [](const std::string &path) {
+        return DbfTable::open(path, DbfTable::Mode::ReadOnly)->changeCounter();
+    };
+    auto firstRecord = [](const DbfTable &table) {
+        std::vector<DbfValue> values;
+        for (std::size_t f = 0; f < table.fields().size(); ++f)
+            values.push_back(table.value(0, static_cast<int>(f)));
+        return values;
+    };
+    struct Write
+    {
+        const char *name;
+        std::function<void(const std::string &)> run;
+    };
+    const std::vector<Write> writes = {
+        {"append", [&](const std::string &p) { DbfTable::open(p)->append(firstRecord(*DbfTable::open(p))); }},
+        {"update",
+         [&](const std::string &p) { DbfTable::open(p)->update(0, firstRecord(*DbfTable::open(p))); }},
+        {"setDeleted", [](const std::string &p) { DbfTable::open(p)->setDeleted(1, true); }},
+        {"journaled header",
+         [](const std::string &p) {
+             auto table = DbfTable::open(p);
+             auto lock = table->lockForWrite();
+             table->refresh();
+             table->applyEdits({table->headerEdit(table->recordCount())}, table->fileSize());
+         }},
+        {"add column",
+         [](const std::string &p) {
+             dbfAddColumns(p, {{"NOTA", 'C', 5, 0}});
+         }},
+        {"drop column", [](const std::string &p) { dbfDropColumns(p, {"NOTA"}); }},
+        {"pack", [](const std::string &p) { dbfPack(p); }},
+    };
+    // Both header styles keep the counter in bytes 16-19, which other readers pass over.
+    const std::string level7 = kCorpus + "/nivel7_simplu.dbf";
+    for (bool ofLevel7 : {false, true}) {
+        SCOPED_TRACE(ofLevel7 ? "level 7" : "dBASE III+");
+        if (ofLevel7 && !std::filesystem::exists(level7))
+            continue;
+        ScratchFolder folder;
+        const std::string path = folder.file("Contor.dbf");
+        if (ofLevel7)
+            std::filesystem::copy_file(level7, path);
+        else
+            makeInvoices(path);
+        // One record appended, one deleted and packed away.
+        const std::uint32_t records = DbfTable::open(path, DbfTable::Mode::ReadOnly)->recordCount();
+        for (const Write &write : writes) {
+            SCOPED_TRACE(write.name);
+            const std::uint32_t before = counterOf(path);
+            write.run(path);
+            EXPECT_EQ(counterOf(path), before + 1);
+        }
+        EXPECT_EQ(readFile(path)[0], ofLevel7 ? '\x04' : '\x03');
+        // dbfread knows no level 7 header at all.
+        if (!ofLevel7 && dbfreadAvailable())
+            EXPECT_EQ(readWithDbfread(path)["records"].toArray().size(), static_cast<int>(records));
+    }
+
+    // Past the largest count the counter starts again at 1: 0 stays "never written by us".
+    ScratchFolder folder;
+    const std::string path = folder.file("Plin.dbf");
+    makeInvoices(path);
+    std::string bytes = readFile(path);
+    platform::putLittleEndian32(bytes.data() + platform::kChangeCounterOffset, 0xFFFFFFFFu);
+    writeFile(path, bytes);
+    DbfTable::open(path)->setDeleted(0, true);
+    EXPECT_EQ(counterOf(path), 1u);
 }

@@ -1,13 +1,16 @@
 // The decoded-column cache behind scans: the same values as reading the records one by one,
 // and never a stale answer after another writer changed the file between two statements.
+#include "platform/dbase/DbfHeader.h"
 #include "platform/dbase/DbfTable.h"
 #include "platform/sql/Database.h"
+#include "platform/sql/TableSession.h"
 #include "sql_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 
 using platform::Database;
@@ -244,6 +247,118 @@ TEST(DatabaseCacheTest, AnotherWriterBetweenTwoStatementsIsSeen)
         EXPECT_EQ(rows(db, sum), "2,7.25,2025-01-31|3,6.75,2024-03-01");
         EXPECT_EQ(rows(db, lookup, {std::int64_t{3}}), "12|13");
     }
+}
+
+std::vector<DbfValue> invoiceValues(std::int64_t idom, std::int64_t idfact, double total)
+{
+    std::vector<DbfValue> values(sqltest::facturiFields().size(), std::monostate{});
+    values[0] = idom;
+    values[1] = idfact;
+    values[3] = total;
+    values[6] = platform::DbfDate{2024, 3, 1};
+    return values;
+}
+
+// Sets the change counter in the header, as a file another program wrote would have it (0).
+void setChangeCounter(const std::string &path, std::uint32_t counter)
+{
+    char bytes[4];
+    platform::putLittleEndian32(bytes, counter);
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(platform::kChangeCounterOffset));
+    file.write(bytes, sizeof bytes);
+}
+
+TEST(DatabaseCacheTest, AnInPlaceWriteOfOursIsSeenWhateverTheFileClockSays)
+{
+    // The file changed long ago, its caches count as settled, and then a writer of ours (another
+    // workstation) changes one record in place and the file keeps its length and time stamp:
+    // only the change counter tells.
+    ScratchFolder folder("sql-cache-counter");
+    const std::string path = folder.file("Facturi.dbf");
+    DbfTable::create(path, sqltest::facturiFields());
+    {
+        auto table = DbfTable::open(path);
+        table->append(invoiceValues(1, 10, 100.5));
+        table->append(invoiceValues(2, 11, 20));
+    }
+    ageFile(path);
+    Database db(folder.path());
+    const std::string sum = "SELECT IDOM, SUM(TOTAL) FROM Facturi GROUP BY IDOM";
+    const std::string lookup = "SELECT IDFACT FROM Facturi WHERE IDOM = ?";
+    ASSERT_EQ(rows(db, sum), "1,100.5|2,20.0");
+    ASSERT_EQ(rows(db, lookup, {std::int64_t{1}}), "10");
+
+    const FileTime before = modified(path);
+    {
+        auto other = DbfTable::open(path);
+        other->update(0, invoiceValues(2, 10, 7.25));
+    }
+    setModified(path, before);
+    EXPECT_EQ(rows(db, sum), "2,27.25");
+    EXPECT_EQ(rows(db, lookup, {std::int64_t{1}}), "");
+    EXPECT_EQ(rows(db, lookup, {std::int64_t{2}}), "10|11");
+
+    // The same through the SQL layer of another connection (its journaled commit).
+    {
+        Database other(folder.path());
+        other.execute("UPDATE Facturi SET IDOM = 3 WHERE IDFACT = 11");
+    }
+    setModified(path, before);
+    EXPECT_EQ(rows(db, sum), "2,7.25|3,20.0");
+    EXPECT_EQ(rows(db, lookup, {std::int64_t{3}}), "11");
+}
+
+TEST(DatabaseCacheTest, CachesServeTheNextStatementsRightAfterAChange)
+{
+    ScratchFolder folder("sql-cache-reuse");
+    const std::string path = folder.file("Facturi.dbf");
+    DbfTable::create(path, sqltest::facturiFields());
+    {
+        auto table = DbfTable::open(path);
+        for (std::int64_t i = 0; i < 50; ++i)
+            table->append(invoiceValues(i % 5, 100 + i, 1));
+    }
+    Database db(folder.path());
+    const std::string lookup = "SELECT COUNT(*) FROM Facturi WHERE IDOM = ?";
+    const std::string sum = "SELECT SUM(TOTAL) FROM Facturi";
+    // Whether the statements of fn built an index or decoded a column.
+    auto rebuilds = [](const std::function<void()> &fn) {
+        const std::uint64_t start = platform::TableSession::cacheBuilds();
+        fn();
+        return platform::TableSession::cacheBuilds() != start;
+    };
+    auto lookupOf = [&](std::int64_t idom, const std::string &count) {
+        return rebuilds([&] { EXPECT_EQ(rows(db, lookup, {idom}), count) << idom; });
+    };
+
+    // The file changed a moment ago, by a writer of ours: the column and the index are built
+    // once and then trusted.
+    EXPECT_TRUE(rebuilds([&] { EXPECT_EQ(rows(db, sum), "50.0"); }));
+    EXPECT_TRUE(lookupOf(1, "10"));
+    EXPECT_FALSE(lookupOf(2, "10"));
+    EXPECT_FALSE(lookupOf(3, "10"));
+    EXPECT_FALSE(rebuilds([&] { EXPECT_EQ(rows(db, sum), "50.0"); }));
+
+    // Our own commits keep the index up to date in place; lookups right after them build nothing.
+    for (int receipt = 1; receipt <= 3; ++receipt) {
+        db.execute("INSERT INTO Facturi (IDOM, IDFACT, TOTAL) VALUES (?, ?, 2)",
+                   {std::int64_t{7}, std::int64_t{200 + receipt}});
+        EXPECT_FALSE(lookupOf(7, std::to_string(receipt)));
+        EXPECT_FALSE(lookupOf(2, "10"));
+    }
+    db.execute("UPDATE Facturi SET IDOM = 1 WHERE IDFACT = 201");
+    EXPECT_FALSE(lookupOf(1, "11"));
+    EXPECT_FALSE(lookupOf(7, "2"));
+
+    // A file no writer of ours has counted changes in, changed a moment ago: the caches serve
+    // one statement at a time until the change is a second old.
+    setChangeCounter(path, 0);
+    EXPECT_TRUE(lookupOf(2, "10"));
+    EXPECT_TRUE(lookupOf(2, "10"));
+    ageFile(path);
+    EXPECT_TRUE(lookupOf(2, "10"));
+    EXPECT_FALSE(lookupOf(2, "10"));
 }
 
 } // namespace

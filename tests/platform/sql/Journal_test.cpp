@@ -1,4 +1,5 @@
 // The commit journal: its format, recovery at open, and the kill -9 test.
+#include "platform/dbase/DbfHeader.h"
 #include "platform/dbase/DbfTable.h"
 #include "platform/sql/Database.h"
 #include "platform/sql/DbfJournal.h"
@@ -101,7 +102,14 @@ TEST(JournalTest, OpeningAFolderPlaysBackACompleteJournal)
         Database db(folder.path());
         EXPECT_EQ(query(db, "SELECT A FROM T"), "1;2;");
     }
-    EXPECT_EQ(readFile(folder.file("T.dbf")), before);
+    // Every byte as before but the change counter, which moves past the one of the commit so
+    // that no reader takes the rolled-back file for one it has seen.
+    const std::string rolledBack = readFile(folder.file("T.dbf"));
+    const std::uint32_t committedCounter = platform::readLittleEndian32(after.data() + 16);
+    ASSERT_GT(committedCounter, platform::readLittleEndian32(before.data() + 16));
+    std::string expected = before;
+    platform::putLittleEndian32(expected.data() + 16, committedCounter + 1);
+    EXPECT_EQ(rolledBack, expected);
     EXPECT_FALSE(std::filesystem::exists(folder.file(DbfJournal::fileName)));
 
     // A journal cut short is dropped without touching the tables.
@@ -111,7 +119,7 @@ TEST(JournalTest, OpeningAFolderPlaysBackACompleteJournal)
         Database db(folder.path());
         EXPECT_EQ(query(db, "SELECT A FROM T"), "1;2;");
     }
-    EXPECT_EQ(readFile(folder.file("T.dbf")), before);
+    EXPECT_EQ(readFile(folder.file("T.dbf")), rolledBack);
     EXPECT_FALSE(std::filesystem::exists(folder.file(DbfJournal::fileName)));
 }
 
