@@ -470,4 +470,48 @@ void encodeField(const DbfField &field, const DbfValue &value, const CodePage &c
     }
 }
 
+double PlainNumber::value() const
+{
+    static const double powers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    return static_cast<double>(mantissa) / powers[fraction];
+}
+
+bool scanPlainNumber(const char *p, int length, PlainNumber &number)
+{
+    number = PlainNumber{};
+    const char *end = p + length;
+    while (p < end && *p == ' ')
+        ++p;
+    if (p == end) {
+        number.blank = true;
+        return true;
+    }
+    bool negative = false;
+    if (*p == '-') {
+        negative = true;
+        ++p;
+    }
+    int digits = 0;
+    for (; p < end && *p != ' '; ++p) {
+        const unsigned digit = static_cast<unsigned char>(*p) - '0';
+        if (digit < 10) {
+            number.mantissa = number.mantissa * 10 + digit;
+            ++digits;
+            number.fraction += number.point;
+        } else if (*p == '.' && !number.point) {
+            number.point = true;
+        } else {
+            return false;
+        }
+    }
+    while (p < end && *p == ' ')
+        ++p;
+    if (p != end || digits == 0 || digits > 15)
+        return false;
+    if (negative)
+        number.mantissa = -number.mantissa;
+    return true;
+}
+
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include "platform/dbase/DbfTypes.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,21 @@ bool roundDecimalText(std::string_view text, int decimals, std::string &out);
 
 // The shortest text that reads back as the same double ("12.345", "1e+21").
 std::string shortestText(double value);
+
+// The common shape of a numeric field, "  -123.45", scanned without the general decoder: sums
+// and groupings over large tables spend most of their time here.
+struct PlainNumber
+{
+    bool blank = false;        // the field holds only blanks
+    std::int64_t mantissa = 0; // the digits as a whole number, signed
+    int fraction = 0;          // digits after the point
+    bool point = false;        // a decimal point was written
+    // Exact below 2^53 on both sides of the division, so this is the correctly rounded value.
+    double value() const;
+};
+// False for anything else (garbage, '*' padding, a decimal comma, exponents, more than 15
+// digits), which decodeField then reads.
+bool scanPlainNumber(const char *bytes, int length, PlainNumber &number);
 
 // Parses "YYYY-MM-DD", "dd.MM.yyyy" or "YYYYMMDD" into a valid calendar date.
 bool parseDateText(std::string_view text, DbfDate &date);

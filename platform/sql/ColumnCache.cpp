@@ -3,6 +3,7 @@
 #include "platform/sql/ColumnCache.h"
 
 #include "platform/dbase/DbfTable.h"
+#include "platform/dbase/FieldCodec.h"
 
 #include <algorithm>
 #include <bit>
@@ -21,62 +22,32 @@ bool integerField(const DbfField &field)
     return field.type == 'L' || (field.type == 'N' && field.decimals == 0);
 }
 
-// The common shape of a numeric field, "  -123.45", read without the general decoder; false
-// for anything else (garbage, '*' padding, a decimal comma, more than 15 digits), which the
-// table's own decoder then reads.
+// A numeric field in its common shape, as the cache stores it; false when the table's own
+// decoder must read it.
 bool quickNumber(const char *p, const DbfField &field, ColumnCache::Kind *kind, std::int64_t *out)
 {
-    static const double powers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const char *end = p + field.length;
-    while (p < end && *p == ' ')
-        ++p;
-    if (p == end) {
+    PlainNumber number;
+    if (!scanPlainNumber(p, field.length, number))
+        return false;
+    if (number.blank) {
         *kind = ColumnCache::Kind::Null;
         return true;
     }
-    bool negative = false;
-    if (*p == '-') {
-        negative = true;
-        ++p;
-    }
-    std::int64_t mantissa = 0;
-    int digits = 0, fraction = 0;
-    bool point = false;
-    for (; p < end && *p != ' '; ++p) {
-        const unsigned digit = static_cast<unsigned char>(*p) - '0';
-        if (digit < 10) {
-            mantissa = mantissa * 10 + digit;
-            ++digits;
-            fraction += point;
-        } else if (*p == '.' && !point) {
-            point = true;
-        } else {
-            return false;
-        }
-    }
-    while (p < end && *p == ' ')
-        ++p;
-    if (p != end || digits == 0 || digits > 15)
-        return false;
-    if (negative)
-        mantissa = -mantissa;
-    if (!point) {
+    if (!number.point) {
         if (integerField(field)) {
             *kind = ColumnCache::Kind::Integer;
-            *out = mantissa;
+            *out = number.mantissa;
         } else {
             *kind = ColumnCache::Kind::Real;
-            *out = std::bit_cast<std::int64_t>(static_cast<double>(mantissa));
+            *out = std::bit_cast<std::int64_t>(static_cast<double>(number.mantissa));
         }
         return true;
     }
-    // Both exact below 2^53, so the quotient is the correctly rounded value of the text.
-    const double value = static_cast<double>(mantissa) / powers[fraction];
-    if (integerField(field) && fraction == 0) {
+    const double value = number.value();
+    if (integerField(field) && number.fraction == 0) {
         // "12." in a whole-number column: a whole number all the same.
         *kind = ColumnCache::Kind::Integer;
-        *out = mantissa;
+        *out = number.mantissa;
     } else if (integerField(field) && std::nearbyint(value) == value) {
         *kind = ColumnCache::Kind::Integer;
         *out = static_cast<std::int64_t>(value);

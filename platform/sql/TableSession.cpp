@@ -23,50 +23,19 @@ namespace platform {
 
 namespace {
 
-// The common shape of a numeric field, "  -123.45", read without the general decoder: sums
-// and groupings over a large table spend most of their time here. Anything else (garbage,
-// exponents, more than 15 digits) is left to the table's own decoder.
+// A numeric field in its common shape, read without the general decoder; false when the
+// table's own decoder must read it.
 bool quickNumber(const char *p, const DbfField &field, DbfValue *out)
 {
-    static const double powers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const char *end = p + field.length;
-    while (p < end && *p == ' ')
-        ++p;
-    if (p == end) {
-        *out = std::monostate{};
-        return true;
-    }
-    bool negative = false;
-    if (*p == '-') {
-        negative = true;
-        ++p;
-    }
-    std::int64_t mantissa = 0;
-    int digits = 0, fraction = 0;
-    bool point = false;
-    for (; p < end && *p != ' '; ++p) {
-        if (*p >= '0' && *p <= '9') {
-            mantissa = mantissa * 10 + (*p - '0');
-            ++digits;
-            if (point)
-                ++fraction;
-        } else if (*p == '.' && !point) {
-            point = true;
-        } else {
-            return false;
-        }
-    }
-    while (p < end && *p == ' ')
-        ++p;
-    if (p != end || digits == 0 || digits > 15)
+    PlainNumber number;
+    if (!scanPlainNumber(p, field.length, number))
         return false;
-    if (negative)
-        mantissa = -mantissa;
-    if (field.decimals == 0 && !point)
-        *out = mantissa;
-    else // both exact below 2^53, so the quotient is the correctly rounded value of the text
-        *out = static_cast<double>(mantissa) / powers[fraction];
+    if (number.blank)
+        *out = std::monostate{};
+    else if (field.decimals == 0 && !number.point)
+        *out = number.mantissa;
+    else
+        *out = number.value();
     return true;
 }
 
