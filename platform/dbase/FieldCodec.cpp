@@ -325,8 +325,7 @@ DbfValue decodeField(const DbfField &field, const char *bytes, const CodePage &c
         return codePage.decode(bytes, static_cast<std::size_t>(length));
     }
     case 'N':
-    case 'F':
-        return decodeNumber(field, bytes);
+    case 'F': return decodeNumber(field, bytes);
     case 'D': {
         if (field.length != 8 || !allDigits(std::string_view(bytes, 8)))
             return std::monostate{};
@@ -343,18 +342,14 @@ DbfValue decodeField(const DbfField &field, const char *bytes, const CodePage &c
         case 'T':
         case 't':
         case 'Y':
-        case 'y':
-            return true;
+        case 'y': return true;
         case 'F':
         case 'f':
         case 'N':
-        case 'n':
-            return false;
-        default:
-            return std::monostate{};
+        case 'n': return false;
+        default: return std::monostate{};
         }
-    default:
-        return std::monostate{};
+    default: return std::monostate{};
     }
 }
 

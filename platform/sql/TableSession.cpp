@@ -145,12 +145,8 @@ void TableSession::result(sqlite3_context *context, std::int64_t row, int field)
             if (const ColumnCache::Column *column = m_columns.column(field)) {
                 const std::int64_t v = column->values[static_cast<size_t>(row)];
                 switch (column->kinds[static_cast<size_t>(row)]) {
-                case ColumnCache::Kind::Null:
-                    sqlite3_result_null(context);
-                    return;
-                case ColumnCache::Kind::Integer:
-                    sqlite3_result_int64(context, v);
-                    return;
+                case ColumnCache::Kind::Null: sqlite3_result_null(context); return;
+                case ColumnCache::Kind::Integer: sqlite3_result_int64(context, v); return;
                 case ColumnCache::Kind::Real:
                     sqlite3_result_double(context, std::bit_cast<double>(v));
                     return;
@@ -173,8 +169,7 @@ void TableSession::result(sqlite3_context *context, std::int64_t row, int field)
                     sqlite3_result_text(context, iso, 10, SQLITE_TRANSIENT);
                     return;
                 }
-                case ColumnCache::Kind::Other:
-                    break;
+                case ColumnCache::Kind::Other: break;
                 }
             }
         }

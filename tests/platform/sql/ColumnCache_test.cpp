@@ -18,28 +18,10 @@ using platform::DbfTable;
 using platform::DbfValue;
 using platform::Value;
 using sqltest::field;
+using sqltest::rows;
 using sqltest::ScratchFolder;
 
 namespace {
-
-std::string rows(Database &db, const std::string &sql, std::initializer_list<Value> values = {})
-{
-    platform::Statement st = db.prepare(sql);
-    int i = 1;
-    for (const Value &v : values)
-        st.bind(i++, v);
-    std::string out;
-    while (st.step()) {
-        if (!out.empty())
-            out += "|";
-        for (int c = 0; c < st.columnCount(); ++c) {
-            if (c)
-                out += ",";
-            out += st.isNull(c) ? "NULL" : st.toText(c);
-        }
-    }
-    return out;
-}
 
 // Overwrites one field of a record with raw bytes, as a foreign program might have left it.
 void pokeField(const std::string &path, std::uint32_t record, const std::string &name,

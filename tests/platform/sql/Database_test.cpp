@@ -11,29 +11,10 @@
 using platform::Database;
 using platform::SqlError;
 using platform::Value;
+using sqltest::rows;
 using sqltest::ScratchFolder;
 
 namespace {
-
-// Every row of a query as text cells ("NULL" for NULL), rows joined by "|", cells by ",".
-std::string rows(Database &db, const std::string &sql, std::initializer_list<Value> values = {})
-{
-    platform::Statement st = db.prepare(sql);
-    int i = 1;
-    for (const Value &v : values)
-        st.bind(i++, v);
-    std::string out;
-    while (st.step()) {
-        if (!out.empty())
-            out += "|";
-        for (int c = 0; c < st.columnCount(); ++c) {
-            if (c)
-                out += ",";
-            out += st.isNull(c) ? "NULL" : st.toText(c);
-        }
-    }
-    return out;
-}
 
 class DatabaseTest : public ::testing::Test
 {

@@ -86,4 +86,24 @@ std::string shellQuote(const std::string &text)
     return out + "'";
 }
 
+std::string rows(platform::Database &db, const std::string &sql,
+                 std::initializer_list<platform::Value> values)
+{
+    platform::Statement st = db.prepare(sql);
+    int i = 1;
+    for (const platform::Value &v : values)
+        st.bind(i++, v);
+    std::string out;
+    while (st.step()) {
+        if (!out.empty())
+            out += "|";
+        for (int c = 0; c < st.columnCount(); ++c) {
+            if (c)
+                out += ",";
+            out += st.isNull(c) ? "NULL" : st.toText(c);
+        }
+    }
+    return out;
+}
+
 } // namespace sqltest

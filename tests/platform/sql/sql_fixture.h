@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/dbase/DbfTypes.h"
+#include "platform/sql/Database.h"
 
 #include <string>
 #include <vector>
@@ -29,6 +30,10 @@ platform::DbfField field(const std::string &name, char type, int length, int dec
 std::vector<platform::DbfField> oameniFields();
 std::vector<platform::DbfField> facturiFields();
 std::vector<platform::DbfField> chitanteFields();
+
+// Every row of a query as text cells ("NULL" for NULL), rows joined by "|", cells by ",".
+std::string rows(platform::Database &db, const std::string &sql,
+                 std::initializer_list<platform::Value> values = {});
 
 // Runs a command, returning its exit status; its standard output lands in *out when given.
 int runCommand(const std::string &command, std::string *out = nullptr);
