@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <filesystem>
 #include <system_error>
@@ -14,6 +15,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifdef _WIN32
+constexpr Qt::CaseSensitivity kPathCase = Qt::CaseInsensitive;
+#else
+constexpr Qt::CaseSensitivity kPathCase = Qt::CaseSensitive;
+#endif
+
 fs::path toPath(const QString &path)
 {
 #ifdef _WIN32
@@ -23,21 +30,136 @@ fs::path toPath(const QString &path)
 #endif
 }
 
-// A path this module may delete or move: absolute, and neither a file-system
-// root nor a drive root once "." and ".." are resolved.
-bool isSafeTreePath(const QString &path)
+QString fromPath(const fs::path &path)
+{
+#ifdef _WIN32
+    return QDir::fromNativeSeparators(QString::fromStdWString(path.wstring()));
+#else
+    return QString::fromStdString(path.string());
+#endif
+}
+
+// "/" or "X:/": the part of a normal path that no ".." climbs above.
+bool isRoot(const QString &normal)
+{
+    static const QRegularExpression driveRoot(QStringLiteral("^[A-Za-z]:/$"));
+    return normal == QLatin1String("/") || driveRoot.match(normal).hasMatch();
+}
+
+// `normal` is `home` or a folder that holds it.
+bool holdsHome(const QString &normal, const QString &home)
+{
+    const QString h = normalTreePath(home);
+    if (h.isEmpty())
+        return false;
+    if (h.compare(normal, kPathCase) == 0)
+        return true;
+    const QString withSlash = normal.endsWith(QLatin1Char('/')) ? normal : normal + QLatin1Char('/');
+    return h.startsWith(withSlash, kPathCase);
+}
+
+// The location the file system will act on: the parent with its links
+// resolved, and the last name as given (a link there stays the link).
+// Empty when it cannot be worked out.
+QString realLocation(const QString &path)
+{
+    const QString normal = normalTreePath(path);
+    if (normal.isEmpty())
+        return {};
+    std::error_code ec;
+    // Resolved from the spelling as typed, so a ".." after a link climbs from
+    // the link's target as the kernel does, not from the link's own folder.
+    QString slashed = path;
+    slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (slashed.size() > 1 && slashed.endsWith(QLatin1Char('/')))
+        slashed.chop(1);
+    const fs::path raw = toPath(slashed);
+    const fs::path name = raw.filename();
+    fs::path real;
+    if (name.empty() || name == "." || name == "..") {
+        real = fs::weakly_canonical(raw, ec);
+    } else {
+        const fs::path parent = fs::weakly_canonical(raw.parent_path(), ec);
+        real = parent / name;
+    }
+    if (ec)
+        return {};
+    return fromPath(real.lexically_normal());
+}
+
+} // namespace
+
+QString normalTreePath(const QString &path)
 {
     if (path.trimmed().isEmpty())
-        return false;
-    const QString slashed = QDir::fromNativeSeparators(path);
-    static const QRegularExpression driveRoot(QStringLiteral("^[A-Za-z]:/*$"));
+        return {};
+    QString slashed = path;
+    slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
     static const QRegularExpression drivePath(QStringLiteral("^[A-Za-z]:/"));
-    const bool absolute = slashed.startsWith(QLatin1Char('/')) || drivePath.match(slashed).hasMatch();
-    if (!absolute)
-        return false;
-    const QString clean = QDir::cleanPath(slashed);
-    return clean != QLatin1String("/") && !driveRoot.match(clean).hasMatch() && clean != QLatin1String("//");
+    QString prefix;
+    QString rest;
+    if (slashed.startsWith(QLatin1Char('/'))) {
+        prefix = QStringLiteral("/");
+        rest = slashed.mid(1);
+    } else if (drivePath.match(slashed).hasMatch()) {
+        prefix = slashed.left(2).toUpper() + QLatin1Char('/');
+        rest = slashed.mid(3);
+    } else {
+        return {};
+    }
+    QStringList parts;
+    for (const QString &part : rest.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            // Above the root is the root itself.
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        parts << part;
+    }
+    return prefix + parts.join(QLatin1Char('/'));
 }
+
+bool isSafeTreePathText(const QString &path, const QString &home)
+{
+    const QString normal = normalTreePath(path);
+    return !normal.isEmpty() && !isRoot(normal) && !holdsHome(normal, home);
+}
+
+bool isSafeTreePath(const QString &path, const QString &home)
+{
+    if (!isSafeTreePathText(path, home))
+        return false;
+    const QString real = realLocation(path);
+    if (real.isEmpty() || !isSafeTreePathText(real, home))
+        return false;
+    // The home folder may itself be reached through a link.
+    const QString realHome = realLocation(home);
+    if (!realHome.isEmpty() && holdsHome(real, realHome))
+        return false;
+    std::error_code ec;
+    const fs::path location = toPath(real);
+    if (fs::is_symlink(fs::symlink_status(location, ec))) {
+        // Only the link would go, but a link to a root is refused all the same.
+        const fs::path target = fs::weakly_canonical(location, ec);
+        if (ec)
+            return false;
+        const QString normalTarget = fromPath(target.lexically_normal());
+        if (!isSafeTreePathText(normalTarget, home) ||
+            (!realHome.isEmpty() && holdsHome(normalTreePath(normalTarget), realHome)))
+            return false;
+    }
+    return true;
+}
+
+bool isSafeTreePath(const QString &path)
+{
+    return isSafeTreePath(path, QDir::homePath());
+}
+
+namespace {
 
 bool isRealFolder(const fs::path &p)
 {
@@ -52,7 +174,8 @@ bool DeleteFolderTree(const QString &path)
 {
     if (!isSafeTreePath(path))
         return false;
-    const fs::path target = toPath(QDir::cleanPath(QDir::fromNativeSeparators(path)));
+    // The checked location, not the spelling: what was judged is what goes.
+    const fs::path target = toPath(realLocation(path));
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(target, ec);
     if (ec)
@@ -67,18 +190,18 @@ bool DeleteFolderTree(const QString &path)
 
 bool copyFolderTree(const QString &from, const QString &to)
 {
-    if (from.isEmpty() || to.isEmpty())
+    if (from.isEmpty() || !isSafeTreePath(to))
         return false;
     // A target inside the source would be copied into itself without end.
     const QString cleanFrom = QDir::cleanPath(QDir(from).absolutePath());
-    const QString cleanTo = QDir::cleanPath(QDir(to).absolutePath());
+    const QString cleanTo = realLocation(to);
     if (cleanTo == cleanFrom || cleanTo.startsWith(cleanFrom + QLatin1Char('/')))
         return false;
     const fs::path source = toPath(from);
     if (!isRealFolder(source))
         return false;
     std::error_code ec;
-    fs::copy(source, toPath(to),
+    fs::copy(source, toPath(cleanTo),
              fs::copy_options::recursive | fs::copy_options::copy_symlinks |
                  fs::copy_options::overwrite_existing,
              ec);
@@ -87,10 +210,11 @@ bool copyFolderTree(const QString &from, const QString &to)
 
 bool moveFolderTree(const QString &from, const QString &to)
 {
-    if (!isSafeTreePath(from) || to.isEmpty())
+    if (!isSafeTreePath(from) || !isSafeTreePath(to))
         return false;
-    const fs::path source = toPath(from);
-    const fs::path target = toPath(to);
+    const QString realFrom = realLocation(from);
+    const fs::path source = toPath(realFrom);
+    const fs::path target = toPath(realLocation(to));
     std::error_code ec;
     if (!isRealFolder(source) || fs::exists(fs::symlink_status(target, ec)))
         return false;
@@ -99,11 +223,11 @@ bool moveFolderTree(const QString &from, const QString &to)
         return true;
     if (ec != std::errc::cross_device_link)
         return false;
-    if (!copyFolderTree(from, to)) {
-        fs::remove_all(target, ec);
+    if (!copyFolderTree(realFrom, fromPath(target))) {
+        DeleteFolderTree(fromPath(target));
         return false;
     }
-    return DeleteFolderTree(from);
+    return DeleteFolderTree(realFrom);
 }
 
 } // namespace platform

@@ -236,7 +236,7 @@ TEST(DbfTable, WritesKeepALevel7Header)
         GTEST_SKIP() << "no corpus";
     ScratchFolder folder;
     const std::string path = folder.file("nivel7.dbf");
-    std::filesystem::copy_file(source, path);
+    copyWritable(source, path);
     const std::string before = readFile(path);
     {
         auto table = DbfTable::open(path);
@@ -532,7 +532,7 @@ TEST(DbfTable, EveryWriteOfOursCountsAChange)
         ScratchFolder folder;
         const std::string path = folder.file("Contor.dbf");
         if (ofLevel7)
-            std::filesystem::copy_file(level7, path);
+            copyWritable(level7, path);
         else
             makeInvoices(path);
         // One record appended, one deleted and packed away.

@@ -71,6 +71,14 @@ ScratchFolder::~ScratchFolder()
     std::filesystem::remove_all(m_path, error);
 }
 
+void copyWritable(const std::string &source, const std::string &target)
+{
+    std::filesystem::copy_file(source, target);
+    std::filesystem::permissions(target,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+}
+
 std::string readFile(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);

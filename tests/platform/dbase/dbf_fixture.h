@@ -29,6 +29,8 @@ private:
 };
 
 std::string readFile(const std::string &path);
+// Copies a corpus file (read-only where the corpus is) to a writable scratch copy.
+void copyWritable(const std::string &source, const std::string &target);
 void writeFile(const std::string &path, const std::string &bytes);
 
 // What python3-dbfread reads from a file: {"encoding", "fields": [[name, type, length, decimals]],
