@@ -172,6 +172,15 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
     m_lines.push_back(keyLine);
 }
 
+bool IniDocument::removeKey(const QString &section, const QString &key)
+{
+    const Location loc = locate(section.trimmed(), key.trimmed());
+    if (!loc.keyLine)
+        return false;
+    m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(*loc.keyLine));
+    return true;
+}
+
 QByteArray IniDocument::serialize() const
 {
     QByteArray out;

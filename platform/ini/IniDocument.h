@@ -25,6 +25,10 @@ public:
     // Throws IniError for names or values that cannot be stored (see IniFile::write).
     void setValue(const QString &section, const QString &key, const QString &value);
 
+    // Drops the first matching key's line, as the profile functions' key delete
+    // does; false when there was none. Other lines stay as they were.
+    bool removeKey(const QString &section, const QString &key);
+
     // Every line followed by CRLF.
     QByteArray serialize() const;
 

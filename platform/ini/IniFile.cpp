@@ -43,20 +43,24 @@ IniDocument loadForWriting(const QString &path)
     return IniDocument::parse(*bytes);
 }
 
-void save(const QString &path, const IniDocument &doc)
+void save(const QString &path, const IniDocument &doc, IniFile::Access access)
 {
     // A new file written in full, then renamed over the old one: readers that
-    // take no lock see the old or the new content, never an empty file.
+    // take no lock see the old or the new content, never an empty file. A
+    // private file gets its mode before any byte is written into it.
     QSaveFile file(path);
     const QByteArray bytes = doc.serialize();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    const bool opened = file.open(QIODevice::WriteOnly);
+    const bool modeSet = access == IniFile::Access::Shared ||
+                         (opened && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    if (!opened || !modeSet || file.write(bytes) != bytes.size() || !file.commit())
         throw IniError("Cannot write the settings file " + path.toStdString() + ": " +
                        file.errorString().toStdString());
 }
 
 } // namespace
 
-IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+IniFile::IniFile(QString path, Access access) : m_path(std::move(path)), m_access(access) {}
 
 QString IniFile::lockPath() const
 {
@@ -73,7 +77,15 @@ void IniFile::write(const QString &section, const QString &key, const QString &v
     SettingsLock lock(lockPath());
     IniDocument doc = loadForWriting(m_path);
     doc.setValue(section, key, value);
-    save(m_path, doc);
+    save(m_path, doc, m_access);
+}
+
+void IniFile::remove(const QString &section, const QString &key)
+{
+    SettingsLock lock(lockPath());
+    IniDocument doc = loadForWriting(m_path);
+    if (doc.removeKey(section, key))
+        save(m_path, doc, m_access);
 }
 
 std::int64_t IniFile::readCounter(const QString &section, const QString &key) const
@@ -91,7 +103,7 @@ std::int64_t IniFile::takeNext(const QString &section, const QString &key)
         throw IniError("The counter " + key.toStdString() + " of the settings file " + m_path.toStdString() +
                        " is at its largest value");
     doc.setValue(section, key, QString::number(id + 1));
-    save(m_path, doc);
+    save(m_path, doc, m_access);
     return id;
 }
 

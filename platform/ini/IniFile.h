@@ -23,7 +23,12 @@ public:
 class IniFile
 {
 public:
-    explicit IniFile(QString path);
+    // Who may read the file once this class has written it. Private files
+    // (a remembered account) are readable by their owner only, whatever the
+    // umask and whatever mode an older copy had.
+    enum class Access { Shared, OwnerOnly };
+
+    explicit IniFile(QString path, Access access = Access::Shared);
 
     const QString &path() const { return m_path; }
     // The lock file that serialises writers: the settings file's name + ".lck".
@@ -40,6 +45,10 @@ public:
     // or when the text has characters cp1250 cannot hold.
     void write(const QString &section, const QString &key, const QString &value);
 
+    // Deletes the key (the first match) from its section; a missing file,
+    // section or key is left as it is. Throws IniError when the file cannot be written.
+    void remove(const QString &section, const QString &key);
+
     // The key's value as a whole number; 1 when missing or not a whole number.
     std::int64_t readCounter(const QString &section, const QString &key) const;
 
@@ -50,6 +59,7 @@ public:
 
 private:
     QString m_path;
+    Access m_access;
 };
 
 } // namespace platform

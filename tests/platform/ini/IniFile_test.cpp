@@ -141,6 +141,46 @@ TEST_F(IniFileTest, WritesInPlaceAndKeepsEveryOtherLine)
     EXPECT_EQ(readAll(path), expected);
 }
 
+TEST_F(IniFileTest, RemoveDropsOnlyTheKeyLine)
+{
+    writeAll(path, sample);
+    IniFile ini(path);
+    ini.remove(QStringLiteral("index"), QStringLiteral("IDOM"));  // the first of two, any case
+    ini.remove(QStringLiteral("CONST"), QStringLiteral("LIPSA")); // missing: nothing changes
+    ini.remove(QStringLiteral("LIPSA"), QStringLiteral("IDOM"));
+    QByteArray expected = sample;
+    expected.replace(QByteArrayLiteral("IDOM=15\r\n"), QByteArray());
+    EXPECT_EQ(readAll(path), expected);
+    EXPECT_EQ(ini.read(QStringLiteral("INDEX"), QStringLiteral("IDOM")), QStringLiteral("99"));
+
+    IniFile missing(dir.filePath(QStringLiteral("Nou.i")));
+    missing.remove(QStringLiteral("CONST"), QStringLiteral("EM"));
+    EXPECT_FALSE(QFile::exists(missing.path()));
+}
+
+TEST_F(IniFileTest, PrivateFilesAreReadableByTheirOwnerOnly)
+{
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    // The "user" bits repeat the owner's for a file of our own: leave them out.
+    const QFile::Permissions ownerGroupOther(0x7077);
+    const QString fresh = dir.filePath(QStringLiteral("Local.set"));
+    IniFile ini(fresh, IniFile::Access::OwnerOnly);
+    ini.write(QStringLiteral("CONST"), QStringLiteral("EM"), QStringLiteral("097098"));
+    EXPECT_EQ(QFile::permissions(fresh) & ownerGroupOther, ownerOnly);
+
+    // An older copy readable by everyone becomes private at the next write or remove.
+    writeAll(path, sample);
+    QFile::setPermissions(path, ownerOnly | QFile::ReadGroup | QFile::ReadOther);
+    IniFile older(path, IniFile::Access::OwnerOnly);
+    older.remove(QStringLiteral("CONST"), QStringLiteral("Tva"));
+    EXPECT_EQ(QFile::permissions(path) & ownerGroupOther, ownerOnly);
+
+    // Shared files keep the mode they had.
+    QFile::setPermissions(path, ownerOnly | QFile::ReadGroup | QFile::ReadOther);
+    IniFile(path).write(QStringLiteral("CONST"), QStringLiteral("A"), QStringLiteral("1"));
+    EXPECT_EQ(QFile::permissions(path) & ownerGroupOther, ownerOnly | QFile::ReadGroup | QFile::ReadOther);
+}
+
 TEST_F(IniFileTest, CreatesTheFileWithCrLfAndCp1250)
 {
     IniFile ini(path);
