@@ -1,0 +1,384 @@
+// The request/reply exchange with the backup service.
+#include "backup/remote/RemoteExchange.h"
+
+#include "backup/remote/AddressFile.h"
+#include "backup/remote/CommandFile.h"
+#include "backup/remote/LoginFields.h"
+#include "backup/remote/PacketProtocol.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+
+#include <limits>
+
+namespace backup::remote {
+
+namespace {
+
+const QString kNoInternet = QStringLiteral("Nu aveti internet!");
+const QString kWaitedTooLong = QStringLiteral("Timp de asteptare prea mare!");
+const QString kNoAnswer = QStringLiteral("Serverul nu raspunde!");
+const QString kTransferError = QStringLiteral("Eroare la transmisie.");
+const QString kForcedStop = QStringLiteral("Oprire fortata.");
+const QString kCannotWrite = QStringLiteral("Nu pot scrie pe harddisk!!");
+
+} // namespace
+
+RemoteExchange::RemoteExchange(RemoteSettings settings, QObject *parent)
+    : QObject(parent), m_settings(std::move(settings))
+{
+    m_cli1.setMaxPing(m_settings.maxPingMs);
+    m_cli1.OnServerAccept = [this] {
+        if (m_step == Connecting)
+            m_step = Done;
+        wake();
+    };
+    m_cli1.OnServerAcceptStream = [this] { TransmiteUnPachet(); };
+    m_cli1.OnServerNeedMoreData = [this] { TransmiteUnPachet(); };
+    m_cli1.OnServerReceivedStream = [this] { ServerulAPrimit(); };
+    m_cli1.OnNewStreamComing = [this](qint64 size, const QString &info, bool &accept) {
+        VineRaspuns(size, info, accept);
+    };
+    m_cli1.OnPacketCome = [this](const QByteArray &data, qint64 size) { VineBlock(data, size); };
+    m_cli1.OnStreamReceived = [this](qint64, const QString &) { ReplyComplete(); };
+    const auto broken = [this] { SaDeconectat(); };
+    m_cli1.OnDisconnected = broken;
+    m_cli1.OnServerDenyStream = broken;
+    m_cli1.OnServerDisconnectAll = broken;
+    m_cli1.OnServerDisconnectYou = broken;
+    m_cli1.OnServerKickYouOut = broken;
+    m_cli1.OnServerNotLetIn = broken;
+    m_cli1.OnServerStopReceivingStream = broken;
+    m_cli1.OnServerStopSendingStream = broken;
+    m_cli1.OnTimeOut = broken;
+    m_cli1.OnError = [this](int socket, int code, const QString &text) { Cli1Error(socket, code, text); };
+
+    m_asteptare.setSingleShot(true);
+    connect(&m_asteptare, &QTimer::timeout, this, &RemoteExchange::AsteptareTimer);
+    // A reply that stops coming breaks the exchange like a dropped connection.
+    m_receiving.setSingleShot(true);
+    connect(&m_receiving, &QTimer::timeout, this, [this] { m_cli1.setConnected(false); });
+    // The reply is whole: the service's close is only awaited so long.
+    m_closeWait.setSingleShot(true);
+    connect(&m_closeWait, &QTimer::timeout, this, [this] { m_cli1.setConnected(false); });
+}
+
+RemoteExchange::~RemoteExchange()
+{
+    m_cli1.OnDisconnected = nullptr;
+    m_cli1.setConnected(false);
+}
+
+void RemoteExchange::descr(const QString &text)
+{
+    if (onDescr)
+        onDescr(text);
+}
+
+void RemoteExchange::bar(qint64 position, qint64 maximum)
+{
+    if (onBar)
+        onBar(position, maximum);
+}
+
+void RemoteExchange::waitUntil(const std::function<bool()> &done)
+{
+    if (done())
+        return;
+    QEventLoop loop;
+    QEventLoop *outerLoop = std::exchange(m_loop, &loop);
+    std::function<bool()> outerUntil = std::exchange(m_until, done);
+    // Every handler wakes the loop; the guard only covers a change no handler saw.
+    QTimer guard;
+    connect(&guard, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    guard.start(100);
+    loop.exec();
+    m_loop = outerLoop;
+    m_until = std::move(outerUntil);
+}
+
+void RemoteExchange::wake()
+{
+    if (m_loop && m_until && m_until())
+        m_loop->quit();
+}
+
+void RemoteExchange::NewCommand()
+{
+    m_requestPath = m_settings.tempName(QStringLiteral("Comanda"), QStringLiteral("cmd"));
+    m_lines.clear();
+    m_attachments.clear();
+}
+
+void RemoteExchange::addCommand(const QString &command, const QString &value)
+{
+    m_lines.append(commandLine(command, value));
+}
+
+void RemoteExchange::addAttachment(const QString &path)
+{
+    m_attachments.append(path);
+}
+
+bool RemoteExchange::BuildCommandFile()
+{
+    const bool ok = !m_requestPath.isEmpty() && writeCommandFile(m_requestPath, m_lines, m_attachments);
+    m_lines.clear();
+    m_attachments.clear();
+    if (!ok)
+        m_error = kCannotWrite;
+    return ok;
+}
+
+QString RemoteExchange::FetchServerAddress()
+{
+    if (m_settings.addressUrl.isEmpty())
+        return {};
+    const HttpGetResult got = HttpGet(m_settings.addressUrl, m_settings);
+    return got.result == 0 ? addressFromText(got.body) : QString();
+}
+
+bool RemoteExchange::ConnectToServer()
+{
+    const QString address = FetchServerAddress();
+    if (address.isEmpty()) {
+        m_error = kNoInternet;
+        return false;
+    }
+    m_cli1.setConnected(false);
+    m_cli1.setPort(m_settings.port);
+    m_cli1.setHost(address);
+    descr(QStringLiteral("Conectare Server..."));
+    QCoreApplication::processEvents();
+    m_cli1.UserName = loginUserName(Email);
+    m_cli1.Room = loginRoom(Pass);
+    // The step is set first: a connect that fails at once breaks it again.
+    m_step = Connecting;
+    try {
+        m_cli1.setConnected(true);
+    } catch (const PacketSocketException &) {
+        m_step = Broken;
+    }
+    m_asteptare.start(m_settings.waitMs);
+    waitUntil([this] { return m_step != Connecting || m_abort; });
+    if (m_abort) {
+        m_cli1.setConnected(false);
+        m_error = kWaitedTooLong;
+        return false;
+    }
+    if (m_step == Done)
+        return true;
+    m_cli1.setConnected(false);
+    m_error = kNoAnswer;
+    return false;
+}
+
+bool RemoteExchange::SendCommand()
+{
+    m_error.clear();
+    m_abort = false;
+    m_requestSent = m_replyStarted = m_replyComplete = false;
+    m_replyPath.clear();
+    m_reply = ReplyHead{};
+    descr(QStringLiteral("Verific conexiunea..."));
+    bar(0, 0);
+    if (onBusy)
+        onBusy(true);
+    QCoreApplication::processEvents();
+
+    if (ConnectToServer()) {
+        m_step = Sending;
+        m_replyPath = m_settings.tempName(QStringLiteral("Primit"), QStringLiteral(".cmd"));
+        descr(QStringLiteral("Transmit comanda..."));
+        m_out.setFileName(m_requestPath);
+        if (!m_replyPath.isEmpty() && m_out.open(QIODevice::ReadOnly) &&
+            m_out.size() <= std::numeric_limits<qint32>::max()) {
+            bar(0, m_out.size());
+            m_cli1.SendStream(static_cast<qint32>(m_out.size()), kRequestDescription);
+            waitUntil([this] { return m_abort || !m_cli1.Connected() || m_step == Broken; });
+            if (m_abort)
+                m_error = kForcedStop;
+        } else {
+            m_error = kTransferError;
+        }
+    }
+    // Whatever happened, the connection ends here, so the next request starts afresh.
+    m_asteptare.stop();
+    m_receiving.stop();
+    m_closeWait.stop();
+    m_cli1.setConnected(false);
+    m_out.close();
+    m_in.close();
+    const bool arrived = m_replyComplete && !m_replyPath.isEmpty() && QFile::exists(m_replyPath);
+    if (!arrived) {
+        dropFiles();
+        if (m_error.isEmpty())
+            m_error = kTransferError;
+    }
+    if (onBusy)
+        onBusy(false);
+    return arrived;
+}
+
+bool RemoteExchange::ParseReply()
+{
+    QFile file(m_replyPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_error = kTransferError;
+        return false;
+    }
+    m_reply = readReplyHead(file, QFileInfo(m_replyPath).fileName().toLatin1());
+    if (m_reply.status == ReplyHead::Status::PassNo)
+        return true;
+    bool ok = m_reply.status == ReplyHead::Status::Usable;
+    if (ok && !m_reply.attachments.isEmpty()) {
+        FolderSink sink(m_settings.tempFolder());
+        ok = extractAttachments(file, m_reply, sink);
+    }
+    file.close();
+    QFile::remove(m_replyPath);
+    if (!ok) {
+        m_reply = ReplyHead{};
+        m_error = kTransferError;
+    }
+    QCoreApplication::processEvents();
+    return ok;
+}
+
+void RemoteExchange::Abort()
+{
+    m_abort = true;
+    m_cli1.setConnected(false);
+    wake();
+}
+
+void RemoteExchange::TransmiteUnPachet()
+{
+    if (!m_out.isOpen()) {
+        wake();
+        return; // a late request for data after the request was sent
+    }
+    bar(m_out.pos(), m_out.size());
+    if (m_out.pos() < m_out.size()) {
+        try {
+            m_cli1.SendNextBlock(m_out, kMaxBlockBytes);
+        } catch (const PacketSocketException &) {
+            m_cli1.setConnected(false);
+        }
+    }
+    wake();
+}
+
+void RemoteExchange::ServerulAPrimit()
+{
+    if (m_step != Sending) {
+        wake();
+        return; // nothing of ours was being sent
+    }
+    m_step = Done;
+    m_requestSent = true;
+    m_out.close();
+    descr(QStringLiteral("Astept raspuns..."));
+    bar(0, 0);
+    QFile::remove(m_requestPath);
+    // A timer already running goes on: the count runs from the connect.
+    if (!m_asteptare.isActive())
+        m_asteptare.start(m_settings.waitMs);
+    wake();
+}
+
+void RemoteExchange::VineRaspuns(qint64 streamSize, const QString &, bool &accept)
+{
+    // Only one reply, and only to a request the service confirmed.
+    if (!m_requestSent || m_replyStarted || m_step != Done)
+        return;
+    m_in.setFileName(m_replyPath);
+    if (!m_in.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        m_error = kCannotWrite;
+        m_cli1.setConnected(false);
+        return;
+    }
+    accept = true;
+    m_replyStarted = true;
+    m_replySize = streamSize;
+    m_step = Receiving;
+    m_asteptare.stop();
+    m_receiving.start(m_settings.waitMs);
+    bar(0, streamSize);
+    descr(QStringLiteral("Primesc raspunsul..."));
+}
+
+void RemoteExchange::VineBlock(const QByteArray &data, qint64)
+{
+    if (!m_in.isOpen())
+        return;
+    if (m_in.write(data) != data.size()) {
+        m_cli1.setConnected(false);
+        return;
+    }
+    m_receiving.start(m_settings.waitMs);
+    bar(m_in.pos(), m_replySize);
+    if (m_in.pos() < m_replySize)
+        m_cli1.RequestMoreData();
+}
+
+void RemoteExchange::ReplyComplete()
+{
+    if (m_step != Receiving || !m_in.isOpen())
+        return;
+    m_receiving.stop();
+    const bool written = m_in.flush();
+    m_in.close();
+    if (!written || m_in.error() != QFileDevice::NoError) {
+        m_cli1.setConnected(false);
+        return;
+    }
+    m_step = Done;
+    m_replyComplete = true;
+    m_closeWait.start(m_settings.waitMs);
+    QCoreApplication::processEvents();
+    wake();
+}
+
+void RemoteExchange::dropFiles()
+{
+    m_out.close();
+    m_in.close();
+    if (!m_requestPath.isEmpty())
+        QFile::remove(m_requestPath);
+    if (!m_replyPath.isEmpty())
+        QFile::remove(m_replyPath);
+}
+
+void RemoteExchange::SaDeconectat()
+{
+    const bool midway = m_step == Sending || m_step == Receiving || (m_requestSent && !m_replyComplete);
+    if (midway && m_step != Broken) {
+        dropFiles();
+        m_error = kTransferError;
+    }
+    m_step = Broken;
+    m_receiving.stop();
+    m_closeWait.stop();
+    m_cli1.setConnected(false);
+    wake();
+}
+
+void RemoteExchange::Cli1Error(int, int, const QString &)
+{
+    SaDeconectat();
+}
+
+void RemoteExchange::AsteptareTimer()
+{
+    m_error = kNoAnswer;
+    m_abort = true;
+    m_asteptare.stop();
+    SaDeconectat();
+}
+
+} // namespace backup::remote

@@ -1,0 +1,45 @@
+// What the remote copy needs from its surroundings: where the service is,
+// how long to wait, and the program's folders with their free-name rule.
+#pragma once
+
+#include <QNetworkProxy>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace backup::remote {
+
+inline constexpr quint16 kServicePort = 1235;
+inline constexpr int kWaitMs = 60000;    // `Asteptare`
+inline constexpr int kMaxPingMs = 30000; // the client's ping period
+
+struct RemoteSettings
+{
+    // The service's address file; empty means "Nu aveti internet!".
+    QString addressUrl;
+    quint16 port = kServicePort;
+    int waitMs = kWaitMs;
+    int maxPingMs = kMaxPingMs;
+    // The proxy for the address file; none set means the system's.
+    std::optional<QNetworkProxy> proxy;
+    // The program folder; its "Temp" sub-folder holds the request and reply
+    // files and receives the attachments.
+    QString programFolder;
+    // The program's free temporary name (prefix, extension) -> path, empty
+    // when none is free. When not set, freeTempNameIn() on tempFolder().
+    std::function<QString(const QString &prefix, const QString &ext)> freeTempName;
+
+    QString tempFolder() const { return programFolder + QStringLiteral("/Temp"); }
+    QString tempName(const QString &prefix, const QString &ext) const;
+
+    // The settings built into this program: the address URL from the build.
+    static RemoteSettings builtIn(const QString &programFolder);
+};
+
+// The first usable folder/prefix+n+ext for n = 1 to 100: a name without a file,
+// or one whose file could be deleted; the folder is made when missing; empty
+// when none of the 100 is usable.
+QString freeTempNameIn(const QString &folder, const QString &prefix, const QString &ext);
+
+} // namespace backup::remote
