@@ -1,0 +1,8 @@
+/PASS OK
+/CODCONF NO
+/DATAIN 05.03.2019
+/MSG_DLG Salut
+#ATTACH Stoc.dbf : 5
+#ATTACH 12 : 3
+/END
+abcdexyz
