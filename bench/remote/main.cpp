@@ -149,8 +149,8 @@ int main(int argc, char **argv)
         file.write(archive);
     }
     const qint64 size = archive.size();
-    std::printf("source: %s, %lld bytes (%.1f MiB)\n", source.toUtf8().constData(), static_cast<long long>(size),
-                size / 1048576.0);
+    std::printf("source: %s, %lld bytes (%.1f MiB)\n", source.toUtf8().constData(),
+                static_cast<long long>(size), size / 1048576.0);
 
     const double bulk = bulkCopySeconds(archive);
     std::printf("bulk loopback copy:  %8.3f s  %8.1f MiB/s\n", bulk, mibPerSecond(size, bulk));

@@ -226,7 +226,7 @@ private:
             write(packetFrame(17));
             closeNow(false);
             break;
-        case Fault::Action::Raw: write(fault.raw); break;
+        case Fault::Action::Raw: write(fault.raw); return !fault.thenGoOn;
         case Fault::Action::LastBlockClose: return false; // see sendBlock
         }
         return true;

@@ -37,13 +37,14 @@ struct Fault
         Deny,           // packet 4
         Kick,           // packet 15, then close
         Refuse,         // packet 17, then close
-        Raw,            // send `raw` as it is, then go on reading
+        Raw,            // send `raw` as it is; then go on as usual when `thenGoOn`, else only read
         LastBlockClose, // at AfterReplyBlocks: close right after the last block, before the client's 20
     };
     Point point = Point::None;
     Action action = Action::Close;
     int blocks = 0;
     QByteArray raw;
+    bool thenGoOn = false;
 };
 
 struct Script

@@ -354,7 +354,7 @@ TEST_F(ExchangeTest, HostileRepliesAreRefusedWhole)
 TEST_F(ExchangeTest, HostileFramesBreakTheExchangePromptly)
 {
     const auto raw = [](const QByteArray &bytes) {
-        return Fault{Fault::Point::AtReplyOffer, Fault::Action::Raw, 0, bytes};
+        return Fault{Fault::Point::AtReplyOffer, Fault::Action::Raw, 0, bytes, false};
     };
     struct Case
     {
@@ -463,6 +463,16 @@ TEST_F(ExchangeTest, EveryWaitEndsWithItsText)
     EXPECT_FALSE(request({QStringLiteral("/INFO")}));
     EXPECT_EQ(exchange->errorText(), QStringLiteral("Serverul nu raspunde!"));
     EXPECT_LT(clock.elapsed(), 2000);
+}
+
+TEST_F(ExchangeTest, LateRequestsForTheSentRequestDoNothing)
+{
+    // After the request's 20, the service asks again for blocks and confirms again: no harm.
+    service->script.fault = {Fault::Point::AtReplyOffer, Fault::Action::Raw, 0,
+                             frame(1) + frame(5) + frame(20) + frame(1), true};
+    ASSERT_TRUE(request({QStringLiteral("/INFO")})) << exchange->errorText().toStdString();
+    EXPECT_EQ(exchange->reply().createdOn, std::optional<QString>(service->createdOn));
+    EXPECT_TRUE(service->violations.isEmpty()) << service->violations.join(u'\n').toStdString();
 }
 
 TEST_F(ExchangeTest, PassNoKeepsTheReplyAndIgnoresTheRest)
