@@ -148,36 +148,30 @@ void TPacketTCPClient::SocketError(int socket, int code)
     TPacketTCPServerClient::SocketError(socket, code);
 }
 
-void TPacketTCPClient::SetHost(const QString &host)
+void TPacketTCPClient::changeEndpoint(const std::function<void()> &store, const char *refusal)
 {
-    if (host == m_host)
-        return;
     if (!m_connected) {
-        m_host = host;
+        store();
         return;
     }
     if (!AllowChangeHostAndPortOnConnection)
-        throw PacketSocketException("Can not change the Host while connected");
+        throw PacketSocketException(refusal);
     SetConnected(false);
-    m_host = host;
+    store();
     SetConnected(true);
     m_stream.reset();
 }
 
+void TPacketTCPClient::SetHost(const QString &host)
+{
+    if (host != m_host)
+        changeEndpoint([&] { m_host = host; }, "Can not change the Host while connected");
+}
+
 void TPacketTCPClient::SetPort(quint16 port)
 {
-    if (port == m_port)
-        return;
-    if (!m_connected) {
-        m_port = port;
-        return;
-    }
-    if (!AllowChangeHostAndPortOnConnection)
-        throw PacketSocketException("Can not change the Port while connected");
-    SetConnected(false);
-    m_port = port;
-    SetConnected(true);
-    m_stream.reset();
+    if (port != m_port)
+        changeEndpoint([&] { m_port = port; }, "Can not change the Port while connected");
 }
 
 void TPacketTCPClient::SetMaxPing(int ms)

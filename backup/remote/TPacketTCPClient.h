@@ -68,6 +68,8 @@ private:
     void streamBlock(const QByteArray &data);
     void packetFromClient(const QByteArray &data);
     void disconnectThen(const IOEvent &event);
+    // Host or port: stored while disconnected; while connected a reconnect, when allowed.
+    void changeEndpoint(const std::function<void()> &store, const char *refusal);
 
     int m_maxPing = 1000;
     QTimer m_pingTimer;

@@ -17,26 +17,12 @@ namespace {
 
 constexpr qint64 kLargestBlock = 65535;
 
-QByteArray int32le(qint32 value)
-{
-    QByteArray out(4, '\0');
-    const quint32 u = static_cast<quint32>(value);
-    for (int i = 0; i < 4; ++i)
-        out[i] = char((u >> (8 * i)) & 0xFF);
-    return out;
-}
-
 qint32 int32At(const QByteArray &bytes, qsizetype at)
 {
     quint32 u = 0;
     for (int i = 3; i >= 0; --i)
         u = (u << 8) | quint8(bytes[at + i]);
     return static_cast<qint32>(u);
-}
-
-QByteArray packetFrame(qint32 id, const QByteArray &payload = {})
-{
-    return int32le(static_cast<qint32>(payload.size() + 8)) + int32le(id) + payload;
 }
 
 QString fromCp1250(const QByteArray &bytes)
@@ -92,6 +78,20 @@ double floatingDateTime(const QDateTime &when)
 }
 
 } // namespace
+
+QByteArray int32le(qint32 value)
+{
+    QByteArray out(4, '\0');
+    const quint32 u = static_cast<quint32>(value);
+    for (int i = 0; i < 4; ++i)
+        out[i] = char((u >> (8 * i)) & 0xFF);
+    return out;
+}
+
+QByteArray packetFrame(qint32 id, const QByteArray &payload)
+{
+    return int32le(static_cast<qint32>(payload.size() + 8)) + int32le(id) + payload;
+}
 
 std::optional<Request> parseRequest(const QByteArray &raw)
 {

@@ -137,6 +137,10 @@ private:
     friend class Session;
 };
 
+// A 32-bit little-endian integer and a whole frame, as the service writes them.
+QByteArray int32le(qint32 value);
+QByteArray packetFrame(qint32 id, const QByteArray &payload = {});
+
 // The request grammar as the service reads it; nullopt when broken.
 std::optional<Request> parseRequest(const QByteArray &raw);
 

@@ -25,6 +25,15 @@ namespace {
 
 constexpr int kDeadline = 5000;
 
+// A client of its own for one case of a table, pointed at that case's peer.
+void aimAt(TPacketTCPClient &cli, const RawPeer &peer)
+{
+    cli.Room = cli.UserName = QStringLiteral("x");
+    cli.setMaxPing(60000); // tests that want pings ask for them
+    cli.setHost(QStringLiteral("127.0.0.1"));
+    cli.setPort(peer.port());
+}
+
 struct ErrorSeen
 {
     int code = 0;
@@ -207,10 +216,7 @@ TEST_F(PacketClientTest, StreamOffersAreAnsweredByTheRules)
     for (const Case &c : cases) {
         RawPeer own;
         TPacketTCPClient cli;
-        cli.Room = cli.UserName = QStringLiteral("x");
-        cli.setMaxPing(60000);
-        cli.setHost(QStringLiteral("127.0.0.1"));
-        cli.setPort(own.port());
+        aimAt(cli, own);
         QList<std::pair<qint64, QString>> offers;
         QList<qint64> completed;
         if (c.handler)
@@ -323,10 +329,7 @@ TEST_F(PacketClientTest, FramesThatBreakTheProtocolCloseTheConnection)
     for (const Case &c : cases) {
         RawPeer own;
         TPacketTCPClient cli;
-        cli.Room = cli.UserName = QStringLiteral("x");
-        cli.setMaxPing(60000);
-        cli.setHost(QStringLiteral("127.0.0.1"));
-        cli.setPort(own.port());
+        aimAt(cli, own);
         cli.OnNewStreamComing = [](qint64, const QString &, bool &accept) { accept = true; };
         QList<int> codes;
         int events = 0;
@@ -360,10 +363,7 @@ TEST_F(PacketClientTest, ServerClosesAndRefusalsDisconnectFirst)
     for (const Case &c : cases) {
         RawPeer own;
         TPacketTCPClient cli;
-        cli.Room = cli.UserName = QStringLiteral("x");
-        cli.setMaxPing(60000);
-        cli.setHost(QStringLiteral("127.0.0.1"));
-        cli.setPort(own.port());
+        aimAt(cli, own);
         bool connectedAtEvent = true;
         bool fired = false;
         cli.*(c.event) = [&] {

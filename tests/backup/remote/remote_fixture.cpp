@@ -1,6 +1,8 @@
 // Event-loop helpers and the raw frame peer of the remote-copy tests.
 #include "remote_fixture.h"
 
+#include "FakeBackupService.h"
+
 #include <QCoreApplication>
 #include <QTest>
 
@@ -30,16 +32,12 @@ void pump(int ms)
 
 QByteArray le32(qint32 value)
 {
-    QByteArray out(4, '\0');
-    const quint32 u = static_cast<quint32>(value);
-    for (int i = 0; i < 4; ++i)
-        out[i] = char((u >> (8 * i)) & 0xFF);
-    return out;
+    return fakeservice::int32le(value);
 }
 
 QByteArray frame(qint32 id, const QByteArray &payload)
 {
-    return le32(static_cast<qint32>(payload.size() + 8)) + le32(id) + payload;
+    return fakeservice::packetFrame(id, payload);
 }
 
 RawPeer::RawPeer()
