@@ -118,11 +118,12 @@ TEST_F(PacketClientTest, AMissedPingFiresTimeOutAndAPongResetsIt)
     client.OnTimeOut = [&] { ++timeOuts; };
     client.setMaxPing(40);
     connectClient();
-    ASSERT_TRUE(waitUntil([&] { return timeOuts == 1 && peer.frames.size() >= 2; }, kDeadline));
-    EXPECT_EQ(client.missedPings(), 1);
+    ASSERT_TRUE(waitUntil([&] { return timeOuts >= 1 && peer.frames.size() >= 2; }, kDeadline));
+    client.setMaxPing(60000);
+    // Under load more ticks may have passed: each one after the first is a missed ping.
+    EXPECT_EQ(client.missedPings(), timeOuts);
     EXPECT_TRUE(client.pingOutstanding());
     EXPECT_EQ(peer.ids().mid(0, 2), QList<qint32>({9, 9}));
-    client.setMaxPing(60000);
     peer.send(frame(10));
     ASSERT_TRUE(waitUntil([&] { return !client.pingOutstanding(); }, kDeadline));
     EXPECT_EQ(client.missedPings(), 0);

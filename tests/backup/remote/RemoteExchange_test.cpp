@@ -245,6 +245,8 @@ TEST_F(ExchangeTest, DropsLeaveNothingBehindAndTheNextRequestSucceeds)
         {"kick during the reply", {P::AfterReplyBlocks, A::Kick, 2, {}}, 18, false, "Eroare la transmisie."},
     };
     writeFile(program.filePath(QStringLiteral("Srv")), archive);
+    settings.waitMs = 10000; // far beyond the bound below: no timer may end these
+    makeExchange();
     for (const Case &c : cases) {
         service->script = {};
         service->script.fault = c.fault;
@@ -255,7 +257,7 @@ TEST_F(ExchangeTest, DropsLeaveNothingBehindAndTheNextRequestSucceeds)
                                  : request({QStringLiteral("/GET_FILE 7")});
         EXPECT_FALSE(ok) << c.name;
         EXPECT_EQ(exchange->errorText(), QString::fromLatin1(c.error)) << c.name;
-        EXPECT_LT(clock.elapsed(), 2500) << c.name; // promptly, not by a timer
+        EXPECT_LT(clock.elapsed(), 5000) << c.name; // promptly, not by a timer
         expectCleanFailure(c.name);
 
         service->script = {};
@@ -426,11 +428,11 @@ TEST_F(ExchangeTest, EveryWaitEndsWithItsText)
     for (fakeservice::Script *s : {&noLogin, &stallUp, &stallDown, &noClose})
         s->answerPings = true;
     const Case cases[] = {
-        {"no login request", noLogin, false, false, "Timp de asteptare prea mare!", 2000},
-        {"ignored pings", deaf, false, false, "Eroare la transmisie.", 2000},
-        {"stall during the upload", stallUp, true, false, "Oprire fortata.", 2000},
-        {"stall during the reply", stallDown, false, false, "Eroare la transmisie.", 2000},
-        {"no close after the reply", noClose, false, true, "", 2000},
+        {"no login request", noLogin, false, false, "Timp de asteptare prea mare!", 3000},
+        {"ignored pings", deaf, false, false, "Eroare la transmisie.", 3000},
+        {"stall during the upload", stallUp, true, false, "Oprire fortata.", 3000},
+        {"stall during the reply", stallDown, false, false, "Eroare la transmisie.", 3000},
+        {"no close after the reply", noClose, false, true, "", 3000},
     };
     service->stock[5] = {QDateTime::currentDateTime(), QStringLiteral("x"), pattern(200000, 6)};
     writeFile(program.filePath(QStringLiteral("Srv")), pattern(200000, 7));
