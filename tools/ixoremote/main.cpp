@@ -98,6 +98,9 @@ int main(int argc, char **argv)
     for (const QString &line : exchange.reply().lines)
         if (!line.trimmed().startsWith(QStringLiteral("#ATTACH"), Qt::CaseInsensitive))
             std::printf("%s\n", line.toUtf8().constData());
+    // After "/PASS NO" nothing of the reply was extracted.
+    if (exchange.reply().status != ReplyHead::Status::Usable)
+        return 0;
     for (const ReplyAttachment &a : exchange.reply().attachments)
         std::printf("#ATTACH %s : %lld\n", QString::fromLatin1(a.name).toUtf8().constData(),
                     static_cast<long long>(a.size));
