@@ -103,13 +103,18 @@ SharedFile::Handle SharedFile::open(const std::string &path, Use use)
             SharedFile &file = *it->second;
             if (file.m_exclusive || use == Use::Exclusive)
                 throw DbfError(busyMessage(path) + " (sau de alta fereastra a acestui program)");
+            if (use == Use::Shared && !file.m_marked) {
+                if (!FileLock::tryLock(file.m_fd, FileLock::Kind::Read, kOpenMarkOffset, 1))
+                    throw DbfError("Tabela " + fileName(path) + " este folosita exclusiv de alt program");
+                file.m_marked = true;
+            }
             ++file.m_users;
             return Handle(&file);
         }
 
         int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
         bool writable = fd >= 0;
-        if (fd < 0 && use == Use::Shared && (errno == EACCES || errno == EROFS || errno == EPERM))
+        if (fd < 0 && use != Use::Exclusive && (errno == EACCES || errno == EROFS || errno == EPERM))
             fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             throw DbfError("Tabela " + fileName(path) + " nu poate fi deschisa: " + std::strerror(errno));
@@ -137,7 +142,9 @@ SharedFile::Handle SharedFile::open(const std::string &path, Use use)
         }
 
         bool locked = false;
-        if (use == Use::Exclusive) {
+        if (use == Use::Coordinated) {
+            locked = true;
+        } else if (use == Use::Exclusive) {
             locked = FileLock::tryLock(fd, FileLock::Kind::Write, kOpenMarkOffset, 1);
         } else {
             const auto deadline = std::chrono::steady_clock::now() + kExclusiveWait;
@@ -167,6 +174,7 @@ SharedFile::Handle SharedFile::open(const std::string &path, Use use)
         file->m_fd = fd;
         file->m_writable = writable;
         file->m_exclusive = use == Use::Exclusive;
+        file->m_marked = use != Use::Coordinated;
         file->m_users = 1;
         file->m_device = key.first;
         file->m_inode = key.second;

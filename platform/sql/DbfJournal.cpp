@@ -140,7 +140,8 @@ void DbfJournal::write(const std::string &folder, int folderFd, const std::vecto
 {
     const std::string path = journalPath(folder);
     const std::string bytes = serialize(tables);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Never over another journal: one left by a crash is rolled back before anyone writes.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         fail("cannot create the journal", path);
     try {

@@ -1,6 +1,7 @@
 // Prepared statements over the SQLite C API, with errors that name the statement.
 #include "platform/sql/Statement.h"
 
+#include "platform/sql/FolderLock.h"
 #include "platform/sql/SqlError.h"
 
 #include <sqlite3.h>
@@ -9,7 +10,8 @@
 
 namespace platform {
 
-Statement::Statement(sqlite3 *db, const std::string &sql) : m_db(db), m_sql(sql)
+Statement::Statement(sqlite3 *db, const std::string &sql, FolderLock *lock)
+    : m_lock(lock), m_db(db), m_sql(sql)
 {
     const char *tail = nullptr;
     int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &m_stmt, &tail);
@@ -31,10 +33,13 @@ Statement::~Statement()
 {
     if (m_stmt)
         sqlite3_finalize(m_stmt);
+    release();
 }
 
 Statement::Statement(Statement &&other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
+    : m_lock(std::exchange(other.m_lock, nullptr)), m_hold(std::exchange(other.m_hold, Hold::None)),
+      m_suspended(std::exchange(other.m_suspended, false)), m_suspendedAt(other.m_suspendedAt),
+      m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
       m_sql(std::move(other.m_sql))
 {
 }
@@ -44,6 +49,11 @@ Statement &Statement::operator=(Statement &&other) noexcept
     if (this != &other) {
         if (m_stmt)
             sqlite3_finalize(m_stmt);
+        release();
+        m_lock = std::exchange(other.m_lock, nullptr);
+        m_hold = std::exchange(other.m_hold, Hold::None);
+        m_suspended = std::exchange(other.m_suspended, false);
+        m_suspendedAt = other.m_suspendedAt;
         m_db = std::exchange(other.m_db, nullptr);
         m_stmt = std::exchange(other.m_stmt, nullptr);
         m_sql = std::move(other.m_sql);
@@ -94,18 +104,70 @@ int Statement::parameterCount() const
     return m_stmt ? sqlite3_bind_parameter_count(m_stmt) : 0;
 }
 
+void Statement::hold()
+{
+    if (!m_lock || m_hold != Hold::None)
+        return;
+    // A write outside a transaction is a transaction of its own: it takes RESERVED before it
+    // reads, so that what it computes from the records is still true when it commits.
+    if (!sqlite3_stmt_readonly(m_stmt) && sqlite3_get_autocommit(m_db)) {
+        m_lock->beginWrite();
+        m_hold = Hold::Write;
+    } else {
+        m_lock->beginRead();
+        m_hold = Hold::Read;
+    }
+}
+
+void Statement::release()
+{
+    const Hold held = std::exchange(m_hold, Hold::None);
+    if (held == Hold::Write)
+        m_lock->endWrite();
+    else if (held == Hold::Read)
+        m_lock->endRead();
+}
+
+void Statement::suspend()
+{
+    if (m_hold == Hold::None)
+        return;
+    m_suspended = true;
+    m_suspendedAt = m_lock->changeCount();
+    release();
+}
+
+bool Statement::resume()
+{
+    if (!m_suspended)
+        return true;
+    hold();
+    m_suspended = false;
+    if (m_lock->changeCount() == m_suspendedAt)
+        return true;
+    sqlite3_reset(m_stmt);
+    release();
+    return false;
+}
+
 bool Statement::step()
 {
     if (!m_stmt)
         throw SqlError("statement not prepared", m_sql);
+    if (m_suspended && !resume())
+        throw SqlError("Datele s-au schimbat intre doua citiri ale interogarii; rulati-o din nou", m_sql);
+    hold();
     int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
-    if (rc == SQLITE_DONE)
+    if (rc == SQLITE_DONE) {
+        release();
         return false;
+    }
     // The extended message is kept by the connection until reset() clears it.
     std::string message = sqlite3_errmsg(m_db);
     sqlite3_reset(m_stmt);
+    release();
     throw SqlError(message, m_sql);
 }
 
@@ -120,6 +182,8 @@ void Statement::reset()
 {
     if (m_stmt)
         sqlite3_reset(m_stmt);
+    m_suspended = false;
+    release();
 }
 
 void Statement::clearBindings()
@@ -177,14 +241,10 @@ Value Statement::value(int column) const
 {
     checkColumn(column);
     switch (sqlite3_column_type(m_stmt, column)) {
-    case SQLITE_NULL:
-        return std::monostate{};
-    case SQLITE_INTEGER:
-        return static_cast<std::int64_t>(sqlite3_column_int64(m_stmt, column));
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(m_stmt, column);
-    default:
-        return toText(column);
+    case SQLITE_NULL: return std::monostate{};
+    case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_column_int64(m_stmt, column));
+    case SQLITE_FLOAT: return sqlite3_column_double(m_stmt, column);
+    default: return toText(column);
     }
 }
 

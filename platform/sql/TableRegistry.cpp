@@ -235,9 +235,7 @@ void advance(DbfCursor *cursor, TableSession &session)
 bool rowidOf(sqlite3_value *value, std::int64_t *row)
 {
     switch (sqlite3_value_type(value)) {
-    case SQLITE_INTEGER:
-        *row = sqlite3_value_int64(value);
-        return true;
+    case SQLITE_INTEGER: *row = sqlite3_value_int64(value); return true;
     case SQLITE_FLOAT: {
         double d = sqlite3_value_double(value);
         *row = static_cast<std::int64_t>(d);
@@ -254,8 +252,7 @@ bool rowidOf(sqlite3_value *value, std::int64_t *row)
         }
         return false;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -463,8 +460,15 @@ const sqlite3_module dbfModule = makeModule();
 
 } // namespace
 
-TableRegistry::TableRegistry(const std::string &folder, int folderFd) : m_folder(folder), m_folderFd(folderFd)
+TableRegistry::TableRegistry(const std::string &folder, int folderFd, FolderLock &lock)
+    : m_folder(folder), m_folderFd(folderFd), m_lock(lock)
 {
+}
+
+std::shared_ptr<TableSession> TableRegistry::find(const std::string &path) const
+{
+    auto it = m_sessions.find(path);
+    return it == m_sessions.end() ? nullptr : it->second.lock();
 }
 
 void TableRegistry::registerModule(sqlite3 *db)
@@ -514,8 +518,23 @@ void TableRegistry::commit()
     std::sort(tables.begin(), tables.end(),
               [](const TableSession *a, const TableSession *b) { return a->path() < b->path(); });
 
-    // One committer at a time in the folder: each plan reads the record counts as they are now.
-    FolderLock lock(m_folderFd);
+    // The writer's RESERVED lock was taken when its transaction or statement began, so the
+    // records it read are the ones it replaces; a statement run past Statement takes it now.
+    const bool ownHold = m_lock.level() < FolderLock::Level::Reserved;
+    if (ownHold)
+        m_lock.beginWrite();
+    struct Release
+    {
+        FolderLock &lock;
+        bool own;
+        ~Release()
+        {
+            if (own)
+                lock.endWrite();
+        }
+    } release{m_lock, ownHold};
+    // Readers finish first and no new one starts until the tables are whole again.
+    FolderLock::ExclusiveScope exclusive(m_lock, false);
     // The tables' own locks too, in path order, against writers that bypass SQL.
     std::vector<DbfTable::WriteLock> tableLocks;
     for (TableSession *session : tables)
