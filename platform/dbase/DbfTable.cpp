@@ -83,7 +83,8 @@ void DbfTable::Impl::refresh()
 {
     if (file) {
         const std::uint64_t size = file->size();
-        if (size > mapLength)
+        // A map whose pages were cut from under it reads zeros there: a fresh one reads the file.
+        if (size > mapLength || SharedFile::mapFaulted(map))
             mapFile(size);
         available = size;
     }

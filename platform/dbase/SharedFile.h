@@ -63,8 +63,14 @@ public:
 
     // A shared read-only map of the file's first `length` bytes (which may reach past its end;
     // those pages must not be read). Throws DbfError.
+    //
+    // A file cut short by a program that ignores our locks would kill a reader of the lost
+    // pages with SIGBUS. Our maps are guarded instead: such a page reads as zeros, faultCount()
+    // moves, and mapFaulted() tells the owner to map the file again.
     const char *map(std::size_t length) const;
     static void unmap(const char *address, std::size_t length);
+    static bool mapFaulted(const char *address);
+    static std::uint64_t faultCount();
     static std::size_t pageSize();
 
     // The write lock: excludes other threads of this process and, through the OS, every other

@@ -217,7 +217,8 @@ struct ReadScope
     ReadScope &operator=(const ReadScope &) = delete;
 };
 
-Database::Database(const std::string &dataFolder) : d(std::make_unique<Impl>())
+Database::Database(const std::string &dataFolder, std::chrono::milliseconds busyTimeout)
+    : d(std::make_unique<Impl>())
 {
     std::error_code ec;
     fs::path folder = fs::weakly_canonical(fs::absolute(dataFolder, ec), ec);
@@ -228,6 +229,7 @@ Database::Database(const std::string &dataFolder) : d(std::make_unique<Impl>())
     if (d->folderFd < 0)
         throw SqlError("Dosarul de date " + d->folder + " nu poate fi deschis: " + std::strerror(errno), {});
     d->lock = std::make_unique<FolderLock>(d->folder, d->folderFd);
+    d->lock->setTimeout(busyTimeout);
     Impl *impl = d.get();
     d->lock->setHotJournalHandler([impl] { DbfJournal::recover(impl->folder, impl->folderFd); });
 

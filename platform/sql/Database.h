@@ -27,7 +27,9 @@ class Database
 public:
     // Rolls back a commit that a crash left half done, then exposes every .dbf of the folder
     // under its base name as written on disk (SQL names are case-insensitive anyway).
-    explicit Database(const std::string &dataFolder);
+    // Waits up to busyTimeout for a workstation that holds the folder (see setBusyTimeout).
+    explicit Database(const std::string &dataFolder,
+                      std::chrono::milliseconds busyTimeout = std::chrono::milliseconds(10000));
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;

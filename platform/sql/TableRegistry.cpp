@@ -6,6 +6,7 @@
 // xCommit or xRollback on each. Callbacks never let an exception cross into SQLite.
 #include "platform/sql/TableRegistry.h"
 
+#include "platform/dbase/SharedFile.h"
 #include "platform/sql/DbfJournal.h"
 #include "platform/sql/FolderLock.h"
 #include "platform/sql/SqlError.h"
@@ -36,7 +37,17 @@ struct DbfCursor : sqlite3_vtab_cursor
     size_t next = 0;
     std::int64_t row = -1;
     bool eof = true;
+    std::uint64_t faults = 0; // SharedFile::faultCount() when the scan began
 };
+
+// A file cut short under a scan by a program outside the folder's lock read as zeros where
+// its pages were lost: the statement fails rather than count them.
+void requireIntact(const DbfCursor *cursor, const TableSession &session)
+{
+    if (SharedFile::faultCount() != cursor->faults)
+        throw DbfError("Tabela " + session.path().substr(session.path().find_last_of('/') + 1) +
+                       " a fost scurtata de alt program in timpul citirii; incercati din nou");
+}
 
 // idxNum of xBestIndex: how xFilter finds its rows.
 enum Plan {
@@ -283,6 +294,7 @@ int xFilter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
     return guarded(base->pVtab, [&] {
         DbfCursor *cursor = cursorOf(base);
         TableSession &session = sessionOf(base);
+        cursor->faults = SharedFile::faultCount();
         const bool lookup = idxNum >= ByColumn && idxNum < OrderedBy;
         session.beginRead(scannedFields(idxNum, idxStr, session.fields().size()),
                           lookup ? idxNum - ByColumn : -1);
@@ -306,6 +318,7 @@ int xFilter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
             }
         }
         advance(cursor, session);
+        requireIntact(cursor, session);
         return SQLITE_OK;
     });
 }
@@ -314,6 +327,7 @@ int xNext(sqlite3_vtab_cursor *base)
 {
     return guarded(base->pVtab, [&] {
         advance(cursorOf(base), sessionOf(base));
+        requireIntact(cursorOf(base), sessionOf(base));
         return SQLITE_OK;
     });
 }
