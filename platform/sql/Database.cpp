@@ -97,7 +97,7 @@ struct Database::Impl
 {
     std::string folder;
     int folderFd = -1;
-    std::unique_ptr<FolderLock> lock;
+    std::shared_ptr<FolderLock> lock;
     sqlite3 *db = nullptr;
     std::unique_ptr<TableRegistry> registry;
     std::vector<std::pair<std::string, std::string>> tables; // name, path
@@ -109,6 +109,11 @@ struct Database::Impl
         if (db)
             sqlite3_close_v2(db);
         registry.reset();
+        if (lock) {
+            // Statements may outlive the connection and keep the lock: it must not call back here.
+            lock->setHotJournalHandler({});
+            lock->setStructureHandler({});
+        }
         lock.reset();
         if (folderFd >= 0)
             ::close(folderFd);
@@ -228,7 +233,7 @@ Database::Database(const std::string &dataFolder, std::chrono::milliseconds busy
     d->folderFd = ::open(d->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (d->folderFd < 0)
         throw SqlError("Dosarul de date " + d->folder + " nu poate fi deschis: " + std::strerror(errno), {});
-    d->lock = std::make_unique<FolderLock>(d->folder, d->folderFd);
+    d->lock = std::make_shared<FolderLock>(d->folder, d->folderFd);
     d->lock->setTimeout(busyTimeout);
     Impl *impl = d.get();
     d->lock->setHotJournalHandler([impl] { DbfJournal::recover(impl->folder, impl->folderFd); });
@@ -289,7 +294,8 @@ void Database::attachTable(const std::string &path, const std::string &name)
     if (ec || !fs::is_regular_file(file, ec))
         throw SqlError("Fisierul tabelei nu a fost gasit sau nu este un fisier obisnuit: " + path, {});
     const std::string tableName = name.empty() ? file.stem().string() : name;
-    requirePlainName(tableName);
+    if (!name.empty())
+        requirePlainName(name);
     if (d->find(tableName))
         throw SqlError("Tabela " + tableName + " exista deja", {});
     ReadScope reading(*d->lock);
@@ -318,7 +324,7 @@ std::string Database::tablePath(const std::string &name) const
 Statement Database::prepare(const std::string &sql)
 {
     try {
-        return Statement(d->db, sql, d->lock.get());
+        return Statement(d->db, sql, d->lock);
     } catch (const SqlError &e) {
         const std::string prefix = "no such table: ";
         const std::string &message = e.engineMessage();

@@ -10,8 +10,8 @@
 
 namespace platform {
 
-Statement::Statement(sqlite3 *db, const std::string &sql, FolderLock *lock)
-    : m_lock(lock), m_db(db), m_sql(sql)
+Statement::Statement(sqlite3 *db, const std::string &sql, std::shared_ptr<FolderLock> lock)
+    : m_lock(std::move(lock)), m_db(db), m_sql(sql)
 {
     const char *tail = nullptr;
     int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &m_stmt, &tail);
@@ -37,7 +37,7 @@ Statement::~Statement()
 }
 
 Statement::Statement(Statement &&other) noexcept
-    : m_lock(std::exchange(other.m_lock, nullptr)), m_hold(std::exchange(other.m_hold, Hold::None)),
+    : m_lock(std::move(other.m_lock)), m_hold(std::exchange(other.m_hold, Hold::None)),
       m_suspended(std::exchange(other.m_suspended, false)), m_suspendedAt(other.m_suspendedAt),
       m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
       m_sql(std::move(other.m_sql))
@@ -50,7 +50,7 @@ Statement &Statement::operator=(Statement &&other) noexcept
         if (m_stmt)
             sqlite3_finalize(m_stmt);
         release();
-        m_lock = std::exchange(other.m_lock, nullptr);
+        m_lock = std::move(other.m_lock);
         m_hold = std::exchange(other.m_hold, Hold::None);
         m_suspended = std::exchange(other.m_suspended, false);
         m_suspendedAt = other.m_suspendedAt;

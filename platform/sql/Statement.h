@@ -4,6 +4,7 @@
 #include "platform/sql/Value.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct sqlite3;
@@ -20,7 +21,7 @@ public:
     Statement() = default;
     // With a folder lock, the statement holds SHARED from its first step to its end (RESERVED
     // too when it writes outside a transaction).
-    Statement(sqlite3 *db, const std::string &sql, FolderLock *lock = nullptr);
+    Statement(sqlite3 *db, const std::string &sql, std::shared_ptr<FolderLock> lock = nullptr);
     ~Statement();
     Statement(Statement &&other) noexcept;
     Statement &operator=(Statement &&other) noexcept;
@@ -68,7 +69,7 @@ private:
     void release();
 
     enum class Hold { None, Read, Write };
-    FolderLock *m_lock = nullptr;
+    std::shared_ptr<FolderLock> m_lock; // shared: a statement may outlive its connection
     Hold m_hold = Hold::None;
     bool m_suspended = false;
     std::uint64_t m_suspendedAt = 0;

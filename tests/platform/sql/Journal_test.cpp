@@ -196,7 +196,17 @@ TEST(JournalTest, KilledCommitsLeaveEveryTableAllOldOrAllNew)
         ASSERT_EQ(::read(pipeFds[0], &signal, 1), 1) << "the child did not start";
         for (int commits = round % 3; commits > 0; --commits)
             ASSERT_EQ(::read(pipeFds[0], &signal, 1), 1) << "the child stopped committing";
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+        if (round % 2 == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+        } else {
+            // Every other kill aims at the apply itself: once the journal is there, the tables
+            // are being written.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!std::filesystem::exists(folder.file(DbfJournal::fileName)) &&
+                   std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            std::this_thread::sleep_for(std::chrono::microseconds(delay(random) * 4));
+        }
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
