@@ -18,13 +18,13 @@ Statement::Statement(sqlite3 *db, const std::string &sql, std::shared_ptr<Folder
     if (rc != SQLITE_OK)
         fail(rc);
     if (!m_stmt)
-        throw SqlError("empty statement", sql);
+        throw SqlError("Comanda SQL este goala", sql);
     // A second statement after the first would silently never run.
     for (; tail && *tail; ++tail) {
         if (*tail != ' ' && *tail != '\t' && *tail != '\r' && *tail != '\n' && *tail != ';') {
             sqlite3_finalize(m_stmt);
             m_stmt = nullptr;
-            throw SqlError("only one statement may be prepared at a time", sql);
+            throw SqlError("Se poate pregati o singura comanda SQL odata", sql);
         }
     }
 }
@@ -72,7 +72,7 @@ void Statement::fail(int rc) const
 Statement &Statement::bind(int index, const Value &value)
 {
     if (!m_stmt)
-        throw SqlError("statement not prepared", m_sql);
+        throw SqlError("Comanda SQL nu este pregatita", m_sql);
     int rc = SQLITE_OK;
     if (std::holds_alternative<std::monostate>(value))
         rc = sqlite3_bind_null(m_stmt, index);
@@ -85,17 +85,18 @@ Statement &Statement::bind(int index, const Value &value)
         rc = sqlite3_bind_text64(m_stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     }
     if (rc != SQLITE_OK)
-        throw SqlError(std::string(sqlite3_errstr(rc)) + " (parameter " + std::to_string(index) + ")", m_sql);
+        throw SqlError(std::string(sqlite3_errstr(rc)) + " (parametrul " + std::to_string(index) + ")",
+                       m_sql);
     return *this;
 }
 
 Statement &Statement::bind(const std::string &name, const Value &value)
 {
     if (!m_stmt)
-        throw SqlError("statement not prepared", m_sql);
+        throw SqlError("Comanda SQL nu este pregatita", m_sql);
     int index = sqlite3_bind_parameter_index(m_stmt, name.c_str());
     if (index == 0)
-        throw SqlError("no parameter named " + name, m_sql);
+        throw SqlError("Comanda nu are parametrul " + name, m_sql);
     return bind(index, value);
 }
 
@@ -153,7 +154,7 @@ bool Statement::resume()
 bool Statement::step()
 {
     if (!m_stmt)
-        throw SqlError("statement not prepared", m_sql);
+        throw SqlError("Comanda SQL nu este pregatita", m_sql);
     if (m_suspended && !resume())
         throw SqlError("Datele s-au schimbat intre doua citiri ale interogarii; rulati-o din nou", m_sql);
     hold();
@@ -200,7 +201,7 @@ int Statement::columnCount() const
 void Statement::checkColumn(int column) const
 {
     if (!m_stmt || column < 0 || column >= sqlite3_column_count(m_stmt))
-        throw SqlError("no column " + std::to_string(column), m_sql);
+        throw SqlError("Rezultatul nu are coloana " + std::to_string(column), m_sql);
 }
 
 std::string Statement::columnName(int column) const

@@ -86,7 +86,7 @@ template <typename F> int guarded(sqlite3_vtab *vtab, F &&body)
     } catch (const std::exception &e) {
         return report(vtab, e.what());
     } catch (...) {
-        return report(vtab, "unexpected failure");
+        return report(vtab, "Eroare neasteptata");
     }
 }
 
@@ -117,7 +117,7 @@ int xCreate(sqlite3 *db, void *aux, int argc, const char *const *argv, sqlite3_v
 {
     *out = nullptr;
     if (argc < 4) {
-        *error = sqlite3_mprintf("quenta_dbf: the table file is missing");
+        *error = sqlite3_mprintf("Lipseste fisierul tabelei");
         return SQLITE_ERROR;
     }
     try {
@@ -133,8 +133,8 @@ int xCreate(sqlite3 *db, void *aux, int argc, const char *const *argv, sqlite3_v
         schema += ")";
         int rc = sqlite3_declare_vtab(db, schema.c_str());
         if (rc != SQLITE_OK) {
-            *error =
-                sqlite3_mprintf("%s: unusable columns (%s)", session->path().c_str(), sqlite3_errmsg(db));
+            *error = sqlite3_mprintf("Tabela %s are coloane nefolosibile (%s)", session->path().c_str(),
+                                     sqlite3_errmsg(db));
             return rc;
         }
         auto vtab = new DbfVtab();
@@ -382,17 +382,17 @@ int xUpdate(sqlite3_vtab *vtab, int argc, sqlite3_value **argv, sqlite3_int64 *r
             return SQLITE_OK;
         }
         if (argc != static_cast<int>(session.fields().size()) + 2)
-            return report(vtab, "wrong number of columns");
+            return report(vtab, "Numar gresit de coloane");
         if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
             // The row id is the record's place in the file; it cannot be chosen.
             if (sqlite3_value_type(argv[1]) != SQLITE_NULL)
-                return report(vtab, "the row id of a dBASE record is its position and cannot be set");
+                return report(vtab, "rowid-ul unei inregistrari dBASE este pozitia ei si nu poate fi ales");
             *rowid = session.insert(rowValues(session, argv + 2));
             return SQLITE_OK;
         }
         std::int64_t row = 0, newRow = 0;
         if (!rowidOf(argv[0], &row) || !rowidOf(argv[1], &newRow) || row != newRow)
-            return report(vtab, "the row id of a dBASE record is its position and cannot be changed");
+            return report(vtab, "rowid-ul unei inregistrari dBASE este pozitia ei si nu poate fi schimbat");
         session.update(row, rowValues(session, argv + 2));
         return SQLITE_OK;
     });

@@ -57,6 +57,11 @@ std::int64_t wallClockNow()
 
 namespace {
 
+std::string fileName(const std::string &path)
+{
+    return path.substr(path.find_last_of('/') + 1);
+}
+
 bool sameLayout(const std::vector<DbfField> &a, const std::vector<DbfField> &b)
 {
     if (a.size() != b.size())
@@ -91,8 +96,7 @@ bool TableSession::reopenIfReplaced()
     struct stat st;
     if (::stat(m_path.c_str(), &st) != 0) {
         const int error = errno;
-        throw DbfError("Tabela " + m_path.substr(m_path.find_last_of('/') + 1) +
-                       " nu mai poate fi deschisa: " + std::strerror(error));
+        throw DbfError("Tabela " + fileName(m_path) + " nu mai poate fi deschisa: " + std::strerror(error));
     }
     const auto id = m_table->fileId();
     if (id.first == static_cast<std::uint64_t>(st.st_dev) &&
@@ -114,15 +118,15 @@ std::string TableSession::shortfall() const
     const std::uint32_t present = m_table->recordCount();
     if (promised <= present)
         return {};
-    return "Tabela " + m_path.substr(m_path.find_last_of('/') + 1) + ": antetul anunta " +
-           std::to_string(promised) + " inregistrari, fisierul are doar " + std::to_string(present) +
-           "; lipsesc " + std::to_string(promised - present) + " (fisier trunchiat)";
+    return "Tabela " + fileName(m_path) + ": antetul anunta " + std::to_string(promised) +
+           " inregistrari, fisierul are doar " + std::to_string(present) + "; lipsesc " +
+           std::to_string(promised - present) + " (fisier trunchiat)";
 }
 
 void TableSession::requireLayout() const
 {
     if (m_layoutChanged)
-        throw DbfError("Tabela " + m_path.substr(m_path.find_last_of('/') + 1) +
+        throw DbfError("Tabela " + fileName(m_path) +
                        " a fost restructurata de alta statie de lucru; incercati din nou");
 }
 
@@ -440,7 +444,7 @@ void TableSession::setImage(std::int64_t row, std::string newImage)
 std::int64_t TableSession::insert(const std::vector<DbfValue> &values)
 {
     if (m_table->recordCount() + m_appended.size() >= 0xFFFFFFFFu)
-        throw DbfError(m_path + ": the table cannot hold more records");
+        throw DbfError("Tabela " + fileName(m_path) + " nu mai poate primi inregistrari");
     std::string record = m_table->encodeRecord(values);
     if (!m_marks.empty())
         m_undo.push_back({Undo::Kind::Append, 0, false, {}});
@@ -451,7 +455,8 @@ std::int64_t TableSession::insert(const std::vector<DbfValue> &values)
 void TableSession::update(std::int64_t row, const std::vector<DbfValue> &values)
 {
     if (!isLive(row))
-        throw DbfError(m_path + ": record " + std::to_string(row) + " no longer exists");
+        throw DbfError("Tabela " + fileName(m_path) + ": inregistrarea " + std::to_string(row) +
+                       " nu mai exista");
     std::string record = m_table->encodeRecord(values);
     // encodeRecord makes a live record; a record marked deleted cannot be updated anyway.
     setImage(row, std::move(record));
@@ -524,7 +529,8 @@ std::string TableSession::readBytes(std::uint64_t offset, std::uint64_t length) 
 {
     std::string bytes = m_table->readFileBytes(offset, static_cast<size_t>(length));
     if (bytes.size() != length)
-        throw DbfError("cannot read " + m_path + ": the file ended early");
+        throw DbfError("Tabela " + fileName(m_path) +
+                       " nu poate fi citita: fisierul se termina prea devreme");
     return bytes;
 }
 
@@ -533,7 +539,7 @@ TableSession::Plan TableSession::plan()
     m_table->refresh();
     const std::uint32_t current = m_table->recordCount();
     if (current < m_fileRows)
-        throw DbfError(m_path + ": the table lost records while the transaction was open");
+        throw DbfError("Tabela " + fileName(m_path) + " a pierdut inregistrari in timpul tranzactiei");
     Plan plan;
     plan.journal.path = m_path;
     plan.journal.originalSize = m_table->fileSize();

@@ -74,7 +74,7 @@ Transaction::~Transaction()
 void Transaction::commit()
 {
     if (!m_db)
-        throw SqlError("no transaction is open", "COMMIT");
+        throw SqlError("Nicio tranzactie nu este deschisa", {});
     sqlite3 *db = m_db;
     if (m_savepoint.empty()) {
         try {

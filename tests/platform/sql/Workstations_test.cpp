@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
@@ -206,6 +207,12 @@ TEST(WorkstationsTest, AScanSurvivesAFileCutShortByAnotherProgram)
                     .c_str(),
                 "w");
     ASSERT_NE(scanner, nullptr);
+    // The scanner has the folder open and has read the table whole once.
+    const auto started = std::chrono::steady_clock::now();
+    std::error_code missing;
+    while ((std::filesystem::file_size(scansPath, missing) == 0 || missing) &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     // Cut the file to a fraction and put it back, again and again, as a program that knows
     // nothing of our lock would.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -225,7 +232,8 @@ TEST(WorkstationsTest, AScanSurvivesAFileCutShortByAnotherProgram)
     while (std::getline(scans, line)) {
         if (line.compare(0, 7, "error: ") == 0) {
             EXPECT_NE(line.find("Tabela Big.dbf"), std::string::npos) << line;
-            ++errors;
+            if (errors++ == 0)
+                std::printf("first failed scan: %s\n", line.c_str());
             continue;
         }
         long long count = 0, low = 0, high = 0, sum = 0;
