@@ -93,6 +93,22 @@ bool statementsActive(sqlite3 *db)
 
 } // namespace
 
+// A read (SHARED) or write (RESERVED) hold on the folder for the length of a scope. A change of
+// files (create, replace, drop) holds it for writing and goes EXCLUSIVE for the change itself:
+// other connections see it when they next take SHARED.
+struct LockHold
+{
+    FolderLock &lock;
+    bool write;
+    LockHold(FolderLock &l, bool forWriting) : lock(l), write(forWriting)
+    {
+        write ? lock.beginWrite() : lock.beginRead();
+    }
+    ~LockHold() { write ? lock.endWrite() : lock.endRead(); }
+    LockHold(const LockHold &) = delete;
+    LockHold &operator=(const LockHold &) = delete;
+};
+
 struct Database::Impl
 {
     std::string folder;
@@ -183,7 +199,7 @@ struct Database::Impl
 
     template <typename F> void rewrite(const std::string &name, const char *operation, F &&change)
     {
-        Structural scope(*lock);
+        LockHold scope(*lock, true);
         const auto *entry = find(name);
         const std::string realName = entry ? entry->first : name;
         const std::string path = withdraw(name, operation);
@@ -199,27 +215,6 @@ struct Database::Impl
         }
         expose(path, realName);
     }
-
-    // A change of files (create, replace, drop) under EXCLUSIVE: no other connection reads or
-    // writes meanwhile, and each sees the change when it next takes SHARED.
-    struct Structural
-    {
-        FolderLock &lock;
-        explicit Structural(FolderLock &l) : lock(l) { lock.beginWrite(); }
-        ~Structural() { lock.endWrite(); }
-        Structural(const Structural &) = delete;
-        Structural &operator=(const Structural &) = delete;
-    };
-};
-
-// Holds SHARED while the folder is looked at when the connection opens.
-struct ReadScope
-{
-    FolderLock &lock;
-    explicit ReadScope(FolderLock &l) : lock(l) { lock.beginRead(); }
-    ~ReadScope() { lock.endRead(); }
-    ReadScope(const ReadScope &) = delete;
-    ReadScope &operator=(const ReadScope &) = delete;
 };
 
 Database::Database(const std::string &dataFolder, std::chrono::milliseconds busyTimeout)
@@ -245,7 +240,7 @@ Database::Database(const std::string &dataFolder, std::chrono::milliseconds busy
     d->registry->registerModule(d->db);
 
     // Taking SHARED rolls back a commit that a crash left half done.
-    ReadScope reading(*d->lock);
+    LockHold reading(*d->lock, false);
     std::vector<fs::path> files;
     for (const auto &entry : fs::directory_iterator(folder, ec)) {
         if (lower(entry.path().extension().string()) != ".dbf")
@@ -298,7 +293,7 @@ void Database::attachTable(const std::string &path, const std::string &name)
         requirePlainName(name);
     if (d->find(tableName))
         throw SqlError("Tabela " + tableName + " exista deja", {});
-    ReadScope reading(*d->lock);
+    LockHold reading(*d->lock, false);
     d->expose(file.string(), tableName);
 }
 
@@ -383,7 +378,7 @@ int Database::rollbacksOfOthers() const
 void Database::createTable(const std::string &name, const std::vector<DbfField> &fields)
 {
     requirePlainName(name);
-    Impl::Structural scope(*d->lock);
+    LockHold scope(*d->lock, true);
     if (d->find(name) || !DbfTable::findTableFile(d->folder, name).empty())
         throw SqlError("Tabela " + name + " exista deja", {});
     FolderLock::ExclusiveScope exclusive(*d->lock, true);
@@ -422,7 +417,7 @@ void Database::pack(const std::string &name)
 
 void Database::dropTable(const std::string &name)
 {
-    Impl::Structural scope(*d->lock);
+    LockHold scope(*d->lock, true);
     const std::string path = d->withdraw(name, "de stergere a tabelei");
     FolderLock::ExclusiveScope exclusive(*d->lock, true);
     std::error_code ec;

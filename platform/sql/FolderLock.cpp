@@ -37,7 +37,7 @@ constexpr size_t kHolderSize = 112;
 
 enum class Try { Done, Busy };
 
-Try setLock(int fd, short type, off_t start, off_t length, const std::string &path)
+struct flock lockRequest(short type, off_t start, off_t length)
 {
     struct flock request
     {
@@ -46,7 +46,13 @@ Try setLock(int fd, short type, off_t start, off_t length, const std::string &pa
     request.l_whence = SEEK_SET;
     request.l_start = start;
     request.l_len = length;
-    request.l_pid = 0;
+    request.l_pid = 0; // open-file-description locks want it so
+    return request;
+}
+
+Try setLock(int fd, short type, off_t start, off_t length, const std::string &path)
+{
+    struct flock request = lockRequest(type, start, length);
     while (fcntl(fd, F_OFD_SETLK, &request) == -1) {
         if (errno == EINTR)
             continue;
@@ -59,14 +65,7 @@ Try setLock(int fd, short type, off_t start, off_t length, const std::string &pa
 
 bool heldByAnother(int fd, off_t start, off_t length)
 {
-    struct flock request
-    {
-    };
-    request.l_type = F_WRLCK;
-    request.l_whence = SEEK_SET;
-    request.l_start = start;
-    request.l_len = length;
-    request.l_pid = 0;
+    struct flock request = lockRequest(F_WRLCK, start, length);
     if (fcntl(fd, F_OFD_GETLK, &request) == -1)
         return false;
     return request.l_type != F_UNLCK;
