@@ -2,6 +2,7 @@
 // on a data folder made by quenta-datagen and compares a full read of the
 // invoices with python3-dbfread reading the same file.
 #include "platform/sql/Database.h"
+#include "platform/sql/FolderLock.h"
 #include "platform/system/FolderTree.h"
 
 #include <QTemporaryDir>
@@ -148,6 +149,19 @@ int main(int argc, char *argv[])
         row(("lookup WHERE IDOM = ?, mean of " + std::to_string(lookups)).c_str(),
             format("%.1f us", lookupSeconds / lookups * 1e6).c_str(), "tens of us");
         row("  invoices found per lookup", format("%.1f", double(found) / lookups).c_str(), "");
+
+        // What every statement pays for the folder's lock: SHARED taken and let go again.
+        {
+            platform::FolderLock lock(db.folder(), -1);
+            start = Clock::now();
+            for (int i = 0; i < lookups; ++i) {
+                lock.beginRead();
+                lock.endRead();
+            }
+            const double lockSeconds = secondsSince(start);
+            row(("folder lock SHARED taken and let go, mean of " + std::to_string(lookups)).c_str(),
+                format("%.2f us", lockSeconds / lookups * 1e6).c_str(), "a few us");
+        }
 
         // Receipts go into a copy so the folder stays as generated.
         QTemporaryDir scratch;

@@ -83,7 +83,8 @@ void DbfTable::Impl::refresh()
 {
     if (file) {
         const std::uint64_t size = file->size();
-        if (size > mapLength)
+        // A map whose pages were cut from under it reads zeros there: a fresh one reads the file.
+        if (size > mapLength || SharedFile::mapFaulted(map))
             mapFile(size);
         available = size;
     }
@@ -98,7 +99,8 @@ void DbfTable::Impl::refresh()
         readLittleEndian16(base + 10) != header.recordLength)
         throw DbfError("Tabela " + name + " a fost restructurata de alt program; deschideti-o din nou");
     const std::uint64_t fitting = (available - header.headerLength) / header.recordLength;
-    count = static_cast<std::uint32_t>(std::min<std::uint64_t>(readLittleEndian32(base + 4), fitting));
+    promised = readLittleEndian32(base + 4);
+    count = static_cast<std::uint32_t>(std::min<std::uint64_t>(promised, fitting));
 }
 
 void DbfTable::Impl::requireWritable() const
@@ -160,8 +162,9 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string &path, Mode mode)
     d.path = path;
     d.name = fileNameOf(path);
     d.mode = mode;
-    d.file = SharedFile::open(path,
-                              mode == Mode::Exclusive ? SharedFile::Use::Exclusive : SharedFile::Use::Shared);
+    d.file = SharedFile::open(path, mode == Mode::Exclusive     ? SharedFile::Use::Exclusive
+                                    : mode == Mode::Coordinated ? SharedFile::Use::Coordinated
+                                                                : SharedFile::Use::Shared);
     const std::uint64_t size = d.file->size();
     if (size == 0)
         throw DbfError("Tabela " + d.name + ": fisierul este gol");
@@ -295,6 +298,13 @@ std::uint8_t DbfTable::languageDriver() const
     return d->header.languageDriver;
 }
 
+std::pair<std::uint64_t, std::uint64_t> DbfTable::fileId() const
+{
+    if (!d->file)
+        return {0, 0};
+    return {d->file->device(), d->file->inode()};
+}
+
 void DbfTable::refresh()
 {
     d->refresh();
@@ -303,6 +313,11 @@ void DbfTable::refresh()
 std::uint32_t DbfTable::recordCount() const
 {
     return d->count;
+}
+
+std::uint32_t DbfTable::promisedCount() const
+{
+    return d->promised;
 }
 
 std::uint64_t DbfTable::fileSize() const

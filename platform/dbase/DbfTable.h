@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -19,7 +20,14 @@ class SharedFile;
 class DbfTable
 {
 public:
-    enum class Mode { ReadOnly, ReadWrite, Exclusive };
+    enum class Mode {
+        ReadOnly,
+        ReadWrite,
+        Exclusive,
+        // ReadWrite without telling other processes the table is open: for a connection that
+        // coordinates through its data folder's lock and finds a replaced file by its identity
+        Coordinated
+    };
 
     // Opens an existing file; Exclusive fails with DbfError when another
     // process holds the table open (used by pack).
@@ -54,12 +62,16 @@ public:
     std::uint32_t headerLength() const;
     std::uint8_t versionByte() const;
     std::uint8_t languageDriver() const;
+    // The identity (device, inode) of the file as opened; zeros for a table in memory.
+    std::pair<std::uint64_t, std::uint64_t> fileId() const;
 
     // Re-reads the header (record count, file size) so appends by other
     // processes become visible. Cheap when nothing changed.
     void refresh();
     std::uint32_t recordCount() const; // records really present in the file
-    std::uint64_t fileSize() const;    // as of the last refresh()
+    // The count the header states; more than recordCount() when the file was cut short.
+    std::uint32_t promisedCount() const;
+    std::uint64_t fileSize() const; // as of the last refresh()
     // The header's change counter as of the last refresh(): every write of ours stores the
     // counter + 1 (see kChangeCounterOffset); 0 for a file no writer of ours has touched.
     std::uint32_t changeCounter() const;

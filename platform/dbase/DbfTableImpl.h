@@ -28,6 +28,7 @@ struct DbfTable::Impl
     const char *base = nullptr;
     std::uint64_t available = 0;
     std::uint32_t count = 0;
+    std::uint32_t promised = 0;      // the header's record count as of the last refresh
     std::uint32_t changeCounter = 0; // header bytes 16-19 as of the last refresh
 
     ~Impl();

@@ -5,8 +5,10 @@
 
 #include "platform/dbase/DbfTypes.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -103,13 +105,18 @@ SharedFile::Handle SharedFile::open(const std::string &path, Use use)
             SharedFile &file = *it->second;
             if (file.m_exclusive || use == Use::Exclusive)
                 throw DbfError(busyMessage(path) + " (sau de alta fereastra a acestui program)");
+            if (use == Use::Shared && !file.m_marked) {
+                if (!FileLock::tryLock(file.m_fd, FileLock::Kind::Read, kOpenMarkOffset, 1))
+                    throw DbfError("Tabela " + fileName(path) + " este folosita exclusiv de alt program");
+                file.m_marked = true;
+            }
             ++file.m_users;
             return Handle(&file);
         }
 
         int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
         bool writable = fd >= 0;
-        if (fd < 0 && use == Use::Shared && (errno == EACCES || errno == EROFS || errno == EPERM))
+        if (fd < 0 && use != Use::Exclusive && (errno == EACCES || errno == EROFS || errno == EPERM))
             fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             throw DbfError("Tabela " + fileName(path) + " nu poate fi deschisa: " + std::strerror(errno));
@@ -137,7 +144,9 @@ SharedFile::Handle SharedFile::open(const std::string &path, Use use)
         }
 
         bool locked = false;
-        if (use == Use::Exclusive) {
+        if (use == Use::Coordinated) {
+            locked = true;
+        } else if (use == Use::Exclusive) {
             locked = FileLock::tryLock(fd, FileLock::Kind::Write, kOpenMarkOffset, 1);
         } else {
             const auto deadline = std::chrono::steady_clock::now() + kExclusiveWait;
@@ -167,6 +176,7 @@ SharedFile::Handle SharedFile::open(const std::string &path, Use use)
         file->m_fd = fd;
         file->m_writable = writable;
         file->m_exclusive = use == Use::Exclusive;
+        file->m_marked = use != Use::Coordinated;
         file->m_users = 1;
         file->m_device = key.first;
         file->m_inode = key.second;
@@ -249,17 +259,111 @@ void SharedFile::sync()
         fail("scrierea pe disc a esuat");
 }
 
+namespace {
+
+// The maps a fault may hit, read by the signal handler without locks.
+struct GuardedMap
+{
+    std::atomic<std::uintptr_t> start{0};
+    std::atomic<std::size_t> length{0};
+    std::atomic<bool> faulted{false};
+};
+constexpr std::size_t kGuardedMaps = 1024;
+GuardedMap guardedMaps[kGuardedMaps];
+std::atomic<std::uint64_t> faults{0};
+struct sigaction previousBusHandler;
+
+void onBusError(int number, siginfo_t *info, void *context)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    for (GuardedMap &slot : guardedMaps) {
+        const std::uintptr_t start = slot.start.load(std::memory_order_acquire);
+        if (start == 0 || address < start || address - start >= slot.length.load(std::memory_order_acquire))
+            continue;
+        // Put a page of zeros where the file's page was and let the read go on; the reader
+        // sees faultCount() move and fails its statement.
+        const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        void *at = reinterpret_cast<void *>(address & ~(page - 1));
+        if (::mmap(at, page, PROT_READ, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) == MAP_FAILED)
+            break;
+        slot.faulted.store(true, std::memory_order_release);
+        faults.fetch_add(1, std::memory_order_acq_rel);
+        return;
+    }
+    // Not one of ours: as if we had never been here.
+    if (previousBusHandler.sa_flags & SA_SIGINFO) {
+        if (previousBusHandler.sa_sigaction) {
+            previousBusHandler.sa_sigaction(number, info, context);
+            return;
+        }
+    } else if (previousBusHandler.sa_handler != SIG_DFL && previousBusHandler.sa_handler != SIG_IGN) {
+        previousBusHandler.sa_handler(number);
+        return;
+    }
+    ::signal(SIGBUS, SIG_DFL);
+    ::raise(SIGBUS);
+}
+
+void guard(const char *address, std::size_t length)
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        struct sigaction action
+        {
+        };
+        action.sa_sigaction = onBusError;
+        action.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGBUS, &action, &previousBusHandler);
+    });
+    for (GuardedMap &slot : guardedMaps) {
+        std::uintptr_t expected = 0;
+        if (slot.start.load() == 0) {
+            slot.length.store(length);
+            slot.faulted.store(false);
+            if (slot.start.compare_exchange_strong(expected, reinterpret_cast<std::uintptr_t>(address)))
+                return;
+        }
+    }
+    // More maps than slots: this one goes unguarded, as every map did before.
+}
+
+GuardedMap *slotOf(const char *address)
+{
+    for (GuardedMap &slot : guardedMaps) {
+        if (slot.start.load() == reinterpret_cast<std::uintptr_t>(address))
+            return &slot;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 const char *SharedFile::map(std::size_t length) const
 {
     void *address = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, m_fd, 0);
     if (address == MAP_FAILED)
         fail("fisierul nu poate fi citit");
+    guard(static_cast<const char *>(address), length);
     return static_cast<const char *>(address);
 }
 
 void SharedFile::unmap(const char *address, std::size_t length)
 {
+    if (GuardedMap *slot = slotOf(address))
+        slot->start.store(0);
     ::munmap(const_cast<char *>(address), length);
+}
+
+bool SharedFile::mapFaulted(const char *address)
+{
+    const GuardedMap *slot = slotOf(address);
+    return slot && slot->faulted.load();
+}
+
+std::uint64_t SharedFile::faultCount()
+{
+    return faults.load(std::memory_order_acquire);
 }
 
 std::size_t SharedFile::pageSize()

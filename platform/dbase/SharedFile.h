@@ -16,8 +16,11 @@ class SharedFile
 {
 public:
     enum class Use {
-        Shared,   // open beside other handles and other processes
-        Exclusive // alone: fails when any other handle, here or in another process, has it open
+        Shared,    // open beside other handles and other processes
+        Exclusive, // alone: fails when any other handle, here or in another process, has it open
+        // open without the mark: for a connection that coordinates with the other processes
+        // through its data folder's lock, so that its idle tables keep nobody from a pack
+        Coordinated
     };
 
     // Keeps the file open; the last handle of a file closes its descriptor.
@@ -47,6 +50,9 @@ public:
     const std::string &path() const { return m_path; }
     NativeFile native() const { return m_fd; }
     bool writable() const { return m_writable; }
+    // The file's identity (device, inode) as opened.
+    std::uint64_t device() const { return m_device; }
+    std::uint64_t inode() const { return m_inode; }
 
     std::uint64_t size() const;
     // Reads up to length bytes at offset; fewer at the end of the file.
@@ -57,8 +63,14 @@ public:
 
     // A shared read-only map of the file's first `length` bytes (which may reach past its end;
     // those pages must not be read). Throws DbfError.
+    //
+    // A file cut short by a program that ignores our locks would kill a reader of the lost
+    // pages with SIGBUS. Our maps are guarded instead: such a page reads as zeros, faultCount()
+    // moves, and mapFaulted() tells the owner to map the file again.
     const char *map(std::size_t length) const;
     static void unmap(const char *address, std::size_t length);
+    static bool mapFaulted(const char *address);
+    static std::uint64_t faultCount();
     static std::size_t pageSize();
 
     // The write lock: excludes other threads of this process and, through the OS, every other
@@ -79,6 +91,7 @@ private:
     NativeFile m_fd = -1;
     bool m_writable = false;
     bool m_exclusive = false;
+    bool m_marked = false; // this process holds the "open" mark on the file
     int m_users = 0;
     std::uint64_t m_device = 0;
     std::uint64_t m_inode = 0;

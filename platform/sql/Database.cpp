@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -51,32 +52,85 @@ std::string lower(std::string text)
     return text;
 }
 
+// Runs a statement of the layer's own; a failure reports the engine's message only, since
+// the statement is no business of the user's.
 void exec(sqlite3 *db, const std::string &sql)
 {
     char *error = nullptr;
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         std::string message = error ? error : sqlite3_errmsg(db);
         sqlite3_free(error);
-        throw SqlError(message, sql);
+        throw SqlError(message, {});
     }
 }
 
+std::string fileName(const std::string &path)
+{
+    return fs::path(path).filename().string();
+}
+
+// A table is named by a plain name: a path separator or ".." would reach past the folder.
+void requirePlainName(const std::string &name)
+{
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '_';
+    });
+    if (!plain)
+        throw SqlError("Numele de tabela \"" + name +
+                           "\" nu este permis: sunt permise doar litere, cifre si _ (fara cale)",
+                       {});
+}
+
+// Whether any statement of the connection is in the middle of its rows.
+bool statementsActive(sqlite3 *db)
+{
+    for (sqlite3_stmt *stmt = sqlite3_next_stmt(db, nullptr); stmt; stmt = sqlite3_next_stmt(db, stmt)) {
+        if (sqlite3_stmt_busy(stmt))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+// A read (SHARED) or write (RESERVED) hold on the folder for the length of a scope. A change of
+// files (create, replace, drop) holds it for writing and goes EXCLUSIVE for the change itself:
+// other connections see it when they next take SHARED.
+struct LockHold
+{
+    FolderLock &lock;
+    bool write;
+    LockHold(FolderLock &l, bool forWriting) : lock(l), write(forWriting)
+    {
+        write ? lock.beginWrite() : lock.beginRead();
+    }
+    ~LockHold() { write ? lock.endWrite() : lock.endRead(); }
+    LockHold(const LockHold &) = delete;
+    LockHold &operator=(const LockHold &) = delete;
+};
 
 struct Database::Impl
 {
     std::string folder;
     int folderFd = -1;
+    std::shared_ptr<FolderLock> lock;
     sqlite3 *db = nullptr;
     std::unique_ptr<TableRegistry> registry;
     std::vector<std::pair<std::string, std::string>> tables; // name, path
     std::map<std::string, std::string> broken;               // lower-case name -> why it cannot be read
+    std::vector<std::string> warnings;
 
     ~Impl()
     {
         if (db)
             sqlite3_close_v2(db);
         registry.reset();
+        if (lock) {
+            // Statements may outlive the connection and keep the lock: it must not call back here.
+            lock->setHotJournalHandler({});
+            lock->setStructureHandler({});
+        }
+        lock.reset();
         if (folderFd >= 0)
             ::close(folderFd);
     }
@@ -99,14 +153,43 @@ struct Database::Impl
         broken.erase(lower(name));
     }
 
+    // Exposes again, with their new columns, the tables another workstation restructured.
+    // Runs when the connection takes SHARED after a structural change; while a statement of
+    // the connection is in the middle of its rows the table waits for the next chance.
+    void resync()
+    {
+        if (statementsActive(db) || !sqlite3_get_autocommit(db))
+            return;
+        std::vector<std::pair<std::string, std::string>> changed;
+        for (const auto &entry : tables) {
+            const std::shared_ptr<TableSession> session = registry->find(entry.second);
+            try {
+                if (session && !session->reopenIfReplaced())
+                    changed.push_back(entry);
+            } catch (const std::exception &) {
+                // A table removed or unreadable now: its statements will say so.
+            }
+        }
+        for (const auto &[name, path] : changed) {
+            try {
+                exec(db, "DROP TABLE main." + quoteIdentifier(name));
+                tables.erase(std::find(tables.begin(), tables.end(), std::make_pair(name, path)));
+                expose(path, name);
+            } catch (const std::exception &e) {
+                broken[lower(name)] = e.what();
+            }
+        }
+    }
+
     // Takes the table out of the connection so that its file can be rewritten.
     std::string withdraw(const std::string &name, const char *operation)
     {
         if (!sqlite3_get_autocommit(db))
-            throw SqlError(std::string(operation) + " cannot run inside a transaction", name);
+            throw SqlError(std::string("Operatia ") + operation + " nu poate rula in timpul unei tranzactii",
+                           {});
         const auto *entry = find(name);
         if (!entry)
-            throw SqlError("no such table: " + name, operation);
+            throw SqlError("Tabela " + name + " nu exista", {});
         std::string realName = entry->first;
         std::string path = entry->second;
         exec(db, "DROP TABLE main." + quoteIdentifier(realName));
@@ -116,6 +199,7 @@ struct Database::Impl
 
     template <typename F> void rewrite(const std::string &name, const char *operation, F &&change)
     {
+        LockHold scope(*lock, true);
         const auto *entry = find(name);
         const std::string realName = entry ? entry->first : name;
         const std::string path = withdraw(name, operation);
@@ -133,31 +217,45 @@ struct Database::Impl
     }
 };
 
-Database::Database(const std::string &dataFolder) : d(std::make_unique<Impl>())
+Database::Database(const std::string &dataFolder, std::chrono::milliseconds busyTimeout)
+    : d(std::make_unique<Impl>())
 {
     std::error_code ec;
     fs::path folder = fs::weakly_canonical(fs::absolute(dataFolder, ec), ec);
     if (ec || !fs::is_directory(folder, ec))
-        throw SqlError("data folder not found: " + dataFolder, {});
+        throw SqlError("Dosarul de date nu a fost gasit: " + dataFolder, {});
     d->folder = folder.string();
     d->folderFd = ::open(d->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (d->folderFd < 0)
-        throw SqlError("cannot open the data folder " + d->folder + ": " + std::strerror(errno), {});
-    {
-        FolderLock lock(d->folderFd);
-        DbfJournal::recover(d->folder, d->folderFd);
-    }
+        throw SqlError("Dosarul de date " + d->folder + " nu poate fi deschis: " + std::strerror(errno), {});
+    d->lock = std::make_shared<FolderLock>(d->folder, d->folderFd);
+    d->lock->setTimeout(busyTimeout);
+    Impl *impl = d.get();
+    d->lock->setHotJournalHandler([impl] { DbfJournal::recover(impl->folder, impl->folderFd); });
 
     if (sqlite3_open_v2(":memory:", &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-        throw SqlError(d->db ? sqlite3_errmsg(d->db) : "cannot open SQLite", {});
+        throw SqlError(d->db ? sqlite3_errmsg(d->db) : "SQLite nu poate fi pornit", {});
     exec(d->db, "PRAGMA temp_store = MEMORY");
-    d->registry = std::make_unique<TableRegistry>(d->folder, d->folderFd);
+    d->registry = std::make_unique<TableRegistry>(d->folder, d->folderFd, *d->lock);
     d->registry->registerModule(d->db);
 
+    // Taking SHARED rolls back a commit that a crash left half done.
+    LockHold reading(*d->lock, false);
     std::vector<fs::path> files;
     for (const auto &entry : fs::directory_iterator(folder, ec)) {
-        if (entry.is_regular_file(ec) && lower(entry.path().extension().string()) == ".dbf")
+        if (lower(entry.path().extension().string()) != ".dbf")
+            continue;
+        std::error_code kind;
+        if (entry.is_regular_file(kind)) {
             files.push_back(entry.path());
+            continue;
+        }
+        // A folder or a link that leads nowhere under a table's name is no table; said now and
+        // again when a statement names it.
+        const std::string name = entry.path().stem().string();
+        const std::string why = "Tabela " + entry.path().filename().string() + " nu este un fisier obisnuit";
+        d->broken[lower(name)] = why;
+        d->warnings.push_back(why);
     }
     std::sort(files.begin(), files.end());
     for (const fs::path &file : files) {
@@ -170,8 +268,16 @@ Database::Database(const std::string &dataFolder) : d(std::make_unique<Impl>())
             // One damaged file must not keep the program from the other tables; its own
             // statements report why it cannot be read.
             d->broken[lower(name)] = e.what();
+            d->warnings.push_back(e.what());
         }
     }
+    for (const auto &entry : d->tables) {
+        if (const std::shared_ptr<TableSession> session = d->registry->find(entry.second)) {
+            if (const std::string shortfall = session->shortfall(); !shortfall.empty())
+                d->warnings.push_back(shortfall);
+        }
+    }
+    d->lock->setStructureHandler([impl] { impl->resync(); });
 }
 
 Database::~Database() = default;
@@ -181,10 +287,13 @@ void Database::attachTable(const std::string &path, const std::string &name)
     std::error_code ec;
     fs::path file = fs::weakly_canonical(fs::absolute(path, ec), ec);
     if (ec || !fs::is_regular_file(file, ec))
-        throw SqlError("table file not found: " + path, {});
+        throw SqlError("Fisierul tabelei nu a fost gasit sau nu este un fisier obisnuit: " + path, {});
     const std::string tableName = name.empty() ? file.stem().string() : name;
+    if (!name.empty())
+        requirePlainName(name);
     if (d->find(tableName))
-        throw SqlError("table " + tableName + " already exists", path);
+        throw SqlError("Tabela " + tableName + " exista deja", {});
+    LockHold reading(*d->lock, false);
     d->expose(file.string(), tableName);
 }
 
@@ -210,7 +319,7 @@ std::string Database::tablePath(const std::string &name) const
 Statement Database::prepare(const std::string &sql)
 {
     try {
-        return Statement(d->db, sql);
+        return Statement(d->db, sql, d->lock);
     } catch (const SqlError &e) {
         const std::string prefix = "no such table: ";
         const std::string &message = e.engineMessage();
@@ -243,43 +352,77 @@ int Database::execute(const std::string &sql, const std::vector<Value> &values)
 
 Transaction Database::transaction()
 {
-    return Transaction(d->db);
+    return Transaction(d->db, d->lock.get());
+}
+
+void Database::setBusyTimeout(std::chrono::milliseconds timeout)
+{
+    d->lock->setTimeout(timeout);
+}
+
+std::chrono::milliseconds Database::busyTimeout() const
+{
+    return d->lock->timeout();
+}
+
+std::vector<std::string> Database::warnings() const
+{
+    return d->warnings;
+}
+
+int Database::rollbacksOfOthers() const
+{
+    return d->lock->rollbacks();
 }
 
 void Database::createTable(const std::string &name, const std::vector<DbfField> &fields)
 {
+    requirePlainName(name);
+    LockHold scope(*d->lock, true);
     if (d->find(name) || !DbfTable::findTableFile(d->folder, name).empty())
-        throw SqlError("table " + name + " already exists", "create table");
+        throw SqlError("Tabela " + name + " exista deja", {});
+    FolderLock::ExclusiveScope exclusive(*d->lock, true);
     const std::string path = d->folder + "/" + name + ".dbf";
     try {
         DbfTable::create(path, fields);
     } catch (const DbfError &e) {
-        throw SqlError(e.what(), "create table " + name);
+        throw SqlError(e.what(), {});
     }
     d->expose(path, name);
 }
 
 void Database::addColumns(const std::string &name, const std::vector<DbfField> &fields)
 {
-    d->rewrite(name, "add columns", [&](const std::string &path) { dbfAddColumns(path, fields); });
+    d->rewrite(name, "de adaugare a coloanelor", [&](const std::string &path) {
+        FolderLock::ExclusiveScope exclusive(*d->lock, true);
+        dbfAddColumns(path, fields);
+    });
 }
 
 void Database::dropColumns(const std::string &name, const std::vector<std::string> &names)
 {
-    d->rewrite(name, "drop columns", [&](const std::string &path) { dbfDropColumns(path, names); });
+    d->rewrite(name, "de stergere a coloanelor", [&](const std::string &path) {
+        FolderLock::ExclusiveScope exclusive(*d->lock, true);
+        dbfDropColumns(path, names);
+    });
 }
 
 void Database::pack(const std::string &name)
 {
-    d->rewrite(name, "pack", [&](const std::string &path) { dbfPack(path); });
+    d->rewrite(name, "de compactare", [&](const std::string &path) {
+        FolderLock::ExclusiveScope exclusive(*d->lock, true);
+        dbfPack(path);
+    });
 }
 
 void Database::dropTable(const std::string &name)
 {
-    const std::string path = d->withdraw(name, "drop table");
+    LockHold scope(*d->lock, true);
+    const std::string path = d->withdraw(name, "de stergere a tabelei");
+    FolderLock::ExclusiveScope exclusive(*d->lock, true);
     std::error_code ec;
     if (!fs::remove(path, ec) || ec)
-        throw SqlError("cannot delete " + path + ": " + ec.message(), "drop table " + name);
+        throw SqlError("Fisierul " + fileName(path) + " nu poate fi sters: " + ec.message(), {});
 }
 
 sqlite3 *Database::handle() const

@@ -12,6 +12,7 @@
 #include "platform/sql/Transaction.h"
 #include "platform/sql/Value.h"
 
+#include <chrono>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -26,7 +27,9 @@ class Database
 public:
     // Rolls back a commit that a crash left half done, then exposes every .dbf of the folder
     // under its base name as written on disk (SQL names are case-insensitive anyway).
-    explicit Database(const std::string &dataFolder);
+    // Waits up to busyTimeout for a workstation that holds the folder (see setBusyTimeout).
+    explicit Database(const std::string &dataFolder,
+                      std::chrono::milliseconds busyTimeout = std::chrono::milliseconds(10000));
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
@@ -45,8 +48,20 @@ public:
     int execute(const std::string &sql, const std::vector<Value> &values);
     Transaction transaction();
 
+    // How long a statement, transaction or table change waits for another workstation before
+    // it fails with a busy SqlError (isBusy()). 10 s unless set.
+    void setBusyTimeout(std::chrono::milliseconds timeout);
+    std::chrono::milliseconds busyTimeout() const;
+    // What the open of the folder found amiss without failing: entries that are not files, tables
+    // that cannot be read, headers promising more records than their files hold. In Romanian.
+    std::vector<std::string> warnings() const;
+    // Commits other connections left half done that this one rolled back.
+    int rollbacksOfOthers() const;
+
     // dBASE table DDL (the engine's SQL has no words for these files). Each call needs no
-    // open transaction and no statement still reading the table.
+    // open transaction and no statement still reading the table, and runs with the folder
+    // EXCLUSIVE (waiting up to the busy timeout for the other workstations' statements).
+    // Table names are plain: letters, digits and _.
     void createTable(const std::string &name, const std::vector<DbfField> &fields);
     void addColumns(const std::string &name, const std::vector<DbfField> &fields);
     void dropColumns(const std::string &name, const std::vector<std::string> &names);

@@ -67,7 +67,7 @@ void writeAll(int fd, const std::string &bytes, std::uint64_t offset, const std:
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            fail("cannot write", path);
+            fail("Nu se poate scrie", path);
         done += static_cast<size_t>(n);
     }
 }
@@ -140,13 +140,14 @@ void DbfJournal::write(const std::string &folder, int folderFd, const std::vecto
 {
     const std::string path = journalPath(folder);
     const std::string bytes = serialize(tables);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Never over another journal: one left by a crash is rolled back before anyone writes.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
-        fail("cannot create the journal", path);
+        fail("Nu se poate crea jurnalul", path);
     try {
         writeAll(fd, bytes, 0, path);
         if (fsync(fd) != 0)
-            fail("cannot flush the journal", path);
+            fail("Jurnalul nu poate fi scris pe disc", path);
     } catch (...) {
         ::close(fd);
         ::unlink(path.c_str());
@@ -163,7 +164,7 @@ void DbfJournal::restore(const std::vector<JournalTable> &tables)
         // works even when the file is too damaged for the table reader.
         int fd = ::open(table.path.c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0)
-            fail("cannot reopen for rollback", table.path);
+            fail("Nu se poate redeschide pentru anulare", table.path);
         try {
             // The old header brings back the old change counter, which a reader may have seen
             // next to the half-applied records. Past both, the rolled-back file is a change of
@@ -180,9 +181,9 @@ void DbfJournal::restore(const std::vector<JournalTable> &tables)
                 writeAll(fd, std::string(counter, sizeof counter), kChangeCounterOffset, table.path);
             }
             if (ftruncate(fd, static_cast<off_t>(table.originalSize)) != 0)
-                fail("cannot cut back", table.path);
+                fail("Nu se poate readuce la lungimea veche", table.path);
             if (fsync(fd) != 0)
-                fail("cannot flush", table.path);
+                fail("Nu se poate scrie pe disc", table.path);
         } catch (...) {
             ::close(fd);
             throw;
@@ -195,7 +196,7 @@ void DbfJournal::remove(const std::string &folder, int folderFd)
 {
     const std::string path = journalPath(folder);
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        fail("cannot remove the journal", path);
+        fail("Nu se poate sterge jurnalul", path);
     syncFolder(folderFd);
 }
 
@@ -206,7 +207,7 @@ bool DbfJournal::recover(const std::string &folder, int folderFd)
     if (fd < 0) {
         if (errno == ENOENT)
             return false;
-        fail("cannot open the journal", path);
+        fail("Nu se poate deschide jurnalul", path);
     }
     std::string bytes;
     char buffer[65536];
@@ -216,7 +217,7 @@ bool DbfJournal::recover(const std::string &folder, int folderFd)
             continue;
         if (n < 0) {
             ::close(fd);
-            fail("cannot read the journal", path);
+            fail("Nu se poate citi jurnalul", path);
         }
         if (n == 0)
             break;

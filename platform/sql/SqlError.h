@@ -9,19 +9,28 @@ namespace platform {
 class SqlError : public std::runtime_error
 {
 public:
-    SqlError(const std::string &message, const std::string &statement)
+    enum class Kind {
+        Failure,
+        Busy // the data folder stayed in use by another connection past the busy timeout
+    };
+
+    SqlError(const std::string &message, const std::string &statement, Kind kind = Kind::Failure)
         : std::runtime_error(statement.empty() ? message : message + " [" + statement + "]"),
-          m_message(message), m_statement(statement)
+          m_message(message), m_statement(statement), m_kind(kind)
     {
     }
 
     // The engine's own text, without the statement.
     const std::string &engineMessage() const { return m_message; }
     const std::string &statement() const { return m_statement; }
+    Kind kind() const { return m_kind; }
+    // Waiting longer, or trying again later, may succeed.
+    bool isBusy() const { return m_kind == Kind::Busy; }
 
 private:
     std::string m_message;
     std::string m_statement;
+    Kind m_kind;
 };
 
 } // namespace platform

@@ -14,9 +14,9 @@ namespace {
 
 enum Tag : char {
     TagNull = 0,
-    TagInteger = 1, // 8 bytes
-    TagReal = 2,    // 8 bytes
-    TagText = 3,    // 4-byte length, then the UTF-8 bytes
+    TagInteger = 1,  // 8 bytes
+    TagReal = 2,     // 8 bytes
+    TagText = 3,     // 4-byte length, then the UTF-8 bytes
     TagSmallInt = 4, // 4 bytes: most ids, numbers and counters
     TagShortText = 5 // 1-byte length: every dBASE character field fits
 };
@@ -114,9 +114,7 @@ void SqlQueryModel::appendValue(int column)
         block.insert(block.end(), bytes, bytes + size);
     };
     switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_NULL:
-        block.push_back(TagNull);
-        break;
+    case SQLITE_NULL: block.push_back(TagNull); break;
     case SQLITE_INTEGER: {
         const std::int64_t v = sqlite3_column_int64(stmt, column);
         if (v >= INT32_MIN && v <= INT32_MAX) {
@@ -157,6 +155,17 @@ int SqlQueryModel::readRows(int limit)
     // New rows go to the end of the buffer, but their offsets wait in pending_ so that the row
     // count the views see changes only inside the insert bracket.
     pending_.clear();
+    if (!done_ && !statement_->resume()) {
+        // Another commit came in since the last chunk: the statement starts again and passes
+        // over the rows the list already holds.
+        for (std::size_t skip = offsets_.size(); skip > 0; --skip) {
+            if (!statement_->step()) {
+                done_ = true;
+                statement_.reset();
+                break;
+            }
+        }
+    }
     while (!done_ && static_cast<int>(pending_.size()) < limit) {
         if (!statement_->step()) {
             done_ = true;
@@ -174,6 +183,9 @@ int SqlQueryModel::readRows(int limit)
         for (std::size_t c = 0; c < names_.size(); ++c)
             appendValue(static_cast<int>(c));
     }
+    // No lock on the folder between two chunks: the other workstations commit meanwhile.
+    if (!done_)
+        statement_->suspend();
     return static_cast<int>(pending_.size());
 }
 
@@ -243,12 +255,8 @@ Value SqlQueryModel::value(int row, int column) const
         std::uint32_t header = 0;
         switch (tag) {
         case TagInteger:
-        case TagReal:
-            length = 8;
-            break;
-        case TagSmallInt:
-            length = 4;
-            break;
+        case TagReal: length = 8; break;
+        case TagSmallInt: length = 4; break;
         case TagText:
             header = 4;
             length = readRaw<std::uint32_t>(p);
@@ -257,22 +265,16 @@ Value SqlQueryModel::value(int row, int column) const
             header = 1;
             length = static_cast<unsigned char>(*p);
             break;
-        default:
-            break;
+        default: break;
         }
         if (c == column) {
             switch (tag) {
-            case TagInteger:
-                return readRaw<std::int64_t>(p);
-            case TagSmallInt:
-                return std::int64_t(readRaw<std::int32_t>(p));
-            case TagReal:
-                return readRaw<double>(p);
+            case TagInteger: return readRaw<std::int64_t>(p);
+            case TagSmallInt: return std::int64_t(readRaw<std::int32_t>(p));
+            case TagReal: return readRaw<double>(p);
             case TagText:
-            case TagShortText:
-                return std::string(p + header, length);
-            default:
-                return Value();
+            case TagShortText: return std::string(p + header, length);
+            default: return Value();
             }
         }
         p += header + length;

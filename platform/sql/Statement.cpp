@@ -1,6 +1,7 @@
 // Prepared statements over the SQLite C API, with errors that name the statement.
 #include "platform/sql/Statement.h"
 
+#include "platform/sql/FolderLock.h"
 #include "platform/sql/SqlError.h"
 
 #include <sqlite3.h>
@@ -9,20 +10,21 @@
 
 namespace platform {
 
-Statement::Statement(sqlite3 *db, const std::string &sql) : m_db(db), m_sql(sql)
+Statement::Statement(sqlite3 *db, const std::string &sql, std::shared_ptr<FolderLock> lock)
+    : m_lock(std::move(lock)), m_db(db), m_sql(sql)
 {
     const char *tail = nullptr;
     int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &m_stmt, &tail);
     if (rc != SQLITE_OK)
         fail(rc);
     if (!m_stmt)
-        throw SqlError("empty statement", sql);
+        throw SqlError("Comanda SQL este goala", sql);
     // A second statement after the first would silently never run.
     for (; tail && *tail; ++tail) {
         if (*tail != ' ' && *tail != '\t' && *tail != '\r' && *tail != '\n' && *tail != ';') {
             sqlite3_finalize(m_stmt);
             m_stmt = nullptr;
-            throw SqlError("only one statement may be prepared at a time", sql);
+            throw SqlError("Se poate pregati o singura comanda SQL odata", sql);
         }
     }
 }
@@ -31,10 +33,13 @@ Statement::~Statement()
 {
     if (m_stmt)
         sqlite3_finalize(m_stmt);
+    release();
 }
 
 Statement::Statement(Statement &&other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
+    : m_lock(std::move(other.m_lock)), m_hold(std::exchange(other.m_hold, Hold::None)),
+      m_suspended(std::exchange(other.m_suspended, false)), m_suspendedAt(other.m_suspendedAt),
+      m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
       m_sql(std::move(other.m_sql))
 {
 }
@@ -44,6 +49,11 @@ Statement &Statement::operator=(Statement &&other) noexcept
     if (this != &other) {
         if (m_stmt)
             sqlite3_finalize(m_stmt);
+        release();
+        m_lock = std::move(other.m_lock);
+        m_hold = std::exchange(other.m_hold, Hold::None);
+        m_suspended = std::exchange(other.m_suspended, false);
+        m_suspendedAt = other.m_suspendedAt;
         m_db = std::exchange(other.m_db, nullptr);
         m_stmt = std::exchange(other.m_stmt, nullptr);
         m_sql = std::move(other.m_sql);
@@ -62,7 +72,7 @@ void Statement::fail(int rc) const
 Statement &Statement::bind(int index, const Value &value)
 {
     if (!m_stmt)
-        throw SqlError("statement not prepared", m_sql);
+        throw SqlError("Comanda SQL nu este pregatita", m_sql);
     int rc = SQLITE_OK;
     if (std::holds_alternative<std::monostate>(value))
         rc = sqlite3_bind_null(m_stmt, index);
@@ -75,17 +85,18 @@ Statement &Statement::bind(int index, const Value &value)
         rc = sqlite3_bind_text64(m_stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     }
     if (rc != SQLITE_OK)
-        throw SqlError(std::string(sqlite3_errstr(rc)) + " (parameter " + std::to_string(index) + ")", m_sql);
+        throw SqlError(std::string(sqlite3_errstr(rc)) + " (parametrul " + std::to_string(index) + ")",
+                       m_sql);
     return *this;
 }
 
 Statement &Statement::bind(const std::string &name, const Value &value)
 {
     if (!m_stmt)
-        throw SqlError("statement not prepared", m_sql);
+        throw SqlError("Comanda SQL nu este pregatita", m_sql);
     int index = sqlite3_bind_parameter_index(m_stmt, name.c_str());
     if (index == 0)
-        throw SqlError("no parameter named " + name, m_sql);
+        throw SqlError("Comanda nu are parametrul " + name, m_sql);
     return bind(index, value);
 }
 
@@ -94,18 +105,70 @@ int Statement::parameterCount() const
     return m_stmt ? sqlite3_bind_parameter_count(m_stmt) : 0;
 }
 
+void Statement::hold()
+{
+    if (!m_lock || m_hold != Hold::None)
+        return;
+    // A write outside a transaction is a transaction of its own: it takes RESERVED before it
+    // reads, so that what it computes from the records is still true when it commits.
+    if (!sqlite3_stmt_readonly(m_stmt) && sqlite3_get_autocommit(m_db)) {
+        m_lock->beginWrite();
+        m_hold = Hold::Write;
+    } else {
+        m_lock->beginRead();
+        m_hold = Hold::Read;
+    }
+}
+
+void Statement::release()
+{
+    const Hold held = std::exchange(m_hold, Hold::None);
+    if (held == Hold::Write)
+        m_lock->endWrite();
+    else if (held == Hold::Read)
+        m_lock->endRead();
+}
+
+void Statement::suspend()
+{
+    if (m_hold == Hold::None)
+        return;
+    m_suspended = true;
+    m_suspendedAt = m_lock->changeCount();
+    release();
+}
+
+bool Statement::resume()
+{
+    if (!m_suspended)
+        return true;
+    hold();
+    m_suspended = false;
+    if (m_lock->changeCount() == m_suspendedAt)
+        return true;
+    sqlite3_reset(m_stmt);
+    release();
+    return false;
+}
+
 bool Statement::step()
 {
     if (!m_stmt)
-        throw SqlError("statement not prepared", m_sql);
+        throw SqlError("Comanda SQL nu este pregatita", m_sql);
+    if (m_suspended && !resume())
+        throw SqlError("Datele s-au schimbat intre doua citiri ale interogarii; rulati-o din nou", m_sql);
+    hold();
     int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
-    if (rc == SQLITE_DONE)
+    if (rc == SQLITE_DONE) {
+        release();
         return false;
+    }
     // The extended message is kept by the connection until reset() clears it.
     std::string message = sqlite3_errmsg(m_db);
     sqlite3_reset(m_stmt);
+    release();
     throw SqlError(message, m_sql);
 }
 
@@ -120,6 +183,8 @@ void Statement::reset()
 {
     if (m_stmt)
         sqlite3_reset(m_stmt);
+    m_suspended = false;
+    release();
 }
 
 void Statement::clearBindings()
@@ -136,7 +201,7 @@ int Statement::columnCount() const
 void Statement::checkColumn(int column) const
 {
     if (!m_stmt || column < 0 || column >= sqlite3_column_count(m_stmt))
-        throw SqlError("no column " + std::to_string(column), m_sql);
+        throw SqlError("Rezultatul nu are coloana " + std::to_string(column), m_sql);
 }
 
 std::string Statement::columnName(int column) const
@@ -177,14 +242,10 @@ Value Statement::value(int column) const
 {
     checkColumn(column);
     switch (sqlite3_column_type(m_stmt, column)) {
-    case SQLITE_NULL:
-        return std::monostate{};
-    case SQLITE_INTEGER:
-        return static_cast<std::int64_t>(sqlite3_column_int64(m_stmt, column));
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(m_stmt, column);
-    default:
-        return toText(column);
+    case SQLITE_NULL: return std::monostate{};
+    case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_column_int64(m_stmt, column));
+    case SQLITE_FLOAT: return sqlite3_column_double(m_stmt, column);
+    default: return toText(column);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/sql/Value.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct sqlite3;
@@ -11,12 +12,16 @@ struct sqlite3_stmt;
 
 namespace platform {
 
+class FolderLock;
+
 // Move-only owner of one sqlite3_stmt. Every failure throws SqlError carrying the statement text.
 class Statement
 {
 public:
     Statement() = default;
-    Statement(sqlite3 *db, const std::string &sql);
+    // With a folder lock, the statement holds SHARED from its first step to its end (RESERVED
+    // too when it writes outside a transaction).
+    Statement(sqlite3 *db, const std::string &sql, std::shared_ptr<FolderLock> lock = nullptr);
     ~Statement();
     Statement(Statement &&other) noexcept;
     Statement &operator=(Statement &&other) noexcept;
@@ -35,6 +40,11 @@ public:
     int execute();
     // Back to the start; the bindings stay.
     void reset();
+    // Lets go of the folder's lock between two steps of a read (a list fetching its rows in
+    // chunks), keeping the statement where it is. resume() takes the lock again; false when
+    // another commit came in between, and the statement is then back at its start.
+    void suspend();
+    bool resume();
     void clearBindings();
 
     int columnCount() const;
@@ -55,7 +65,14 @@ public:
 private:
     [[noreturn]] void fail(int rc) const;
     void checkColumn(int column) const;
+    void hold();
+    void release();
 
+    enum class Hold { None, Read, Write };
+    std::shared_ptr<FolderLock> m_lock; // shared: a statement may outlive its connection
+    Hold m_hold = Hold::None;
+    bool m_suspended = false;
+    std::uint64_t m_suspendedAt = 0;
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
     std::string m_sql;

@@ -6,6 +6,7 @@
 // xCommit or xRollback on each. Callbacks never let an exception cross into SQLite.
 #include "platform/sql/TableRegistry.h"
 
+#include "platform/dbase/SharedFile.h"
 #include "platform/sql/DbfJournal.h"
 #include "platform/sql/FolderLock.h"
 #include "platform/sql/SqlError.h"
@@ -36,7 +37,17 @@ struct DbfCursor : sqlite3_vtab_cursor
     size_t next = 0;
     std::int64_t row = -1;
     bool eof = true;
+    std::uint64_t faults = 0; // SharedFile::faultCount() when the scan began
 };
+
+// A file cut short under a scan by a program outside the folder's lock read as zeros where
+// its pages were lost: the statement fails rather than count them.
+void requireIntact(const DbfCursor *cursor, const TableSession &session)
+{
+    if (SharedFile::faultCount() != cursor->faults)
+        throw DbfError("Tabela " + session.path().substr(session.path().find_last_of('/') + 1) +
+                       " a fost scurtata de alt program in timpul citirii; incercati din nou");
+}
 
 // idxNum of xBestIndex: how xFilter finds its rows.
 enum Plan {
@@ -75,7 +86,7 @@ template <typename F> int guarded(sqlite3_vtab *vtab, F &&body)
     } catch (const std::exception &e) {
         return report(vtab, e.what());
     } catch (...) {
-        return report(vtab, "unexpected failure");
+        return report(vtab, "Eroare neasteptata");
     }
 }
 
@@ -106,7 +117,7 @@ int xCreate(sqlite3 *db, void *aux, int argc, const char *const *argv, sqlite3_v
 {
     *out = nullptr;
     if (argc < 4) {
-        *error = sqlite3_mprintf("quenta_dbf: the table file is missing");
+        *error = sqlite3_mprintf("Lipseste fisierul tabelei");
         return SQLITE_ERROR;
     }
     try {
@@ -122,8 +133,8 @@ int xCreate(sqlite3 *db, void *aux, int argc, const char *const *argv, sqlite3_v
         schema += ")";
         int rc = sqlite3_declare_vtab(db, schema.c_str());
         if (rc != SQLITE_OK) {
-            *error =
-                sqlite3_mprintf("%s: unusable columns (%s)", session->path().c_str(), sqlite3_errmsg(db));
+            *error = sqlite3_mprintf("Tabela %s are coloane nefolosibile (%s)", session->path().c_str(),
+                                     sqlite3_errmsg(db));
             return rc;
         }
         auto vtab = new DbfVtab();
@@ -235,9 +246,7 @@ void advance(DbfCursor *cursor, TableSession &session)
 bool rowidOf(sqlite3_value *value, std::int64_t *row)
 {
     switch (sqlite3_value_type(value)) {
-    case SQLITE_INTEGER:
-        *row = sqlite3_value_int64(value);
-        return true;
+    case SQLITE_INTEGER: *row = sqlite3_value_int64(value); return true;
     case SQLITE_FLOAT: {
         double d = sqlite3_value_double(value);
         *row = static_cast<std::int64_t>(d);
@@ -254,8 +263,7 @@ bool rowidOf(sqlite3_value *value, std::int64_t *row)
         }
         return false;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -286,6 +294,7 @@ int xFilter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
     return guarded(base->pVtab, [&] {
         DbfCursor *cursor = cursorOf(base);
         TableSession &session = sessionOf(base);
+        cursor->faults = SharedFile::faultCount();
         const bool lookup = idxNum >= ByColumn && idxNum < OrderedBy;
         session.beginRead(scannedFields(idxNum, idxStr, session.fields().size()),
                           lookup ? idxNum - ByColumn : -1);
@@ -309,6 +318,7 @@ int xFilter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
             }
         }
         advance(cursor, session);
+        requireIntact(cursor, session);
         return SQLITE_OK;
     });
 }
@@ -317,6 +327,7 @@ int xNext(sqlite3_vtab_cursor *base)
 {
     return guarded(base->pVtab, [&] {
         advance(cursorOf(base), sessionOf(base));
+        requireIntact(cursorOf(base), sessionOf(base));
         return SQLITE_OK;
     });
 }
@@ -371,17 +382,17 @@ int xUpdate(sqlite3_vtab *vtab, int argc, sqlite3_value **argv, sqlite3_int64 *r
             return SQLITE_OK;
         }
         if (argc != static_cast<int>(session.fields().size()) + 2)
-            return report(vtab, "wrong number of columns");
+            return report(vtab, "Numar gresit de coloane");
         if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
             // The row id is the record's place in the file; it cannot be chosen.
             if (sqlite3_value_type(argv[1]) != SQLITE_NULL)
-                return report(vtab, "the row id of a dBASE record is its position and cannot be set");
+                return report(vtab, "rowid-ul unei inregistrari dBASE este pozitia ei si nu poate fi ales");
             *rowid = session.insert(rowValues(session, argv + 2));
             return SQLITE_OK;
         }
         std::int64_t row = 0, newRow = 0;
         if (!rowidOf(argv[0], &row) || !rowidOf(argv[1], &newRow) || row != newRow)
-            return report(vtab, "the row id of a dBASE record is its position and cannot be changed");
+            return report(vtab, "rowid-ul unei inregistrari dBASE este pozitia ei si nu poate fi schimbat");
         session.update(row, rowValues(session, argv + 2));
         return SQLITE_OK;
     });
@@ -463,8 +474,15 @@ const sqlite3_module dbfModule = makeModule();
 
 } // namespace
 
-TableRegistry::TableRegistry(const std::string &folder, int folderFd) : m_folder(folder), m_folderFd(folderFd)
+TableRegistry::TableRegistry(const std::string &folder, int folderFd, FolderLock &lock)
+    : m_folder(folder), m_folderFd(folderFd), m_lock(lock)
 {
+}
+
+std::shared_ptr<TableSession> TableRegistry::find(const std::string &path) const
+{
+    auto it = m_sessions.find(path);
+    return it == m_sessions.end() ? nullptr : it->second.lock();
 }
 
 void TableRegistry::registerModule(sqlite3 *db)
@@ -514,8 +532,23 @@ void TableRegistry::commit()
     std::sort(tables.begin(), tables.end(),
               [](const TableSession *a, const TableSession *b) { return a->path() < b->path(); });
 
-    // One committer at a time in the folder: each plan reads the record counts as they are now.
-    FolderLock lock(m_folderFd);
+    // The writer's RESERVED lock was taken when its transaction or statement began, so the
+    // records it read are the ones it replaces; a statement run past Statement takes it now.
+    const bool ownHold = m_lock.level() < FolderLock::Level::Reserved;
+    if (ownHold)
+        m_lock.beginWrite();
+    struct Release
+    {
+        FolderLock &lock;
+        bool own;
+        ~Release()
+        {
+            if (own)
+                lock.endWrite();
+        }
+    } release{m_lock, ownHold};
+    // Readers finish first and no new one starts until the tables are whole again.
+    FolderLock::ExclusiveScope exclusive(m_lock, false);
     // The tables' own locks too, in path order, against writers that bypass SQL.
     std::vector<DbfTable::WriteLock> tableLocks;
     for (TableSession *session : tables)

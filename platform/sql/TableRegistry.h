@@ -1,6 +1,7 @@
 // The tables of one connection and the commit that carries their pending changes to disk.
 #pragma once
 
+#include "platform/sql/FolderLock.h"
 #include "platform/sql/TableSession.h"
 
 #include <map>
@@ -15,12 +16,14 @@ namespace platform {
 class TableRegistry
 {
 public:
-    TableRegistry(const std::string &folder, int folderFd);
+    TableRegistry(const std::string &folder, int folderFd, FolderLock &lock);
 
     // Registers our virtual-table module "quenta_dbf" on the connection.
     void registerModule(sqlite3 *db);
     // The session of a file; one per file however many names expose it.
     std::shared_ptr<TableSession> open(const std::string &path);
+    // The session of a file the connection exposes; null when none.
+    std::shared_ptr<TableSession> find(const std::string &path) const;
 
     // Transaction bookkeeping called from the module's callbacks.
     void joined(TableSession *session) { m_writers.insert(session); }
@@ -35,6 +38,7 @@ private:
 
     std::string m_folder;
     int m_folderFd;
+    FolderLock &m_lock;
     std::map<std::string, std::weak_ptr<TableSession>> m_sessions;
     std::set<TableSession *> m_writers;
     bool m_synced = false;

@@ -55,17 +55,79 @@ std::int64_t wallClockNow()
 
 } // namespace
 
+namespace {
+
+std::string fileName(const std::string &path)
+{
+    return path.substr(path.find_last_of('/') + 1);
+}
+
+bool sameLayout(const std::vector<DbfField> &a, const std::vector<DbfField> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].name != b[i].name || a[i].type != b[i].type || a[i].length != b[i].length ||
+            a[i].decimals != b[i].decimals || a[i].offset != b[i].offset)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 TableSession::TableSession(const std::string &path) : m_path(path)
 {
-    // A file that cannot be written still opens, for reading.
-    m_table = DbfTable::open(path, DbfTable::Mode::ReadWrite);
+    // A file that cannot be written still opens, for reading. The table takes no lock of its
+    // own: the folder's lock keeps writers apart and a replaced file is found by its identity.
+    m_table = DbfTable::open(path, DbfTable::Mode::Coordinated);
     m_fileRows = m_table->recordCount();
+    m_declared = m_table->fields();
     // Fields follow the deletion flag back to back.
     size_t start = 1;
     for (const DbfField &f : fields()) {
         m_starts.push_back(start);
         start += static_cast<size_t>(f.length);
     }
+}
+
+bool TableSession::reopenIfReplaced()
+{
+    struct stat st;
+    if (::stat(m_path.c_str(), &st) != 0) {
+        const int error = errno;
+        throw DbfError("Tabela " + fileName(m_path) + " nu mai poate fi deschisa: " + std::strerror(error));
+    }
+    const auto id = m_table->fileId();
+    if (id.first == static_cast<std::uint64_t>(st.st_dev) &&
+        id.second == static_cast<std::uint64_t>(st.st_ino))
+        return !m_layoutChanged;
+    // Another workstation packed or restructured the table (a rename over the old file): the
+    // next statement reads, and every write goes to, the file that carries the name now.
+    std::unique_ptr<DbfTable> table = DbfTable::open(m_path, DbfTable::Mode::Coordinated);
+    m_layoutChanged = !sameLayout(table->fields(), m_declared);
+    m_table = std::move(table);
+    m_fileRows = m_table->recordCount();
+    dropCaches();
+    return !m_layoutChanged;
+}
+
+std::string TableSession::shortfall() const
+{
+    const std::uint32_t promised = m_table->promisedCount();
+    const std::uint32_t present = m_table->recordCount();
+    if (promised <= present)
+        return {};
+    return "Tabela " + fileName(m_path) + ": antetul anunta " + std::to_string(promised) +
+           " inregistrari, fisierul are doar " + std::to_string(present) + "; lipsesc " +
+           std::to_string(promised - present) + " (fisier trunchiat)";
+}
+
+void TableSession::requireLayout() const
+{
+    if (m_layoutChanged)
+        throw DbfError("Tabela " + fileName(m_path) +
+                       " a fost restructurata de alta statie de lucru; incercati din nou");
 }
 
 TableSession::~TableSession()
@@ -120,6 +182,9 @@ void TableSession::checkCaches()
 
 void TableSession::beginRead(const std::vector<int> &cachedFields, int lookupField)
 {
+    if (!m_writing)
+        reopenIfReplaced();
+    requireLayout();
     m_table->refresh();
     if (!m_writing)
         m_fileRows = m_table->recordCount();
@@ -195,9 +260,9 @@ void TableSession::result(sqlite3_context *context, std::int64_t row, int field)
     sqlvalues::setResult(context, f, value(row, field));
 }
 
-std::int64_t TableSession::estimatedRows()
+std::int64_t TableSession::estimatedRows() const
 {
-    m_table->refresh();
+    // Planned while no lock is held: the count of the last read is near enough.
     if (!m_writing)
         return m_table->recordCount();
     return rowEnd();
@@ -352,6 +417,8 @@ void TableSession::beginWrite()
 {
     if (m_writing)
         return;
+    reopenIfReplaced();
+    requireLayout();
     m_table->refresh();
     m_fileRows = m_table->recordCount();
     m_writing = true;
@@ -377,7 +444,7 @@ void TableSession::setImage(std::int64_t row, std::string newImage)
 std::int64_t TableSession::insert(const std::vector<DbfValue> &values)
 {
     if (m_table->recordCount() + m_appended.size() >= 0xFFFFFFFFu)
-        throw DbfError(m_path + ": the table cannot hold more records");
+        throw DbfError("Tabela " + fileName(m_path) + " nu mai poate primi inregistrari");
     std::string record = m_table->encodeRecord(values);
     if (!m_marks.empty())
         m_undo.push_back({Undo::Kind::Append, 0, false, {}});
@@ -388,7 +455,8 @@ std::int64_t TableSession::insert(const std::vector<DbfValue> &values)
 void TableSession::update(std::int64_t row, const std::vector<DbfValue> &values)
 {
     if (!isLive(row))
-        throw DbfError(m_path + ": record " + std::to_string(row) + " no longer exists");
+        throw DbfError("Tabela " + fileName(m_path) + ": inregistrarea " + std::to_string(row) +
+                       " nu mai exista");
     std::string record = m_table->encodeRecord(values);
     // encodeRecord makes a live record; a record marked deleted cannot be updated anyway.
     setImage(row, std::move(record));
@@ -461,7 +529,8 @@ std::string TableSession::readBytes(std::uint64_t offset, std::uint64_t length) 
 {
     std::string bytes = m_table->readFileBytes(offset, static_cast<size_t>(length));
     if (bytes.size() != length)
-        throw DbfError("cannot read " + m_path + ": the file ended early");
+        throw DbfError("Tabela " + fileName(m_path) +
+                       " nu poate fi citita: fisierul se termina prea devreme");
     return bytes;
 }
 
@@ -470,7 +539,7 @@ TableSession::Plan TableSession::plan()
     m_table->refresh();
     const std::uint32_t current = m_table->recordCount();
     if (current < m_fileRows)
-        throw DbfError(m_path + ": the table lost records while the transaction was open");
+        throw DbfError("Tabela " + fileName(m_path) + " a pierdut inregistrari in timpul tranzactiei");
     Plan plan;
     plan.journal.path = m_path;
     plan.journal.originalSize = m_table->fileSize();

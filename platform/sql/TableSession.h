@@ -52,7 +52,15 @@ public:
     std::int64_t rowEnd() const { return m_fileRows + static_cast<std::int64_t>(m_appended.size()); }
     bool isLive(std::int64_t row) const;
     // Rows a scan would visit now, for the planner.
-    std::int64_t estimatedRows();
+    std::int64_t estimatedRows() const;
+    // Under the folder's lock: opens the file again when another workstation replaced it
+    // (pack, columns added or dropped). False when its columns are no longer the declared ones:
+    // the connection must expose the table anew before using it.
+    bool reopenIfReplaced();
+    bool layoutChanged() const { return m_layoutChanged; }
+    // A warning when the header promises more records than the file holds (the ones present
+    // are read); empty otherwise.
+    std::string shortfall() const;
     // The row's field as SQLite wants it.
     DbfValue value(std::int64_t row, int field) const;
     // The same handed straight to SQLite, from the column cache when it holds the field.
@@ -118,8 +126,12 @@ private:
     bool fromFile(std::int64_t row) const;
     EqualityIndex &index(int field);
 
+    void requireLayout() const;
+
     std::string m_path;
     std::unique_ptr<DbfTable> m_table;
+    std::vector<DbfField> m_declared; // the columns the connection declared for the table
+    bool m_layoutChanged = false;
     std::vector<size_t> m_starts; // where each field begins in a record image
     std::int64_t m_fileRows = 0;
     bool m_writing = false;

@@ -1,6 +1,7 @@
 // BEGIN/COMMIT/ROLLBACK, or a savepoint when a transaction is already open.
 #include "platform/sql/Transaction.h"
 
+#include "platform/sql/FolderLock.h"
 #include "platform/sql/SqlError.h"
 
 #include <sqlite3.h>
@@ -26,10 +27,19 @@ std::atomic<unsigned> savepointCounter{0};
 
 } // namespace
 
-Transaction::Transaction(sqlite3 *db)
+Transaction::Transaction(sqlite3 *db, FolderLock *lock)
 {
     if (sqlite3_get_autocommit(db)) {
-        run(db, "BEGIN");
+        if (lock)
+            lock->beginWrite();
+        try {
+            run(db, "BEGIN");
+        } catch (...) {
+            if (lock)
+                lock->endWrite();
+            throw;
+        }
+        m_lock = lock;
     } else {
         std::string name = "quenta_sp" + std::to_string(++savepointCounter);
         run(db, "SAVEPOINT " + name);
@@ -39,8 +49,15 @@ Transaction::Transaction(sqlite3 *db)
 }
 
 Transaction::Transaction(Transaction &&other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_savepoint(std::move(other.m_savepoint))
+    : m_db(std::exchange(other.m_db, nullptr)), m_lock(std::exchange(other.m_lock, nullptr)),
+      m_savepoint(std::move(other.m_savepoint))
 {
+}
+
+void Transaction::endHold()
+{
+    if (FolderLock *lock = std::exchange(m_lock, nullptr))
+        lock->endWrite();
 }
 
 Transaction::~Transaction()
@@ -57,7 +74,7 @@ Transaction::~Transaction()
 void Transaction::commit()
 {
     if (!m_db)
-        throw SqlError("no transaction is open", "COMMIT");
+        throw SqlError("Nicio tranzactie nu este deschisa", {});
     sqlite3 *db = m_db;
     if (m_savepoint.empty()) {
         try {
@@ -67,8 +84,10 @@ void Transaction::commit()
             if (!sqlite3_get_autocommit(db))
                 sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             m_db = nullptr;
+            endHold();
             throw;
         }
+        endHold();
     } else {
         run(db, "RELEASE " + m_savepoint);
     }
@@ -82,6 +101,11 @@ void Transaction::rollback()
     sqlite3 *db = std::exchange(m_db, nullptr);
     if (m_savepoint.empty()) {
         // An error inside a statement may already have ended the transaction.
+        struct End
+        {
+            Transaction *self;
+            ~End() { self->endHold(); }
+        } end{this};
         if (!sqlite3_get_autocommit(db))
             run(db, "ROLLBACK");
     } else if (!sqlite3_get_autocommit(db)) {

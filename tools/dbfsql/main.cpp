@@ -3,19 +3,24 @@
 //   dbfsql FOLDER SQL [VALUE...]   one statement, VALUEs bound to its ? in order
 //   dbfsql FOLDER                  statements from standard input, separated by ";", one transaction
 //   dbfsql --create FOLDER TABLE "IDOM N(10,0), NUMEP C(40), DATAF D"
+//   --timeout S before FOLDER: how long to wait for another workstation (10 s by default)
 //
 // A query prints CSV (RFC 4180, UTF-8, header line, NULL as an empty field); a change prints
-// "N rows changed". Any error is one line on standard error and exit status 1.
+// "N rows changed". Any error is one line on standard error and exit status 1; what the open of
+// the folder found amiss (a truncated table, say) is a warning line on standard error.
 #include "platform/dbase/DbfTypes.h"
 #include "platform/sql/Database.h"
+#include "platform/sql/FolderLock.h"
 
 #include <sqlite3.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -23,8 +28,22 @@
 
 namespace {
 
+std::string oneLine(std::string text);
+
 const char *usage =
-    "usage: dbfsql FOLDER [SQL [VALUE...]] | dbfsql --create FOLDER TABLE \"NAME TYPE(LEN[,DEC]), ...\"";
+    "usage: dbfsql [--timeout S] FOLDER [SQL [VALUE...]] | dbfsql [--timeout S] --create FOLDER TABLE "
+    "\"NAME TYPE(LEN[,DEC]), ...\"";
+
+std::chrono::milliseconds timeout = platform::FolderLock::kDefaultTimeout;
+
+// Opens the folder with the chosen timeout and tells what the open found amiss.
+std::unique_ptr<platform::Database> openFolder(const std::string &folder)
+{
+    auto db = std::make_unique<platform::Database>(folder, timeout);
+    for (const std::string &warning : db->warnings())
+        std::fprintf(stderr, "dbfsql: avertisment: %s\n", oneLine(warning).c_str());
+    return db;
+}
 
 std::string oneLine(std::string text)
 {
@@ -173,8 +192,7 @@ int create(const std::vector<std::string> &args)
             break;
         start = comma + 1;
     }
-    platform::Database db(args[0]);
-    db.createTable(args[1], fields);
+    openFolder(args[0])->createTable(args[1], fields);
     return 0;
 }
 
@@ -183,7 +201,16 @@ int create(const std::vector<std::string> &args)
 int main(int argc, char **argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) {
+    if (args.size() >= 2 && args[0] == "--timeout") {
+        static const std::regex seconds("[0-9]+(\\.[0-9]+)?");
+        if (!std::regex_match(args[1], seconds) || std::stod(args[1]) > 86400) {
+            std::fprintf(stderr, "%s\n", usage);
+            return 1;
+        }
+        timeout = std::chrono::milliseconds(static_cast<long long>(std::stod(args[1]) * 1000));
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.empty() || (args[0].compare(0, 1, "-") == 0 && args[0] != "--create")) {
         std::fprintf(stderr, "%s\n", usage);
         return 1;
     }
@@ -191,7 +218,8 @@ int main(int argc, char **argv)
         if (args[0] == "--create")
             return create(std::vector<std::string>(args.begin() + 1, args.end()));
 
-        platform::Database db(args[0]);
+        std::unique_ptr<platform::Database> opened = openFolder(args[0]);
+        platform::Database &db = *opened;
         if (args.size() >= 2) {
             platform::Statement statement = db.prepare(args[1]);
             if (static_cast<size_t>(statement.parameterCount()) != args.size() - 2) {

@@ -164,6 +164,17 @@ TEST(JournalTest, KilledCommitsLeaveEveryTableAllOldOrAllNew)
     std::uniform_int_distribution<int> delay(0, 250);
     long long lastGeneration = 0;
     int recovered = 0;
+    int witnessed = 0;
+    // A workstation open across the kills: when it next writes, the dead peer's half commit is
+    // rolled back first, never made permanent beside its own change.
+    Database witness(folder.path());
+    witness.createTable("Martor", {sqltest::field("ID", 'N', 10)});
+    // And one reading all along, whose scans must never see a half commit nor die of a signal.
+    const std::string scannerOut = folder.file("scans.txt");
+    const std::string scanner = std::string(QUENTA_PEER) + " scan " + sqltest::shellQuote(folder.path()) +
+                                " Unu 3600 > " + sqltest::shellQuote(scannerOut);
+    FILE *scanning = ::popen(("exec " + scanner).c_str(), "w");
+    ASSERT_NE(scanning, nullptr);
     for (int round = 0; round < 30; ++round) {
         const std::string child = QUENTA_CRASH_CHILD;
         const std::string dir = folder.path();
@@ -185,15 +196,33 @@ TEST(JournalTest, KilledCommitsLeaveEveryTableAllOldOrAllNew)
         ASSERT_EQ(::read(pipeFds[0], &signal, 1), 1) << "the child did not start";
         for (int commits = round % 3; commits > 0; --commits)
             ASSERT_EQ(::read(pipeFds[0], &signal, 1), 1) << "the child stopped committing";
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+        if (round % 2 == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+        } else {
+            // Every other kill aims at the apply itself: once the journal is there, the tables
+            // are being written.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!std::filesystem::exists(folder.file(DbfJournal::fileName)) &&
+                   std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            std::this_thread::sleep_for(std::chrono::microseconds(delay(random) * 4));
+        }
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
         ::close(pipeFds[0]);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped on its own: status " << status;
 
-        if (std::filesystem::exists(folder.file(DbfJournal::fileName)))
+        if (std::filesystem::exists(folder.file(DbfJournal::fileName))) {
             ++recovered;
+            if (recovered % 2 == 1) {
+                auto t = witness.transaction();
+                witness.execute("INSERT INTO Martor (ID) VALUES (?)", {std::int64_t{round}});
+                t.commit();
+                ++witnessed;
+                EXPECT_FALSE(std::filesystem::exists(folder.file(DbfJournal::fileName)));
+            }
+        }
         Database db(folder.path());
         Generation unu = checkConsistent(db, "Unu");
         Generation doi = checkConsistent(db, "Doi");
@@ -223,6 +252,30 @@ TEST(JournalTest, KilledCommitsLeaveEveryTableAllOldOrAllNew)
             break;
     }
     EXPECT_GT(lastGeneration, 0) << "no commit completed in 30 rounds";
+    EXPECT_GT(recovered, 0) << "no kill landed inside a commit";
+    EXPECT_GT(witness.rollbacksOfOthers(), 0) << "the witness never rolled a peer back";
+    {
+        Database db(folder.path());
+        EXPECT_EQ(sqltest::rows(db, "SELECT COUNT(*) FROM Martor"), std::to_string(witnessed));
+    }
+    // Closing its input stops the scanner; it must end on its own, not by a signal.
+    const int scannerStatus = ::pclose(scanning);
+    EXPECT_TRUE(WIFEXITED(scannerStatus) && WEXITSTATUS(scannerStatus) == 0) << "status " << scannerStatus;
+    std::ifstream scans(scannerOut);
+    std::string line;
+    int seen = 0;
+    while (std::getline(scans, line)) {
+        long long count = 0, low = 0, high = 0, sum = 0;
+        if (std::sscanf(line.c_str(), "%lld %lld %lld %lld", &count, &low, &high, &sum) != 4) {
+            ADD_FAILURE() << "scan failed: " << line;
+            continue;
+        }
+        ++seen;
+        EXPECT_EQ(low, high) << "a scan saw two generations: " << line;
+        EXPECT_EQ(count, 200 + 50 * low) << line;
+        EXPECT_EQ(sum, count * (count + 1) / 2) << line;
+    }
+    EXPECT_GT(seen, 0);
     std::printf("crash test: %lld generations committed, %d journals rolled back\n", lastGeneration,
                 recovered);
 }

@@ -120,6 +120,22 @@ TEST_F(SqlQueryModelTest, FetchesInChunksAndFindsIdsFurtherOn)
     EXPECT_EQ(model.index(4999, 2).data().toString(), QStringLiteral("6000"));
 }
 
+TEST_F(SqlQueryModelTest, HoldsNoLockBetweenChunksAndPicksUpCommitsMadeMeanwhile)
+{
+    fillFacturi(5000);
+    SqlQueryModel model(db);
+    model.setQuery("SELECT IDFACT FROM Facturi");
+    ASSERT_EQ(model.rowCount(), SqlQueryModel::kFetchChunk);
+    // Another connection (locks as another workstation would) commits between two chunks at
+    // once, instead of waiting for the list to be read to its end.
+    Database other(folder.path(), std::chrono::milliseconds(300));
+    other.execute("INSERT INTO Facturi (IDFACT, IDOM, TOTAL) VALUES (5001, 1, 1)");
+    model.fetchAll();
+    ASSERT_EQ(model.rowCount(), 5001);
+    for (int row : {0, SqlQueryModel::kFetchChunk - 1, SqlQueryModel::kFetchChunk, 5000})
+        EXPECT_EQ(model.index(row, 0).data().toInt(), row + 1) << row;
+}
+
 TEST_F(SqlQueryModelTest, RefreshRunsTheStatementAgain)
 {
     fillFacturi(3);

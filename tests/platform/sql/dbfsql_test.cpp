@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
@@ -128,6 +129,10 @@ TEST_F(DbfsqlTest, EveryErrorIsOneLineAndExitStatusOne)
         {{"--create", folder.path(), "Oameni", "A C(5)"}, "Oameni"},
         {{"--create", folder.path(), "Noua", "A X(5)"}, "A X(5)"},
         {{"--create", folder.path(), "Noua", "A C"}, "A C"},
+        {{"--create", folder.path(), "../evadat", "A C(5)"}, "../evadat"},
+        {{"--create", folder.path(), "sub/tabela", "A C(5)"}, "sub/tabela"},
+        {{"--help"}, "usage"},
+        {{"--timeout", "x", folder.path(), "SELECT 1"}, "usage"},
     };
     for (const Case &c : cases) {
         Result r = dbfsql(c.args);
@@ -144,6 +149,33 @@ TEST_F(DbfsqlTest, EveryErrorIsOneLineAndExitStatusOne)
     Result r = dbfsql({folder.path(), "SELECT * FROM Rupt"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Rupt.dbf"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("VIRTUAL"), std::string::npos) << "an internal statement shown: " << r.err;
+    EXPECT_FALSE(std::filesystem::exists(folder.path() + "/../evadat.dbf"));
+}
+
+TEST_F(DbfsqlTest, EntriesThatAreNoTablesAndCutFilesAreReportedByName)
+{
+    std::filesystem::create_directory(folder.file("Dosar.dbf"));
+    Result r = dbfsql({folder.path(), "SELECT * FROM Dosar"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Dosar.dbf nu este un fisier obisnuit"), std::string::npos) << r.err;
+    std::filesystem::remove(folder.file("Dosar.dbf"));
+
+    // The header promises three records, the file holds two: both are read, the third is missed aloud.
+    ASSERT_EQ(
+        dbfsql({folder.path(), "INSERT INTO Oameni (IDOM) SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3"})
+            .status,
+        0);
+    const std::string path = folder.file("Oameni.dbf");
+    const auto size = std::filesystem::file_size(path);
+    std::filesystem::resize_file(path, size - 1 - 69); // the end mark and one record of 69 bytes
+    r = dbfsql({folder.path(), "SELECT COUNT(*) FROM Oameni"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "COUNT(*)\r\n2\r\n");
+    EXPECT_NE(
+        r.err.find("avertisment: Tabela Oameni.dbf: antetul anunta 3 inregistrari, fisierul are doar 2"),
+        std::string::npos)
+        << r.err;
 }
 
 TEST_F(DbfsqlTest, SeveralProcessesCommittingAtOnceLoseNothing)

@@ -1,0 +1,250 @@
+// Several workstations on one data folder, each a process of its own: no lost update, a peer's
+// crash rolled back before anyone writes, replaced files followed, waits that end.
+#include "platform/sql/Database.h"
+#include "sql_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+using platform::Database;
+using platform::SqlError;
+using sqltest::ScratchFolder;
+
+namespace {
+
+// A child process with its standard input and output on pipes.
+class Peer
+{
+public:
+    explicit Peer(const std::vector<std::string> &args)
+    {
+        std::vector<char *> argv;
+        for (const std::string &arg : args)
+            argv.push_back(const_cast<char *>(arg.c_str()));
+        argv.push_back(nullptr);
+        int in[2], out[2];
+        EXPECT_EQ(::pipe(in), 0);
+        EXPECT_EQ(::pipe(out), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        EXPECT_EQ(posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        m_in = in[1];
+        m_out = out[0];
+    }
+    ~Peer()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGCONT);
+            ::kill(m_pid, SIGKILL);
+            wait();
+        }
+        ::close(m_in);
+        ::close(m_out);
+    }
+    Peer(const Peer &) = delete;
+    Peer &operator=(const Peer &) = delete;
+
+    // The next byte the child writes; 0 when it closed its output.
+    char read()
+    {
+        char c = 0;
+        return ::read(m_out, &c, 1) == 1 ? c : 0;
+    }
+    std::string readAll()
+    {
+        std::string text;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(m_out, buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<size_t>(n));
+        return text;
+    }
+    void write(const std::string &text)
+    {
+        EXPECT_EQ(::write(m_in, text.data(), text.size()), ssize_t(text.size()));
+    }
+    void signal(int number) { ::kill(m_pid, number); }
+    // The raw wait status.
+    int wait()
+    {
+        int status = 0;
+        if (m_pid > 0)
+            ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return status;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_in = -1;
+    int m_out = -1;
+};
+
+const std::string peerTool = QUENTA_PEER;
+
+TEST(WorkstationsTest, ReadModifyWriteIncrementsOfSeveralProcessesAreNeverLost)
+{
+    ScratchFolder folder("ws-increments");
+    {
+        Database db(folder.path());
+        db.createTable("C", {sqltest::field("IDOM", 'N', 10), sqltest::field("N", 'N', 10),
+                             sqltest::field("M", 'N', 10)});
+        db.execute("INSERT INTO C VALUES (1, 0, 0)");
+        db.execute("INSERT INTO C VALUES (2, 0, 0)");
+    }
+    const int times = 40;
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (const char *column : {"N", "N", "N", "M"})
+        peers.push_back(std::make_unique<Peer>(
+            std::vector<std::string>{peerTool, "increment", folder.path(), column, std::to_string(times)}));
+    for (auto &peer : peers) {
+        const int status = peer->wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    Database db(folder.path());
+    EXPECT_EQ(sqltest::rows(db, "SELECT IDOM, N, M FROM C ORDER BY IDOM"), "1,120,40|2,0,0");
+}
+
+TEST(WorkstationsTest, AnIdleConnectionWritesIntoThePackedAndWidenedFile)
+{
+    ScratchFolder folder("ws-replaced");
+    {
+        Database db(folder.path());
+        db.createTable("T", {sqltest::field("ID", 'N', 10)});
+        for (int id = 1; id <= 10; ++id)
+            db.execute("INSERT INTO T (ID) VALUES (?)", {std::int64_t{id}});
+        db.execute("DELETE FROM T WHERE ID > 5");
+    }
+    Peer idle({peerTool, "idle", folder.path()});
+    ASSERT_EQ(idle.read(), 'o');
+    {
+        // The idle workstation keeps neither table from being rewritten.
+        Database db(folder.path(), std::chrono::milliseconds(2000));
+        db.pack("T");
+        db.addColumns("T", {sqltest::field("X", 'C', 5)});
+    }
+    idle.write("\n");
+    EXPECT_EQ(idle.readAll(), "6");
+    const int status = idle.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    Database db(folder.path());
+    EXPECT_EQ(sqltest::rows(db, "SELECT ID, X FROM T ORDER BY ID"), "1,|2,|3,|4,|5,|99,");
+}
+
+TEST(WorkstationsTest, AStalledHolderMakesOthersBusyWithinTheTimeout)
+{
+    ScratchFolder folder("ws-stalled");
+    {
+        Database db(folder.path());
+        db.createTable("T", {sqltest::field("ID", 'N', 10)});
+    }
+    Peer holder({peerTool, "exclusive", folder.path()});
+    ASSERT_EQ(holder.read(), 'x');
+    holder.signal(SIGSTOP);
+
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        Database db(folder.path(), std::chrono::milliseconds(500));
+        ADD_FAILURE() << "the folder opened while another workstation held it";
+    } catch (const SqlError &e) {
+        EXPECT_TRUE(e.isBusy()) << e.what();
+        EXPECT_NE(std::string(e.what()).find("alta statie de lucru"), std::string::npos) << e.what();
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(450));
+    EXPECT_LT(waited, std::chrono::milliseconds(5000));
+
+    std::string out;
+    const std::string command = sqltest::shellQuote(QUENTA_BINARY_DIR "/bin/dbfsql") + " --timeout 0.5 " +
+                                sqltest::shellQuote(folder.path()) + " 'SELECT COUNT(*) FROM T' 2>&1";
+    EXPECT_NE(sqltest::runCommand(command, &out), 0);
+    EXPECT_NE(out.find("Dosarul de date este folosit de alta statie de lucru"), std::string::npos) << out;
+}
+
+TEST(WorkstationsTest, AScanSurvivesAFileCutShortByAnotherProgram)
+{
+    ScratchFolder folder("ws-truncated");
+    std::string path;
+    {
+        Database db(folder.path());
+        db.createTable("Big", {sqltest::field("ID", 'N', 10), sqltest::field("GEN", 'N', 10),
+                               sqltest::field("NUME", 'C', 60)});
+        auto t = db.transaction();
+        for (int id = 1; id <= 40000; ++id)
+            db.execute("INSERT INTO Big VALUES (?, 0, 'consumator')", {std::int64_t{id}});
+        t.commit();
+        path = db.tablePath("Big");
+    }
+    std::string original;
+    {
+        std::ifstream in(path, std::ios::binary);
+        original.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string scansPath = folder.file("scans.txt");
+    FILE *scanner =
+        ::popen(("exec " + sqltest::shellQuote(QUENTA_PEER) + " scan " + sqltest::shellQuote(folder.path()) +
+                 " Big 600 > " + sqltest::shellQuote(scansPath))
+                    .c_str(),
+                "w");
+    ASSERT_NE(scanner, nullptr);
+    // The scanner has the folder open and has read the table whole once.
+    const auto started = std::chrono::steady_clock::now();
+    std::error_code missing;
+    while ((std::filesystem::file_size(scansPath, missing) == 0 || missing) &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Cut the file to a fraction and put it back, again and again, as a program that knows
+    // nothing of our lock would.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (int round = 1; std::chrono::steady_clock::now() < end; ++round) {
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(original.size() / (2 + round % 5))), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << original;
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 + round % 20));
+    }
+    // The file whole again, scans see it whole.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const int status = ::pclose(scanner);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the scanner ended with status " << status;
+    std::ifstream scans(scansPath);
+    std::string line;
+    int whole = 0, errors = 0, partial = 0;
+    while (std::getline(scans, line)) {
+        if (line.compare(0, 7, "error: ") == 0) {
+            EXPECT_NE(line.find("Tabela Big.dbf"), std::string::npos) << line;
+            if (errors++ == 0)
+                std::printf("first failed scan: %s\n", line.c_str());
+            continue;
+        }
+        long long count = 0, low = 0, high = 0, sum = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lld %lld %lld %lld", &count, &low, &high, &sum), 4) << line;
+        // Whatever the scan saw is the records from the first on, each read as written.
+        EXPECT_EQ(sum, count * (count + 1) / 2) << line;
+        whole += count == 40000;
+        partial += count != 40000;
+    }
+    EXPECT_GT(whole, 0);
+    std::printf("scans: %d whole, %d of a shorter file, %d failed\n", whole, partial, errors);
+}
+
+} // namespace

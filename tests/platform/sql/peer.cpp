@@ -1,0 +1,113 @@
+// Another workstation for the multi-process tests: one of a few jobs on a data folder.
+//   increment FOLDER COLUMN K   K increments of C.COLUMN for IDOM=1, every other one read in a
+//                               transaction and written back from the value read
+//   scan FOLDER TABLE SECONDS   "count min max sum" of the table, a line per scan, until its
+//                               input closes (at most SECONDS); a failed scan prints "error: ..."
+//                               and goes on
+//   idle FOLDER                 opens the folder, says "o", waits for a line on standard input,
+//                               then inserts a row into T and says how many rows T has
+//   exclusive FOLDER            takes the folder EXCLUSIVE, says "x" and waits to be killed
+#include "platform/sql/Database.h"
+#include "platform/sql/FolderLock.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// True once the parent closed our standard input: time to stop.
+bool inputClosed()
+{
+    pollfd input{0, POLLIN, 0};
+    if (::poll(&input, 1, 0) <= 0)
+        return false;
+    char c;
+    return ::read(0, &c, 1) <= 0;
+}
+
+void say(const char *text)
+{
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: sql_peer JOB FOLDER ...\n");
+        return 2;
+    }
+    const std::string job = argv[1];
+    const std::string folder = argv[2];
+    try {
+        if (job == "exclusive") {
+            platform::FolderLock lock(folder, -1);
+            lock.beginWrite();
+            platform::FolderLock::ExclusiveScope exclusive(lock, false);
+            say("x");
+            for (;;)
+                ::pause();
+        }
+        platform::Database db(folder);
+        if (job == "increment" && argc == 5) {
+            const std::string column = argv[3];
+            const int times = std::stoi(argv[4]);
+            for (int i = 0; i < times; ++i) {
+                if (i % 2 == 0) {
+                    db.execute("UPDATE C SET " + column + " = " + column + " + 1 WHERE IDOM = 1");
+                    continue;
+                }
+                auto t = db.transaction();
+                platform::Statement read = db.prepare("SELECT " + column + " FROM C WHERE IDOM = 1");
+                if (!read.step())
+                    throw std::runtime_error("the record is gone");
+                const std::int64_t value = read.toInt(0);
+                read.reset();
+                db.execute("UPDATE C SET " + column + " = ? WHERE IDOM = 1", {value + 1});
+                t.commit();
+            }
+            return 0;
+        }
+        if (job == "scan" && argc == 5) {
+            const std::string table = argv[3];
+            const auto end =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(std::stoi(argv[4]) * 1000);
+            while (std::chrono::steady_clock::now() < end && !inputClosed()) {
+                try {
+                    platform::Statement scan =
+                        db.prepare("SELECT COUNT(*), MIN(GEN), MAX(GEN), SUM(ID) FROM " + table);
+                    scan.step();
+                    std::printf("%lld %lld %lld %lld\n", static_cast<long long>(scan.toInt(0)),
+                                static_cast<long long>(scan.toInt(1)), static_cast<long long>(scan.toInt(2)),
+                                static_cast<long long>(scan.toInt(3)));
+                } catch (const std::exception &e) {
+                    std::printf("error: %s\n", e.what());
+                }
+                std::fflush(stdout);
+            }
+            return 0;
+        }
+        if (job == "idle") {
+            say("o");
+            std::string line;
+            std::getline(std::cin, line);
+            db.execute("INSERT INTO T (ID) VALUES (99)");
+            platform::Statement count = db.prepare("SELECT COUNT(*) FROM T");
+            count.step();
+            std::printf("%lld", static_cast<long long>(count.toInt(0)));
+            return 0;
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "sql_peer: %s\n", e.what());
+        return 1;
+    }
+    std::fprintf(stderr, "sql_peer: unknown job %s\n", job.c_str());
+    return 2;
+}
