@@ -101,6 +101,9 @@ int main(int argc, char *argv[])
     if (argc < 2 || argc % 2 != 0)
         return usage();
     const std::string folder = argv[1];
+    // A folder name never starts with "-": such an argument is an option we do not know.
+    if (folder.empty() || folder[0] == '-')
+        return usage();
     int lookups = 5000;
     int receipts = 10000;
     for (int i = 2; i + 1 < argc; i += 2) {

@@ -332,6 +332,9 @@ int main(int argc, char *argv[])
             return usage();
     }
     const std::string folder = argv[1];
+    // A folder name never starts with "-": such an argument is an option we do not know.
+    if (folder.empty() || folder[0] == '-')
+        return usage();
     if (std::filesystem::exists(folder + "/Facturi.dbf") || std::filesystem::exists(folder + "/Oameni.dbf")) {
         std::fprintf(stderr, "quenta-datagen: %s already holds tables\n", folder.c_str());
         return 1;
