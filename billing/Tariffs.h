@@ -1,0 +1,21 @@
+// The tariff routines: the water price of a quantity by the tariff mode, and the rounding
+// of late-payment penalties.
+#pragma once
+
+#include "billing/Currency.h"
+#include "billing/TariffSettings.h"
+
+namespace billing {
+
+// The average water price per m3 of a quantity. Callers pass months = 1: the cost is that of
+// the monthly quantity divided by the quantity itself. A quantity or months of 0 give 0.
+Currency WaterUnitPrice(const TariffSettings &settings, Currency quantity, Currency months, Currency persons);
+
+// The water value in lei of a quantity read over a number of months. Months of exactly 0
+// price at PRETUA whatever the mode; persons of 0 in the per-person mode give 0.
+Currency WaterAmount(const TariffSettings &settings, Currency quantity, Currency months, Currency persons);
+
+// Penalties to two decimals, or to whole lei when PENALROUND is on, by trunc(x + 0.5).
+double RoundPenalty(const TariffSettings &settings, double x);
+
+} // namespace billing
