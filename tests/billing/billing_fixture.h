@@ -1,0 +1,48 @@
+// A scratch data folder with the program's tables and settings file, for the billing tests.
+#pragma once
+
+#include "billing/TariffSettings.h"
+#include "platform/ini/IniFile.h"
+#include "platform/sql/Database.h"
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+namespace billingtest {
+
+class DataFolder
+{
+public:
+    // A fresh folder under the build tree holding the eight empty tables.
+    explicit DataFolder(const std::string &name);
+    ~DataFolder();
+    DataFolder(const DataFolder &) = delete;
+    DataFolder &operator=(const DataFolder &) = delete;
+
+    const std::string &path() const { return m_path; }
+    platform::Database &db() { return *m_db; }
+    platform::IniFile &ixo() { return m_ixo; }
+
+    // Writes the CONST keys of the settings, the way the administration form saves them.
+    void saveSettings(const billing::TariffSettings &settings);
+    std::string index(const char *key) const;
+
+    // A consumer; dates and texts as the table takes them.
+    void addConsumer(std::int64_t idom, const std::string &loc, const std::string &name, int tip, double idx,
+                     double cota, int persons = 1, const std::string &canal = "DA",
+                     const std::string &meter = "");
+
+    // Every row of a query as text cells, rows joined by "|", cells by ",".
+    std::string rows(const std::string &sql, std::initializer_list<platform::Value> values = {});
+
+private:
+    std::string m_path;
+    std::unique_ptr<platform::Database> m_db;
+    platform::IniFile m_ixo;
+};
+
+// Runs a command, returning its exit status; its standard output lands in *out when given.
+int runCommand(const std::string &command, std::string *out = nullptr);
+
+} // namespace billingtest
