@@ -29,13 +29,14 @@ std::optional<ConsumerAccount> LoadAccount(platform::Database &db, std::int64_t 
         platform::Statement st = db.prepare("SELECT SUMA, RESTANTA FROM Chitante WHERE IDOM=?");
         st.bind(1, idom);
         while (st.step())
-            account.collected += storedAmount(st.toDouble(0)) + storedAmount(st.toDouble(1));
+            account.collected =
+                account.collected + storedAmount(st.toDouble(0)) + storedAmount(st.toDouble(1));
     }
     tx.commit();
     return account;
 }
 
-std::optional<Balance> ConsumerBalance(platform::Database &db, const TariffSettings &settings,
+std::optional<Balance> ConsumerBalance(platform::Database &db, const AdminSettings &settings,
                                        std::int64_t idom, QDate date, QDate today)
 {
     const std::optional<ConsumerAccount> account = LoadAccount(db, idom);

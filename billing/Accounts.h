@@ -15,10 +15,10 @@ namespace billing {
 
 struct ConsumerAccount
 {
-    Currency REST;
+    Money REST;
     PenaltyStop stop;
     std::vector<InvoiceAmount> invoices; // oldest first
-    Currency collected;                  // SUMA + RESTANTA over the receipts
+    Money collected;                     // SUMA + RESTANTA over the receipts
 };
 
 // The consumer's opening balance, penalty stop, invoices and receipts; nothing when there is
@@ -26,7 +26,7 @@ struct ConsumerAccount
 std::optional<ConsumerAccount> LoadAccount(platform::Database &db, std::int64_t idom);
 
 // ShowBalance's computation for one consumer at a date.
-std::optional<Balance> ConsumerBalance(platform::Database &db, const TariffSettings &settings,
+std::optional<Balance> ConsumerBalance(platform::Database &db, const AdminSettings &settings,
                                        std::int64_t idom, QDate date, QDate today);
 
 } // namespace billing

@@ -9,77 +9,79 @@ std::string formatUnpaidEntry(const UnpaidEntry &entry)
     return formatMoney(entry.amount) + ";" + formatMoney(entry.penalty);
 }
 
-double PenaltyForAmount(const TariffSettings &s, const PenaltyStop &stop, QDate date, QDate invoiceDate,
+double PenaltyForAmount(const AdminSettings &s, const PenaltyStop &stop, QDate date, QDate invoiceDate,
                         double amount, UnpaidList *unpaid)
 {
-    if (!s.PENAL)
+    if (!s.Penal)
         return 0;
     const QDate reference = stop.active ? stop.date : date;
     if (!reference.isValid() || !invoiceDate.isValid())
         return 0;
-    const QDate due = invoiceDate.addDays(s.ZIPEN);
+    const QDate due = invoiceDate.addDays(s.ZiPen);
     if (due > reference)
         return 0;
     double periods = 0;
-    if (s.PENPE == static_cast<int>(PenaltyPeriod::Luna))
+    if (s.PenPe == frame::PenaltyPeriod::Luna)
         periods = (12 * reference.year() + reference.month()) - (12 * due.year() + due.month()) + 1;
-    else if (s.PENPE == static_cast<int>(PenaltyPeriod::Zi))
+    else if (s.PenPe == frame::PenaltyPeriod::Zi)
         periods = static_cast<double>(reference.toJulianDay() - due.toJulianDay() + 1);
-    const double penalty = RoundPenalty(s, s.PENPROC * periods / 100 * amount);
+    const double penalty = RoundPenalty(s, s.PenProc * periods / 100 * amount);
     if (unpaid)
         unpaid->push_back({amount, penalty});
     return penalty;
 }
 
-Balance ComputeBalance(const TariffSettings &s, Currency opening, const std::vector<InvoiceAmount> &invoices,
-                       Currency collected, const PenaltyStop &stop, QDate date, QDate today)
+Balance ComputeBalance(const AdminSettings &s, Money opening, const std::vector<InvoiceAmount> &invoices,
+                       Money collected, const PenaltyStop &stop, QDate date, QDate today)
 {
     Balance b;
     b.opening = opening;
     b.collected = collected;
     for (const InvoiceAmount &invoice : invoices)
-        b.invoiced += invoice.total;
-    const QDate openingDate = (invoices.empty() ? today : invoices.front().date).addDays(-s.ZIPEN - 1);
+        b.invoiced = b.invoiced + invoice.total;
+    const QDate openingDate = (invoices.empty() ? today : invoices.front().date).addDays(-s.ZiPen - 1);
     b.rest = opening + b.invoiced - collected;
 
-    Currency r = b.rest;
-    for (auto it = invoices.rbegin(); it != invoices.rend() && r > Currency(); ++it) {
-        const Currency part = r < it->total ? r : it->total;
-        b.penalties += PenaltyForAmount(s, stop, date, it->date, part.toDouble(), &b.unpaid);
-        r -= it->total;
+    Money r = b.rest;
+    for (auto it = invoices.rbegin(); it != invoices.rend() && r > Money(); ++it) {
+        const Money part = r < it->total ? r : it->total;
+        b.penalties += PenaltyForAmount(s, stop, date, it->date, toDouble(part), &b.unpaid);
+        r = r - it->total;
     }
-    if (r > Currency())
-        b.penalties += PenaltyForAmount(s, stop, date, openingDate, r.toDouble(), &b.unpaid);
+    if (r > Money())
+        b.penalties += PenaltyForAmount(s, stop, date, openingDate, toDouble(r), &b.unpaid);
 
-    b.restToPay = b.rest.toDouble() + b.penalties;
-    b.enforcementAllowed = Currency::fromText(formatMoney(b.restToPay)) >= Currency::fromWhole(5);
+    b.restToPay = toDouble(b.rest) + b.penalties;
+    b.enforcementAllowed =
+        Money::fromText(QString::fromStdString(formatMoney(b.restToPay))).value_or(Money()) >=
+        Money::fromLei(5);
     return b;
 }
 
-double ConsumerPenalties(const TariffSettings &s, const std::vector<InvoiceAmount> &invoicesNewestFirst,
+double ConsumerPenalties(const AdminSettings &s, const std::vector<InvoiceAmount> &invoicesNewestFirst,
                          const PenaltyStop &stop, double unpaid, QDate today)
 {
-    if (!s.PENAL)
+    if (!s.Penal)
         return 0;
     const QDate reference = stop.active ? stop.date : today;
-    QDate openingDate = reference.addDays(-s.ZIPEN - 1);
+    QDate openingDate = reference.addDays(-s.ZiPen - 1);
     UnpaidList ownList;
     double penalty = 0;
     double r = unpaid;
     for (const InvoiceAmount &invoice : invoicesNewestFirst) {
         if (r <= 0)
             break;
-        const double total = invoice.total.toDouble();
+        const double total = toDouble(invoice.total);
         penalty += PenaltyForAmount(s, stop, today, invoice.date, r < total ? r : total, &ownList);
         r -= total;
-        openingDate = invoice.date.addDays(-s.ZIPEN - 1);
+        openingDate = invoice.date.addDays(-s.ZiPen - 1);
     }
     if (r > 0)
         penalty += PenaltyForAmount(s, stop, today, openingDate, r, &ownList);
     return penalty;
 }
 
-PaymentSplit SplitPayment(const TariffSettings &s, const UnpaidList &unpaid, bool hasInvoices, double paid)
+PaymentSplit SplitPayment(const AdminSettings &s, const UnpaidList &unpaid, bool hasInvoices, double paid)
 {
     double current = 0, arrears = 0, penalty = 0;
     double r = paid;

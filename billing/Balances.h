@@ -2,8 +2,7 @@
 // of a payment into penalty, arrears and current parts.
 #pragma once
 
-#include "billing/Currency.h"
-#include "billing/TariffSettings.h"
+#include "billing/Tariffs.h"
 
 #include <QDate>
 
@@ -35,23 +34,23 @@ struct PenaltyStop
 
 // The penalty of one amount invoiced at invoiceDate, at date (or at the stop date). When a
 // penalty is due, appends the amount and the penalty to *unpaid.
-double PenaltyForAmount(const TariffSettings &settings, const PenaltyStop &stop, QDate date,
-                        QDate invoiceDate, double amount, UnpaidList *unpaid);
+double PenaltyForAmount(const AdminSettings &settings, const PenaltyStop &stop, QDate date, QDate invoiceDate,
+                        double amount, UnpaidList *unpaid);
 
 // An invoice as the balance reads it: DATAF and TOTAL.
 struct InvoiceAmount
 {
     QDate date;
-    Currency total;
+    Money total;
 };
 
 // What the balance panel shows for one consumer at a date.
 struct Balance
 {
-    Currency opening;   // "Sold initial": REST
-    Currency invoiced;  // "Total facturat"
-    Currency collected; // "Total incasat": SUMA + RESTANTA
-    Currency rest;      // REST + invoiced - collected
+    Money opening;   // "Sold initial": REST
+    Money invoiced;  // "Total facturat"
+    Money collected; // "Total incasat": SUMA + RESTANTA
+    Money rest;      // REST + invoiced - collected
     double penalties = 0;
     double restToPay = 0;            // "Rest de plata": rest + penalties
     bool enforcementAllowed = false; // "Executare silita": the shown rest to pay is at least 5.00
@@ -61,15 +60,14 @@ struct Balance
 // The balance at date. invoices are the consumer's invoices oldest first; today stands in for
 // the oldest invoice date when there is none. Payments settle the oldest debts first, so the
 // unpaid part is the newest invoices, walked newest first.
-Balance ComputeBalance(const TariffSettings &settings, Currency opening,
-                       const std::vector<InvoiceAmount> &invoices, Currency collected,
-                       const PenaltyStop &stop, QDate date, QDate today);
+Balance ComputeBalance(const AdminSettings &settings, Money opening,
+                       const std::vector<InvoiceAmount> &invoices, Money collected, const PenaltyStop &stop,
+                       QDate date, QDate today);
 
 // The penalty total of an unpaid amount at today, for invoice printing. invoices are the
 // consumer's invoices newest first. The unpaid list it builds is its own and is dropped.
-double ConsumerPenalties(const TariffSettings &settings,
-                         const std::vector<InvoiceAmount> &invoicesNewestFirst, const PenaltyStop &stop,
-                         double unpaid, QDate today);
+double ConsumerPenalties(const AdminSettings &settings, const std::vector<InvoiceAmount> &invoicesNewestFirst,
+                         const PenaltyStop &stop, double unpaid, QDate today);
 
 struct PaymentSplit
 {
@@ -80,7 +78,7 @@ struct PaymentSplit
 
 // Splits a paid amount over the unpaid list of the balance at the payment date, oldest entry
 // first; the newest invoice's entry takes the rest as current when the consumer has invoices.
-PaymentSplit SplitPayment(const TariffSettings &settings, const UnpaidList &unpaid, bool hasInvoices,
+PaymentSplit SplitPayment(const AdminSettings &settings, const UnpaidList &unpaid, bool hasInvoices,
                           double paid);
 
 } // namespace billing

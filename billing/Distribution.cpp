@@ -1,7 +1,8 @@
 #include "billing/Distribution.h"
 
 #include "billing/Tariffs.h"
-#include "platform/ini/IniFile.h"
+#include "frame/core/Checks.h"
+#include "frame/core/SettingsStore.h"
 #include "platform/sql/Database.h"
 
 #include <cmath>
@@ -11,7 +12,8 @@ namespace billing {
 
 namespace {
 
-const QString indexSection = QStringLiteral("INDEX");
+using frame::SewerMode;
+using frame::TariffMode;
 
 std::string isoDate(QDate date)
 {
@@ -39,7 +41,7 @@ std::optional<Billed> readConsumer(platform::Statement &st, std::int64_t idom)
     b.IDX = st.toDouble(0);
     b.COTA = st.toDouble(1);
     b.NRPERS = st.toDouble(2);
-    b.canal = CollapseBlanks(st.toText(3)) == "DA";
+    b.canal = frame::CollapseSpaces(QString::fromStdString(st.toText(3))) == QLatin1String("DA");
     // A statement left on a row keeps the connection busy, and the run table could not be dropped.
     st.reset();
     return b;
@@ -52,17 +54,17 @@ struct InvoiceRow
     std::int64_t IDX1 = 0;
 };
 
-InvoiceRow priceInvoice(const TariffSettings &s, const DistributionInput &in, const Billed &c,
-                        double oldIndex, double shareSum, double abonament)
+InvoiceRow priceInvoice(const AdminSettings &s, const DistributionInput &in, const Billed &c, double oldIndex,
+                        double shareSum, double abonament)
 {
     InvoiceRow row;
     double q = 0; // the quantity the water price applies to
     double sewerQuantity = 0;
-    const Currency persons = round4(c.NRPERS);
+    const Money persons = round4(c.NRPERS);
     switch (in.type()) {
     case DistributionType::Pausal:
         row.CONSUMA = c.COTA;
-        row.PRETUA = WaterUnitPrice(s, round4(c.COTA), Currency::fromWhole(1), persons).toDouble();
+        row.PRETUA = toDouble(WaterUnitPrice(s, round4(c.COTA), Money::fromLei(1), persons));
         q = c.COTA;
         sewerQuantity = c.COTA;
         row.IDX1 = static_cast<std::int64_t>(c.IDX + std::trunc(c.COTA));
@@ -70,10 +72,10 @@ InvoiceRow priceInvoice(const TariffSettings &s, const DistributionInput &in, co
     case DistributionType::Individual: {
         row.CONSUMA = in.newIndex - oldIndex;
         row.PIERDERE = in.losses;
-        const bool monthsRead = s.MODTARIFAPA == TariffMode::Variabil || s.MODTARIFAPA == TariffMode::DupaOm;
+        const bool monthsRead = s.ModTarifApa == TariffMode::Variabil || s.ModTarifApa == TariffMode::DupaOm;
         row.NRLUNI = monthsRead ? in.months : 1;
         q = row.CONSUMA + row.PIERDERE;
-        row.PRETUA = q == 0 ? 0 : WaterAmount(s, round4(q), round4(row.NRLUNI), persons).toDouble() / q;
+        row.PRETUA = q == 0 ? 0 : toDouble(WaterAmount(s, round4(q), round4(row.NRLUNI), persons)) / q;
         sewerQuantity = row.CONSUMA;
         row.IDX1 = static_cast<std::int64_t>(std::trunc(in.newIndex));
         break;
@@ -81,19 +83,19 @@ InvoiceRow priceInvoice(const TariffSettings &s, const DistributionInput &in, co
     case DistributionType::Comun:
         row.CONSUMA = round2((in.newIndex - oldIndex) * c.COTA / shareSum);
         row.PIERDERE = round2(in.losses * c.COTA / shareSum);
-        row.PRETUA = s.PRETUA.toDouble();
+        row.PRETUA = toDouble(s.PretUApa);
         q = row.CONSUMA + row.PIERDERE;
         sewerQuantity = row.CONSUMA;
         row.IDX1 = static_cast<std::int64_t>(std::trunc(in.newIndex));
         break;
     }
-    row.PRETUC = c.canal ? s.PRETUC.toDouble() : 0;
-    switch (s.canal) {
+    row.PRETUC = c.canal ? toDouble(s.PretUC) : 0;
+    switch (s.Canal) {
     case SewerMode::Fix: row.TOTAL = q * row.PRETUA + row.PRETUC + abonament; break;
     case SewerMode::Mc: row.TOTAL = q * (row.PRETUA + row.PRETUC) + abonament; break;
     case SewerMode::Pers: row.TOTAL = q * row.PRETUA + c.NRPERS * row.PRETUC + abonament; break;
     case SewerMode::Proc:
-        row.TOTAL = q * row.PRETUA + s.PROCVAL * sewerQuantity / 100 * row.PRETUC + abonament;
+        row.TOTAL = q * row.PRETUA + s.ProcVal * sewerQuantity / 100 * row.PRETUC + abonament;
         break;
     }
     return row;
@@ -105,38 +107,24 @@ const char *runColumns =
 
 } // namespace
 
-bool MonthsShown(DistributionType type, TariffMode mode)
+bool MonthsShown(DistributionType type, frame::TariffMode mode)
 {
     return (type == DistributionType::Individual && mode == TariffMode::Variabil) ||
            mode == TariffMode::DupaOm;
 }
 
-std::string CollapseBlanks(const std::string &text)
-{
-    std::string out;
-    for (char ch : text) {
-        if (ch == ' ' && (out.empty() || out.back() == ' '))
-            continue;
-        out += ch;
-    }
-    while (!out.empty() && out.back() == ' ')
-        out.pop_back();
-    return out;
-}
-
-RunResult DistributeConsumption(platform::Database &db, platform::IniFile &ixo, const TariffSettings &s,
+RunResult DistributeConsumption(platform::Database &db, frame::SettingsStore &store, const AdminSettings &s,
                                 const DistributionInput &in, const std::vector<std::int64_t> &ids,
                                 std::int64_t cursor, const RunProgress &progress)
 {
     if (ids.empty())
         throw BillingError("Nu aveti nici un platitor in lista!");
-    const QString firstNumber = QString::number(in.firstNumber);
-    ixo.write(indexSection, QStringLiteral("NRF"), firstNumber);
+    store.WriteIndex(QStringLiteral("NRF"), in.firstNumber);
 
     RunResult result;
     try {
         platform::Transaction tx = db.transaction();
-        result.IDDIS = ixo.takeNext(indexSection, QStringLiteral("IDDIS"));
+        result.IDDIS = store.NextID(QStringLiteral("IDDIS"));
 
         const std::string any = anyValue;
         const ConsumerFilter &f = in.filter;
@@ -168,7 +156,7 @@ RunResult DistributeConsumption(platform::Database &db, platform::IniFile &ixo, 
         }
         if (shareSum == 0)
             shareSum = 1;
-        const double abonament = s.ABDA ? s.ABVAL.toDouble() * in.months : 0;
+        const double abonament = s.AbDA ? toDouble(s.AbVal) * in.months : 0;
 
         db.execute("DROP TABLE IF EXISTS temp.RunFacturi");
         db.execute(std::string("CREATE TEMP TABLE RunFacturi (") + runColumns + ")");
@@ -180,8 +168,8 @@ RunResult DistributeConsumption(platform::Database &db, platform::IniFile &ixo, 
             const std::string date = isoDate(in.date);
             int done = 0;
             for (const Billed &c : billed) {
-                const std::int64_t idfact = ixo.takeNext(indexSection, QStringLiteral("IDFACT"));
-                const std::int64_t nrf = ixo.takeNext(indexSection, QStringLiteral("NRF"));
+                const std::int64_t idfact = store.NextID(QStringLiteral("IDFACT"));
+                const std::int64_t nrf = store.NextID(QStringLiteral("NRF"));
                 const InvoiceRow row = priceInvoice(s, in, c, oldIndex, shareSum, abonament);
 
                 update.reset();
@@ -208,12 +196,13 @@ RunResult DistributeConsumption(platform::Database &db, platform::IniFile &ixo, 
     } catch (...) {
         // The ids already taken stay taken: handing them back could give one id to two
         // workstations. Only the next invoice number goes back, so the next run proposes it.
-        ixo.write(indexSection, QStringLiteral("NRF"), firstNumber);
+        store.WriteIndex(QStringLiteral("NRF"), in.firstNumber);
         throw;
     }
     // The series is proposed again next time only once it has really been used.
-    ixo.write(QStringLiteral("CONST"), QStringLiteral("SERIEFACTURA"), QString::fromStdString(in.series));
-    result.nextNumber = ixo.readCounter(indexSection, QStringLiteral("NRF"));
+    store.WriteSharedIni(QStringLiteral("CONST"), QStringLiteral("SERIEFACTURA"),
+                         QString::fromStdString(in.series));
+    result.nextNumber = store.ReadIndex(QStringLiteral("NRF"));
     return result;
 }
 

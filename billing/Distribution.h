@@ -3,7 +3,7 @@
 #pragma once
 
 #include "billing/ConsumerList.h"
-#include "billing/TariffSettings.h"
+#include "billing/Tariffs.h"
 
 #include <QDate>
 
@@ -15,8 +15,10 @@
 
 namespace platform {
 class Database;
-class IniFile;
-} // namespace platform
+}
+namespace frame {
+class SettingsStore;
+}
 
 namespace billing {
 
@@ -41,7 +43,7 @@ struct DistributionInput
     double newIndex = 0;   // "Index nou" (types 1 and 2)
     double losses = 0;     // "Pierdere"
     double months = 1;     // "Luni citite"; 1 wherever the field is hidden
-    std::string series;    // SERIEF, trimmed, doubled blanks collapsed
+    std::string series;    // SERIEF, trimmed, doubled blanks collapsed (CollapseSpaces)
     std::int64_t firstNumber = 1;
     QDate date;
     std::string obs1, obs2;
@@ -50,10 +52,7 @@ struct DistributionInput
 };
 
 // Whether "Luni citite" is shown (and read) for a type under a tariff mode.
-bool MonthsShown(DistributionType type, TariffMode mode);
-
-// Trims and collapses doubled blanks, as series and remarks are stored.
-std::string CollapseBlanks(const std::string &text);
+bool MonthsShown(DistributionType type, frame::TariffMode mode);
 
 struct RunResult
 {
@@ -62,16 +61,20 @@ struct RunResult
     std::int64_t nextNumber = 0; // INDEX/NRF after the run
 };
 
+// The audit log's action texts of an issued and of an undone run.
+inline constexpr const char *AddRunAction = "Adaugare Consum";
+inline constexpr const char *UndoRunAction = "Stergere Consum";
+
 using RunProgress = std::function<void(int done, int total)>;
 
 // Issues one run over the consumers `ids`, in that order. The run row, the index updates and
 // the invoices commit together or not at all; the consumers are read inside the transaction,
 // so a change another workstation committed meanwhile is billed, never overwritten. The
-// counters IDDIS, IDFACT and NRF are taken from the settings file `ixo`; on a failure the ids
+// counters IDDIS, IDFACT and NRF are taken from the shared settings file; on a failure the ids
 // taken stay taken and NRF is set back to the first number. `cursor` is the consumer whose
 // index is the old reading of types 1 and 2.
-RunResult DistributeConsumption(platform::Database &db, platform::IniFile &ixo,
-                                const TariffSettings &settings, const DistributionInput &input,
+RunResult DistributeConsumption(platform::Database &db, frame::SettingsStore &store,
+                                const AdminSettings &settings, const DistributionInput &input,
                                 const std::vector<std::int64_t> &ids, std::int64_t cursor,
                                 const RunProgress &progress = {});
 

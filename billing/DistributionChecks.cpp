@@ -71,7 +71,7 @@ std::optional<InvoiceRef> FindInvoiceInMonth(platform::Database &db, std::int64_
     return InvoiceRef{st.toText(0), st.toInt(1), dateOf(st, 2), {}};
 }
 
-bool CheckDistribution(platform::Database &db, const TariffSettings &settings, const DistributionInput &in,
+bool CheckDistribution(platform::Database &db, const AdminSettings &settings, const DistributionInput &in,
                        const std::vector<ListedConsumer> &listed, const ListedConsumer *current,
                        const CheckUi &ui)
 {
@@ -103,7 +103,7 @@ bool CheckDistribution(platform::Database &db, const TariffSettings &settings, c
                     " mc!\n Continuam asa?",
                 MessageKind::Warning))
         return false;
-    if (MonthsShown(type, settings.MODTARIFAPA) && !(in.months > 0)) {
+    if (MonthsShown(type, settings.ModTarifApa) && !(in.months > 0)) {
         ui.problem(CheckField::NrLuni, "Numar de luni incorect!");
         return false;
     }

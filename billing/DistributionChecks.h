@@ -65,7 +65,7 @@ struct CheckUi
 // Runs every check in order and stops at the first refusal or Nu. `input` comes normalised:
 // months already 1 where the field is hidden, the series collapsed. `current` is the consumer
 // under the cursor (null on an empty list).
-bool CheckDistribution(platform::Database &db, const TariffSettings &settings, const DistributionInput &input,
+bool CheckDistribution(platform::Database &db, const AdminSettings &settings, const DistributionInput &input,
                        const std::vector<ListedConsumer> &listed, const ListedConsumer *current,
                        const CheckUi &ui);
 

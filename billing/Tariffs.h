@@ -2,20 +2,22 @@
 // of late-payment penalties.
 #pragma once
 
-#include "billing/Currency.h"
-#include "billing/TariffSettings.h"
+#include "billing/Rounding.h"
+#include "frame/core/AdminSettings.h"
 
 namespace billing {
 
+using frame::AdminSettings;
+
 // The average water price per m3 of a quantity. Callers pass months = 1: the cost is that of
 // the monthly quantity divided by the quantity itself. A quantity or months of 0 give 0.
-Currency WaterUnitPrice(const TariffSettings &settings, Currency quantity, Currency months, Currency persons);
+Money WaterUnitPrice(const AdminSettings &settings, Money quantity, Money months, Money persons);
 
 // The water value in lei of a quantity read over a number of months. Months of exactly 0
-// price at PRETUA whatever the mode; persons of 0 in the per-person mode give 0.
-Currency WaterAmount(const TariffSettings &settings, Currency quantity, Currency months, Currency persons);
+// price at PretUApa whatever the mode; persons of 0 in the per-person mode give 0.
+Money WaterAmount(const AdminSettings &settings, Money quantity, Money months, Money persons);
 
-// Penalties to two decimals, or to whole lei when PENALROUND is on, by trunc(x + 0.5).
-double RoundPenalty(const TariffSettings &settings, double x);
+// Penalties to two decimals, or to whole lei when PenalRound is on, by trunc(x + 0.5).
+double RoundPenalty(const AdminSettings &settings, double x);
 
 } // namespace billing

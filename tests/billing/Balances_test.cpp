@@ -7,9 +7,9 @@ using namespace billing;
 
 namespace {
 
-Currency c(const char *text)
+Money c(const char *text)
 {
-    return Currency::fromText(text);
+    return Money::fromText(QString::fromLatin1(text)).value();
 }
 
 QDate d(const char *iso)
@@ -17,13 +17,13 @@ QDate d(const char *iso)
     return QDate::fromString(QLatin1String(iso), Qt::ISODate);
 }
 
-TariffSettings penalties(PenaltyPeriod period = PenaltyPeriod::Luna)
+AdminSettings penalties(frame::PenaltyPeriod period = frame::PenaltyPeriod::Luna)
 {
-    TariffSettings s;
-    s.PENAL = true;
-    s.ZIPEN = 30;
-    s.PENPROC = 1;
-    s.PENPE = static_cast<int>(period);
+    AdminSettings s;
+    s.Penal = true;
+    s.ZiPen = 30;
+    s.PenProc = 1;
+    s.PenPe = period;
     return s;
 }
 
@@ -42,23 +42,23 @@ TEST(Penalties, ByMonthByDayAndStopDate)
     struct Case
     {
         const char *name;
-        TariffSettings settings;
+        AdminSettings settings;
         PenaltyStop stop;
         const char *date, *invoiceDate;
         double amount;
         const char *expected; // the unpaid list after the call; empty when no entry
     };
-    TariffSettings off = penalties();
-    off.PENAL = false;
-    TariffSettings otherPeriod = penalties();
-    otherPeriod.PENPE = 2;
-    TariffSettings wholeLei = penalties(PenaltyPeriod::Zi);
-    wholeLei.PENALROUND = true;
+    AdminSettings off = penalties();
+    off.Penal = false;
+    AdminSettings otherPeriod = penalties();
+    otherPeriod.PenPe = static_cast<frame::PenaltyPeriod>(2);
+    AdminSettings wholeLei = penalties(frame::PenaltyPeriod::Zi);
+    wholeLei.PenalRound = true;
     const Case cases[] = {
         {"penalties off", off, {}, "2026-12-31", "2026-01-01", 100, ""},
         {"due on the reference date, month", penalties(), {}, "2026-03-31", "2026-03-01", 100, "100.00;1.00"},
         {"due on the reference date, day",
-         penalties(PenaltyPeriod::Zi),
+         penalties(frame::PenaltyPeriod::Zi),
          {},
          "2026-03-31",
          "2026-03-01",
@@ -66,7 +66,7 @@ TEST(Penalties, ByMonthByDayAndStopDate)
          "100.00;1.00"},
         {"not yet due", penalties(), {}, "2026-03-30", "2026-03-01", 100, ""},
         {"three calendar months", penalties(), {}, "2026-05-15", "2026-03-01", 100, "100.00;3.00"},
-        {"46 days", penalties(PenaltyPeriod::Zi), {}, "2026-05-15", "2026-03-01", 100, "100.00;46.00"},
+        {"46 days", penalties(frame::PenaltyPeriod::Zi), {}, "2026-05-15", "2026-03-01", 100, "100.00;46.00"},
         {"across a year", penalties(), {}, "2027-01-05", "2026-11-20", 50, "50.00;1.00"},
         {"stopped at a date",
          penalties(),
@@ -86,7 +86,7 @@ TEST(Penalties, ByMonthByDayAndStopDate)
         {"unknown period kind", otherPeriod, {}, "2026-05-15", "2026-03-01", 100, "100.00;0.00"},
         {"whole lei", wholeLei, {}, "2026-04-03", "2026-03-01", 33.3, "33.30;1.00"},
         {"two decimals, trunc",
-         penalties(PenaltyPeriod::Zi),
+         penalties(frame::PenaltyPeriod::Zi),
          {},
          "2026-04-03",
          "2026-03-01",
@@ -111,14 +111,14 @@ TEST(Balances, UnpaidListNewestFirstAndOpeningBalanceLast)
     struct Case
     {
         const char *name;
-        TariffSettings settings;
+        AdminSettings settings;
         const char *opening;
         std::vector<InvoiceAmount> invoices;
         const char *collected, *date;
         const char *rest, *penalties, *restToPay, *unpaid;
     };
-    TariffSettings off = penalties();
-    off.PENAL = false;
+    AdminSettings off = penalties();
+    off.Penal = false;
     const Case cases[] = {
         {"two newest invoices unpaid", penalties(), "50", three, "150", "2026-04-30", "140.00", "2.20",
          "142.20", "60.00;0.60 | 80.00;1.60"},
@@ -158,7 +158,7 @@ TEST(Balances, SumsStayExactAndEnforcementStartsAtFiveLei)
     // Ten invoices of 0.10 paid by one receipt of 1.00 leave exactly nothing.
     std::vector<InvoiceAmount> tenths(10, {QDate(2026, 1, 1), c("0.1")});
     Balance b = ComputeBalance(penalties(), {}, tenths, c("1"), {}, QDate(2026, 12, 1), QDate(2026, 12, 1));
-    EXPECT_EQ(b.rest, Currency());
+    EXPECT_EQ(b.rest, Money());
     EXPECT_TRUE(b.unpaid.empty());
 
     struct Case
@@ -168,7 +168,7 @@ TEST(Balances, SumsStayExactAndEnforcementStartsAtFiveLei)
     };
     for (const Case &t : {Case{"5", true}, Case{"4.99", false}, Case{"5.01", true}, Case{"-10", false}}) {
         SCOPED_TRACE(t.opening);
-        b = ComputeBalance(TariffSettings{}, c(t.opening), {}, {}, {}, QDate(2026, 1, 1), QDate(2026, 1, 1));
+        b = ComputeBalance(AdminSettings{}, c(t.opening), {}, {}, {}, QDate(2026, 1, 1), QDate(2026, 1, 1));
         EXPECT_EQ(b.enforcementAllowed, t.allowed);
     }
 }
@@ -181,8 +181,8 @@ TEST(Balances, ConsumerPenaltiesForPrinting)
     EXPECT_EQ(formatMoney(ConsumerPenalties(penalties(), newestFirst, {}, 30, d("2026-04-30"))), "0.30");
     EXPECT_EQ(ConsumerPenalties(penalties(), newestFirst, {true, d("2026-03-01")}, 140, d("2026-04-30")),
               0.0);
-    TariffSettings off = penalties();
-    off.PENAL = false;
+    AdminSettings off = penalties();
+    off.Penal = false;
     EXPECT_EQ(ConsumerPenalties(off, newestFirst, {}, 150, d("2026-04-30")), 0.0);
 }
 
@@ -208,8 +208,8 @@ TEST(Payments, SplitOverUnpaidEntries)
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.name);
-        TariffSettings s = penalties();
-        s.PENALROUND = t.wholeLei;
+        AdminSettings s = penalties();
+        s.PenalRound = t.wholeLei;
         const PaymentSplit split = SplitPayment(s, t.unpaid, t.hasInvoices, t.paid);
         EXPECT_EQ(formatMoney(split.penalty), t.penalty);
         EXPECT_EQ(formatMoney(split.current), t.current);

@@ -93,8 +93,8 @@ TEST(NumberingChecks, RefusalsAndQuestionsInOrder)
 {
     DataFolder folder("checks");
     addInvoices(folder);
-    TariffSettings variable;
-    variable.MODTARIFAPA = TariffMode::Variabil;
+    AdminSettings variable;
+    variable.ModTarifApa = frame::TariffMode::Variabil;
     const ListedConsumer popescu{1, "Popescu", 100}, ionescu{2, "Ionescu", 100};
 
     DistributionInput base;

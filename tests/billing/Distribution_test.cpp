@@ -14,17 +14,17 @@ using billingtest::DataFolder;
 
 namespace {
 
-Currency c(const char *text)
+Money c(const char *text)
 {
-    return Currency::fromText(text);
+    return Money::fromText(QString::fromLatin1(text)).value();
 }
 
-TariffSettings fixedPrice(const char *water, const char *sewer = "0")
+AdminSettings fixedPrice(const char *water, const char *sewer = "0")
 {
-    TariffSettings s;
-    s.MODTARIFAPA = TariffMode::Fix;
-    s.PRETUA = c(water);
-    s.PRETUC = c(sewer);
+    AdminSettings s;
+    s.ModTarifApa = frame::TariffMode::Fix;
+    s.PretUApa = c(water);
+    s.PretUC = c(sewer);
     return s;
 }
 
@@ -45,13 +45,13 @@ const char *invoiceColumns =
     "PRETUC, ABONAMENT, TOTAL), NRLUNI, IDX0, IDX1 FROM Facturi ORDER BY IDOM";
 
 // Runs over every consumer of the type, in the list's order, the cursor on the first.
-RunResult distribute(DataFolder &folder, const TariffSettings &s, const DistributionInput &in)
+RunResult distribute(DataFolder &folder, const AdminSettings &s, const DistributionInput &in)
 {
     const std::vector<ListedConsumer> listed = ListConsumers(folder.db(), in.filter);
     std::vector<std::int64_t> ids;
     for (const ListedConsumer &consumer : listed)
         ids.push_back(consumer.IDOM);
-    return DistributeConsumption(folder.db(), folder.ixo(), s, in, ids, ids.empty() ? 0 : ids.front());
+    return DistributeConsumption(folder.db(), folder.store(), s, in, ids, ids.empty() ? 0 : ids.front());
 }
 
 std::string indexes(DataFolder &folder)
@@ -92,13 +92,13 @@ TEST(Distribution, IndividualMeterOverSeveralMonthsOnSteps)
 {
     DataFolder folder("individual-steps");
     folder.addConsumer(1, "Sat", "Ionescu", 1, 100, 0, 1, "NU");
-    TariffSettings s;
-    s.MODTARIFAPA = TariffMode::Variabil;
-    s.PRAG1 = c("5");
-    s.PRAG2 = c("10");
-    s.PRAG3 = c("20");
-    s.PRET1 = c("2");
-    s.PRET2 = c("3");
+    AdminSettings s;
+    s.ModTarifApa = frame::TariffMode::Variabil;
+    s.Prag[0] = c("5");
+    s.Prag[1] = c("10");
+    s.Prag[2] = c("20");
+    s.Pret[0] = c("2");
+    s.Pret[1] = c("3");
     DistributionInput in = input(DistributionType::Individual, 112);
     in.months = 2;
     distribute(folder, s, in);
@@ -113,8 +113,8 @@ TEST(Distribution, CommonMeterSharedByQuota)
     folder.addConsumer(2, "Bloc", "B", 2, 100, 1);
     folder.addConsumer(3, "Bloc", "C", 2, 0, 2);
     // The common meter prices at the fixed price even when the mode is another.
-    TariffSettings s = fixedPrice("2");
-    s.MODTARIFAPA = TariffMode::DupaOm;
+    AdminSettings s = fixedPrice("2");
+    s.ModTarifApa = frame::TariffMode::DupaOm;
     const RunResult run = distribute(folder, s, input(DistributionType::Comun, 110, 4));
     EXPECT_EQ(folder.rows(invoiceColumns), "1,2.50|1.00|2.00|0.00|0.00|7.00,1.0,100,110|"
                                            "2,2.50|1.00|2.00|0.00|0.00|7.00,1.0,100,110|"
@@ -139,25 +139,25 @@ TEST(Distribution, SewerageModesAndSubscription)
 {
     struct Case
     {
-        SewerMode mode;
+        frame::SewerMode mode;
         const char *canal;
         const char *total;
     };
     // 4 m3 at 2, sewerage 1.5, 3 persons, 50 percent, subscription 5 a month.
-    const Case cases[] = {{SewerMode::Fix, "DA", "14.50"},
-                          {SewerMode::Mc, "DA", "19.00"},
-                          {SewerMode::Pers, "DA", "17.50"},
-                          {SewerMode::Proc, "DA", "16.00"},
-                          {SewerMode::Mc, "NU", "13.00"}};
+    const Case cases[] = {{frame::SewerMode::Fix, "DA", "14.50"},
+                          {frame::SewerMode::Mc, "DA", "19.00"},
+                          {frame::SewerMode::Pers, "DA", "17.50"},
+                          {frame::SewerMode::Proc, "DA", "16.00"},
+                          {frame::SewerMode::Mc, "NU", "13.00"}};
     for (const Case &t : cases) {
         SCOPED_TRACE(static_cast<int>(t.mode));
         DataFolder folder("sewer");
         folder.addConsumer(1, "Sat", "Popescu", 0, 0, 4, 3, t.canal);
-        TariffSettings s = fixedPrice("2", "1.5");
-        s.canal = t.mode;
-        s.PROCVAL = 50;
-        s.ABDA = true;
-        s.ABVAL = c("5");
+        AdminSettings s = fixedPrice("2", "1.5");
+        s.Canal = t.mode;
+        s.ProcVal = 50;
+        s.AbDA = true;
+        s.AbVal = c("5");
         distribute(folder, s, input(DistributionType::Pausal));
         EXPECT_EQ(folder.rows("SELECT printf('%.2f %.2f', ABONAMENT, TOTAL) FROM Facturi"),
                   std::string("5.00 ") + t.total);
@@ -185,7 +185,7 @@ TEST(Distribution, NumbersRunRowAndTextsAsTyped)
     const RunResult run = distribute(folder, fixedPrice("2"), in);
     EXPECT_EQ(run.nextNumber, 103);
     EXPECT_EQ(folder.index("NRF"), "103");
-    EXPECT_EQ(folder.ixo().read(QStringLiteral("CONST"), QStringLiteral("SERIEFACTURA")), "APA");
+    EXPECT_EQ(folder.store().ReadSharedIni(QStringLiteral("CONST"), QStringLiteral("SERIEFACTURA")), "APA");
     // Consecutive numbers in the list's order (LOC, NUMEP), one run id for all.
     EXPECT_EQ(folder.rows("SELECT IDOM, SERIEF, NRF, DATAF, IDDIS FROM Facturi ORDER BY NRF"),
               "3,APA,100,2026-03-15,1|2,APA,101,2026-03-15,1|1,APA,102,2026-03-15,1");
@@ -213,7 +213,7 @@ TEST(Distribution, FailedRunLeavesTablesAndSetsBackTheNumber)
     EXPECT_EQ(folder.index("NRF"), "100");
     EXPECT_EQ(folder.index("IDDIS"), "2");
     EXPECT_NE(folder.index("IDFACT"), "");
-    EXPECT_EQ(folder.ixo().read(QStringLiteral("CONST"), QStringLiteral("SERIEFACTURA")), "");
+    EXPECT_EQ(folder.store().ReadSharedIni(QStringLiteral("CONST"), QStringLiteral("SERIEFACTURA")), "");
 
     // The next run goes through and numbers from the typed number again, with new ids.
     folder.db().execute("UPDATE Oameni SET IDX=0 WHERE IDOM=2");
@@ -252,7 +252,7 @@ TEST(Distribution, BillsTheIndexAnotherProcessCommittedAfterTheList)
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-    DistributeConsumption(folder.db(), folder.ixo(), fixedPrice("3"), in, {1}, 1);
+    DistributeConsumption(folder.db(), folder.store(), fixedPrice("3"), in, {1}, 1);
     EXPECT_EQ(folder.rows("SELECT printf('%.2f', CONSUMA), IDX0, IDX1 FROM Facturi"), "5.00,145,150");
 }
 
@@ -272,14 +272,15 @@ TEST(Distribution, RunsOfSeveralProcessesAtOnce)
             int status = 1;
             try {
                 platform::Database db(folder.path());
-                platform::IniFile ixo(QString::fromStdString(folder.path() + "/Ixo.i"));
+                const QString path = QString::fromStdString(folder.path());
+                frame::SettingsStore store(path, path);
                 DistributionInput in = input(DistributionType::Pausal);
                 in.filter.LOC = "Loc" + std::to_string(p);
                 in.firstNumber = 1000 * (p + 1);
                 std::vector<std::int64_t> ids;
                 for (const ListedConsumer &c : ListConsumers(db, in.filter))
                     ids.push_back(c.IDOM);
-                DistributeConsumption(db, ixo, fixedPrice("2"), in, ids, ids.front());
+                DistributeConsumption(db, store, fixedPrice("2"), in, ids, ids.front());
                 status = 0;
             } catch (...) {
             }

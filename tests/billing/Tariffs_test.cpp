@@ -1,5 +1,5 @@
 // Tariff modes, penalty rounding and the conversions of money.
-#include "billing/Currency.h"
+#include "billing/Rounding.h"
 #include "billing/Tariffs.h"
 
 #include <gtest/gtest.h>
@@ -8,49 +8,49 @@ using namespace billing;
 
 namespace {
 
-Currency c(const char *text)
+Money c(const char *text)
 {
-    return Currency::fromText(text);
+    return Money::fromText(QString::fromLatin1(text)).value();
 }
 
-TariffSettings fixed(const char *price)
+AdminSettings fixed(const char *price)
 {
-    TariffSettings s;
-    s.MODTARIFAPA = TariffMode::Fix;
-    s.PRETUA = c(price);
+    AdminSettings s;
+    s.ModTarifApa = frame::TariffMode::Fix;
+    s.PretUApa = c(price);
     return s;
 }
 
-TariffSettings steps()
+AdminSettings steps()
 {
-    TariffSettings s;
-    s.MODTARIFAPA = TariffMode::Variabil;
-    s.PRETUA = c("7");
-    s.PRAG1 = c("5");
-    s.PRAG2 = c("10");
-    s.PRAG3 = c("20");
-    s.PRET1 = c("2");
-    s.PRET2 = c("3");
-    s.PRET3 = c("4");
-    s.PRET4 = c("5");
+    AdminSettings s;
+    s.ModTarifApa = frame::TariffMode::Variabil;
+    s.PretUApa = c("7");
+    s.Prag[0] = c("5");
+    s.Prag[1] = c("10");
+    s.Prag[2] = c("20");
+    s.Pret[0] = c("2");
+    s.Pret[1] = c("3");
+    s.Pret[2] = c("4");
+    s.Pret[3] = c("5");
     return s;
 }
 
-TariffSettings perPerson()
+AdminSettings perPerson()
 {
-    TariffSettings s;
-    s.MODTARIFAPA = TariffMode::DupaOm;
-    s.PRETUA = c("7");
-    s.OM1 = c("3");
-    s.OM2 = c("4");
-    s.OM3 = c("6");
+    AdminSettings s;
+    s.ModTarifApa = frame::TariffMode::DupaOm;
+    s.PretUApa = c("7");
+    s.Om[0] = c("3");
+    s.Om[1] = c("4");
+    s.Om[2] = c("6");
     return s;
 }
 
 struct TariffCase
 {
     const char *name;
-    TariffSettings settings;
+    AdminSettings settings;
     const char *quantity, *months, *persons;
     const char *amount;    // WaterAmount
     const char *unitPrice; // WaterUnitPrice
@@ -77,7 +77,7 @@ TEST(Tariffs, EveryModeOnAndBetweenItsBounds)
         {"per person, above the allowance", perPerson(), "8", "1", "2", "36", "4.5"},
         {"per person, two months above", perPerson(), "16", "2", "2", "72", "2.25"},
         {"per person, no persons", perPerson(), "8", "1", "0", "0", "6"},
-        {"no mode", TariffSettings{}, "8", "1", "1", "0", "0"},
+        {"no mode", AdminSettings{}, "8", "1", "1", "0", "0"},
     };
     for (const TariffCase &t : cases) {
         SCOPED_TRACE(t.name);
@@ -88,13 +88,13 @@ TEST(Tariffs, EveryModeOnAndBetweenItsBounds)
 
 TEST(Tariffs, ZeroMonthsOrQuantityNeverDivide)
 {
-    for (const TariffSettings &s : {fixed("2"), steps(), perPerson()}) {
+    for (const AdminSettings &s : {fixed("2"), steps(), perPerson()}) {
         // No months: the fixed price whatever the mode.
-        EXPECT_EQ(WaterAmount(s, c("4"), c("0"), c("1")), round4(4 * s.PRETUA.toLongDouble()));
-        EXPECT_EQ(WaterAmount(s, c("0"), c("1"), c("1")), Currency());
-        if (s.MODTARIFAPA != TariffMode::Fix) {
-            EXPECT_EQ(WaterUnitPrice(s, c("0"), c("1"), c("1")), Currency());
-            EXPECT_EQ(WaterUnitPrice(s, c("4"), c("0"), c("1")), Currency());
+        EXPECT_EQ(WaterAmount(s, c("4"), c("0"), c("1")), round4(4 * toReal(s.PretUApa)));
+        EXPECT_EQ(WaterAmount(s, c("0"), c("1"), c("1")), Money());
+        if (s.ModTarifApa != frame::TariffMode::Fix) {
+            EXPECT_EQ(WaterUnitPrice(s, c("0"), c("1"), c("1")), Money());
+            EXPECT_EQ(WaterUnitPrice(s, c("4"), c("0"), c("1")), Money());
         }
     }
 }
@@ -108,29 +108,25 @@ TEST(Tariffs, RoundPenalty)
         double wholeLei;
     };
     const Case cases[] = {{1.125, 1.13, 1}, {2.4, 2.4, 2}, {2.5, 2.5, 3}, {1.005, 1.0, 1}, {0, 0, 0}};
-    TariffSettings s;
+    AdminSettings s;
     for (const Case &t : cases) {
         SCOPED_TRACE(t.x);
-        s.PENALROUND = false;
+        s.PenalRound = false;
         EXPECT_DOUBLE_EQ(RoundPenalty(s, t.x), t.cents);
-        s.PENALROUND = true;
+        s.PenalRound = true;
         EXPECT_DOUBLE_EQ(RoundPenalty(s, t.x), t.wholeLei);
     }
 }
 
-TEST(Currency, RoundingsAndTexts)
+TEST(Rounding, NamedRoundingsAndShownMoney)
 {
-    EXPECT_EQ(round4(2.5L / Currency::scale).scaled(), 2); // ties go to even
-    EXPECT_EQ(round4(3.5L / Currency::scale).scaled(), 4);
-    EXPECT_EQ(round4(-2.16666L).scaled(), -21667);
+    EXPECT_EQ(round4(2.5L / Money::Scale).units(), 2); // ties go to even
+    EXPECT_EQ(round4(3.5L / Money::Scale).units(), 4);
+    EXPECT_EQ(round4(-2.16666L).units(), -21667);
     EXPECT_DOUBLE_EQ(round2(0.125), 0.12);
     EXPECT_DOUBLE_EQ(round2(2.5), 2.5);
     EXPECT_DOUBLE_EQ(round2(3.3333), 3.33);
-    EXPECT_EQ(c("12.5").scaled(), 125000);
-    EXPECT_EQ(c("-0.0001").scaled(), -1);
-    EXPECT_EQ(c("abc"), Currency());
-    EXPECT_EQ(c(""), Currency());
-    EXPECT_EQ(storedAmount(7.04).scaled(), 70400);
+    EXPECT_EQ(storedAmount(7.04).units(), 70400);
     EXPECT_EQ(formatMoney(7.035), "7.04");
     EXPECT_EQ(formatMoney(-7.035), "-7.04");
     EXPECT_EQ(formatMoney(-0.001), "0.00");

@@ -1,8 +1,8 @@
 // A scratch data folder with the program's tables and settings file, for the billing tests.
 #pragma once
 
-#include "billing/TariffSettings.h"
-#include "platform/ini/IniFile.h"
+#include "frame/core/AdminSettings.h"
+#include "frame/core/SettingsStore.h"
 #include "platform/sql/Database.h"
 
 #include <initializer_list>
@@ -22,13 +22,12 @@ public:
 
     const std::string &path() const { return m_path; }
     platform::Database &db() { return *m_db; }
-    platform::IniFile &ixo() { return m_ixo; }
+    frame::SettingsStore &store() { return m_store; }
 
-    // Writes the CONST keys of the settings, the way the administration form saves them.
-    void saveSettings(const billing::TariffSettings &settings);
+    // Writes the tariff and penalty keys as the administration form saves them.
+    void saveSettings(const frame::AdminSettings &settings);
     std::string index(const char *key) const;
 
-    // A consumer; dates and texts as the table takes them.
     void addConsumer(std::int64_t idom, const std::string &loc, const std::string &name, int tip, double idx,
                      double cota, int persons = 1, const std::string &canal = "DA",
                      const std::string &meter = "");
@@ -39,7 +38,7 @@ public:
 private:
     std::string m_path;
     std::unique_ptr<platform::Database> m_db;
-    platform::IniFile m_ixo;
+    frame::SettingsStore m_store;
 };
 
 // Runs a command, returning its exit status; its standard output lands in *out when given.

@@ -13,7 +13,10 @@
 #include "billing/Accounts.h"
 #include "billing/Distribution.h"
 #include "billing/DistributionChecks.h"
-#include "platform/ini/IniFile.h"
+#include "frame/core/AuditLog.h"
+#include "frame/core/Checks.h"
+#include "frame/core/Services.h"
+#include "frame/core/SettingsStore.h"
 #include "platform/sql/Database.h"
 
 #include <algorithm>
@@ -36,13 +39,18 @@ struct Refusal
     std::string text;
 };
 
+std::string collapse(const std::string &text)
+{
+    return frame::CollapseSpaces(QString::fromStdString(text)).toStdString();
+}
+
 std::string oneLine(std::string text)
 {
     for (char &c : text)
         if (c == '\n' || c == '\r')
             c = ' ';
     const auto first = text.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : CollapseBlanks(text.substr(first));
+    return first == std::string::npos ? std::string() : collapse(text.substr(first));
 }
 
 double number(const std::string &text, const char *what)
@@ -84,7 +92,8 @@ void checkWidth(const std::string &text, int width, const char *what)
         throw Refusal{std::string(what) + " are mai mult de " + std::to_string(width) + " caractere"};
 }
 
-int distribute(platform::Database &db, platform::IniFile &ixo, const std::vector<std::string> &args)
+int distribute(platform::Database &db, frame::SettingsStore &store, const AdminSettings &settings,
+               frame::AuditLog &log, const std::vector<std::string> &args)
 {
     std::map<std::string, std::string> options;
     bool yes = false;
@@ -106,7 +115,6 @@ int distribute(platform::Database &db, platform::IniFile &ixo, const std::vector
         if (!options.count(required))
             throw Refusal{std::string("lipseste ") + required};
 
-    const TariffSettings settings = LoadTariffSettings(ixo);
     DistributionInput in;
     in.filter.TIP = static_cast<int>(whole(options["--type"], "--type"));
     if (in.filter.TIP < 0 || in.filter.TIP > 2)
@@ -117,12 +125,12 @@ int distribute(platform::Database &db, platform::IniFile &ixo, const std::vector
     in.filter.SERIEC = options["--meter"];
     in.newIndex = number(options["--index"], "--index");
     in.losses = number(options["--losses"], "--losses");
-    in.months = MonthsShown(in.type(), settings.MODTARIFAPA) ? number(options["--months"], "--months") : 1;
-    in.series = CollapseBlanks(options["--series"]);
+    in.months = MonthsShown(in.type(), settings.ModTarifApa) ? number(options["--months"], "--months") : 1;
+    in.series = collapse(options["--series"]);
     in.firstNumber = whole(options["--first"], "--first");
     in.date = date(options["--date"]);
-    in.obs1 = CollapseBlanks(options["--obs1"]);
-    in.obs2 = CollapseBlanks(options["--obs2"]);
+    in.obs1 = collapse(options["--obs1"]);
+    in.obs2 = collapse(options["--obs2"]);
     checkWidth(in.series, 24, "seria");
     checkWidth(in.obs1, 160, "--obs1");
     checkWidth(in.obs2, 160, "--obs2");
@@ -142,16 +150,17 @@ int distribute(platform::Database &db, platform::IniFile &ixo, const std::vector
     std::vector<std::int64_t> ids;
     for (const ListedConsumer &c : listed)
         ids.push_back(c.IDOM);
-    const RunResult run = DistributeConsumption(db, ixo, settings, in, ids, current->IDOM);
+    const RunResult run = DistributeConsumption(db, store, settings, in, ids, current->IDOM);
+    log.WriteLog(QLatin1String(AddRunAction));
     std::cout << run.IDDIS << "\n";
     return 0;
 }
 
-int balance(platform::Database &db, platform::IniFile &ixo, const std::vector<std::string> &args, bool split)
+int balance(platform::Database &db, const AdminSettings &settings, const std::vector<std::string> &args,
+            bool split)
 {
     if (args.size() != (split ? 3u : 2u))
         throw Refusal{usage};
-    const TariffSettings settings = LoadTariffSettings(ixo);
     const std::int64_t idom = whole(args[0], "IDOM");
     const QDate at = date(args[1]);
     const std::optional<ConsumerAccount> account = LoadAccount(db, idom);
@@ -187,19 +196,25 @@ int run(const std::vector<std::string> &args)
          {"Oameni", "Facturi", "Distrib", "Chitante", "Plati", "Furniz", "Conturi", "Log"})
         if (!db.hasTable(table))
             throw Refusal{"Baza de date " + folder + " NU este corecta!"};
-    platform::IniFile ixo(QString::fromStdString(folder + "/Ixo.i"));
+    const QString dataFolder = QString::fromStdString(folder);
+    frame::SettingsStore store(dataFolder, dataFolder);
+    AdminSettings settings;
+    // No home folder: reading the settings must not make a backup folder.
+    frame::LoadSettings(settings, store, QString());
+    frame::AuditLog log(db, store, frame::CurrentLogUser());
     const std::string &command = args[1];
     const std::vector<std::string> rest(args.begin() + 2, args.end());
     if (command == "distribute")
-        return distribute(db, ixo, rest);
+        return distribute(db, store, settings, log, rest);
     if (command == "undo") {
         if (rest.size() != 1)
             throw Refusal{usage};
         std::cout << UndoDistribution(db, whole(rest[0], "IDDIS")) << "\n";
+        log.WriteLog(QLatin1String(UndoRunAction));
         return 0;
     }
     if (command == "balance" || command == "split")
-        return balance(db, ixo, rest, command == "split");
+        return balance(db, settings, rest, command == "split");
     throw Refusal{usage};
 }
 

@@ -1,25 +1,25 @@
-#include "billing/Currency.h"
+#include "billing/Rounding.h"
 
 #include "platform/dbase/FieldCodec.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace billing {
 
-Currency Currency::fromText(std::string_view text)
+long double toReal(Money value)
 {
-    std::string rounded;
-    // The check also brings "1e-3" or " 42" to plain digits for strtold.
-    if (!platform::roundDecimalText(text, 8, rounded))
-        return {};
-    return round4(std::strtold(rounded.c_str(), nullptr));
+    return static_cast<long double>(value.units()) / Money::Scale;
 }
 
-Currency round4(long double lei)
+double toDouble(Money value)
+{
+    return static_cast<double>(value.units()) / Money::Scale;
+}
+
+Money round4(long double lei)
 {
     // nearbyint follows the current rounding mode, which is to nearest, ties to even.
-    return Currency::fromScaled(static_cast<std::int64_t>(std::nearbyintl(lei * Currency::scale)));
+    return Money::fromUnits(static_cast<std::int64_t>(std::nearbyintl(lei * Money::Scale)));
 }
 
 double round2(double value)
@@ -32,7 +32,7 @@ double trunc2(double value)
     return std::trunc(value * 100.0 + 0.5) / 100.0;
 }
 
-Currency storedAmount(double value)
+Money storedAmount(double value)
 {
     return round4(static_cast<long double>(value));
 }
@@ -47,9 +47,9 @@ std::string formatMoney(double value)
     return out;
 }
 
-std::string formatMoney(Currency value)
+std::string formatMoney(Money value)
 {
-    return formatMoney(value.toDouble());
+    return formatMoney(toDouble(value));
 }
 
 } // namespace billing
