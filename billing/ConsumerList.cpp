@@ -33,6 +33,29 @@ std::string ConsumerListSql(const FilterClause &clause, const std::string &colum
     return sql;
 }
 
+std::string BoundConsumerListSql(platform::Database &db, const ConsumerFilter &filter,
+                                 const std::string &columns, const std::string &orderBy)
+{
+    FilterClause clause = ConsumerWhere(filter);
+    db.execute("CREATE TEMP TABLE IF NOT EXISTS ConsumFilter (N INTEGER PRIMARY KEY, V)");
+    db.execute("DELETE FROM temp.ConsumFilter");
+    std::string where;
+    std::size_t n = 0;
+    for (std::size_t at = 0; at < clause.where.size(); ++at) {
+        if (clause.where[at] != '?') {
+            where += clause.where[at];
+            continue;
+        }
+        ++n;
+        db.execute("INSERT INTO temp.ConsumFilter (N, V) VALUES (?, ?)",
+                   {std::int64_t(n), clause.values[n - 1]});
+        where += "(SELECT V FROM temp.ConsumFilter WHERE N=" + std::to_string(n) + ")";
+    }
+    clause.where = where;
+    clause.values.clear();
+    return ConsumerListSql(clause, columns, orderBy);
+}
+
 std::vector<ListedConsumer> ListConsumers(platform::Database &db, const ConsumerFilter &filter)
 {
     const FilterClause clause = ConsumerWhere(filter);

@@ -36,6 +36,12 @@ FilterClause ConsumerWhere(const ConsumerFilter &filter);
 std::string ConsumerListSql(const FilterClause &clause, const std::string &columns,
                             const std::string &orderBy = "LOC, NUMEP");
 
+// The filtered list's statement for a model that takes no parameters: the values go into the
+// connection's temporary table ConsumFilter (bound), and the WHERE terms read them from there,
+// so no typed text ever becomes SQL.
+std::string BoundConsumerListSql(platform::Database &db, const ConsumerFilter &filter,
+                                 const std::string &columns, const std::string &orderBy = "LOC, NUMEP");
+
 // What the checks need of a listed consumer.
 struct ListedConsumer
 {

@@ -182,3 +182,27 @@ TEST(NumberingChecks, RefusalsAndQuestionsInOrder)
     EXPECT_FALSE(CheckDistribution(folder.db(), variable, in, {popescu}, &popescu, no.ui()));
     EXPECT_EQ(no.calls.size(), 1u);
 }
+
+TEST(ConsumerList, FiltersBindEveryTypedText)
+{
+    DataFolder folder("filters");
+    folder.addConsumer(1, "Sat \"Nou\"", "O'Brien", 1, 0, 0, 1, "DA", "Z-1");
+    folder.addConsumer(2, "Sat \"Nou\"", "Avram", 1, 0, 0, 1, "DA", "Z-2");
+    folder.addConsumer(3, "Deal", "Avram", 2, 0, 0);
+    ConsumerFilter filter;
+    filter.LOC = "Sat \"Nou\"";
+    EXPECT_EQ(ListConsumers(folder.db(), filter).size(), 2u);
+    filter.NUMEP = "O'Brien";
+    const auto listed = ListConsumers(folder.db(), filter);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].IDOM, 1);
+    // The model's statement reads the same values from the temporary table.
+    filter.NUMEP.clear();
+    filter.SERIEC = "Z-2";
+    EXPECT_EQ(folder.rows(BoundConsumerListSql(folder.db(), filter, "IDOM")), "2");
+    filter.TIP = 0; // the meter serial is no filter for flat rates
+    EXPECT_EQ(folder.rows(BoundConsumerListSql(folder.db(), filter, "IDOM")), "");
+    filter = {};
+    filter.TIP = 2;
+    EXPECT_EQ(folder.rows(BoundConsumerListSql(folder.db(), filter, "IDOM")), "3");
+}

@@ -1,0 +1,33 @@
+#include "billing/forms/FormUi.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace billing {
+
+FormUi FormUi::withDefaults(FormUi ui)
+{
+    if (!ui.problem)
+        ui.problem = [](QWidget *control, const QString &text) {
+            QMessageBox::warning(control ? control->window() : nullptr, QStringLiteral("Problema !"), text);
+            if (control)
+                control->setFocus();
+        };
+    if (!ui.ask)
+        ui.ask = [](QWidget *parent, const QString &title, const QString &text, MessageKind) {
+            QMessageBox box(QMessageBox::Question, title, text.trimmed(), QMessageBox::NoButton, parent);
+            QAbstractButton *da = box.addButton(QStringLiteral("Da"), QMessageBox::YesRole);
+            box.addButton(QStringLiteral("Nu"), QMessageBox::NoRole);
+            box.exec();
+            return box.clickedButton() == da;
+        };
+    if (!ui.tell)
+        ui.tell = [](QWidget *parent, const QString &title, const QString &text, MessageKind) {
+            QMessageBox::information(parent, title, text.trimmed());
+        };
+    if (!ui.progress)
+        ui.progress = [](int, int) {};
+    return ui;
+}
+
+} // namespace billing

@@ -1,0 +1,31 @@
+// How the billing forms reach the user: balloons on a control, Da/Nu questions and notices.
+// The main program wires these to the message form and the balloons; by default they are
+// plain message boxes.
+#pragma once
+
+#include "billing/DistributionChecks.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace billing {
+
+struct FormUi
+{
+    // A refusal shown on the offending control ("Problema !").
+    std::function<void(QWidget *control, const QString &text)> problem;
+    // A question with Da and Nu; true for Da.
+    std::function<bool(QWidget *parent, const QString &title, const QString &text, MessageKind kind)> ask;
+    // A notice with OK.
+    std::function<void(QWidget *parent, const QString &title, const QString &text, MessageKind kind)> tell;
+    // The progress of a long run: started with its maximum, stepped, stopped (maximum 0).
+    std::function<void(int done, int maximum)> progress;
+
+    // Message boxes for every member not set.
+    static FormUi withDefaults(FormUi ui);
+};
+
+} // namespace billing
