@@ -3,10 +3,11 @@
 #include "billing/Tariffs.h"
 #include "frame/core/Checks.h"
 #include "frame/core/SettingsStore.h"
+#include "platform/ini/IniFile.h"
 #include "platform/sql/Database.h"
 
 #include <cmath>
-#include <optional>
+#include <unordered_map>
 
 namespace billing {
 
@@ -29,23 +30,6 @@ struct Billed
     double NRPERS = 0;
     bool canal = false;
 };
-
-std::optional<Billed> readConsumer(platform::Statement &st, std::int64_t idom)
-{
-    st.reset();
-    st.bind(1, idom);
-    if (!st.step())
-        return std::nullopt;
-    Billed b;
-    b.IDOM = idom;
-    b.IDX = st.toDouble(0);
-    b.COTA = st.toDouble(1);
-    b.NRPERS = st.toDouble(2);
-    b.canal = frame::CollapseSpaces(QString::fromStdString(st.toText(3))) == QLatin1String("DA");
-    // A statement left on a row keeps the connection busy, and the run table could not be dropped.
-    st.reset();
-    return b;
-}
 
 // One invoice row of the run, in the order of the run table's columns.
 struct InvoiceRow
@@ -136,62 +120,84 @@ RunResult DistributeConsumption(platform::Database &db, frame::SettingsStore &st
              std::int64_t(f.TIP), in.newIndex, in.losses, in.months, isoDate(in.date), in.series,
              in.firstNumber});
 
-        platform::Statement read = db.prepare("SELECT IDX, COTA, NRPERS, CANAL FROM Oameni WHERE IDOM=?");
+        // One pass over the consumers beats a lookup per listed id on large runs.
+        std::unordered_map<std::int64_t, Billed> consumers;
+        {
+            platform::Statement all = db.prepare("SELECT IDOM, IDX, COTA, NRPERS, CANAL FROM Oameni");
+            while (all.step()) {
+                Billed b;
+                b.IDOM = all.toInt(0);
+                b.IDX = all.toDouble(1);
+                b.COTA = all.toDouble(2);
+                b.NRPERS = all.toDouble(3);
+                b.canal = frame::CollapseSpaces(QString::fromStdString(all.toText(4))) == QLatin1String("DA");
+                consumers.emplace(b.IDOM, b);
+            }
+        }
         std::vector<Billed> billed;
         billed.reserve(ids.size());
         double shareSum = 0;
         for (std::int64_t id : ids) {
             // A consumer another workstation deleted since the list was shown is not billed.
-            if (std::optional<Billed> c = readConsumer(read, id)) {
-                shareSum += c->COTA;
-                billed.push_back(*c);
+            const auto found = consumers.find(id);
+            if (found != consumers.end()) {
+                shareSum += found->second.COTA;
+                billed.push_back(found->second);
             }
         }
         double oldIndex = 0;
         if (in.type() != DistributionType::Pausal) {
-            const std::optional<Billed> current = readConsumer(read, cursor);
-            if (!current)
+            const auto current = consumers.find(cursor);
+            if (current == consumers.end())
                 throw BillingError("Consumatorul ales nu mai exista!");
-            oldIndex = current->IDX;
+            oldIndex = current->second.IDX;
         }
         if (shareSum == 0)
             shareSum = 1;
         const double abonament = s.AbDA ? toDouble(s.AbVal) * in.months : 0;
 
+        // The ids of the run in one take: a gap after a failure is harmless, handing ids back
+        // could give one id to two workstations.
+        const auto count = static_cast<std::int64_t>(billed.size());
+        const std::int64_t firstId =
+            count ? platform::IniFile(store.sharedPath())
+                        .takeNext(QStringLiteral("INDEX"), QStringLiteral("IDFACT"), count)
+                  : 0;
+
         db.execute("DROP TABLE IF EXISTS temp.RunFacturi");
         db.execute(std::string("CREATE TEMP TABLE RunFacturi (") + runColumns + ")");
         {
-            platform::Statement update = db.prepare("UPDATE Oameni SET IDX=? WHERE IDOM=?");
             platform::Statement insert =
                 db.prepare(std::string("INSERT INTO temp.RunFacturi (") + runColumns +
                            ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
             const std::string date = isoDate(in.date);
-            int done = 0;
-            for (const Billed &c : billed) {
-                const std::int64_t idfact = store.NextID(QStringLiteral("IDFACT"));
-                const std::int64_t nrf = store.NextID(QStringLiteral("NRF"));
+            for (std::int64_t i = 0; i < count; ++i) {
+                const Billed &c = billed[static_cast<std::size_t>(i)];
                 const InvoiceRow row = priceInvoice(s, in, c, oldIndex, shareSum, abonament);
-
-                update.reset();
-                update.bind(1, row.IDX1).bind(2, c.IDOM).execute();
-
                 insert.reset();
+                // The invoices take the numbers first, first + 1, ... in list order.
                 const platform::Value values[] = {
-                    c.IDOM,     idfact,     result.IDDIS, row.CONSUMA,         row.PIERDERE,
-                    row.PRETUA, row.PRETUC, row.TOTAL,    row.NRLUNI,          abonament,
-                    in.series,  nrf,        date,         std::int64_t(c.IDX), row.IDX1,
-                    in.obs1,    in.obs2};
-                for (int i = 0; i < 17; ++i)
-                    insert.bind(i + 1, values[i]);
+                    c.IDOM,       firstId + i,         result.IDDIS, row.CONSUMA,
+                    row.PIERDERE, row.PRETUA,          row.PRETUC,   row.TOTAL,
+                    row.NRLUNI,   abonament,           in.series,    in.firstNumber + i,
+                    date,         std::int64_t(c.IDX), row.IDX1,     in.obs1,
+                    in.obs2};
+                for (int v = 0; v < 17; ++v)
+                    insert.bind(v + 1, values[v]);
                 insert.execute();
                 ++result.invoices;
                 if (progress)
-                    progress(++done, static_cast<int>(billed.size()));
+                    progress(result.invoices, static_cast<int>(count));
             }
         }
+        // Every index moves in one pass over the consumers.
+        db.execute("CREATE INDEX temp.RunFacturiIdom ON RunFacturi (IDOM)");
+        db.execute("UPDATE Oameni SET IDX=(SELECT R.IDX1 FROM temp.RunFacturi R WHERE R.IDOM=Oameni.IDOM) "
+                   "WHERE IDOM IN (SELECT IDOM FROM temp.RunFacturi)");
         db.execute(std::string("INSERT INTO Facturi (") + runColumns + ") SELECT " + runColumns +
                    " FROM temp.RunFacturi");
         db.execute("DROP TABLE temp.RunFacturi");
+        store.WriteIndex(QStringLiteral("NRF"), in.firstNumber + count);
         tx.commit();
     } catch (...) {
         // The ids already taken stay taken: handing them back could give one id to two
@@ -215,22 +221,19 @@ int UndoDistribution(platform::Database &db, std::int64_t IDDIS)
         if (!run.step())
             throw BillingError("Consumul " + std::to_string(IDDIS) + " nu exista!");
     }
-    std::vector<std::pair<std::int64_t, std::int64_t>> moves; // IDOM, IDX1 - IDX0
-    {
-        platform::Statement invoices = db.prepare("SELECT IDOM, IDX0, IDX1 FROM Facturi WHERE IDDIS=?");
-        invoices.bind(1, IDDIS);
-        while (invoices.step())
-            moves.emplace_back(invoices.toInt(0), invoices.toInt(2) - invoices.toInt(1));
-    }
-    platform::Statement update = db.prepare("UPDATE Oameni SET IDX=IDX-? WHERE IDOM=? AND IDX>0");
-    for (const auto &[idom, moved] : moves) {
-        update.reset();
-        update.bind(1, moved).bind(2, idom).execute();
-    }
-    db.execute("DELETE FROM Facturi WHERE IDDIS=?", {IDDIS});
+    // Each consumer goes back by its own invoice's move, in one pass over the consumers.
+    db.execute("DROP TABLE IF EXISTS temp.UndoMoves");
+    db.execute("CREATE TEMP TABLE UndoMoves (IDOM INTEGER PRIMARY KEY, MOVED)");
+    db.execute("INSERT INTO temp.UndoMoves (IDOM, MOVED) SELECT IDOM, SUM(IDX1 - IDX0) FROM "
+               "Facturi WHERE IDDIS=? GROUP BY IDOM",
+               {IDDIS});
+    db.execute("UPDATE Oameni SET IDX=IDX-(SELECT U.MOVED FROM temp.UndoMoves U WHERE U.IDOM=Oameni.IDOM) "
+               "WHERE IDX>0 AND IDOM IN (SELECT IDOM FROM temp.UndoMoves)");
+    db.execute("DROP TABLE temp.UndoMoves");
+    const int deleted = db.execute("DELETE FROM Facturi WHERE IDDIS=?", {IDDIS});
     db.execute("DELETE FROM Distrib WHERE IDDIS=?", {IDDIS});
     tx.commit();
-    return static_cast<int>(moves.size());
+    return deleted;
 }
 
 } // namespace billing
