@@ -270,8 +270,10 @@ void TAddConsum::reopenList(const QVariant &keepId)
     const DistributionInput in = CurrentInput();
     S1->setQuery(BoundConsumerListSql(m_services.db(), in.filter, listColumns));
     S1->fetchAll();
-    if (ListGrid3->model() != S1)
+    if (ListGrid3->model() != S1) {
         ListGrid3->setModel(S1);
+        ListGrid3->setColumnHidden(0, true);
+    }
     NrAfis->setText(QStringLiteral("Titulari afisati : %1").arg(S1->rowCount()));
     if (!ListGrid3->LocateId(keepId) && S1->rowCount() > 0)
         ListGrid3->setCurrentIndex(S1->index(0, 1));
