@@ -1,5 +1,6 @@
 #include "billing/forms/FormUi.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -28,6 +29,16 @@ FormUi FormUi::withDefaults(FormUi ui)
     if (!ui.progress)
         ui.progress = [](int, int) {};
     return ui;
+}
+
+QLabel *TitleLine(QWidget *parent, const QString &text)
+{
+    auto *title = new QLabel(text, parent);
+    QFont big = title->font();
+    big.setPointSize(big.pointSize() + 4);
+    big.setBold(true);
+    title->setFont(big);
+    return title;
 }
 
 } // namespace billing

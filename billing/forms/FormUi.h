@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QLabel;
 class QWidget;
 
 namespace billing {
@@ -27,5 +28,8 @@ struct FormUi
     // Message boxes for every member not set.
     static FormUi withDefaults(FormUi ui);
 };
+
+// The large bold title line at the top of a form.
+QLabel *TitleLine(QWidget *parent, const QString &text);
 
 } // namespace billing

@@ -55,12 +55,7 @@ TAddConsum::TAddConsum(frame::Services &services, FormUi ui, QWidget *parent)
     setWindowTitle(QStringLiteral("Distribuire consum"));
     resize(1000, 680);
     auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(QStringLiteral("Evidenta Consumuri. Listare Facturi."), this);
-    QFont big = title->font();
-    big.setPointSize(big.pointSize() + 4);
-    big.setBold(true);
-    title->setFont(big);
-    layout->addWidget(title);
+    layout->addWidget(TitleLine(this, QStringLiteral("Evidenta Consumuri. Listare Facturi.")));
 
     auto *filters = new QGridLayout;
     Localit = new QComboBox(this);

@@ -28,12 +28,7 @@ TAlegeConsum::TAlegeConsum(platform::Database &db, FormUi ui, QWidget *parent)
     setWindowTitle(QStringLiteral("Stergere Consum"));
     resize(900, 420);
     auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(QStringLiteral("Alegere Consum de sters"), this);
-    QFont big = title->font();
-    big.setPointSize(big.pointSize() + 4);
-    big.setBold(true);
-    title->setFont(big);
-    layout->addWidget(title);
+    layout->addWidget(TitleLine(this, QStringLiteral("Alegere Consum de sters")));
 
     S1 = new platform::SqlQueryModel(m_db, this);
     ListGrid3 = new TListGrid(this);

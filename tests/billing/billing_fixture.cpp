@@ -3,9 +3,9 @@
 #include "frame/core/Schema.h"
 #include "platform/system/FolderTree.h"
 
-#include <cstdio>
+#include <QProcess>
+
 #include <filesystem>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -81,20 +81,18 @@ std::string DataFolder::rows(const std::string &sql, std::initializer_list<platf
     return out;
 }
 
-int runCommand(const std::string &command, std::string *out)
+int runProgram(const std::string &program, const std::vector<std::string> &arguments, std::string *out)
 {
-    FILE *pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
+    QStringList list;
+    for (const std::string &a : arguments)
+        list << QString::fromStdString(a);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QString::fromStdString(program), list);
+    if (!process.waitForFinished(120000))
         return -1;
-    std::string text;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        text.append(buffer, n);
-    const int status = ::pclose(pipe);
-    if (out)
-        *out = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    *out = process.readAll().toStdString();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 } // namespace billingtest

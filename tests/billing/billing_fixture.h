@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace billingtest {
 
@@ -41,7 +42,8 @@ private:
     frame::SettingsStore m_store;
 };
 
-// Runs a command, returning its exit status; its standard output lands in *out when given.
-int runCommand(const std::string &command, std::string *out = nullptr);
+// Runs a program with its arguments, returning its exit status; what it wrote on its standard
+// output and error lands in *out.
+int runProgram(const std::string &program, const std::vector<std::string> &arguments, std::string *out);
 
 } // namespace billingtest

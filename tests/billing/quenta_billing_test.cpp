@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 using billingtest::DataFolder;
-using billingtest::runCommand;
+using billingtest::runProgram;
 
 namespace {
 
-std::string tool(const DataFolder &folder, const std::string &arguments)
+int tool(const DataFolder &folder, std::vector<std::string> arguments, std::string *out)
 {
-    return std::string(QUENTA_BILLING_TOOL) + " '" + folder.path() + "' " + arguments + " 2>&1";
+    arguments.insert(arguments.begin(), folder.path());
+    return runProgram(QUENTA_BILLING_TOOL, arguments, out);
 }
 
 void prepare(DataFolder &folder)
@@ -30,18 +31,23 @@ TEST(QuentaBilling, RunUndoAndRefusal)
 {
     DataFolder folder("tool-run");
     prepare(folder);
-    const std::string run = "distribute --type 1 --index 150 --losses 2 --months 1 --series APA --first 7 "
-                            "--date 2026-03-15 --obs1 'Citire \"noua\"'";
+    const std::vector<std::string> run = {
+        "distribute", "--type", "1",       "--index", "150",    "--losses",   "2",      "--months",       "1",
+        "--series",   "APA",    "--first", "7",       "--date", "2026-03-15", "--obs1", "Citire \"noua\""};
+    auto with = [&run](std::vector<std::string> more) {
+        more.insert(more.begin(), run.begin(), run.end());
+        return more;
+    };
     std::string out;
 
     // Two consumers on one individual meter: refused before anything is written.
-    EXPECT_EQ(runCommand(tool(folder, run), &out), 1);
+    EXPECT_EQ(tool(folder, run, &out), 1);
     EXPECT_EQ(out, "Nu pot fi mai multi pe un apometru individual!\n");
     EXPECT_EQ(folder.rows("SELECT COUNT(*) FROM Facturi"), "0");
     EXPECT_EQ(folder.rows("SELECT COUNT(*) FROM Distrib"), "0");
     EXPECT_EQ(folder.index("IDDIS"), "");
 
-    EXPECT_EQ(runCommand(tool(folder, run + " --name Ionescu"), &out), 0) << out;
+    EXPECT_EQ(tool(folder, with({"--name", "Ionescu"}), &out), 0) << out;
     EXPECT_EQ(out, "1\n");
     EXPECT_EQ(
         folder.rows("SELECT IDOM, SERIEF, NRF, printf('%.2f %.2f %.2f', CONSUMA, PIERDERE, TOTAL), IDX0, "
@@ -50,16 +56,16 @@ TEST(QuentaBilling, RunUndoAndRefusal)
     EXPECT_EQ(folder.rows("SELECT ACTIUNE FROM Log"), "Adaugare Consum");
 
     // The same number again in the same year: the question stops the run without --yes.
-    EXPECT_EQ(runCommand(tool(folder, run + " --name Popescu --index 30"), &out), 1);
+    EXPECT_EQ(tool(folder, with({"--name", "Popescu", "--index", "30"}), &out), 1);
     EXPECT_EQ(out, "Factura APA nr.7 mai exista la Ionescu din 15.03.2026! CONTINUAM ASA?!\n");
     EXPECT_EQ(folder.rows("SELECT COUNT(*) FROM Facturi"), "1");
 
-    EXPECT_EQ(runCommand(tool(folder, "undo 1"), &out), 0) << out;
+    EXPECT_EQ(tool(folder, {"undo", "1"}, &out), 0) << out;
     EXPECT_EQ(out, "1\n");
     EXPECT_EQ(folder.rows("SELECT IDOM, IDX FROM Oameni ORDER BY IDOM"), "1,140|2,20");
     EXPECT_EQ(folder.rows("SELECT COUNT(*) FROM Facturi"), "0");
 
-    EXPECT_EQ(runCommand(tool(folder, "undo 1"), &out), 1);
+    EXPECT_EQ(tool(folder, {"undo", "1"}, &out), 1);
     EXPECT_EQ(out, "Consumul 1 nu exista!\n");
 }
 
@@ -72,11 +78,11 @@ TEST(QuentaBilling, BalanceAndSplit)
                         "(1, 2, 80, '2026-02-10'), (1, 3, 60, '2026-03-10')");
     folder.db().execute("INSERT INTO Chitante (IDOM, IDCHIT, SUMA, RESTANTA) VALUES (1, 1, 100, 50)");
     std::string out;
-    EXPECT_EQ(runCommand(tool(folder, "balance 1 2026-04-30"), &out), 0) << out;
+    EXPECT_EQ(tool(folder, {"balance", "1", "2026-04-30"}, &out), 0) << out;
     EXPECT_EQ(out, "REST,FACTURAT,PENALITATI,INCASAT,RESTPLATA\n50.00,240.00,2.20,150.00,142.20\n"
                    "60.00;0.60\n80.00;1.60\n");
-    EXPECT_EQ(runCommand(tool(folder, "split 1 2026-04-30 200"), &out), 0) << out;
+    EXPECT_EQ(tool(folder, {"split", "1", "2026-04-30", "200"}, &out), 0) << out;
     EXPECT_EQ(out, "PENAL,SUMA,RESTANTA\n2.20,117.80,80.00\n");
-    EXPECT_EQ(runCommand(tool(folder, "balance 9 2026-04-30"), &out), 1);
+    EXPECT_EQ(tool(folder, {"balance", "9", "2026-04-30"}, &out), 1);
     EXPECT_EQ(out, "Nu exista consumatorul 9!\n");
 }
