@@ -80,6 +80,12 @@ Money WaterAmount(const AdminSettings &s, Money quantity, Money months, Money pe
     return round4(om2 * real(quantity));
 }
 
+bool TariffsAllowDistribution(const AdminSettings &s)
+{
+    const Money one = Money::fromLei(1);
+    return WaterAmount(s, one, one, one) + s.PretUC >= one;
+}
+
 double RoundPenalty(const AdminSettings &s, double x)
 {
     if (s.PenalRound)

@@ -17,6 +17,10 @@ Money WaterUnitPrice(const AdminSettings &settings, Money quantity, Money months
 // price at PretUApa whatever the mode; persons of 0 in the per-person mode give 0.
 Money WaterAmount(const AdminSettings &settings, Money quantity, Money months, Money persons);
 
+// Whether the tariffs price anything at all: the water of 1 m3 over 1 month for 1 person plus
+// the sewerage price reach 1.00. The main menu keeps the distribution form closed otherwise.
+bool TariffsAllowDistribution(const AdminSettings &settings);
+
 // Penalties to two decimals, or to whole lei when PenalRound is on, by trunc(x + 0.5).
 double RoundPenalty(const AdminSettings &settings, double x);
 

@@ -99,6 +99,17 @@ TEST(Tariffs, ZeroMonthsOrQuantityNeverDivide)
     }
 }
 
+TEST(Tariffs, DistributionNeedsTariffsOfAtLeastOneLeu)
+{
+    EXPECT_FALSE(TariffsAllowDistribution(AdminSettings{}));
+    EXPECT_TRUE(TariffsAllowDistribution(fixed("1")));
+    EXPECT_FALSE(TariffsAllowDistribution(fixed("0.99")));
+    AdminSettings s = fixed("0.5");
+    s.PretUC = c("0.5");
+    EXPECT_TRUE(TariffsAllowDistribution(s));
+    EXPECT_TRUE(TariffsAllowDistribution(steps())); // 1 m3 on the first step at 2
+}
+
 TEST(Tariffs, RoundPenalty)
 {
     struct Case
