@@ -36,7 +36,7 @@ private:
 
 } // namespace
 
-void whenModal(std::function<void(QWidget *)> action)
+QPointer<QTimer> whenModal(std::function<void(QWidget *)> action)
 {
     auto *timer = new QTimer;
     timer->setInterval(5);
@@ -49,4 +49,5 @@ void whenModal(std::function<void(QWidget *)> action)
         action(modal);
     });
     timer->start();
+    return timer;
 }
