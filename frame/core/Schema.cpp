@@ -303,6 +303,12 @@ void UpgradeSchema(Services &services, const QString &homeFolder)
     }
 }
 
+void DropProductionIndex(const QString &path)
+{
+    platform::dbfClearProductionIndex(path.toStdString());
+    QCoreApplication::processEvents();
+}
+
 void PackTable(platform::Database &db, const QString &tableName)
 {
     QCoreApplication::processEvents();

@@ -49,6 +49,10 @@ void CreatePlatiTable(const QString &path);
 // homeFolder is handed to the settings load of the sewerage step.
 void UpgradeSchema(Services &services, const QString &homeFolder);
 
+// Clears the production-index mark of a .dbf copy and deletes its .mdx, so the
+// copy opens without the index file; a missing file is left alone.
+void DropProductionIndex(const QString &path);
+
 // Removes the deleted records of a table for good. Throws (platform::SqlError or
 // platform::DbfError) when the table cannot be had exclusively: another
 // workstation uses it.

@@ -340,3 +340,22 @@ TEST_F(SchemaTest, CreatingScratchTablesOfTheSharedLayouts)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SchemaTest, DropProductionIndexClearsTheMarkAndTheIndexFile)
+{
+    DropProductionIndex(folders.TempFolder + "/Nimic.dbf"); // nothing there: nothing happens
+    CreateFacturiTable(folders.TempFolder + "/F.dbf");
+    QFile f(folders.TempFolder + "/F.dbf");
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(28);
+    f.write("\x01", 1);
+    f.close();
+    writeFile(folders.TempFolder + "/F.mdx", "index");
+    DropProductionIndex(folders.TempFolder + "/F.dbf");
+    EXPECT_EQ(readFile(folders.TempFolder + "/F.dbf").at(28), '\0');
+    EXPECT_FALSE(QFileInfo::exists(folders.TempFolder + "/F.mdx"));
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include "controls/TNumericF.h"
 #include "controls/grid/TListGrid.h"
 #include "frame/core/Schema.h"
+#include "frame/forms/Combos.h"
 #include "frame/forms/Frame.h"
 #include "frame/forms/TForm4.h"
 #include "frame/forms/TLogView.h"
@@ -213,6 +214,34 @@ TEST(LogView, OpensOnTheNewestRecordAndClosesOnEscape)
     EXPECT_EQ(action, "trei");
     EXPECT_FALSE(view.isVisible());
     EXPECT_EQ(view.windowTitle(), "Istoric modificari date");
+}
+
+} // namespace
+
+namespace {
+
+TEST(Combos, DistinctNonBlankValuesInOrderAndSelectionByText)
+{
+    QTemporaryDir dir;
+    platform::Database db(dir.path().toStdString());
+    CreateDatabase(db);
+    db.execute("INSERT INTO Oameni (IDOM, LOC, TIP) VALUES (1, 'Sibiu', 1), (2, 'Arad', 1), (3, '', 1), "
+               "(4, 'Sibiu', 2), (5, 'Brasov', 2)");
+    QComboBox combo;
+    combo.addItem("(toate)");
+    FillComboDistinct(&combo, db, "Oameni", "LOC");
+    EXPECT_EQ(combo.count(), 4);
+    EXPECT_EQ(combo.itemText(1), "Arad");
+    EXPECT_EQ(combo.itemText(3), "Sibiu");
+    EXPECT_EQ(combo.currentIndex(), 0);
+
+    combo.clear();
+    FillComboDistinct(&combo, db, "Oameni", "LOC", "TIP = ?", {std::int64_t{2}});
+    EXPECT_EQ(combo.count(), 2);
+    SelectComboText(&combo, "sibiu");
+    EXPECT_EQ(combo.currentText(), "Sibiu");
+    SelectComboText(&combo, "Cluj");
+    EXPECT_EQ(combo.currentIndex(), -1);
 }
 
 } // namespace
