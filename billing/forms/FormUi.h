@@ -1,6 +1,6 @@
-// How the billing forms reach the user: balloons on a control, Da/Nu questions and notices.
-// The main program wires these to the message form and the balloons; by default they are
-// plain message boxes.
+// How the billing forms reach the user: balloons on a control, Da/Nu questions, notices and
+// the progress window. By default the frame's balloons, message form and progress window;
+// tests put their own in.
 #pragma once
 
 #include "billing/DistributionChecks.h"
@@ -25,7 +25,7 @@ struct FormUi
     // The progress of a long run: started with its maximum, stepped, stopped (maximum 0).
     std::function<void(int done, int maximum)> progress;
 
-    // Message boxes for every member not set.
+    // The frame's forms for every member not set.
     static FormUi withDefaults(FormUi ui);
 };
 

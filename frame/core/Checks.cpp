@@ -209,6 +209,8 @@ std::int32_t RoundHalfUp(double x)
 {
     if (x < 0)
         return -RoundHalfUp(-x);
+    if (!(x < std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max(); // past the range, and NaN
     const double t = std::trunc(x);
     return static_cast<std::int32_t>(std::trunc(x + 0.5) != t ? t + 1 : t);
 }

@@ -45,6 +45,10 @@ struct Folders
 // office program holds it (no ".~lock.<name>#" beside it) and deleting it worked.
 bool FileCanBeReplaced(const QString &path);
 
+// The settings file that the maker's local-tax program keeps in WindowsFolder;
+// its section "87" tells where that program's data are, for the consumer import.
+inline const QString OtherProgramSettingsFile = QStringLiteral("Taxe.ini");
+
 // The folder of the per-user registry file, where the program looks for what
 // other programs of the same maker left.
 QString RegistryFolder();

@@ -1,8 +1,8 @@
 // The administration settings: value forms in Ixo.i, defaults for unreadable
 // values, and the save with its company checks in order.
+#include "FrameTest.h"
 #include "frame/core/AdminSettings.h"
 #include "frame/core/SettingsStore.h"
-#include "frame_fixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The audit log: records as written, texts with quotes, trimming at 5000.
+#include "FrameTest.h"
 #include "frame/core/AuditLog.h"
 #include "frame/core/Schema.h"
 #include "frame/core/Services.h"
-#include "frame_fixture.h"
 
 #include "platform/sql/Database.h"
 

@@ -1,7 +1,7 @@
 // IBAN and fiscal-code checks, amounts in words, rounding and text cleaning.
 #include "frame/core/Checks.h"
 
-#include "frame_fixture.h"
+#include "FrameTest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Folder layout and the free-name searches at the ends of their ranges.
+#include "FrameTest.h"
 #include "frame/core/Folders.h"
-#include "frame_fixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The settings files, counters and registry values as the files hold them.
+#include "FrameTest.h"
 #include "frame/core/SettingsStore.h"
-#include "frame_fixture.h"
 
 #include "platform/ini/IniFile.h"
 

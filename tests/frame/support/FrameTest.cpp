@@ -1,5 +1,5 @@
 // Scratch program folders for the frame tests.
-#include "frame_fixture.h"
+#include "FrameTest.h"
 
 #include <QDir>
 #include <QFile>
