@@ -117,7 +117,7 @@ int xCreate(sqlite3 *db, void *aux, int argc, const char *const *argv, sqlite3_v
         for (size_t i = 0; i < fields.size(); ++i) {
             if (i)
                 schema += ", ";
-            schema += quoteIdentifier(fields[i].name) + " " + sqlvalues::declaredType(fields[i]);
+            schema += quoteIdentifier(fields[i].name) + " " + sqlvalues::columnDeclaration(fields[i]);
         }
         schema += ")";
         int rc = sqlite3_declare_vtab(db, schema.c_str());

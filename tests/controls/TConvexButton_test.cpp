@@ -2,7 +2,7 @@
 // shared glyph lists and the glyph layout arithmetic.
 #include "controls/GlyphCache.h"
 #include "controls/TConvexButton.h"
-#include "controls_fixture.h"
+#include "ControlsTestSupport.h"
 
 #include <QPainter>
 #include <QSignalSpy>

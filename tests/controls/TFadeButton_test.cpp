@@ -1,6 +1,6 @@
 // Fading button: the fade sequence, groups, popup click, colour styles, glyph frames and looks.
 #include "controls/TFadeButton.h"
-#include "controls_fixture.h"
+#include "ControlsTestSupport.h"
 
 #include <QCursor>
 #include <QEnterEvent>

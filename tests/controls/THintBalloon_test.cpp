@@ -2,7 +2,7 @@
 #include "controls/BalloonLayout.h"
 #include "controls/THintBalloon.h"
 #include "controls/THintBalloonControl.h"
-#include "controls_fixture.h"
+#include "ControlsTestSupport.h"
 
 #include <QLabel>
 #include <QPointer>

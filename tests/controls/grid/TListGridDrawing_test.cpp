@@ -1,5 +1,6 @@
 // What the list grid puts on the screen: row colours by screen position, two-level titles and
 // picture cells. Each render is saved under rendered/ to be looked at.
+#include "ControlsTestSupport.h"
 #include "grid_fixture.h"
 
 #include "controls/Colors.h"
@@ -61,7 +62,7 @@ TEST(TListGridDrawing, TopVisibleRowTakesTheOddColourAfterScrolling)
         ASSERT_EQ(grid.TopRow(), top);
         const QImage shot = grid.viewport()->grab().toImage();
         if (top == 1)
-            gridtest::saveRender(grid.grab().toImage(), QStringLiteral("grid_rows_scrolled"));
+            controls_test::saveRendered(grid.grab().toImage(), QStringLiteral("grid_rows_scrolled"));
         EXPECT_EQ(cellBackground(grid, shot, top, 1), odd) << "top row at record " << top + 1;
         EXPECT_EQ(cellBackground(grid, shot, top + 1, 1), even) << "second row at record " << top + 2;
         EXPECT_EQ(cellBackground(grid, shot, top + 2, 1), odd);
@@ -89,7 +90,7 @@ TEST(TListGridDrawing, OwnColumnColourAndHighlightWinOverRowColours)
     grid.setCurrentIndex(model->index(3, 0));
     QApplication::processEvents();
     const QImage shot = grid.viewport()->grab().toImage();
-    gridtest::saveRender(grid.grab().toImage(), QStringLiteral("grid_highlight"));
+    controls_test::saveRendered(grid.grab().toImage(), QStringLiteral("grid_highlight"));
     for (int row : {0, 1, 2})
         EXPECT_EQ(cellBackground(grid, shot, row, 2), qRgb(255, 255, 0)) << "row " << row;
     EXPECT_EQ(cellBackground(grid, shot, 3, 1), rgbOf(clHighlight));
@@ -131,7 +132,7 @@ TEST(TListGridDrawing, BandTitlesOverTwoLevels)
     EXPECT_EQ(header->bandRect(3, sectionRect(3)).left(), sectionRect(3).left());
 
     const QImage titles = header->viewport()->grab().toImage();
-    gridtest::saveRender(grid.grab().toImage(), QStringLiteral("grid_bands"));
+    controls_test::saveRendered(grid.grab().toImage(), QStringLiteral("grid_bands"));
     const QRgb frame = rgbOf(clWindowFrame);
     const int y = band1.bottom() - 2;
     // Inside a band the boundary between its columns carries no title line...
@@ -176,7 +177,7 @@ TEST(TListGridDrawing, JpegPictureCellIsDrawnScaledIntoItsCell)
     QApplication::processEvents();
 
     const QImage shot = grid.viewport()->grab().toImage();
-    gridtest::saveRender(grid.grab().toImage(), QStringLiteral("grid_jpeg_cell"));
+    controls_test::saveRendered(grid.grab().toImage(), QStringLiteral("grid_jpeg_cell"));
     const QRect cell = grid.visualRect(model.index(1, 1)).adjusted(0, 0, -1, -1);
     ASSERT_EQ(cell.height(), 17);
     // 40 x 20 scaled to the cell height keeps its ratio: 34 x 17, centred in the 100-pixel cell.
@@ -213,7 +214,7 @@ TEST(TListGridDrawing, BooleanCheckBoxesAndNulls)
     grid.clearFocus();
     QApplication::processEvents();
     const QImage shot = grid.viewport()->grab().toImage();
-    gridtest::saveRender(grid.grab().toImage(), QStringLiteral("grid_checkboxes"));
+    controls_test::saveRendered(grid.grab().toImage(), QStringLiteral("grid_checkboxes"));
 
     // Dark pixels inside the box: the tick, or nothing.
     auto tickPixels = [&](int row) {
