@@ -1,6 +1,7 @@
 // Benchmark of the list grid on a large result: 600,000 invoice-like rows in a TEMP table, read
 // through SqlQueryModel, shown in TListGrid offscreen and scrolled to the end one page at a time
-// with a full render of the grid after every page.
+// with a full render of the grid after every page; then what the whole-result count costs and how
+// long Ctrl+End on a freshly opened result takes to show the last record.
 //
 //   quenta-bench-grid [rows] [--scratch <folder>]
 #include "controls/grid/TListGrid.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -130,9 +132,32 @@ int main(int argc, char **argv)
         const bool found = grid.LocateId(rows / 2);
         const double locate = ms(t);
 
-        std::printf("rows                 %d (%d fetched)\n", rows, model.rowCount());
+        // The count alone, as setQuery runs it before the first chunk.
+        const std::string sql = model.query();
+        t.restart();
+        platform::Statement count = db.prepare("SELECT COUNT(*) FROM (" + sql + ")");
+        count.step();
+        const double counting = ms(t);
+
+        // Ctrl+End on a result just opened: the rows up to the last are read at once.
+        t.restart();
+        platform::SqlQueryModel fresh(db);
+        fresh.setQuery(sql);
+        fresh.setIdColumn(QStringLiteral("IDFACT"));
+        grid.setModel(&fresh);
+        app.processEvents();
+        const double reopen = ms(t);
+        t.restart();
+        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+        QApplication::sendEvent(&grid, &end);
+        app.processEvents();
+        grid.render(&frame);
+        const double ctrlEnd = ms(t);
+        const bool atEnd = grid.CurrentRow() == rows - 1 && grid.CurrentId().toLongLong() == rows;
+
+        std::printf("rows                 %d (%d fetched)\n", rows, model.fetchedRows());
         std::printf("generate TEMP table  %.1f ms\n", generate);
-        std::printf("open + first render  %.1f ms (the query's sort and first %d rows: %.1f ms)\n", open,
+        std::printf("open + first render  %.1f ms (the count, the sort and the first %d rows: %.1f ms)\n", open,
                     platform::SqlQueryModel::kFetchChunk, firstChunk);
         std::printf(
             "scroll to the end    %.1f ms in %zu page steps (median %.2f ms, p99 %.2f ms, max %.2f ms)\n",
@@ -143,7 +168,11 @@ int main(int argc, char **argv)
         std::printf("packed row storage   %.1f MB (%.1f bytes a row)\n", model.packedBytes() / 1048576.0,
                     static_cast<double>(model.packedBytes()) / std::max(1, model.rowCount()));
         std::printf("last visible row     %d\n", lastVisible);
-        return found && model.rowCount() == rows && lastVisible == rows ? 0 : 1;
+        std::printf("whole-result count   %.1f ms (COUNT over the ordered statement)\n", counting);
+        std::printf("reopen + count       %.1f ms\n", reopen);
+        std::printf("Ctrl+End when opened %.1f ms (%s, every row read and rendered)\n", ctrlEnd,
+                    atEnd ? "on the last record" : "NOT on the last record");
+        return found && atEnd && model.rowCount() == rows && lastVisible == rows ? 0 : 1;
     } catch (const std::exception &error) {
         std::fprintf(stderr, "quenta-bench-grid: %s\n", error.what());
         return 1;
