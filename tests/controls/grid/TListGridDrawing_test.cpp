@@ -4,6 +4,7 @@
 #include "grid_fixture.h"
 
 #include "controls/Colors.h"
+#include "controls/grid/GridPaint.h"
 #include "controls/grid/JpegCodec.h"
 #include "controls/grid/ListGridHeader.h"
 #include "controls/grid/TListGrid.h"
@@ -14,6 +15,8 @@
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace controls;
 
@@ -230,4 +233,46 @@ TEST(TListGridDrawing, BooleanCheckBoxesAndNulls)
     EXPECT_GT(tickPixels(0), 4) << "true is ticked";
     EXPECT_EQ(tickPixels(1), 0) << "false is clear";
     EXPECT_EQ(tickPixels(2), 0) << "null is clear";
+}
+
+TEST(TListGridDrawing, BlobGlyphsSpellTheirKind)
+{
+    // Each glyph: a frame around its label in the 3x5 pixel alphabet; the ink pixels of the label's
+    // first letter, row by row, tell the kinds apart.
+    const struct
+    {
+        GridGlyph glyph;
+        const char *label;
+        unsigned char firstLetter[5];
+    } glyphs[] = {{GridGlyph::Blob, "BLOB", {6, 5, 6, 5, 6}},
+                  {GridGlyph::Memo, "MEMO", {5, 7, 7, 5, 5}},
+                  {GridGlyph::Graphic, "PIC", {6, 5, 6, 4, 4}},
+                  {GridGlyph::Ole, "OLE", {2, 5, 5, 5, 2}}};
+    for (const auto &g : glyphs) {
+        SCOPED_TRACE(g.label);
+        const QImage &img = gridGlyph(g.glyph);
+        EXPECT_EQ(img.width(), int(std::strlen(g.label)) * 4 + 3);
+        for (int row = 0; row < 5; ++row) {
+            unsigned bits = 0;
+            for (int bit = 0; bit < 3; ++bit)
+                if (qGray(img.pixel(2 + bit, 2 + row)) < 128)
+                    bits |= 4u >> bit;
+            EXPECT_EQ(bits, g.firstLetter[row]) << "row " << row;
+        }
+    }
+
+    QStandardItemModel model(2, 4);
+    const char *kinds[] = {"BLOB", "MEMO", "GRAPHIC", "OLE"};
+    for (int c = 0; c < 4; ++c) {
+        model.setHeaderData(c, Qt::Horizontal, QString::fromLatin1(kinds[c]));
+        model.setHeaderData(c, Qt::Horizontal, QString::fromLatin1(kinds[c]), kFieldKindRole);
+    }
+    TListGrid grid;
+    configureForDrawing(grid);
+    grid.SetExOptions(grid.GetExOptions().with(ExOption::eoShowGlyphs));
+    grid.setModel(&model);
+    grid.resize(320, 90);
+    grid.show();
+    QApplication::processEvents();
+    controls_test::saveRendered(grid.grab().toImage(), QStringLiteral("grid_blob_glyphs"));
 }
