@@ -148,7 +148,8 @@ void THintBalloon::buildContent()
             }
         panel = clamped;
         // The box stays inside the balloon's outline and rounded corners.
-        const QRect box = QRect(QPoint(0, 0), panel).adjusted(kScrollInset, kScrollInset, -kScrollInset, -kScrollInset);
+        const QRect box =
+            QRect(QPoint(0, 0), panel).adjusted(kScrollInset, kScrollInset, -kScrollInset, -kScrollInset);
         m_scroll->setGeometry(box);
         const int barWidth = m_scroll->verticalScrollBar()->sizeHint().width();
         const int width = std::max(kMinLabelWidth, box.width() - barWidth - textLeft - 10);

@@ -157,8 +157,8 @@ int main(int argc, char **argv)
 
         std::printf("rows                 %d (%d fetched)\n", rows, model.fetchedRows());
         std::printf("generate TEMP table  %.1f ms\n", generate);
-        std::printf("open + first render  %.1f ms (the count, the sort and the first %d rows: %.1f ms)\n", open,
-                    platform::SqlQueryModel::kFetchChunk, firstChunk);
+        std::printf("open + first render  %.1f ms (the count, the sort and the first %d rows: %.1f ms)\n",
+                    open, platform::SqlQueryModel::kFetchChunk, firstChunk);
         std::printf(
             "scroll to the end    %.1f ms in %zu page steps (median %.2f ms, p99 %.2f ms, max %.2f ms)\n",
             scroll, steps.size(), median, p99, steps.back());

@@ -200,8 +200,8 @@ void ListGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         const QString shown =
             kind == FieldKind::Memo || value.typeId() == QMetaType::QByteArray ? QString() : text;
         WriteText(*painter, cell, kCellTextMargin, kCellTextMargin, shown,
-                  column ? column->Alignment : TAlignment::taLeftJustify,
-                  columnTextEllipsis(column), false, grid_->layoutDirection() == Qt::RightToLeft);
+                  column ? column->Alignment : TAlignment::taLeftJustify, columnTextEllipsis(column), false,
+                  grid_->layoutDirection() == Qt::RightToLeft);
     }
 
     // The focus rectangle marks the current cell when whole rows are not selected.

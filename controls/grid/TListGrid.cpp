@@ -178,7 +178,7 @@ bool TListGrid::columnsMatchFields() const
         return false;
     for (int s = 0; s < columns_->Count(); ++s)
         if ((*columns_)[s]->FieldName.compare(model()->headerData(s, Qt::Horizontal).toString(),
-                                             Qt::CaseInsensitive) != 0)
+                                              Qt::CaseInsensitive) != 0)
             return false;
     return true;
 }
@@ -191,11 +191,10 @@ int defaultColumnWidth(const QFontMetrics &data, const QFontMetrics &title, cons
     constexpr int kMinChars = 4;
     constexpr int kMaxChars = 40;
     constexpr int kUnknownWidth = 64;
-    const int fieldWidth = displayChars > 0
-                               ? std::clamp(displayChars, kMinChars, kMaxChars) *
-                                         data.horizontalAdvance(QLatin1Char('0')) +
-                                     2 * kCellTextMargin + 2
-                               : kUnknownWidth;
+    const int fieldWidth = displayChars > 0 ? std::clamp(displayChars, kMinChars, kMaxChars) *
+                                                      data.horizontalAdvance(QLatin1Char('0')) +
+                                                  2 * kCellTextMargin + 2
+                                            : kUnknownWidth;
     return std::max(title.horizontalAdvance(caption) + 2 * kCellTextMargin + 2, fieldWidth);
 }
 
@@ -219,7 +218,8 @@ void TListGrid::buildDynamicColumns()
         c->RestoreDefaults();
         c->Width = defaultColumnWidth(fm, QFontMetrics(c->Title.Font.font), c->Title.Caption,
                                       model()->headerData(s, Qt::Horizontal, kDisplayWidthRole).toInt());
-        const Qt::Alignment align = alignmentOf(model()->headerData(s, Qt::Horizontal, Qt::TextAlignmentRole));
+        const Qt::Alignment align =
+            alignmentOf(model()->headerData(s, Qt::Horizontal, Qt::TextAlignmentRole));
         if (align & Qt::AlignRight)
             c->Alignment = TAlignment::taRightJustify;
         else if (align & Qt::AlignHCenter)

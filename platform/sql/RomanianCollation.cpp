@@ -52,26 +52,20 @@ Weight weightOf(std::uint32_t c)
     }
     switch (c) {
     case 0x0102: // Ă ă
-    case 0x0103:
-        return {letter('a', 1), 0};
+    case 0x0103: return {letter('a', 1), 0};
     case 0x00C2: // Â â
-    case 0x00E2:
-        return {letter('a', 2), 0};
+    case 0x00E2: return {letter('a', 2), 0};
     case 0x00CE: // Î î
-    case 0x00EE:
-        return {letter('i', 1), 0};
+    case 0x00EE: return {letter('i', 1), 0};
     case 0x0218: // Ș ș and the cedilla Ş ş
     case 0x0219:
     case 0x015E:
-    case 0x015F:
-        return {letter('s', 1), 0};
+    case 0x015F: return {letter('s', 1), 0};
     case 0x021A: // Ț ț and the cedilla Ţ ţ
     case 0x021B:
     case 0x0162:
-    case 0x0163:
-        return {letter('t', 1), 0};
-    default:
-        break;
+    case 0x0163: return {letter('t', 1), 0};
+    default: break;
     }
     if (c >= 0xC0 && c < 0x180 && kLatinBase[c - 0xC0] != '.') {
         // A foreign accent: with its base letter, told apart only when nothing else differs. The
@@ -138,7 +132,8 @@ int compareRomanian(std::string_view a, std::string_view b)
     int secondary = 0;
     while (pa < ea && pb < eb) {
         // Plain ASCII letters and digits are most of what a table holds: no table look-up for them.
-        if (*pa < 0x80 && *pb < 0x80 && (*pa | 0x20) == (*pb | 0x20) && ((*pa | 0x20) >= 'a' && (*pa | 0x20) <= 'z')) {
+        if (*pa < 0x80 && *pb < 0x80 && (*pa | 0x20) == (*pb | 0x20) &&
+            ((*pa | 0x20) >= 'a' && (*pa | 0x20) <= 'z')) {
             ++pa;
             ++pb;
             continue;
@@ -157,9 +152,33 @@ int compareRomanian(std::string_view a, std::string_view b)
     return secondary;
 }
 
+std::string romanianKey(std::string_view text)
+{
+    std::string key;
+    key.reserve(text.size());
+    auto p = reinterpret_cast<const unsigned char *>(text.data());
+    const auto end = p + text.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            // A plain character stands for itself, a capital for its small letter.
+            key.push_back(static_cast<char>(*p >= 'A' && *p <= 'Z' ? *p | 0x20 : *p));
+            ++p;
+            continue;
+        }
+        // Anything else by its weights, after a byte no plain character has.
+        const Weight w = weightOf(nextCodePoint(p, end));
+        key.push_back('\xFF');
+        for (const std::uint32_t part : {w.primary, w.secondary})
+            for (int shift = 16; shift >= 0; shift -= 8)
+                key.push_back(static_cast<char>((part >> shift) & 0xFF));
+    }
+    return key;
+}
+
 void registerRomanianCollation(sqlite3 *db)
 {
-    if (sqlite3_create_collation_v2(db, kRomanianCollation, SQLITE_UTF8, nullptr, collate, nullptr) != SQLITE_OK)
+    if (sqlite3_create_collation_v2(db, kRomanianCollation, SQLITE_UTF8, nullptr, collate, nullptr) !=
+        SQLITE_OK)
         throw SqlError(std::string("the Romanian collation: ") + sqlite3_errmsg(db), std::string());
 }
 

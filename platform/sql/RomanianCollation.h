@@ -3,6 +3,7 @@
 // and many keyboards write) the same letters as the comma-below ș ț.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 struct sqlite3;
@@ -19,6 +20,10 @@ inline constexpr const char *kRomanianCollation = "ROMANIAN";
 // letters and punctuation before digits. Case and the cedilla/comma-below forms never make a
 // difference, so "ŞTEFAN" and "ștefan" compare equal.
 int compareRomanian(std::string_view a, std::string_view b);
+
+// A key that texts compareRomanian finds equal share, and only they: for hashing under the collation
+// (the equality index of a text column). Its bytes do not sort in Romanian order.
+std::string romanianKey(std::string_view text);
 
 // Strict weak order for std::sort and the like.
 struct RomanianLess

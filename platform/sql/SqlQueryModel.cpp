@@ -393,7 +393,8 @@ QString SqlQueryModel::displayText(const Value &value, int column) const
         return QString::number(*i);
     }
     if (const auto *d = std::get_if<double>(&value))
-        return format.decimals >= 0 ? QString::number(*d, 'f', format.decimals) : QString::number(*d, 'g', 15);
+        return format.decimals >= 0 ? QString::number(*d, 'f', format.decimals)
+                                    : QString::number(*d, 'g', 15);
     if (const auto *s = std::get_if<std::string>(&value)) {
         // Dates travel as ISO text; anything else in a date column is shown as it is.
         if (format.kind == QLatin1String("DATE") && s->size() == 10 && (*s)[4] == '-' && (*s)[7] == '-') {
@@ -430,11 +431,12 @@ QVariant SqlQueryModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return QVariant();
-    if (role != kRowIdRole && role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::TextAlignmentRole)
+    if (role != kRowIdRole && role != Qt::DisplayRole && role != Qt::EditRole &&
+        role != Qt::TextAlignmentRole)
         return QVariant();
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(Qt::Alignment((rightAligned(index.column()) ? Qt::AlignRight : Qt::AlignLeft) |
-                                                 Qt::AlignVCenter));
+        return QVariant::fromValue(Qt::Alignment(
+            (rightAligned(index.column()) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
     // Rows are read on demand: a view asking for a row far down (Ctrl+End, the thumb at the bottom)
     // reads up to it at once. The count stays, so views see nothing change.
     const_cast<SqlQueryModel *>(this)->fetchUpTo(index.row());
@@ -442,7 +444,8 @@ QVariant SqlQueryModel::data(const QModelIndex &index, int role) const
         return idOf(index.row());
     const Value v = value(index.row(), index.column());
     if (role == Qt::DisplayRole)
-        return std::holds_alternative<std::monostate>(v) ? QVariant() : QVariant(displayText(v, index.column()));
+        return std::holds_alternative<std::monostate>(v) ? QVariant()
+                                                         : QVariant(displayText(v, index.column()));
     if (const auto *i = std::get_if<std::int64_t>(&v))
         return QVariant::fromValue<qlonglong>(*i);
     if (const auto *d = std::get_if<double>(&v))
@@ -458,12 +461,9 @@ QVariant SqlQueryModel::headerData(int section, Qt::Orientation orientation, int
         return QAbstractTableModel::headerData(section, orientation, role);
     const ColumnFormat &format = formats_[static_cast<std::size_t>(section)];
     switch (role) {
-    case Qt::DisplayRole:
-        return names_[static_cast<std::size_t>(section)];
-    case kFieldKindRole:
-        return format.kind.isEmpty() ? QVariant() : QVariant(format.kind);
-    case kFieldSizeRole:
-        return format.width > 0 ? QVariant(format.width) : QVariant();
+    case Qt::DisplayRole: return names_[static_cast<std::size_t>(section)];
+    case kFieldKindRole: return format.kind.isEmpty() ? QVariant() : QVariant(format.kind);
+    case kFieldSizeRole: return format.width > 0 ? QVariant(format.width) : QVariant();
     case kDisplayWidthRole: {
         const int width = displayWidth(section);
         return width > 0 ? QVariant(width) : QVariant();
@@ -471,8 +471,7 @@ QVariant SqlQueryModel::headerData(int section, Qt::Orientation orientation, int
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(
             Qt::Alignment((rightAligned(section) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
-    default:
-        return QVariant();
+    default: return QVariant();
     }
 }
 
@@ -491,8 +490,7 @@ int SqlQueryModel::rowOfId(const QVariant &id)
         }
         const QVariant here = idOf(r);
         if (here == id || (here.canConvert<qlonglong>() && id.canConvert<qlonglong>() &&
-                           here.typeId() != QMetaType::QString && here.toLongLong() == id.toLongLong()))
-        {
+                           here.typeId() != QMetaType::QString && here.toLongLong() == id.toLongLong())) {
             if (r >= rowCount())
                 settleCount();
             return r < rowCount() ? r : -1;

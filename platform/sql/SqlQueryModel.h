@@ -70,7 +70,8 @@ public:
     void fetchMore(const QModelIndex &parent) override;
     // A search for kRowIdRole goes through rowOfId(); other searches as the base class does them.
     QModelIndexList match(const QModelIndex &start, int role, const QVariant &value, int hits = 1,
-                          Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith | Qt::MatchWrap)) const override;
+                          Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith |
+                                                                Qt::MatchWrap)) const override;
 
     // The failure of the last fetch, empty when it went well.
     const QString &lastError() const { return lastError_; }

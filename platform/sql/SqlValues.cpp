@@ -85,17 +85,13 @@ std::string columnDeclaration(const DbfField &field)
         if (field.type == 'N' && field.decimals == 0)
             return "INTEGER(" + width + ")";
         return "REAL(" + width + "," + std::to_string(field.decimals) + ")";
-    case 'L':
-        return "INTEGER";
+    case 'L': return "INTEGER";
     case 'D':
         // Still text affinity (the type holds "TEXT"), so dates compare as the ISO text they are.
         return "DATE TEXT";
-    case 'C':
-        return "TEXT(" + width + ") COLLATE " + kRomanianCollation;
-    case 'M':
-        return std::string("TEXT COLLATE ") + kRomanianCollation;
-    default:
-        return declaredType(field);
+    case 'C': return "TEXT(" + width + ") COLLATE " + kRomanianCollation;
+    case 'M': return std::string("TEXT COLLATE ") + kRomanianCollation;
+    default: return declaredType(field);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/sql/DbfJournal.h"
 #include "platform/sql/FolderLock.h"
+#include "platform/sql/RomanianCollation.h"
 #include "platform/sql/SqlError.h"
 #include "platform/sql/SqlValues.h"
 
@@ -156,8 +157,10 @@ int xBestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
             if (c.iColumn < 0) {
                 rowidConstraint = i;
             } else if (columnConstraint < 0 && c.iColumn < static_cast<int>(session.fields().size())) {
+                // Text keys are hashed under the Romanian collation: a superset for BINARY.
                 const char *collation = sqlite3_vtab_collation(info, i);
-                if (!collation || sqlite3_stricmp(collation, "BINARY") == 0)
+                if (!collation || sqlite3_stricmp(collation, "BINARY") == 0 ||
+                    sqlite3_stricmp(collation, kRomanianCollation) == 0)
                     columnConstraint = i;
             }
         }

@@ -1,6 +1,6 @@
 // Fading button: the fade sequence, groups, popup click, colour styles, glyph frames and looks.
-#include "controls/TFadeButton.h"
 #include "ControlsTestSupport.h"
+#include "controls/TFadeButton.h"
 
 #include <QCursor>
 #include <QEnterEvent>

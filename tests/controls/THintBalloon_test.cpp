@@ -1,13 +1,13 @@
 // Balloon hint: the description round trip, the room and corner rules, layout and timed close.
+#include "ControlsTestSupport.h"
 #include "controls/BalloonLayout.h"
 #include "controls/THintBalloon.h"
 #include "controls/THintBalloonControl.h"
-#include "ControlsTestSupport.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
-#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>

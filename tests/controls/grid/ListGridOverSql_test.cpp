@@ -31,7 +31,7 @@ namespace {
 constexpr int kRows = 5000; // more than two fetch chunks
 
 const char *const kNames[] = {"Ştefănescu-Ţăranu Ioan", "Ionescu Ana", "Îonescu Bogdan", "Ţugui Maria",
-                              "Zamfir Ştefan", "Ăgu Ilie", "Popescu Şerban"};
+                              "Zamfir Ştefan",          "Ăgu Ilie",    "Popescu Şerban"};
 const char *const kLocalities[] = {"Şimleu Silvaniei", "Zalău", "Sărmăşag", "Cehu Silvaniei"};
 
 class ListGridOverSql : public ::testing::Test
@@ -42,8 +42,11 @@ protected:
         folder_ = std::make_unique<QTemporaryDir>();
         ASSERT_TRUE(folder_->isValid());
         platform::Database db(folder_->path().toStdString());
-        db.createTable("Oameni", {{"IDOM", 'N', 10, 0}, {"NUMEP", 'C', 40, 0}, {"LOC", 'C', 32, 0},
-                                  {"SOLD", 'N', 12, 2}, {"CONDATA", 'D', 8, 0}});
+        db.createTable("Oameni", {{"IDOM", 'N', 10, 0},
+                                  {"NUMEP", 'C', 40, 0},
+                                  {"LOC", 'C', 32, 0},
+                                  {"SOLD", 'N', 12, 2},
+                                  {"CONDATA", 'D', 8, 0}});
         platform::Transaction t = db.transaction();
         platform::Statement insert = db.prepare("INSERT INTO Oameni VALUES (?, ?, ?, ?, ?)");
         for (int i = 1; i <= kRows; ++i) {
@@ -108,7 +111,8 @@ TEST_F(ListGridOverSql, ColumnsHoldTheirTextsNumbersAlignRightAndDatesReadAsDate
         EXPECT_EQ(column->FieldName, QString::fromLatin1(columns[c].field));
         EXPECT_EQ(column->Alignment, columns[c].alignment);
         // The text and the cell's inner margins fit, or the text would be cut.
-        EXPECT_GE(column->Width, fm.horizontalAdvance(QString::fromUtf8(columns[c].longest)) + 2 * kCellTextMargin + 1);
+        EXPECT_GE(column->Width,
+                  fm.horizontalAdvance(QString::fromUtf8(columns[c].longest)) + 2 * kCellTextMargin + 1);
         EXPECT_LE(column->Width, 41 * fm.horizontalAdvance(QLatin1Char('0'))) << "within bounds";
         EXPECT_EQ(grid.horizontalHeader()->sectionSize(c), column->Width + grid.GridLineWidth());
     }

@@ -4,7 +4,6 @@
 #include "controls/grid/GridRoles.h"
 #include "controls/grid/TListGrid.h"
 
-
 namespace gridtest {
 
 std::unique_ptr<QStandardItemModel> invoiceModel(int rows)

@@ -29,9 +29,9 @@ std::string joined(const std::vector<std::string> &names)
 }
 
 // The names a clerk expects in this order; ş/ș and ţ/ț mixed on purpose.
-const std::vector<std::string> kOrderedNames = {"Ana",   "Ăgu",    "Âmbru", "Bogdan", "Ilie",
+const std::vector<std::string> kOrderedNames = {"Ana",     "Ăgu",   "Âmbru",  "Bogdan", "Ilie",
                                                 "Îonescu", "Sandu", "Şerban", "Ștefan", "Tudor",
-                                                "Ținca", "Ţugui",  "Zamfir"};
+                                                "Ținca",   "Ţugui", "Zamfir"};
 
 } // namespace
 
@@ -43,23 +43,52 @@ TEST(RomanianCollation, ComparesTexts)
         const char *b;
         int expected;
     } cases[] = {
-        {"a", "ă", -1},           {"ă", "â", -1},           {"â", "b", -1},
-        {"i", "î", -1},           {"î", "j", -1},           {"s", "ș", -1},
-        {"ș", "t", -1},           {"t", "ț", -1},           {"ț", "u", -1},
-        {"Zamfir", "Ăgu", 1},     {"ana", "ANA", 0},        {"ŞTEFAN", "ștefan", 0},
-        {"Ţugui", "ţugui", 0},    {"ş", "ș", 0},            {"Ţ", "ț", 0},
-        {"Ana", "Anabela", -1},   {"Ana Maria", "Anabela", -1}, {"10", "9", -1},
-        {"9", "a", -1},           {"", "a", -1},            {"", "", 0},
-        {"cafe", "café", -1},     {"café", "cafea", -1},    {"CAFÉ", "café", 0},
+        {"a", "ă", -1},
+        {"ă", "â", -1},
+        {"â", "b", -1},
+        {"i", "î", -1},
+        {"î", "j", -1},
+        {"s", "ș", -1},
+        {"ș", "t", -1},
+        {"t", "ț", -1},
+        {"ț", "u", -1},
+        {"Zamfir", "Ăgu", 1},
+        {"ana", "ANA", 0},
+        {"ŞTEFAN", "ștefan", 0},
+        {"Ţugui", "ţugui", 0},
+        {"ş", "ș", 0},
+        {"Ţ", "ț", 0},
+        {"Ana", "Anabela", -1},
+        {"Ana Maria", "Anabela", -1},
+        {"10", "9", -1},
+        {"9", "a", -1},
+        {"", "a", -1},
+        {"", "", 0},
+        {"cafe", "café", -1},
+        {"café", "cafea", -1},
+        {"CAFÉ", "café", 0},
         {"2024-03-15", "2024-12-01", -1},
         // A malformed byte sorts after the letters and never reads past the text.
-        {"a\xC3", "ab", 1},       {"\xE2\x82", "\xE2\x82", 0},
+        {"a\xC3", "ab", 1},
+        {"\xE2\x82", "\xE2\x82", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
         EXPECT_EQ(sign(compareRomanian(c.a, c.b)), c.expected);
         EXPECT_EQ(sign(compareRomanian(c.b, c.a)), -c.expected);
     }
+}
+
+TEST(RomanianCollation, KeysAreEqualExactlyWhenTextsCompareEqual)
+{
+    const char *texts[] = {"ana",    "ANA",       "Ana ", "ăna",  "ĂNA",  "âna",   "ștefan", "ŞTEFAN",
+                           "Ştefan", "stefan",    "café", "CAFÉ", "cafe", "ţugui", "Țugui",  "2024-03-15",
+                           "a\xC3",  "a\xC3\xA3", "ÿ",    "Ÿ",    "ź",    "",      "Ţ",      "t"};
+    for (const char *a : texts)
+        for (const char *b : texts) {
+            SCOPED_TRACE(std::string(a) + " vs " + b);
+            EXPECT_EQ(romanianKey(a) == romanianKey(b), compareRomanian(a, b) == 0);
+        }
 }
 
 TEST(RomanianCollation, SortsNamesInCpp)
@@ -115,7 +144,12 @@ TEST_F(RomanianCollationSql, TextColumnsOrderGroupAndCompareInRomanian)
         {"SELECT NUMEP FROM Oameni ORDER BY NUMEP", joined(stored)},
         {"SELECT NUMEP FROM Oameni ORDER BY NUMEP DESC", joined(descending)},
         {"SELECT NUMEP FROM Oameni WHERE NUMEP > 'Sandu' AND NUMEP < 'Tudor' ORDER BY 1", "Şerban|Ştefan"},
+        // Equality goes through the column's index, keyed under the collation.
         {"SELECT NUMEP FROM Oameni WHERE NUMEP = 'ștefan'", "Ştefan"},
+        {"SELECT NUMEP FROM Oameni WHERE NUMEP = ?1", "Ăgu"},
+        {"SELECT a.IDOM = b.IDOM FROM Oameni a JOIN Oameni b ON b.NUMEP = upper(a.NUMEP) WHERE a.NUMEP = "
+         "'Ana'",
+         "1"},
         {"SELECT MIN(NUMEP), MAX(NUMEP) FROM Oameni", "Ana,Zamfir"},
         {"SELECT COUNT(DISTINCT LOC) FROM Oameni", "2"},
         {"SELECT COUNT(*) FROM Oameni GROUP BY LOC ORDER BY LOC", "10|3"},
@@ -127,6 +161,8 @@ TEST_F(RomanianCollationSql, TextColumnsOrderGroupAndCompareInRomanian)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.sql);
-        EXPECT_EQ(sqltest::rows(db, c.sql), c.expected);
+        const bool bound = std::string(c.sql).find('?') != std::string::npos;
+        EXPECT_EQ(bound ? sqltest::rows(db, c.sql, {std::string("ăGU")}) : sqltest::rows(db, c.sql),
+                  c.expected);
     }
 }

@@ -137,11 +137,10 @@ TEST_F(SqlQueryModelTest, ARowCountThatChangesAfterTheCountIsSettled)
                          EXPECT_EQ(first, counted);
                          counted += last - first + 1;
                      });
-    QObject::connect(&model, &QAbstractItemModel::rowsRemoved,
-                     [&](const QModelIndex &, int first, int last) {
-                         EXPECT_EQ(last, counted - 1);
-                         counted -= last - first + 1;
-                     });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [&](const QModelIndex &, int first, int last) {
+        EXPECT_EQ(last, counted - 1);
+        counted -= last - first + 1;
+    });
     model.fetchAll();
     EXPECT_EQ(model.rowCount(), model.fetchedRows());
     EXPECT_EQ(counted, model.rowCount()) << "every change of the count was announced";
@@ -151,7 +150,8 @@ TEST_F(SqlQueryModelTest, ARowCountThatChangesAfterTheCountIsSettled)
 TEST_F(SqlQueryModelTest, DeclaredTypesGiveSizesAlignmentAndDisplay)
 {
     db.createTable("Oameni", sqltest::oameniFields());
-    db.execute("INSERT INTO Oameni (IDOM, NUMEP, COTA, CONDATA) VALUES (7, 'Ştefănescu', -196.3, '2024-03-15')");
+    db.execute(
+        "INSERT INTO Oameni (IDOM, NUMEP, COTA, CONDATA) VALUES (7, 'Ştefănescu', -196.3, '2024-03-15')");
     db.execute("INSERT INTO Oameni (IDOM, NUMEP) VALUES (8, 'Ana')");
     SqlQueryModel model(db);
     model.setQuery("SELECT IDOM, NUMEP, COTA, CONDATA, COTA * 2 AS DUBLU, COUNT(*) OVER () AS NR FROM Oameni "
@@ -182,7 +182,8 @@ TEST_F(SqlQueryModelTest, DeclaredTypesGiveSizesAlignmentAndDisplay)
                   QString::fromLatin1(columns[c].kind));
         if (c != 3)
             EXPECT_EQ(model.headerData(c, Qt::Horizontal, SqlQueryModel::kFieldSizeRole), columns[c].size);
-        EXPECT_EQ(model.headerData(c, Qt::Horizontal, SqlQueryModel::kDisplayWidthRole), columns[c].displayWidth);
+        EXPECT_EQ(model.headerData(c, Qt::Horizontal, SqlQueryModel::kDisplayWidthRole),
+                  columns[c].displayWidth);
         EXPECT_EQ(model.headerData(c, Qt::Horizontal, Qt::TextAlignmentRole), columns[c].alignment);
         EXPECT_EQ(model.index(0, c).data(Qt::TextAlignmentRole), columns[c].alignment);
         EXPECT_EQ(model.index(0, c).data().toString(), QString::fromUtf8(columns[c].first));
