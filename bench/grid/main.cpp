@@ -132,12 +132,20 @@ int main(int argc, char **argv)
         const bool found = grid.LocateId(rows / 2);
         const double locate = ms(t);
 
-        // The count alone, as setQuery runs it before the first chunk.
+        // The count alone, as setQuery runs it before the first chunk, against the reference of the
+        // statement's own sort and first chunk read bare, in this process and under the same load.
         const std::string sql = model.query();
         t.restart();
         platform::Statement count = db.prepare("SELECT COUNT(*) FROM (" + sql + ")");
         count.step();
         const double counting = ms(t);
+        t.restart();
+        {
+            platform::Statement bare = db.prepare(sql);
+            for (int r = 0; r < platform::SqlQueryModel::kFetchChunk && bare.step(); ++r) {
+            }
+        }
+        const double reference = ms(t);
 
         // Ctrl+End on a result just opened: the rows up to the last are read at once.
         t.restart();
@@ -168,7 +176,10 @@ int main(int argc, char **argv)
         std::printf("packed row storage   %.1f MB (%.1f bytes a row)\n", model.packedBytes() / 1048576.0,
                     static_cast<double>(model.packedBytes()) / std::max(1, model.rowCount()));
         std::printf("last visible row     %d\n", lastVisible);
-        std::printf("whole-result count   %.1f ms (COUNT over the ordered statement)\n", counting);
+        std::printf(
+            "whole-result count   %.1f ms (COUNT over the ordered statement); the bare sort and first "
+            "chunk %.1f ms: ratio %.2f\n",
+            counting, reference, reference > 0 ? counting / reference : 0.0);
         std::printf("reopen + count       %.1f ms\n", reopen);
         std::printf("Ctrl+End when opened %.1f ms (%s, every row read and rendered)\n", ctrlEnd,
                     atEnd ? "on the last record" : "NOT on the last record");
