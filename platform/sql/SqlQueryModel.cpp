@@ -108,11 +108,80 @@ void SqlQueryModel::open()
     total_ = countRows();
 }
 
+namespace {
+
+bool isWordChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// Whether the keyword stands at i as a whole word, in any case.
+bool keywordAt(const std::string &sql, std::size_t i, const char *word)
+{
+    const std::size_t n = std::strlen(word);
+    if (i + n > sql.size() || (i > 0 && isWordChar(sql[i - 1])) ||
+        (i + n < sql.size() && isWordChar(sql[i + n])))
+        return false;
+    for (std::size_t k = 0; k < n; ++k)
+        if (std::toupper(static_cast<unsigned char>(sql[i + k])) != word[k])
+            return false;
+    return true;
+}
+
+// The statement to count: without its closing semicolon, and without its outermost ORDER BY, which
+// cannot change how many rows there are but would make the count sort the whole result first. A
+// LIMIT after it stays. Quotes, brackets, comments and parentheses (window clauses, subqueries) are
+// stepped over, so only the statement's own ORDER BY goes.
+std::string countableStatement(std::string sql)
+{
+    while (!sql.empty() && (std::isspace(static_cast<unsigned char>(sql.back())) || sql.back() == ';'))
+        sql.pop_back();
+    std::size_t orderBy = std::string::npos, limit = std::string::npos;
+    int depth = 0;
+    for (std::size_t i = 0; i < sql.size(); ++i) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            const char close = c == '[' ? ']' : c;
+            const std::size_t end = sql.find(close, i + 1);
+            if (end == std::string::npos)
+                return sql; // unbalanced: leave it to the engine
+            i = end;
+        } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+            const std::size_t end = sql.find('\n', i);
+            if (end == std::string::npos)
+                return sql;
+            i = end;
+        } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+            const std::size_t end = sql.find("*/", i + 2);
+            if (end == std::string::npos)
+                return sql;
+            i = end + 1;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (depth == 0 && keywordAt(sql, i, "ORDER")) {
+            std::size_t next = i + 5;
+            while (next < sql.size() && std::isspace(static_cast<unsigned char>(sql[next])))
+                ++next;
+            if (keywordAt(sql, next, "BY")) {
+                orderBy = i;
+                limit = std::string::npos;
+            }
+        } else if (depth == 0 && orderBy != std::string::npos && keywordAt(sql, i, "LIMIT")) {
+            limit = i;
+        }
+    }
+    if (orderBy == std::string::npos)
+        return sql;
+    return sql.substr(0, orderBy) + (limit == std::string::npos ? std::string() : sql.substr(limit));
+}
+
+} // namespace
+
 int SqlQueryModel::countRows() const
 {
-    std::string inner = sql_;
-    while (!inner.empty() && (std::isspace(static_cast<unsigned char>(inner.back())) || inner.back() == ';'))
-        inner.pop_back();
+    const std::string inner = countableStatement(sql_);
     try {
         Statement count = db_.prepare("SELECT COUNT(*) FROM (" + inner + "\n)");
         if (count.step())

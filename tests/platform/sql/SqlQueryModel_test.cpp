@@ -124,6 +124,34 @@ TEST_F(SqlQueryModelTest, CountsTheWholeResultAndReadsRowsWhenAsked)
     EXPECT_EQ(announced, 0) << "the count never moved";
 }
 
+TEST_F(SqlQueryModelTest, TheCountSkipsOnlyTheStatementsOwnOrder)
+{
+    fillFacturi(30);
+    // The count leaves out the outer ORDER BY (it only costs a sort); everything that changes the
+    // number of rows, or only looks like an ORDER BY, stays.
+    const struct
+    {
+        const char *sql;
+        int rows;
+    } cases[] = {
+        {"SELECT IDFACT FROM Facturi ORDER BY IDFACT DESC;", 30},
+        {"SELECT IDFACT FROM Facturi order\n by IDFACT LIMIT 5 OFFSET 27", 3},
+        {"SELECT IDFACT, row_number() OVER (ORDER BY TOTAL) FROM Facturi WHERE IDFACT < 11", 10},
+        {"SELECT * FROM (SELECT IDFACT FROM Facturi ORDER BY IDFACT LIMIT 4) ORDER BY 1", 4},
+        {"SELECT 'ORDER BY x' FROM Facturi WHERE OBS1 <> 'LIMIT 1' -- ORDER BY\n ORDER BY 1", 30},
+        {"SELECT IDOM FROM Facturi GROUP BY IDOM ORDER BY COUNT(*) LIMIT 100", 30},
+        {"SELECT IDFACT FROM Facturi UNION ALL SELECT IDOM FROM Facturi ORDER BY 1 /* ORDER BY */", 60},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        SqlQueryModel model(db);
+        model.setQuery(c.sql);
+        EXPECT_EQ(model.rowCount(), c.rows);
+        model.fetchAll();
+        EXPECT_EQ(model.fetchedRows(), c.rows);
+    }
+}
+
 TEST_F(SqlQueryModelTest, ARowCountThatChangesAfterTheCountIsSettled)
 {
     fillFacturi(5000);
