@@ -424,7 +424,9 @@ void TFadeButton::paintFace(QPainter &p, const QRect &r, const QColor &face)
             verticalGradient(p, 2, r.width() - 2, quarter, r.height() - 1, face, light);
         }
         p.setRenderHint(QPainter::Antialiasing, true);
-        p.setPen(down ? light : shadow);
+        // The outline keeps the dark colour when pressed: in the light one it vanished on a light
+        // form, and the pressed face already shows by its colour and the shifted caption.
+        p.setPen(shadow);
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
         p.setRenderHint(QPainter::Antialiasing, false);

@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -127,10 +128,13 @@ void THintBalloon::buildContent()
     if ((maxWidth > 0 && panel.width() > maxWidth) || (maxHeight > 0 && panel.height() > maxHeight)) {
         // Still too big for the screen: the content scrolls inside the largest room.
         QSize clamped(std::min(panel.width() + 20, maxWidth), std::min(panel.height(), maxHeight));
-        const bool widthClamped = panel.width() + 20 > maxWidth;
         m_scroll = new QScrollArea(m_panel);
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setWidgetResizable(false);
+        // The text wraps to the box, so only the vertical bar is ever needed; a horizontal one
+        // would cover the last line.
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         m_scroll->viewport()->setAutoFillBackground(false);
         auto *inner = new QWidget;
         inner->setAutoFillBackground(false);
@@ -142,14 +146,15 @@ void THintBalloon::buildContent()
                 w->setParent(inner);
                 w->move(at);
             }
-        if (widthClamped)
-            m_text->setGeometry(textLeft, textTop, std::max(kMinLabelWidth, m_text->width() - 20),
-                                m_text->heightForWidth(std::max(kMinLabelWidth, m_text->width() - 20)));
-        if (m_text->geometry().bottom() + 1 + 10 > clamped.height())
-            m_text->resize(m_text->width(), m_text->height() + 10);
-        inner->resize(textLeft + m_text->width() + 10, m_text->geometry().bottom() + 1 + 10);
         panel = clamped;
-        m_scroll->setGeometry(0, 0, panel.width(), panel.height());
+        // The box stays inside the balloon's outline and rounded corners.
+        const QRect box =
+            QRect(QPoint(0, 0), panel).adjusted(kScrollInset, kScrollInset, -kScrollInset, -kScrollInset);
+        m_scroll->setGeometry(box);
+        const int barWidth = m_scroll->verticalScrollBar()->sizeHint().width();
+        const int width = std::max(kMinLabelWidth, box.width() - barWidth - textLeft - 10);
+        m_text->setGeometry(textLeft, textTop, width, m_text->heightForWidth(width));
+        inner->resize(box.width() - barWidth, m_text->geometry().bottom() + 1 + 10);
     }
     m_panel->resize(panel);
 }
@@ -191,6 +196,15 @@ void THintBalloon::ShowBalloon(int x, int y, QWidget *control, int duration, int
 
     if (duration > 0)
         QTimer::singleShot(duration, this, &QWidget::close);
+    // The balloon never takes the focus, so it never sees a deactivation of its own: it goes when
+    // the form it points from loses the focus or the program does.
+    m_form = control ? control->window() : parentWidget() ? parentWidget()->window() : nullptr;
+    if (m_form)
+        m_form->installEventFilter(this);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive && isVisible())
+            close();
+    });
     animate(animation, animationSpeed);
 }
 
@@ -251,13 +265,12 @@ void THintBalloon::animate(THintBalloonAnimationType animation, int speed)
     run->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-bool THintBalloon::event(QEvent *e)
+bool THintBalloon::eventFilter(QObject *watched, QEvent *e)
 {
-    if (e->type() == QEvent::WindowDeactivate && isVisible()) {
+    if (watched == m_form && isVisible() &&
+        (e->type() == QEvent::WindowDeactivate || e->type() == QEvent::Hide || e->type() == QEvent::Close))
         close();
-        return true;
-    }
-    return QWidget::event(e);
+    return QWidget::eventFilter(watched, e);
 }
 
 void THintBalloon::mousePressEvent(QMouseEvent *e)

@@ -1,5 +1,6 @@
 // The balloon window: a frameless, non-activating, always-on-top popup with an icon, a bold
-// title and a wrapped text, pointing at a control or a point, closed by a click or its timer.
+// title and a wrapped text, pointing at a control or a point, closed by a click, its timer, or its
+// form losing the focus.
 #pragma once
 
 #include "controls/BalloonLayout.h"
@@ -52,7 +53,7 @@ public:
     static constexpr unsigned kBalloonColor = 15204093; // light yellow, 0x00BBGGRR
 
 protected:
-    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
@@ -66,7 +67,10 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_text = nullptr;
     QScrollArea *m_scroll = nullptr;
+    QPointer<QWidget> m_form;
     int m_corner = 0;
+    // The scroll box's distance from the panel's edges: clear of the outline and the round corners.
+    static constexpr int kScrollInset = 2;
 };
 
 } // namespace controls

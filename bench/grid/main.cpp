@@ -1,8 +1,9 @@
 // Benchmark of the list grid on a large result: 600,000 invoice-like rows in a TEMP table, read
 // through SqlQueryModel, shown in TListGrid offscreen and scrolled to the end one page at a time
-// with a full render of the grid after every page.
+// with a full render of the grid after every page; then what the whole-result count costs and how
+// long Ctrl+End on a freshly opened result takes to show the last record.
 //
-//   quenta-bench-grid [rows] [--scratch <folder>]
+//   quenta-bench-grid [rows] [--scratch <folder>] [--no-scroll]
 #include "controls/grid/TListGrid.h"
 #include "platform/sql/Database.h"
 #include "platform/sql/SqlQueryModel.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -51,9 +53,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     int rows = 600000;
     QString scratch;
+    bool scrollAll = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--scratch" && i + 1 < argc)
+        if (arg == "--no-scroll")
+            scrollAll = false;
+        else if (arg == "--scratch" && i + 1 < argc)
             scratch = QString::fromLocal8Bit(argv[++i]);
         else
             rows = std::max(1, std::atoi(argv[i]));
@@ -108,7 +113,7 @@ int main(int argc, char **argv)
         t.restart();
         QElapsedTimer step;
         QElapsedTimer render;
-        for (;;) {
+        while (scrollAll) {
             step.start();
             const int before = bar->value();
             bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
@@ -121,6 +126,8 @@ int main(int argc, char **argv)
                 break;
         }
         const double scroll = ms(t);
+        if (steps.empty())
+            steps.push_back(0); // --no-scroll
         std::sort(steps.begin(), steps.end());
         const double median = steps[steps.size() / 2];
         const double p99 = steps[std::min(steps.size() - 1, steps.size() * 99 / 100)];
@@ -130,10 +137,47 @@ int main(int argc, char **argv)
         const bool found = grid.LocateId(rows / 2);
         const double locate = ms(t);
 
-        std::printf("rows                 %d (%d fetched)\n", rows, model.rowCount());
+        // The count alone as setQuery runs it (the statement's ORDER BY left out), and with the ORDER
+        // BY kept, against the reference of the statement's own sort and first chunk read bare, in
+        // this process and under the same load.
+        const std::string sql = model.query();
+        t.restart();
+        platform::Statement count =
+            db.prepare("SELECT COUNT(*) FROM (" + sql.substr(0, sql.find(" ORDER BY")) + ")");
+        count.step();
+        const double counting = ms(t);
+        t.restart();
+        platform::Statement orderedCount = db.prepare("SELECT COUNT(*) FROM (" + sql + ")");
+        orderedCount.step();
+        const double orderedCounting = ms(t);
+        t.restart();
+        {
+            platform::Statement bare = db.prepare(sql);
+            for (int r = 0; r < platform::SqlQueryModel::kFetchChunk && bare.step(); ++r) {
+            }
+        }
+        const double reference = ms(t);
+
+        // Ctrl+End on a result just opened: the rows up to the last are read at once.
+        t.restart();
+        platform::SqlQueryModel fresh(db);
+        fresh.setQuery(sql);
+        fresh.setIdColumn(QStringLiteral("IDFACT"));
+        grid.setModel(&fresh);
+        app.processEvents();
+        const double reopen = ms(t);
+        t.restart();
+        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+        QApplication::sendEvent(&grid, &end);
+        app.processEvents();
+        grid.render(&frame);
+        const double ctrlEnd = ms(t);
+        const bool atEnd = grid.CurrentRow() == rows - 1 && grid.CurrentId().toLongLong() == rows;
+
+        std::printf("rows                 %d (%d fetched)\n", rows, model.fetchedRows());
         std::printf("generate TEMP table  %.1f ms\n", generate);
-        std::printf("open + first render  %.1f ms (the query's sort and first %d rows: %.1f ms)\n", open,
-                    platform::SqlQueryModel::kFetchChunk, firstChunk);
+        std::printf("open + first render  %.1f ms (the count, the sort and the first %d rows: %.1f ms)\n",
+                    open, platform::SqlQueryModel::kFetchChunk, firstChunk);
         std::printf(
             "scroll to the end    %.1f ms in %zu page steps (median %.2f ms, p99 %.2f ms, max %.2f ms)\n",
             scroll, steps.size(), median, p99, steps.back());
@@ -143,7 +187,13 @@ int main(int argc, char **argv)
         std::printf("packed row storage   %.1f MB (%.1f bytes a row)\n", model.packedBytes() / 1048576.0,
                     static_cast<double>(model.packedBytes()) / std::max(1, model.rowCount()));
         std::printf("last visible row     %d\n", lastVisible);
-        return found && model.rowCount() == rows && lastVisible == rows ? 0 : 1;
+        std::printf("whole-result count   %.1f ms (%.1f ms with the ORDER BY kept); the bare sort and first "
+                    "chunk %.1f ms: ratio %.2f\n",
+                    counting, orderedCounting, reference, reference > 0 ? counting / reference : 0.0);
+        std::printf("reopen + count       %.1f ms\n", reopen);
+        std::printf("Ctrl+End when opened %.1f ms (%s, every row read and rendered)\n", ctrlEnd,
+                    atEnd ? "on the last record" : "NOT on the last record");
+        return found && atEnd && model.rowCount() == rows && (!scrollAll || lastVisible == rows) ? 0 : 1;
     } catch (const std::exception &error) {
         std::fprintf(stderr, "quenta-bench-grid: %s\n", error.what());
         return 1;

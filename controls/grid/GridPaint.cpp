@@ -201,6 +201,28 @@ QImage blankGlyph(int w, int h)
     return img;
 }
 
+// Rows of a 3x5 letter, the top row first, bit 2 the leftmost pixel.
+void drawPixelLetter(QPainter &p, int x, int y, char letter, const QColor &ink)
+{
+    static const struct
+    {
+        char letter;
+        unsigned char rows[5];
+    } alphabet[] = {
+        {'B', {6, 5, 6, 5, 6}}, {'C', {3, 4, 4, 4, 3}}, {'E', {7, 4, 6, 4, 7}}, {'I', {7, 2, 2, 2, 7}},
+        {'L', {4, 4, 4, 4, 7}}, {'M', {5, 7, 7, 5, 5}}, {'O', {2, 5, 5, 5, 2}}, {'P', {6, 5, 6, 4, 4}},
+    };
+    for (const auto &a : alphabet) {
+        if (a.letter != letter)
+            continue;
+        for (int row = 0; row < 5; ++row)
+            for (int bit = 0; bit < 3; ++bit)
+                if (a.rows[row] & (4 >> bit))
+                    p.fillRect(x + bit, y + row, 1, 1, ink);
+        return;
+    }
+}
+
 QImage makeGridGlyph(GridGlyph glyph)
 {
     const QColor ink(64, 64, 64);
@@ -217,15 +239,17 @@ QImage makeGridGlyph(GridGlyph glyph)
         a.drawPolygon(tri);
         return img;
     }
+    // The labels are drawn from a 3x5 pixel alphabet of our own: a 5-pixel face of a real font is a
+    // smudge, and the desktop's small bitmap face does not exist everywhere.
     static const char *const labels[] = {"BLOB", "MEMO", "PIC", "OLE"};
-    QImage img = blankGlyph(16, 12);
+    const QString label = QString::fromLatin1(labels[static_cast<int>(glyph)]);
+    const int textWidth = static_cast<int>(label.size()) * 4 - 1;
+    QImage img = blankGlyph(textWidth + 4, 9);
     QPainter p(&img);
-    QFont f;
-    f.setPixelSize(5);
-    p.setFont(f);
     p.setPen(ink);
-    p.drawRect(0, 0, 15, 11);
-    p.drawText(QRect(0, 0, 16, 12), Qt::AlignCenter, QString::fromLatin1(labels[static_cast<int>(glyph)]));
+    p.drawRect(0, 0, img.width() - 1, img.height() - 1);
+    for (int i = 0; i < label.size(); ++i)
+        drawPixelLetter(p, 2 + 4 * i, 2, label[i].toLatin1(), ink);
     return img;
 }
 

@@ -30,6 +30,9 @@ std::vector<GradientBand> gradientBands(const QRect &rect, TColor startColor, in
 void GradientFill(QPainter &painter, const QRect &rect, TColor startColor, int colors,
                   TListGridGradientDirection direction, TColor endColor);
 
+// The inner offset of a data cell's text from the cell's edges (a right-aligned text keeps one more).
+constexpr int kCellTextMargin = 2;
+
 // Writes a cell text. dx, dy are the inner offsets; a solid painter brush fills the rectangle first,
 // the painter's pen colour and font draw the text.
 void WriteText(QPainter &painter, const QRect &rect, int dx, int dy, const QString &text,

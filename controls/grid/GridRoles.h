@@ -4,9 +4,14 @@
 // Horizontal header data:  Qt::DisplayRole   the field name (columns find their field by it)
 //                          kFieldKindRole    the field kind as text: "STRING", "INTEGER", "FLOAT",
 //                                            "BOOLEAN", "DATE", "MEMO", "BLOB", "GRAPHIC", "OLE", "BYTES"
-//                          kFieldSizeRole    the field's data size in bytes
+//                          kFieldSizeRole    the field's declared width (bytes of a text field)
+//                          kDisplayWidthRole characters the display text takes at most; the
+//                                            column's default width comes from it
+//                          Qt::TextAlignmentRole  the column's alignment (numbers to the right)
 // Cell data:               Qt::DisplayRole   the display text; Qt::EditRole the value
-//                          kRowIdRole        the record id used to find a row again after a refresh
+//                          kRowIdRole        the record id used to find a row again after a refresh;
+//                                            LocateId asks QAbstractItemModel::match for it, which a
+//                                            model that reads rows lazily answers its own way
 #pragma once
 
 #include <QString>
@@ -16,7 +21,8 @@ namespace controls {
 
 constexpr int kFieldKindRole = Qt::UserRole;
 constexpr int kFieldSizeRole = Qt::UserRole + 1;
-constexpr int kRowIdRole = Qt::UserRole;
+constexpr int kRowIdRole = Qt::UserRole + 2;
+constexpr int kDisplayWidthRole = Qt::UserRole + 3;
 
 enum class FieldKind { String, Integer, Float, Boolean, Date, Memo, Blob, Graphic, Ole, Bytes };
 

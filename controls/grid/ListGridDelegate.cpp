@@ -199,8 +199,9 @@ void ListGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     if (!done) {
         const QString shown =
             kind == FieldKind::Memo || value.typeId() == QMetaType::QByteArray ? QString() : text;
-        WriteText(*painter, cell, 2, 2, shown, column ? column->Alignment : TAlignment::taLeftJustify,
-                  columnTextEllipsis(column), false, grid_->layoutDirection() == Qt::RightToLeft);
+        WriteText(*painter, cell, kCellTextMargin, kCellTextMargin, shown,
+                  column ? column->Alignment : TAlignment::taLeftJustify, columnTextEllipsis(column), false,
+                  grid_->layoutDirection() == Qt::RightToLeft);
     }
 
     // The focus rectangle marks the current cell when whole rows are not selected.

@@ -72,8 +72,10 @@ TListGrid::TListGrid(QWidget *parent)
     pal.setColor(QPalette::Base, toQColor(color_));
     setPalette(pal);
 
-    if (auto *corner = findChild<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
-        corner->installEventFilter(this);
+    // The view's top-left button is the cell that opens the standard popup.
+    corner_ = findChild<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly);
+    if (corner_)
+        corner_->installEventFilter(this);
 
     scrollHint_ = new QLabel(this, Qt::ToolTip);
     scrollHint_->setAutoFillBackground(true);
@@ -113,8 +115,8 @@ TListGrid::~TListGrid()
     // The headers outlive this object by a moment while the base classes tear down.
     header_->detach();
     indicator_->detach();
-    if (auto *corner = findChild<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
-        corner->removeEventFilter(this);
+    if (corner_)
+        corner_->removeEventFilter(this);
     setItemDelegate(nullptr);
 }
 
@@ -156,7 +158,9 @@ void TListGrid::onModelReset()
     selected_.clear();
     selectionRun_ = false;
     anchorRow_ = -1;
-    if (columns_->Count() == 0 || dynamicColumns_)
+    // A re-query over the same fields (a title click sorting, a refresh) keeps the columns as the
+    // user or a saved layout left them.
+    if (columns_->Count() == 0 || (dynamicColumns_ && !columnsMatchFields()))
         buildDynamicColumns();
     applyColumns();
     applySizes();
@@ -166,6 +170,39 @@ void TListGrid::onModelReset()
         setCurrentIndex(model()->index(0, std::max(first, 0)));
     }
     UpdateFooter();
+}
+
+bool TListGrid::columnsMatchFields() const
+{
+    if (!model() || model()->columnCount() != columns_->Count())
+        return false;
+    for (int s = 0; s < columns_->Count(); ++s)
+        if ((*columns_)[s]->FieldName.compare(model()->headerData(s, Qt::Horizontal).toString(),
+                                              Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+
+int defaultColumnWidth(const QFontMetrics &data, const QFontMetrics &title, const QString &caption,
+                       int displayChars)
+{
+    // Characters of the widest digit, as the field's declared display width counts them; a long
+    // text field stops at a width that still leaves room for its neighbours.
+    constexpr int kMinChars = 4;
+    constexpr int kMaxChars = 40;
+    constexpr int kUnknownWidth = 64;
+    const int fieldWidth = displayChars > 0 ? std::clamp(displayChars, kMinChars, kMaxChars) *
+                                                      data.horizontalAdvance(QLatin1Char('0')) +
+                                                  2 * kCellTextMargin + 2
+                                            : kUnknownWidth;
+    return std::max(title.horizontalAdvance(caption) + 2 * kCellTextMargin + 2, fieldWidth);
+}
+
+Qt::Alignment alignmentOf(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<Qt::Alignment>())
+        return value.value<Qt::Alignment>();
+    return Qt::Alignment(value.toInt());
 }
 
 void TListGrid::buildDynamicColumns()
@@ -179,9 +216,14 @@ void TListGrid::buildDynamicColumns()
         TListGridColumn *c = columns_->Add();
         c->FieldName = model()->headerData(s, Qt::Horizontal, Qt::DisplayRole).toString();
         c->RestoreDefaults();
-        const int size = FieldSize(s);
-        const int fieldWidth = size > 0 ? std::min(size, 30) * fm.averageCharWidth() + 4 : 64;
-        c->Width = std::max(fm.horizontalAdvance(c->Title.Caption) + 6, fieldWidth);
+        c->Width = defaultColumnWidth(fm, QFontMetrics(c->Title.Font.font), c->Title.Caption,
+                                      model()->headerData(s, Qt::Horizontal, kDisplayWidthRole).toInt());
+        const Qt::Alignment align =
+            alignmentOf(model()->headerData(s, Qt::Horizontal, Qt::TextAlignmentRole));
+        if (align & Qt::AlignRight)
+            c->Alignment = TAlignment::taRightJustify;
+        else if (align & Qt::AlignHCenter)
+            c->Alignment = TAlignment::taCenter;
     }
     dynamicColumns_ = true;
     applying_ = true; // the collection's change report below must not re-enter
@@ -208,23 +250,7 @@ void TListGrid::applyColumns()
         return;
     applying_ = true;
     const int sections = model()->columnCount();
-    sectionColumn_.assign(static_cast<std::size_t>(sections), -1);
-    columnSection_.assign(static_cast<std::size_t>(columns_->Count()), -1);
-    for (int c = 0; c < columns_->Count(); ++c) {
-        const QString &name = (*columns_)[c]->FieldName;
-        for (int s = 0; s < sections; ++s) {
-            if (sectionColumn_[static_cast<std::size_t>(s)] >= 0)
-                continue;
-            if (model()
-                    ->headerData(s, Qt::Horizontal, Qt::DisplayRole)
-                    .toString()
-                    .compare(name, Qt::CaseInsensitive) == 0) {
-                sectionColumn_[static_cast<std::size_t>(s)] = c;
-                columnSection_[static_cast<std::size_t>(c)] = s;
-                break;
-            }
-        }
-    }
+    mapColumnsToSections();
     int visual = 0;
     for (int c = 0; c < columns_->Count(); ++c) {
         const int s = columnSection_[static_cast<std::size_t>(c)];
@@ -244,6 +270,25 @@ void TListGrid::applyColumns()
             header_->resizeSection(s, std::max(0, (*columns_)[c]->Width) + line);
     }
     applying_ = false;
+}
+
+void TListGrid::mapColumnsToSections()
+{
+    // Each column takes the first field of its name that no earlier column took.
+    const int sections = model() ? model()->columnCount() : 0;
+    sectionColumn_.assign(static_cast<std::size_t>(sections), -1);
+    columnSection_.assign(static_cast<std::size_t>(columns_->Count()), -1);
+    for (int c = 0; c < columns_->Count(); ++c) {
+        const QString &name = (*columns_)[c]->FieldName;
+        for (int s = 0; s < sections; ++s) {
+            if (sectionColumn_[static_cast<std::size_t>(s)] < 0 &&
+                model()->headerData(s, Qt::Horizontal).toString().compare(name, Qt::CaseInsensitive) == 0) {
+                sectionColumn_[static_cast<std::size_t>(s)] = c;
+                columnSection_[static_cast<std::size_t>(c)] = s;
+                break;
+            }
+        }
+    }
 }
 
 void TListGrid::applySizes()
@@ -287,20 +332,7 @@ void TListGrid::onSectionMoved(int, int, int)
     for (int target = 0; target < static_cast<int>(order.size()); ++target)
         columns_->Move(columns_->IndexOf(order[static_cast<std::size_t>(target)]), target);
     applying_ = false;
-    columnSection_.assign(static_cast<std::size_t>(columns_->Count()), -1);
-    for (std::size_t s = 0; s < sectionColumn_.size(); ++s)
-        sectionColumn_[s] = -1;
-    for (int c = 0; c < columns_->Count(); ++c) {
-        const QString &name = (*columns_)[c]->FieldName;
-        for (int s = 0; model() && s < model()->columnCount(); ++s) {
-            if (sectionColumn_[static_cast<std::size_t>(s)] < 0 &&
-                model()->headerData(s, Qt::Horizontal).toString().compare(name, Qt::CaseInsensitive) == 0) {
-                sectionColumn_[static_cast<std::size_t>(s)] = c;
-                columnSection_[static_cast<std::size_t>(c)] = s;
-                break;
-            }
-        }
-    }
+    mapColumnsToSections();
     header_->viewport()->update();
 }
 
@@ -550,8 +582,8 @@ void TListGrid::Invalidate()
     header_->viewport()->update();
     indicator_->viewport()->update();
     footer_->update();
-    if (auto *corner = findChild<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
-        corner->update();
+    if (corner_)
+        corner_->update();
 }
 
 void TListGrid::InvalidateTitles()
@@ -775,30 +807,23 @@ bool TListGrid::LocateId(const QVariant &id)
 {
     if (!model() || !id.isValid())
         return false;
-    int row = -1;
-    const bool asked = model()->metaObject()->indexOfMethod("rowOfId(QVariant)") >= 0 &&
-                       QMetaObject::invokeMethod(model(), "rowOfId", Qt::DirectConnection,
-                                                 Q_RETURN_ARG(int, row), Q_ARG(QVariant, id));
-    if (!asked) {
-        for (int r = 0;; ++r) {
-            if (r >= model()->rowCount()) {
-                if (!model()->canFetchMore(QModelIndex()))
-                    break;
-                model()->fetchMore(QModelIndex());
-                if (r >= model()->rowCount())
-                    break;
-            }
-            if (model()->index(r, 0).data(kRowIdRole) == id) {
-                row = r;
-                break;
-            }
-        }
-    }
-    if (row < 0 || row >= model()->rowCount())
+    // A model that reads its rows lazily answers the search its own way (without reading every
+    // row first when it can); one that grows by fetchMore is read to the end first.
+    FetchAllRows();
+    const QModelIndexList found = model()->match(model()->index(0, 0), kRowIdRole, id, 1, Qt::MatchExactly);
+    if (found.isEmpty())
         return false;
     const int s = currentIndex().isValid() ? currentIndex().column() : std::max(SectionOfColumn(0), 0);
-    setCurrentIndex(model()->index(row, s));
+    setCurrentIndex(model()->index(found.first().row(), s));
     return true;
+}
+
+void TListGrid::FetchAllRows()
+{
+    if (!model())
+        return;
+    while (model()->canFetchMore(QModelIndex()))
+        model()->fetchMore(QModelIndex());
 }
 
 void TListGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
@@ -855,8 +880,7 @@ void TListGrid::SelectAllRows()
 {
     if (!multiSelect_ || !model())
         return;
-    while (model()->canFetchMore(QModelIndex()))
-        model()->fetchMore(QModelIndex());
+    FetchAllRows();
     for (int r = 0; r < model()->rowCount(); ++r)
         selected_.insert(r);
     fireChangeSelection();
@@ -923,9 +947,9 @@ void TListGrid::scrollContentsBy(int dx, int dy)
 
 bool TListGrid::eventFilter(QObject *watched, QEvent *event)
 {
-    auto *corner = qobject_cast<QAbstractButton *>(watched);
-    if (!corner)
+    if (!corner_ || watched != corner_)
         return QTableView::eventFilter(watched, event);
+    QAbstractButton *corner = corner_;
     switch (event->type()) {
     case QEvent::Paint: {
         QPainter p(corner);

@@ -20,6 +20,8 @@
 #include <memory>
 #include <set>
 
+class QAbstractButton;
+class QFontMetrics;
 class QLabel;
 class QSettings;
 class QAction;
@@ -33,6 +35,11 @@ class ListGridFooter;
 
 // The state of the record being worked on, as the popup commands see it.
 enum class DataState { Browse, Edit, Insert };
+
+// The width a column gets from its field when no layout sets one: the field's display width in
+// characters (0 when unknown), bounded, and never narrower than its title.
+int defaultColumnWidth(const QFontMetrics &data, const QFontMetrics &title, const QString &caption,
+                       int displayChars);
 
 class TListGrid : public QTableView
 {
@@ -149,6 +156,8 @@ public:
     void SetCurrentColumnIndex(int column);
     // Makes the row holding the record id current; false when no row has it.
     bool LocateId(const QVariant &id);
+    // Reads the rows a model that grows by fetchMore still holds back, so "the last record" is it.
+    void FetchAllRows();
     QVariant CurrentId() const;
     const std::set<int> &SelectedRows() const { return selected_; }
     bool RowSelected(int row) const;
@@ -211,6 +220,8 @@ private:
     void showStandardPopup(const QPoint &globalPos);
     void applyColumns();
     void buildDynamicColumns();
+    bool columnsMatchFields() const;
+    void mapColumnsToSections();
     void applySizes();
     void onSectionResized(int logical, int oldSize, int newSize);
     void onSectionMoved(int logical, int oldVisual, int newVisual);
@@ -239,6 +250,7 @@ private:
     QMenu *popup_ = nullptr;
     QPointer<QMenu> ownPopup_;
     QLabel *scrollHint_ = nullptr;
+    QAbstractButton *corner_ = nullptr;
     QSettings *layoutSettings_ = nullptr;
     std::unique_ptr<QSettings> ownSettings_;
 

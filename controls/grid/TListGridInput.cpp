@@ -83,9 +83,13 @@ void TListGrid::keyPressEvent(QKeyEvent *event)
     const bool rowSelect = options_.has(GridOption::dgRowSelect);
     if (mods & Qt::ControlModifier) {
         switch (key) {
+        case Qt::Key_End:
+            // The last record, not the last one fetched so far.
+            FetchAllRows();
+            clearSelection();
+            break;
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
-        case Qt::Key_End:
         case Qt::Key_Home:
         case Qt::Key_Up:
         case Qt::Key_Down:

@@ -4,6 +4,7 @@
 #include "platform/dbase/DbfTable.h"
 #include "platform/sql/DbfJournal.h"
 #include "platform/sql/FolderLock.h"
+#include "platform/sql/RomanianCollation.h"
 #include "platform/sql/TableRegistry.h"
 
 #include <sqlite3.h>
@@ -236,6 +237,7 @@ Database::Database(const std::string &dataFolder, std::chrono::milliseconds busy
     if (sqlite3_open_v2(":memory:", &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         throw SqlError(d->db ? sqlite3_errmsg(d->db) : "SQLite nu poate fi pornit", {});
     exec(d->db, "PRAGMA temp_store = MEMORY");
+    registerRomanianCollation(d->db);
     d->registry = std::make_unique<TableRegistry>(d->folder, d->folderFd, *d->lock);
     d->registry->registerModule(d->db);
 

@@ -3,6 +3,7 @@
 #include "platform/sql/EqualityIndex.h"
 
 #include "platform/dbase/DbfTable.h"
+#include "platform/sql/RomanianCollation.h"
 #include "platform/sql/SqlValues.h"
 
 #include <sqlite3.h>
@@ -36,7 +37,7 @@ std::string realKey(double v)
 std::string textKey(const std::string &text)
 {
     size_t end = text.find_last_not_of(' ');
-    return "t" + text.substr(0, end == std::string::npos ? 0 : end + 1);
+    return "t" + romanianKey(std::string_view(text).substr(0, end == std::string::npos ? 0 : end + 1));
 }
 
 const std::vector<std::uint32_t> noRecords;
@@ -91,7 +92,7 @@ bool EqualityIndex::keyOfSql(const DbfField &field, sqlite3_value *value, std::s
     // Stored text has no trailing blanks, so a key with them matches nothing; scanning says so too.
     if (!s.empty() && s.back() == ' ')
         return false;
-    *key = "t" + s;
+    *key = "t" + romanianKey(s);
     return true;
 }
 

@@ -21,14 +21,16 @@ class DbfTable;
 class EqualityIndex
 {
 public:
-    // Canonical key of a stored value; empty for a blank one (NULL equals nothing).
+    // Canonical key of a stored value; empty for a blank one (NULL equals nothing). Texts are keyed
+    // under the Romanian collation the text columns declare, so "ŞTEFAN" and "ștefan" share a key.
     static std::string keyOf(const DbfValue &value);
     // Key of a value compared against the column, after the conversion SQLite applies for
     // the column's type. False when that comparison cannot be answered by this index
     // (another collation of types, a blob, a NULL): the caller then scans.
     static bool keyOfSql(const DbfField &field, sqlite3_value *value, std::string *key);
 
-    // SQL order of keys: blank first, then numbers by value, then text byte by byte.
+    // SQL order of keys: blank first, then numbers by value, then text keys byte by byte (which is
+    // not the collation's order: only numeric columns are handed over ordered).
     static bool keyBefore(const std::string &a, const std::string &b);
 
     void build(const DbfTable &table, int field, std::uint32_t recordCount);

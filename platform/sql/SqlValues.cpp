@@ -1,6 +1,8 @@
 // Field values in and out of SQLite, locale-independent (the GUI may set a locale with "," decimals).
 #include "platform/sql/SqlValues.h"
 
+#include "platform/sql/RomanianCollation.h"
+
 #include <sqlite3.h>
 
 #include <charconv>
@@ -71,6 +73,25 @@ const char *declaredType(const DbfField &field)
         return "INTEGER";
     default:
         return "TEXT";
+    }
+}
+
+std::string columnDeclaration(const DbfField &field)
+{
+    const std::string width = std::to_string(field.length);
+    switch (field.type) {
+    case 'N':
+    case 'F':
+        if (field.type == 'N' && field.decimals == 0)
+            return "INTEGER(" + width + ")";
+        return "REAL(" + width + "," + std::to_string(field.decimals) + ")";
+    case 'L': return "INTEGER";
+    case 'D':
+        // Still text affinity (the type holds "TEXT"), so dates compare as the ISO text they are.
+        return "DATE TEXT";
+    case 'C': return "TEXT(" + width + ") COLLATE " + kRomanianCollation;
+    case 'M': return std::string("TEXT COLLATE ") + kRomanianCollation;
+    default: return declaredType(field);
     }
 }
 

@@ -15,6 +15,10 @@ namespace platform::sqlvalues {
 
 // The SQL type a field is declared with: "INTEGER", "REAL" or "TEXT".
 const char *declaredType(const DbfField &field);
+// The column definition a table declares for a field, after its name: the type with the field's
+// width and decimals, which the list grid reads back for sizes and display ("TEXT(40)",
+// "REAL(10,2)", "INTEGER(6)", "DATE TEXT" for ISO dates), and the Romanian collation on text.
+std::string columnDeclaration(const DbfField &field);
 bool isNumeric(const DbfField &field);
 
 std::string isoDate(const DbfDate &date);

@@ -9,6 +9,7 @@
 #include "platform/dbase/SharedFile.h"
 #include "platform/sql/DbfJournal.h"
 #include "platform/sql/FolderLock.h"
+#include "platform/sql/RomanianCollation.h"
 #include "platform/sql/SqlError.h"
 #include "platform/sql/SqlValues.h"
 
@@ -128,7 +129,7 @@ int xCreate(sqlite3 *db, void *aux, int argc, const char *const *argv, sqlite3_v
         for (size_t i = 0; i < fields.size(); ++i) {
             if (i)
                 schema += ", ";
-            schema += quoteIdentifier(fields[i].name) + " " + sqlvalues::declaredType(fields[i]);
+            schema += quoteIdentifier(fields[i].name) + " " + sqlvalues::columnDeclaration(fields[i]);
         }
         schema += ")";
         int rc = sqlite3_declare_vtab(db, schema.c_str());
@@ -167,8 +168,10 @@ int xBestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
             if (c.iColumn < 0) {
                 rowidConstraint = i;
             } else if (columnConstraint < 0 && c.iColumn < static_cast<int>(session.fields().size())) {
+                // Text keys are hashed under the Romanian collation: a superset for BINARY.
                 const char *collation = sqlite3_vtab_collation(info, i);
-                if (!collation || sqlite3_stricmp(collation, "BINARY") == 0)
+                if (!collation || sqlite3_stricmp(collation, "BINARY") == 0 ||
+                    sqlite3_stricmp(collation, kRomanianCollation) == 0)
                     columnConstraint = i;
             }
         }

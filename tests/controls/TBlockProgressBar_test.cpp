@@ -1,7 +1,7 @@
 // Progress bar: colour arithmetic, the position rules and the bar geometry read back from renders.
+#include "ControlsTestSupport.h"
 #include "controls/ColorMath.h"
 #include "controls/TBlockProgressBar.h"
-#include "controls_fixture.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Personal-code edit: validity, birth date and sex on a table of codes, and the key table.
+#include "ControlsTestSupport.h"
 #include "controls/CnpRules.h"
 #include "controls/TCNPEdit.h"
-#include "controls_fixture.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Convex button: glyph frames per state, the embossed disabled glyph, the pressed look, the
 // shared glyph lists and the glyph layout arithmetic.
+#include "ControlsTestSupport.h"
 #include "controls/GlyphCache.h"
 #include "controls/TConvexButton.h"
-#include "controls_fixture.h"
 
 #include <QPainter>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 // Fading button: the fade sequence, groups, popup click, colour styles, glyph frames and looks.
+#include "ControlsTestSupport.h"
 #include "controls/TFadeButton.h"
-#include "controls_fixture.h"
 
 #include <QCursor>
 #include <QEnterEvent>
@@ -262,10 +262,11 @@ TEST(TFadeButton, FormLooks)
     struct Set
     {
         const char *name;
-        TColor color, down, hot, light, shadow;
+        TColor color, down, hot, light, shadow, font;
     };
-    const Set sets[] = {{"fade_modern_green", 12032648, 8479054, 14141115, 13819870, 4601131},
-                        {"fade_modern_navy", 4194304, 0, 16737380, 16711680, 4194304}};
+    // The navy buttons carry white captions on the forms; black would not read on navy.
+    const Set sets[] = {{"fade_modern_green", 12032648, 8479054, 14141115, 13819870, 4601131, clBlack},
+                        {"fade_modern_navy", 4194304, 0, 16737380, 16711680, 4194304, clWhite}};
     for (const Set &s : sets) {
         TFadeButton button;
         button.resize(120, 28);
@@ -277,6 +278,7 @@ TEST(TFadeButton, FormLooks)
         button.SetHotTrackColor(s.hot);
         button.SetLightColor(s.light);
         button.SetShadowColor(s.shadow);
+        button.SetFontColor(s.font);
         button.SetCaption(QStringLiteral("&Renunt"));
         const QImage image = renderAndSave(button, QString::fromLatin1(s.name));
         // The upper gradient spans rows 2 .. 6: its bands 0 .. 6 all start on row 2, so row 2
@@ -288,7 +290,11 @@ TEST(TFadeButton, FormLooks)
         }
         EXPECT_EQ(pixelColor(image, 60, 2), band6);
         button.SetDown(true);
-        renderAndSave(button, QString::fromLatin1(s.name) + QStringLiteral("_down"));
+        const QImage down = renderAndSave(button, QString::fromLatin1(s.name) + QStringLiteral("_down"));
+        // The pressed outline is still the dark edge, seen against the form around it.
+        const unsigned edge = pixelColor(down, 60, 0);
+        EXPECT_LT(qGray(int(edge & 0xFF), int((edge >> 8) & 0xFF), int((edge >> 16) & 0xFF)),
+                  qGray(int(s.light & 0xFF), int((s.light >> 8) & 0xFF), int((s.light >> 16) & 0xFF)));
     }
     for (auto style : {TFadeButtonStyle::bsAtlas, TFadeButtonStyle::bsOld, TFadeButtonStyle::bsShape}) {
         TFadeButton button;

@@ -1,7 +1,7 @@
 // Gradient panel: band geometry and colours, and the colours at the edges of rendered panels.
+#include "ControlsTestSupport.h"
 #include "controls/GradientBands.h"
 #include "controls/TGradientPanel.h"
-#include "controls_fixture.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,13 +1,15 @@
 // Balloon hint: the description round trip, the room and corner rules, layout and timed close.
+#include "ControlsTestSupport.h"
 #include "controls/BalloonLayout.h"
 #include "controls/THintBalloon.h"
 #include "controls/THintBalloonControl.h"
-#include "controls_fixture.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -190,8 +192,37 @@ TEST(THintBalloon, LongTextEndsInAScrollBox)
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_LE(balloon->height(), screen.height());
     EXPECT_TRUE(screen.contains(balloon->geometry()));
-    EXPECT_GT(balloon->scrollBox()->widget()->height(), balloon->scrollBox()->height());
+    QScrollArea *box = balloon->scrollBox();
+    EXPECT_GT(box->widget()->height(), box->height());
+    EXPECT_LE(box->widget()->width(), box->viewport()->width()) << "no horizontal bar over the last line";
+    EXPECT_GE(box->widget()->height(), balloon->textLabel()->geometry().bottom() + 1 + 10)
+        << "the last line keeps its margin when scrolled to the end";
     QTest::qWait(20);
-    saveRendered(balloon->grab().toImage(), QStringLiteral("balloon_scroll"));
+    const QImage top = balloon->grab().toImage();
+    saveRendered(top, QStringLiteral("balloon_scroll"));
+    // The outline shows along the bottom edge (the tail is above: the balloon sits below the point).
+    EXPECT_EQ(top.pixelColor(top.width() / 2, top.height() - 1), QColor(Qt::black));
+    box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+    saveRendered(balloon->grab().toImage(), QStringLiteral("balloon_scroll_end"));
     balloon->close();
+}
+
+TEST(THintBalloon, ClosesWhenItsFormLosesTheFocus)
+{
+    QWidget form;
+    form.resize(300, 200);
+    auto *edit = new QWidget(&form);
+    edit->setGeometry(20, 20, 100, 24);
+    form.show();
+    THintBalloonControl hint;
+    hint.SetDuration(0); // stays until something closes it
+    hint.SetAnimationSpeed(0);
+    QPointer<THintBalloon> balloon = hint.ShowTextHintBalloon(
+        1, QStringLiteral("Problema !"), QStringLiteral("Codul nu este valid."), 300, 0, 0, edit, 0);
+    ASSERT_FALSE(balloon.isNull());
+    QTest::qWait(20);
+    EXPECT_TRUE(balloon->isVisible());
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&form, &deactivate);
+    QTRY_VERIFY_WITH_TIMEOUT(balloon.isNull(), 1000);
 }

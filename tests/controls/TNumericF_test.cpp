@@ -1,7 +1,7 @@
 // Numeric edit: the text check, the key table of the filter, the value and the widget's keys.
+#include "ControlsTestSupport.h"
 #include "controls/NumericMask.h"
 #include "controls/TNumericF.h"
-#include "controls_fixture.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,8 +1,10 @@
 // What the list grid puts on the screen: row colours by screen position, two-level titles and
 // picture cells. Each render is saved under rendered/ to be looked at.
+#include "ControlsTestSupport.h"
 #include "grid_fixture.h"
 
 #include "controls/Colors.h"
+#include "controls/grid/GridPaint.h"
 #include "controls/grid/JpegCodec.h"
 #include "controls/grid/ListGridHeader.h"
 #include "controls/grid/TListGrid.h"
@@ -13,6 +15,8 @@
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace controls;
 
@@ -61,7 +65,7 @@ TEST(TListGridDrawing, TopVisibleRowTakesTheOddColourAfterScrolling)
         ASSERT_EQ(grid.TopRow(), top);
         const QImage shot = grid.viewport()->grab().toImage();
         if (top == 1)
-            gridtest::saveRender(grid.grab().toImage(), QStringLiteral("grid_rows_scrolled"));
+            controls_test::saveRendered(grid.grab().toImage(), QStringLiteral("grid_rows_scrolled"));
         EXPECT_EQ(cellBackground(grid, shot, top, 1), odd) << "top row at record " << top + 1;
         EXPECT_EQ(cellBackground(grid, shot, top + 1, 1), even) << "second row at record " << top + 2;
         EXPECT_EQ(cellBackground(grid, shot, top + 2, 1), odd);
@@ -89,7 +93,7 @@ TEST(TListGridDrawing, OwnColumnColourAndHighlightWinOverRowColours)
     grid.setCurrentIndex(model->index(3, 0));
     QApplication::processEvents();
     const QImage shot = grid.viewport()->grab().toImage();
-    gridtest::saveRender(grid.grab().toImage(), QStringLiteral("grid_highlight"));
+    controls_test::saveRendered(grid.grab().toImage(), QStringLiteral("grid_highlight"));
     for (int row : {0, 1, 2})
         EXPECT_EQ(cellBackground(grid, shot, row, 2), qRgb(255, 255, 0)) << "row " << row;
     EXPECT_EQ(cellBackground(grid, shot, 3, 1), rgbOf(clHighlight));
@@ -131,7 +135,7 @@ TEST(TListGridDrawing, BandTitlesOverTwoLevels)
     EXPECT_EQ(header->bandRect(3, sectionRect(3)).left(), sectionRect(3).left());
 
     const QImage titles = header->viewport()->grab().toImage();
-    gridtest::saveRender(grid.grab().toImage(), QStringLiteral("grid_bands"));
+    controls_test::saveRendered(grid.grab().toImage(), QStringLiteral("grid_bands"));
     const QRgb frame = rgbOf(clWindowFrame);
     const int y = band1.bottom() - 2;
     // Inside a band the boundary between its columns carries no title line...
@@ -176,7 +180,7 @@ TEST(TListGridDrawing, JpegPictureCellIsDrawnScaledIntoItsCell)
     QApplication::processEvents();
 
     const QImage shot = grid.viewport()->grab().toImage();
-    gridtest::saveRender(grid.grab().toImage(), QStringLiteral("grid_jpeg_cell"));
+    controls_test::saveRendered(grid.grab().toImage(), QStringLiteral("grid_jpeg_cell"));
     const QRect cell = grid.visualRect(model.index(1, 1)).adjusted(0, 0, -1, -1);
     ASSERT_EQ(cell.height(), 17);
     // 40 x 20 scaled to the cell height keeps its ratio: 34 x 17, centred in the 100-pixel cell.
@@ -213,7 +217,7 @@ TEST(TListGridDrawing, BooleanCheckBoxesAndNulls)
     grid.clearFocus();
     QApplication::processEvents();
     const QImage shot = grid.viewport()->grab().toImage();
-    gridtest::saveRender(grid.grab().toImage(), QStringLiteral("grid_checkboxes"));
+    controls_test::saveRendered(grid.grab().toImage(), QStringLiteral("grid_checkboxes"));
 
     // Dark pixels inside the box: the tick, or nothing.
     auto tickPixels = [&](int row) {
@@ -229,4 +233,46 @@ TEST(TListGridDrawing, BooleanCheckBoxesAndNulls)
     EXPECT_GT(tickPixels(0), 4) << "true is ticked";
     EXPECT_EQ(tickPixels(1), 0) << "false is clear";
     EXPECT_EQ(tickPixels(2), 0) << "null is clear";
+}
+
+TEST(TListGridDrawing, BlobGlyphsSpellTheirKind)
+{
+    // Each glyph: a frame around its label in the 3x5 pixel alphabet; the ink pixels of the label's
+    // first letter, row by row, tell the kinds apart.
+    const struct
+    {
+        GridGlyph glyph;
+        const char *label;
+        unsigned char firstLetter[5];
+    } glyphs[] = {{GridGlyph::Blob, "BLOB", {6, 5, 6, 5, 6}},
+                  {GridGlyph::Memo, "MEMO", {5, 7, 7, 5, 5}},
+                  {GridGlyph::Graphic, "PIC", {6, 5, 6, 4, 4}},
+                  {GridGlyph::Ole, "OLE", {2, 5, 5, 5, 2}}};
+    for (const auto &g : glyphs) {
+        SCOPED_TRACE(g.label);
+        const QImage &img = gridGlyph(g.glyph);
+        EXPECT_EQ(img.width(), int(std::strlen(g.label)) * 4 + 3);
+        for (int row = 0; row < 5; ++row) {
+            unsigned bits = 0;
+            for (int bit = 0; bit < 3; ++bit)
+                if (qGray(img.pixel(2 + bit, 2 + row)) < 128)
+                    bits |= 4u >> bit;
+            EXPECT_EQ(bits, g.firstLetter[row]) << "row " << row;
+        }
+    }
+
+    QStandardItemModel model(2, 4);
+    const char *kinds[] = {"BLOB", "MEMO", "GRAPHIC", "OLE"};
+    for (int c = 0; c < 4; ++c) {
+        model.setHeaderData(c, Qt::Horizontal, QString::fromLatin1(kinds[c]));
+        model.setHeaderData(c, Qt::Horizontal, QString::fromLatin1(kinds[c]), kFieldKindRole);
+    }
+    TListGrid grid;
+    configureForDrawing(grid);
+    grid.SetExOptions(grid.GetExOptions().with(ExOption::eoShowGlyphs));
+    grid.setModel(&model);
+    grid.resize(320, 90);
+    grid.show();
+    QApplication::processEvents();
+    controls_test::saveRendered(grid.grab().toImage(), QStringLiteral("grid_blob_glyphs"));
 }

@@ -1,38 +1,10 @@
-// The QApplication lives for the whole test program, made before the first test runs.
+// Rows and options the grid tests share.
 #include "grid_fixture.h"
 
 #include "controls/grid/GridRoles.h"
 #include "controls/grid/TListGrid.h"
 
-#include <QApplication>
-#include <QDir>
-
-#include <gtest/gtest.h>
-
 namespace gridtest {
-
-namespace {
-
-class QtEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "grid_test";
-        static char *argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-        QApplication::setOrganizationName(QStringLiteral("QuentaTests"));
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-
-const auto *const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-} // namespace
 
 std::unique_ptr<QStandardItemModel> invoiceModel(int rows)
 {
@@ -66,15 +38,6 @@ void configureLikeForm(controls::TListGrid &grid)
     grid.GridStyle().SetStyle(TListGridStyleKind::gsAquaBlue);
     grid.SetExOptions({ExOption::eoENTERlikeTAB, ExOption::eoKeepSelection, ExOption::eoBLOBEditor,
                        ExOption::eoTitleWordWrap, ExOption::eoStandardPopup});
-}
-
-QString saveRender(const QImage &image, const QString &name)
-{
-    const QString dir = QStringLiteral(QUENTA_BINARY_DIR "/rendered");
-    QDir().mkpath(dir);
-    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
-    image.save(path);
-    return path;
 }
 
 } // namespace gridtest

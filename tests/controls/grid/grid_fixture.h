@@ -1,5 +1,5 @@
-// Shared helpers of the grid tests: the offscreen application, a small model of invoice-like rows
-// and saving renders where they can be looked at.
+// Shared helpers of the grid tests: a small model of invoice-like rows and the form-like options (the
+// application and saving renders come from ControlsTestSupport.h).
 #pragma once
 
 #include <QImage>
@@ -20,8 +20,5 @@ void configureLikeForm(controls::TListGrid &grid);
 
 // Rows "IDFACT, NUMEP, TOTAL, DATAF" with ids 1..rows; the row id is in the row-id role.
 std::unique_ptr<QStandardItemModel> invoiceModel(int rows);
-
-// Writes the image as <binary dir>/rendered/<name>.png and returns the path.
-QString saveRender(const QImage &image, const QString &name);
 
 } // namespace gridtest

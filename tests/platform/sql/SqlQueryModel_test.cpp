@@ -59,7 +59,7 @@ TEST_F(SqlQueryModelTest, ValuesNamesAndKinds)
 
     EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("10"));
     EXPECT_EQ(model.index(0, 0).data(Qt::EditRole).toLongLong(), 10);
-    EXPECT_EQ(model.index(0, 1).data().toString(), QStringLiteral("12.5"));
+    EXPECT_EQ(model.index(0, 1).data().toString(), QStringLiteral("12.50")) << "TOTAL is N(10,2)";
     EXPECT_DOUBLE_EQ(model.index(9, 1).data(Qt::EditRole).toDouble(), 1.25);
     EXPECT_EQ(model.index(0, 2).data().toString(), QStringLiteral("AP"));
     EXPECT_EQ(model.index(1, 3).data().toString(), QStringLiteral("obs 9"));
@@ -94,30 +94,131 @@ TEST_F(SqlQueryModelTest, EveryValueShapeComesBackFromThePackedRows)
     EXPECT_EQ(model.index(0, 9).data().toString(), QString::fromUtf8("\xC8\x99"));
 }
 
-TEST_F(SqlQueryModelTest, FetchesInChunksAndFindsIdsFurtherOn)
+TEST_F(SqlQueryModelTest, CountsTheWholeResultAndReadsRowsWhenAsked)
 {
     fillFacturi(5000);
     SqlQueryModel model(db);
-    model.setQuery("SELECT rowid AS RID, IDFACT, NRF FROM Facturi");
+    model.setQuery("SELECT rowid AS RID, IDFACT, NRF FROM Facturi;");
     model.setIdColumn(QStringLiteral("IDFACT"));
-    EXPECT_EQ(model.rowCount(), SqlQueryModel::kFetchChunk);
-    EXPECT_TRUE(model.canFetchMore(QModelIndex()));
+    EXPECT_EQ(model.rowCount(), 5000) << "the scroll range and the hint need the whole count";
+    EXPECT_EQ(model.fetchedRows(), SqlQueryModel::kFetchChunk);
+    EXPECT_FALSE(model.canFetchMore(QModelIndex()));
 
     int announced = 0;
-    QObject::connect(
-        &model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex &, int first, int last) {
-            EXPECT_EQ(first, model.rowCount() - (last - first + 1)) << "rows are there when announced";
-            announced += last - first + 1;
-        });
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex &, int first, int last) { announced += last - first + 1; });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved,
+                     [&](const QModelIndex &, int first, int last) { announced -= last - first + 1; });
+    // The last row, as Ctrl+End asks for it: read at once.
+    EXPECT_EQ(model.index(4999, 2).data().toString(), QStringLiteral("6000"));
+    EXPECT_EQ(model.fetchedRows(), 5000);
     EXPECT_EQ(model.rowOfId(4500), 4499);
-    EXPECT_GT(model.rowCount(), 4499);
     EXPECT_EQ(model.index(4499, 0).data(SqlQueryModel::kRowIdRole).toLongLong(), 4500);
     EXPECT_EQ(model.index(4499, 0).data().toString(), QStringLiteral("4499")) << "rowid is the record index";
+    const QModelIndexList found = model.match(model.index(0, 1), SqlQueryModel::kRowIdRole, 4321);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].row(), 4320);
+    EXPECT_EQ(found[0].column(), 1);
     EXPECT_EQ(model.rowOfId(9999), -1);
-    EXPECT_FALSE(model.canFetchMore(QModelIndex()));
     EXPECT_EQ(model.rowCount(), 5000);
-    EXPECT_EQ(announced, 5000 - SqlQueryModel::kFetchChunk);
-    EXPECT_EQ(model.index(4999, 2).data().toString(), QStringLiteral("6000"));
+    EXPECT_EQ(announced, 0) << "the count never moved";
+}
+
+TEST_F(SqlQueryModelTest, TheCountSkipsOnlyTheStatementsOwnOrder)
+{
+    fillFacturi(30);
+    // The count leaves out the outer ORDER BY (it only costs a sort); everything that changes the
+    // number of rows, or only looks like an ORDER BY, stays.
+    const struct
+    {
+        const char *sql;
+        int rows;
+    } cases[] = {
+        {"SELECT IDFACT FROM Facturi ORDER BY IDFACT DESC;", 30},
+        {"SELECT IDFACT FROM Facturi order\n by IDFACT LIMIT 5 OFFSET 27", 3},
+        {"SELECT IDFACT, row_number() OVER (ORDER BY TOTAL) FROM Facturi WHERE IDFACT < 11", 10},
+        {"SELECT * FROM (SELECT IDFACT FROM Facturi ORDER BY IDFACT LIMIT 4) ORDER BY 1", 4},
+        {"SELECT 'ORDER BY x' FROM Facturi WHERE OBS1 <> 'LIMIT 1' -- ORDER BY\n ORDER BY 1", 30},
+        {"SELECT IDOM FROM Facturi GROUP BY IDOM ORDER BY COUNT(*) LIMIT 100", 30},
+        {"SELECT IDFACT FROM Facturi UNION ALL SELECT IDOM FROM Facturi ORDER BY 1 /* ORDER BY */", 60},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        SqlQueryModel model(db);
+        model.setQuery(c.sql);
+        EXPECT_EQ(model.rowCount(), c.rows);
+        model.fetchAll();
+        EXPECT_EQ(model.fetchedRows(), c.rows);
+    }
+}
+
+TEST_F(SqlQueryModelTest, ARowCountThatChangesAfterTheCountIsSettled)
+{
+    fillFacturi(5000);
+    SqlQueryModel model(db);
+    // Counting and reading run the statement twice, as a write by another workstation in between
+    // would make them differ.
+    model.setQuery("SELECT IDFACT FROM Facturi WHERE abs(random()) % 2 = 0");
+    int counted = model.rowCount();
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex &, int first, int last) {
+                         EXPECT_EQ(first, counted);
+                         counted += last - first + 1;
+                     });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [&](const QModelIndex &, int first, int last) {
+        EXPECT_EQ(last, counted - 1);
+        counted -= last - first + 1;
+    });
+    model.fetchAll();
+    EXPECT_EQ(model.rowCount(), model.fetchedRows());
+    EXPECT_EQ(counted, model.rowCount()) << "every change of the count was announced";
+    EXPECT_TRUE(model.index(model.rowCount() - 1, 0).data().isValid());
+}
+
+TEST_F(SqlQueryModelTest, DeclaredTypesGiveSizesAlignmentAndDisplay)
+{
+    db.createTable("Oameni", sqltest::oameniFields());
+    db.execute(
+        "INSERT INTO Oameni (IDOM, NUMEP, COTA, CONDATA) VALUES (7, 'Ştefănescu', -196.3, '2024-03-15')");
+    db.execute("INSERT INTO Oameni (IDOM, NUMEP) VALUES (8, 'Ana')");
+    SqlQueryModel model(db);
+    model.setQuery("SELECT IDOM, NUMEP, COTA, CONDATA, COTA * 2 AS DUBLU, COUNT(*) OVER () AS NR FROM Oameni "
+                   "ORDER BY IDOM");
+    ASSERT_EQ(model.rowCount(), 2);
+    const auto right = QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    const auto left = QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    const struct
+    {
+        const char *kind;
+        QVariant size;
+        QVariant displayWidth;
+        QVariant alignment;
+        const char *first;
+        QVariant second;
+    } columns[] = {
+        {"INTEGER", 10, 10, right, "7", QStringLiteral("8")},
+        {"STRING", 40, 40, left, "Ştefănescu", QStringLiteral("Ana")},
+        {"FLOAT", 10, 10, right, "-196.30", QVariant()},
+        {"DATE", QVariant(), 10, left, "15.03.2024", QVariant()},
+        // Expressions declare nothing: their values tell the alignment, the text is the engine's.
+        {"", QVariant(), QVariant(), right, "-392.6", QVariant()},
+        {"", QVariant(), QVariant(), right, "2", QStringLiteral("2")},
+    };
+    for (int c = 0; c < 6; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(model.headerData(c, Qt::Horizontal, SqlQueryModel::kFieldKindRole).toString(),
+                  QString::fromLatin1(columns[c].kind));
+        if (c != 3)
+            EXPECT_EQ(model.headerData(c, Qt::Horizontal, SqlQueryModel::kFieldSizeRole), columns[c].size);
+        EXPECT_EQ(model.headerData(c, Qt::Horizontal, SqlQueryModel::kDisplayWidthRole),
+                  columns[c].displayWidth);
+        EXPECT_EQ(model.headerData(c, Qt::Horizontal, Qt::TextAlignmentRole), columns[c].alignment);
+        EXPECT_EQ(model.index(0, c).data(Qt::TextAlignmentRole), columns[c].alignment);
+        EXPECT_EQ(model.index(0, c).data().toString(), QString::fromUtf8(columns[c].first));
+        EXPECT_EQ(model.index(1, c).data(), columns[c].second);
+    }
+    EXPECT_EQ(model.index(0, 3).data(Qt::EditRole).toString(), QStringLiteral("2024-03-15"))
+        << "the value stays the ISO text the statements compare";
 }
 
 TEST_F(SqlQueryModelTest, HoldsNoLockBetweenChunksAndPicksUpCommitsMadeMeanwhile)
@@ -151,7 +252,7 @@ TEST_F(SqlQueryModelTest, RefreshRunsTheStatementAgain)
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(model.rowCount(), 4);
     EXPECT_EQ(model.rowOfId(2), 2) << "the record moved down by the new first row";
-    EXPECT_EQ(model.index(2, 1).data().toString(), QStringLiteral("7"));
+    EXPECT_EQ(model.index(2, 1).data().toString(), QStringLiteral("7.00"));
 
     // Without an id column the row number stands for the id.
     model.setIdColumn(QString());

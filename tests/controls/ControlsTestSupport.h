@@ -1,4 +1,5 @@
-// Shared helpers of the control tests: the offscreen application and the rendered-image folder.
+// Shared helpers of the control and grid tests: the offscreen application with a fixed font, and the
+// rendered-image folder. Linked as objects, so the application is there in every test program.
 #pragma once
 
 #include <QColor>
@@ -8,6 +9,10 @@
 class QWidget;
 
 namespace controls_test {
+
+// The face every test renders with: installed by tools/deps (fonts-dejavu-core), so a machine with
+// no desktop draws the same sans-serif text as any other.
+inline constexpr const char *kTestFontFamily = "DejaVu Sans";
 
 // Renders the widget as it paints itself and saves it as rendered/<name>.png in the build folder.
 QImage renderAndSave(QWidget &widget, const QString &name);

@@ -1,8 +1,9 @@
 // One QApplication for every test of the executable; widgets render offscreen.
-#include "controls_fixture.h"
+#include "ControlsTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFont>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -18,6 +19,10 @@ public:
         static char *argv[] = {name, nullptr};
         if (!QApplication::instance())
             m_app = new QApplication(argc, argv);
+        QApplication::setOrganizationName(QStringLiteral("QuentaTests"));
+        QFont font(QString::fromLatin1(controls_test::kTestFontFamily));
+        font.setPointSize(9);
+        QApplication::setFont(font);
     }
     void TearDown() override
     {
