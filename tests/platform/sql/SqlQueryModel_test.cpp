@@ -226,7 +226,9 @@ TEST_F(SqlQueryModelTest, HoldsNoLockBetweenChunksAndPicksUpCommitsMadeMeanwhile
     fillFacturi(5000);
     SqlQueryModel model(db);
     model.setQuery("SELECT IDFACT FROM Facturi");
-    ASSERT_EQ(model.rowCount(), SqlQueryModel::kFetchChunk);
+    // The whole result is counted at once; its rows are read a chunk at a time.
+    ASSERT_EQ(model.rowCount(), 5000);
+    EXPECT_EQ(model.index(0, 0).data().toInt(), 1);
     // Another connection (locks as another workstation would) commits between two chunks at
     // once, instead of waiting for the list to be read to its end.
     Database other(folder.path(), std::chrono::milliseconds(300));
