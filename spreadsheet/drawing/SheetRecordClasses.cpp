@@ -2,6 +2,7 @@
 #include "spreadsheet/drawing/SheetRecordClasses.h"
 
 #include "spreadsheet/biff/RecordReader.h"
+#include "spreadsheet/sheet/CellFormats.h"
 #include "spreadsheet/sheet/CellRecords.h"
 
 namespace spreadsheet {
@@ -21,6 +22,10 @@ void RegisterSheetRecords()
     RegisterRecordClass(CellRecordId::RK, &Create<TRKRecord>);
     RegisterRecordClass(CellRecordId::MulBlank, &Create<TMulBlankRecord>);
     RegisterRecordClass(CellRecordId::MulRK, &Create<TMulRKRecord>);
+    RegisterRecordClass(FormatRecordId::Font, &Create<TFontRecord>);
+    RegisterRecordClass(FormatRecordId::XF, &Create<TXFRecord>);
+    RegisterRecordClass(FormatRecordId::Style, &Create<TStyleRecord>);
+    RegisterRecordClass(FormatRecordId::Format, &Create<TFormatRecord>);
 }
 
 } // namespace spreadsheet
