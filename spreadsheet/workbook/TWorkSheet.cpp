@@ -7,9 +7,14 @@
 #include "spreadsheet/biff/SheetRecords.h"
 #include "spreadsheet/biff/TIgnoreRecord.h"
 #include "spreadsheet/biff/TLabelSSTRecord.h"
+#include "spreadsheet/biff/TRowRecord.h"
 #include "spreadsheet/biff/TSheetInfo.h"
 #include "spreadsheet/core/EngineMessages.h"
 #include "spreadsheet/core/MemoryStream.h"
+#include "spreadsheet/formula/TFormulaRecord.h"
+#include "spreadsheet/formula/TShrFmlaRecord.h"
+#include "spreadsheet/formula/TStringRecord.h"
+#include "spreadsheet/sheet/CellRecords.h"
 #include "spreadsheet/workbook/TWorkbookGlobals.h"
 
 #include <algorithm>
@@ -28,28 +33,11 @@ constexpr std::uint16_t Window2Id = 0x023E;
 constexpr std::uint16_t GutsId = 0x0080;
 constexpr std::uint16_t VCenterId = 0x0084;
 
-// The cell records and the records that ride with them.
-bool IsCellRecord(std::uint16_t id)
+// Records the cells take: cells, ROW records, MULBLANK and MULRK.
+bool IsCellRecord(const TBaseRecord *record)
 {
-    switch (id) {
-    case 0x0006: // FORMULA
-    case 0x0201: // BLANK
-    case 0x0203: // NUMBER
-    case 0x0204: // LABEL
-    case 0x0205: // BOOLERR
-    case 0x027E: // RK
-    case 0x00FD: // LABELSST
-    case 0x00BD: // MULRK
-    case 0x00BE: // MULBLANK
-    case 0x00D6: // RSTRING
-    case 0x0208: // ROW
-    case 0x04BC: // SHRFMLA
-    case 0x0207: // STRING
-    case 0x0221: // ARRAY
-    case 0x0236: // TABLE
-        return true;
-    default: return false;
-    }
+    return dynamic_cast<const TCellRecord *>(record) || dynamic_cast<const TRowRecord *>(record) ||
+           dynamic_cast<const TMultipleValueRecord *>(record);
 }
 
 // The records of the empty worksheet, built once.
@@ -115,7 +103,11 @@ const std::vector<std::uint8_t> &EmptyWorksheetResource()
     return resource;
 }
 
-TWorkSheet::TWorkSheet(TWorkbookGlobals &globals) : TSheet(globals) {}
+TWorkSheet::TWorkSheet(TWorkbookGlobals &globals)
+    : TSheet(globals), cells_(std::make_unique<TCells>(globals.SST))
+{
+    cells_->CellList().SetColumnXF([this](std::int32_t column) { return GetColXF(column); });
+}
 TWorkSheet::~TWorkSheet() = default;
 
 std::unique_ptr<TWorkSheet> TWorkSheet::CreateEmpty(TWorkbookGlobals &globals)
@@ -142,7 +134,7 @@ void TWorkSheet::Clear()
     TSheet::Clear();
     head_.Clear();
     tail_.Clear();
-    cells_.Clear();
+    cells_->Clear();
     colInfo_.Clear();
     defRowHeight_ = StandardRowHeight;
     defColWidth_ = 10 * ColumnWidthFactor;
@@ -150,9 +142,7 @@ void TWorkSheet::Clear()
 
 std::int64_t TWorkSheet::TotalSize() const
 {
-    constexpr std::int64_t dimensionsSize = 4 + 14;
-    return FrameSize() + head_.TotalSize() + colInfo_.TotalSize() + dimensionsSize + cells_.TotalSize() +
-           tail_.TotalSize();
+    return FrameSize() + head_.TotalSize() + colInfo_.TotalSize() + cells_->TotalSize() + tail_.TotalSize();
 }
 
 void TWorkSheet::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord> first, TSST &sst)
@@ -161,7 +151,8 @@ void TWorkSheet::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord> firs
     TBaseRecordList *current = &head_;
     bool standardWidthSeen = false;
     std::int32_t widthInChars = 8;
-    bool formulaSeen = false;
+    TFormulaRecord *lastFormula = nullptr;
+    TShrFmlaRecordList shared(&TShrFmlaRecord::KeyOf);
     for (;;) {
         std::uint32_t header = 0;
         if (!ReadRecordHeader(stream, header))
@@ -171,8 +162,8 @@ void TWorkSheet::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord> firs
         if (id == Window2Id)
             current = &tail_;
         Remember(record.get());
-        if (id == RecordId::Formula)
-            formulaSeen = true;
+        if (auto *formula = dynamic_cast<TFormulaRecord *>(record.get()))
+            lastFormula = formula;
         if (id == DefColWidthId && record->DataSize() >= 2) {
             const std::int32_t value = GetWord(record->Data(), 0);
             if (!standardWidthSeen || value != 8) {
@@ -202,10 +193,23 @@ void TWorkSheet::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord> firs
             colInfo_.AddRecord(*record);
             continue;
         }
-        if ((id == RecordId::ShrFmla || id == RecordId::String || id == RecordId::Array) && !formulaSeen)
-            RaiseMessage(MessageId::FileInvalid);
-        if (IsCellRecord(id)) {
-            cells_.Add(std::move(record));
+        if (IsCellRecord(record.get())) {
+            cells_->AddRecord(std::move(record));
+            continue;
+        }
+        if (id == RecordId::ShrFmla || id == RecordId::String || id == RecordId::Array) {
+            if (!lastFormula)
+                RaiseMessage(MessageId::FileInvalid);
+            if (id == RecordId::ShrFmla) {
+                if (auto *shrFmla = dynamic_cast<TShrFmlaRecord *>(record.get()))
+                    shrFmla->Key = TShrFmlaRecord::MakeKey(lastFormula->Row(), lastFormula->Column());
+                shared.Add(std::move(record));
+            } else if (id == RecordId::String) {
+                if (auto *string = dynamic_cast<TStringRecord *>(record.get()))
+                    lastFormula->SetValue(string->Text());
+            } else {
+                lastFormula->SetArrayRecord(std::move(record));
+            }
             continue;
         }
         if (auto *eof = dynamic_cast<TEOFRecord *>(record.get())) {
@@ -219,6 +223,11 @@ void TWorkSheet::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord> firs
         }
         current->Add(std::move(record));
     }
+    cells_->CellList().ExpandSharedFormulas([&shared](std::uint32_t key) -> const TBaseRecord * {
+        std::size_t index = 0;
+        return shared.Find(key, index) ? shared.Item(index) : nullptr;
+    });
+    cells_->FixRows();
     SetBOF(std::move(first));
 }
 
@@ -232,13 +241,7 @@ void TWorkSheet::SaveToStream(Stream &stream) const
     }
     head_.SaveToStream(stream);
     colInfo_.SaveToStream(stream);
-    std::vector<std::uint8_t> dimensions(14);
-    SetLongWord(dimensions, 0, dimensions_.FirstRow);
-    SetLongWord(dimensions, 4, dimensions_.LastRowPlusOne);
-    SetWord(dimensions, 8, dimensions_.FirstColumn);
-    SetWord(dimensions, 10, dimensions_.LastColumnPlusOne);
-    TBaseRecord(DimensionsId, std::move(dimensions)).SaveToStream(stream);
-    cells_.SaveToStream(stream);
+    cells_->SaveToStream(stream);
     tail_.SaveToStream(stream);
     SaveCodeNameAndEof(stream);
 }
@@ -258,7 +261,7 @@ std::unique_ptr<TSheet> TWorkSheet::Clone() const
     CopyFrameTo(*copy);
     copy->head_.CopyFrom(head_);
     copy->tail_.CopyFrom(tail_);
-    copy->cells_.CopyFrom(cells_);
+    copy->cells_->CopyFrom(*cells_);
     copy->colInfo_.CopyFrom(colInfo_);
     copy->defRowHeight_ = defRowHeight_;
     copy->defColWidth_ = defColWidth_;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "spreadsheet/biff/TBaseRecordList.h"
+#include "spreadsheet/sheet/TCellList.h"
 #include "spreadsheet/workbook/TSheet.h"
 
 namespace spreadsheet {
@@ -32,7 +33,10 @@ public:
 
     const TBaseRecordList &HeadRecords() const { return head_; }
     const TBaseRecordList &TailRecords() const { return tail_; }
-    const TBaseRecordList &CellRecords() const { return cells_; }
+    TCells &Cells() { return *cells_; }
+    const TCells &Cells() const { return *cells_; }
+    TCellList &CellList() { return cells_->CellList(); }
+    const TCellList &CellList() const { return cells_->CellList(); }
     TColInfoList &ColInfo() { return colInfo_; }
     const TColInfoList &ColInfo() const { return colInfo_; }
     std::int32_t DefRowHeight() const { return defRowHeight_; }
@@ -101,8 +105,9 @@ private:
 
     TBaseRecordList head_;
     TBaseRecordList tail_;
-    // The cell, ROW and formula-companion records in read order.
-    TBaseRecordList cells_;
+    // Sizes are counted by walking the rows, which the cells do on a
+    // non-const object.
+    std::unique_ptr<TCells> cells_;
     TColInfoList colInfo_;
     std::int32_t defRowHeight_ = StandardRowHeight;
     std::int32_t defColWidth_ = 10 * ColumnWidthFactor;

@@ -8,6 +8,7 @@
 #include "spreadsheet/biff/WorkbookRecords.h"
 #include "spreadsheet/core/EngineMessages.h"
 #include "spreadsheet/core/Stream.h"
+#include "spreadsheet/drawing/SheetRecordClasses.h"
 #include "spreadsheet/formula/FormulaRecords.h"
 #include "spreadsheet/formula/TArrayRecord.h"
 #include "spreadsheet/formula/TFormulaRecord.h"
@@ -40,6 +41,7 @@ void RegisterWorkbookRecords()
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterFormulaRecords();
+        RegisterSheetRecords();
         RegisterRecordClass(
             TPaletteRecord::RecordIdPalette, [](std::uint16_t id, std::vector<std::uint8_t> data) {
                 return std::unique_ptr<TBaseRecord>(std::make_unique<TPaletteRecord>(id, std::move(data)));
@@ -56,6 +58,12 @@ TWorkbook::~TWorkbook()
 {
     // Sheets hold strings of the globals' table: they go first.
     sheets_.clear();
+}
+
+void TWorkbook::Adopt(TSheet &sheet)
+{
+    if (auto *workSheet = dynamic_cast<TWorkSheet *>(&sheet))
+        workSheet->CellList().SetWorkbookContext(this, this);
 }
 
 TSheet &TWorkbook::Sheet(std::int32_t index) const
@@ -104,6 +112,7 @@ void TWorkbook::LoadFromStream(Stream &stream)
                 sheet = std::make_unique<TZuzChart>(*globals_);
             else
                 sheet = std::make_unique<TZuzUnsupportedSheet>(*globals_);
+            Adopt(*sheet);
             sheets_.push_back(std::move(sheet));
             sheets_.back()->LoadFromStream(stream, std::move(first), globals_->SST);
             continue;
@@ -309,6 +318,7 @@ void TWorkbook::InsertSheets(std::int32_t copyFrom, std::int32_t beforeSheet, st
         info.FormulaSheet = copyFrom;
         std::unique_ptr<TSheet> sheet = source ? source->Clone() : TWorkSheet::CreateEmpty(*globals_);
         TSheet *raw = sheet.get();
+        Adopt(*raw);
         sheets_.insert(sheets_.begin() + beforeSheet, std::move(sheet));
         if (source)
             raw->ArrangeSheets(info);
@@ -346,39 +356,20 @@ std::vector<QString> TWorkbook::SheetNames() const
     return names;
 }
 
-namespace {
-
-const TFormulaRecord *FormulaAt(const TWorkbook &workbook, std::int32_t sheet, int row, int col)
-{
-    if (!workbook.IsWorkSheet(sheet))
-        return nullptr;
-    const TBaseRecordList &cells = workbook.WorkSheets(sheet).CellRecords();
-    for (std::size_t i = 0; i < cells.Count(); ++i) {
-        const auto *formula = dynamic_cast<const TFormulaRecord *>(cells.Item(i));
-        if (formula && formula->Row() == row && formula->Column() == col)
-            return formula;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 std::vector<uint8_t> TWorkbook::ArrayFormulaData(int row, int col) const
 {
-    const TFormulaRecord *formula = FormulaAt(*this, formulaSheet_, row, col);
-    if (!formula || !formula->ArrayRecord())
+    if (!IsWorkSheet(formulaSheet_))
         RaiseMessage(MessageId::UnsupportedFormulaAt,
                      {std::int64_t{row} + 1, std::int64_t{col} + 1, std::int64_t{1}});
-    return formula->ArrayRecord()->Data();
+    return WorkSheets(formulaSheet_).CellList().ArrayFormulaData(row, col);
 }
 
 std::vector<uint8_t> TWorkbook::TableData(int row, int col) const
 {
-    const TFormulaRecord *formula = FormulaAt(*this, formulaSheet_, row, col);
-    if (!formula || !formula->TableRecord())
+    if (!IsWorkSheet(formulaSheet_))
         RaiseMessage(MessageId::UnsupportedFormulaAt,
                      {std::int64_t{row} + 1, std::int64_t{col} + 1, std::int64_t{2}});
-    return formula->TableRecord()->Data();
+    return WorkSheets(formulaSheet_).CellList().TableData(row, col);
 }
 
 QString TWorkbook::SheetPrefix(int externSheetIndex) const

@@ -71,6 +71,8 @@ public:
     int NameSheet(int index) const override;
 
 private:
+    // Points a worksheet's formulas at this workbook's sheets and names.
+    void Adopt(TSheet &sheet);
     void FixCodeNames();
     void PrepareSave(std::vector<std::uint32_t> &offsets);
     std::vector<QString> SheetNames() const;

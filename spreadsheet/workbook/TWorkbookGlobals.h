@@ -6,6 +6,7 @@
 
 #include "spreadsheet/biff/TBaseSection.h"
 #include "spreadsheet/biff/TSST.h"
+#include "spreadsheet/sheet/CellFormats.h"
 #include "spreadsheet/workbook/ExternSheetTable.h"
 #include "spreadsheet/workbook/TSheetNameList.h"
 
@@ -34,9 +35,9 @@ public:
     TBaseRecordList OtherRecords;
     TNameRecordList Names;
     TBaseRecordList DrawingGroup;
-    TBaseRecordList XFList;
-    TBaseRecordList FontList;
-    TBaseRecordList FormatList;
+    TXFRecordList XFList;
+    TFontRecordList FontList;
+    TFormatRecordList FormatList;
 
     TWorkbookGlobals();
     ~TWorkbookGlobals() override;

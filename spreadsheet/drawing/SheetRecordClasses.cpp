@@ -1,0 +1,31 @@
+// Registration of the sheet and drawing record classes with the record reader.
+#include "spreadsheet/drawing/SheetRecordClasses.h"
+
+#include "spreadsheet/biff/RecordReader.h"
+#include "spreadsheet/sheet/CellFormats.h"
+#include "spreadsheet/sheet/CellRecords.h"
+
+namespace spreadsheet {
+
+namespace {
+template <class T> std::unique_ptr<TBaseRecord> Create(std::uint16_t id, std::vector<std::uint8_t> data)
+{
+    return std::make_unique<T>(id, std::move(data));
+}
+} // namespace
+
+void RegisterSheetRecords()
+{
+    RegisterRecordClass(CellRecordId::Blank, &Create<TBlankRecord>);
+    RegisterRecordClass(CellRecordId::Number, &Create<TNumberRecord>);
+    RegisterRecordClass(CellRecordId::BoolErr, &Create<TBoolErrRecord>);
+    RegisterRecordClass(CellRecordId::RK, &Create<TRKRecord>);
+    RegisterRecordClass(CellRecordId::MulBlank, &Create<TMulBlankRecord>);
+    RegisterRecordClass(CellRecordId::MulRK, &Create<TMulRKRecord>);
+    RegisterRecordClass(FormatRecordId::Font, &Create<TFontRecord>);
+    RegisterRecordClass(FormatRecordId::XF, &Create<TXFRecord>);
+    RegisterRecordClass(FormatRecordId::Style, &Create<TStyleRecord>);
+    RegisterRecordClass(FormatRecordId::Format, &Create<TFormatRecord>);
+}
+
+} // namespace spreadsheet
