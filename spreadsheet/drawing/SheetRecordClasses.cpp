@@ -4,6 +4,9 @@
 #include "spreadsheet/biff/RecordReader.h"
 #include "spreadsheet/sheet/CellFormats.h"
 #include "spreadsheet/sheet/CellRecords.h"
+#include "spreadsheet/sheet/PageBreaks.h"
+#include "spreadsheet/sheet/TRangeList.h"
+#include "spreadsheet/sheet/TReferences.h"
 
 namespace spreadsheet {
 
@@ -26,6 +29,13 @@ void RegisterSheetRecords()
     RegisterRecordClass(FormatRecordId::XF, &Create<TXFRecord>);
     RegisterRecordClass(FormatRecordId::Style, &Create<TStyleRecord>);
     RegisterRecordClass(FormatRecordId::Format, &Create<TFormatRecord>);
+    RegisterRecordClass(RangeRecordId::MergedCells, &Create<TCellMergingRecord>);
+    RegisterRecordClass(ReferenceRecordId::SupBook, &Create<TSupBookRecord>);
+    RegisterRecordClass(ReferenceRecordId::ExternName, &Create<TExternNameRecord>);
+    RegisterRecordClass(ReferenceRecordId::ExternName2, &Create<TExternNameRecord>);
+    RegisterRecordClass(ReferenceRecordId::ExternSheet, &Create<TExternSheetRecord>);
+    RegisterRecordClass(PageBreakRecordId::Horizontal, &Create<THPageBreakRecord>);
+    RegisterRecordClass(PageBreakRecordId::Vertical, &Create<TVPageBreakRecord>);
 }
 
 } // namespace spreadsheet
