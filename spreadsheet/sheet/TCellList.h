@@ -80,6 +80,17 @@ public:
     // Row and column fix-ups of every cell.
     void ArrangeInsert(std::int64_t rowPosition, std::int64_t rowCount, std::int64_t columnPosition,
                        std::int64_t columnCount, const TSheetInfo &sheetInfo);
+    // Blocks of rows or columns: count copies of first..last inserted at the
+    // destination (only FORMULA cells when onlyFormulas), or count rows or
+    // columns deleted; every other cell and every formula follows.
+    void InsertAndCopyRows(std::int64_t firstRow, std::int64_t lastRow, bool onlyFormulas,
+                           const TSheetInfo &sheetInfo, std::int64_t count, std::int64_t destRow);
+    void InsertAndCopyCols(std::int64_t firstCol, std::int64_t lastCol, bool onlyFormulas,
+                           const TSheetInfo &sheetInfo, std::int64_t count, std::int64_t destCol);
+    void DeleteRows(std::int64_t firstRow, std::int64_t count, const TSheetInfo &sheetInfo);
+    void DeleteCols(std::int64_t firstCol, std::int64_t count, const TSheetInfo &sheetInfo);
+    // Each ROW record's column span from the cells of its row.
+    void FixRowSpans();
     // Clones every cell of another list (its rows must be this list's rows' copy).
     void CopyFrom(const TCellList &other);
     void Clear();

@@ -11,6 +11,8 @@
 #include "spreadsheet/biff/TSheetInfo.h"
 #include "spreadsheet/core/EngineMessages.h"
 #include "spreadsheet/core/MemoryStream.h"
+#include "spreadsheet/formula/NameListNames.h"
+#include "spreadsheet/formula/ShiftContextFrom.h"
 #include "spreadsheet/formula/TFormulaRecord.h"
 #include "spreadsheet/formula/TShrFmlaRecord.h"
 #include "spreadsheet/formula/TStringRecord.h"
@@ -135,6 +137,9 @@ void TWorkSheet::Clear()
     head_.Clear();
     tail_.Clear();
     cells_->Clear();
+    hBreaks_.Clear();
+    vBreaks_.Clear();
+    ranges_.Clear();
     colInfo_.Clear();
     defRowHeight_ = StandardRowHeight;
     defColWidth_ = 10 * ColumnWidthFactor;
@@ -142,7 +147,8 @@ void TWorkSheet::Clear()
 
 std::int64_t TWorkSheet::TotalSize() const
 {
-    return FrameSize() + head_.TotalSize() + colInfo_.TotalSize() + cells_->TotalSize() + tail_.TotalSize();
+    return FrameSize() + head_.TotalSize() + hBreaks_.TotalSize() + vBreaks_.TotalSize() +
+           colInfo_.TotalSize() + cells_->TotalSize() + tail_.TotalSize() + ranges_.TotalSize();
 }
 
 void TWorkSheet::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord> first, TSST &sst)
@@ -193,6 +199,20 @@ void TWorkSheet::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord> firs
             colInfo_.AddRecord(*record);
             continue;
         }
+        if (id == PageBreakRecordId::Horizontal) {
+            hBreaks_.LoadFromRecord(*record);
+            continue;
+        }
+        if (id == PageBreakRecordId::Vertical) {
+            vBreaks_.LoadFromRecord(*record);
+            continue;
+        }
+        if (id == RangeRecordId::MergedCells) {
+            auto merged = std::make_unique<TMergedCells>();
+            merged->LoadFromRecord(*record);
+            ranges_.Add(std::move(merged));
+            continue;
+        }
         if (IsCellRecord(record.get())) {
             cells_->AddRecord(std::move(record));
             continue;
@@ -240,9 +260,12 @@ void TWorkSheet::SaveToStream(Stream &stream) const
         guts->SetRecalc(false);
     }
     head_.SaveToStream(stream);
+    hBreaks_.SaveToStream(stream);
+    vBreaks_.SaveToStream(stream);
     colInfo_.SaveToStream(stream);
     cells_->SaveToStream(stream);
     tail_.SaveToStream(stream);
+    ranges_.SaveToStream(stream);
     SaveCodeNameAndEof(stream);
 }
 
@@ -263,6 +286,9 @@ std::unique_ptr<TSheet> TWorkSheet::Clone() const
     copy->tail_.CopyFrom(tail_);
     copy->cells_->CopyFrom(*cells_);
     copy->colInfo_.CopyFrom(colInfo_);
+    copy->hBreaks_.CopyFrom(hBreaks_);
+    copy->vBreaks_.CopyFrom(vBreaks_);
+    copy->ranges_.CopyFrom(ranges_);
     copy->defRowHeight_ = defRowHeight_;
     copy->defColWidth_ = defColWidth_;
     copy->RelinkRecords();
@@ -662,22 +688,69 @@ void TWorkSheet::SetColOutlineLevel(std::int32_t column, std::int32_t level)
     info.Options = std::uint16_t((info.Options & ~0x0700) | ((level & 7) << 8));
 }
 
-void TWorkSheet::InsertAndCopyRowsAndCols(std::int32_t, std::int32_t, std::int32_t, std::int32_t rowCount,
-                                          std::int32_t firstCol, std::int32_t lastCol, std::int32_t destCol,
-                                          std::int32_t colCount, const TSheetInfo &, bool)
+void TWorkSheet::InsertAndCopyRowsAndCols(std::int32_t firstRow, std::int32_t lastRow, std::int32_t destRow,
+                                          std::int32_t rowCount, std::int32_t firstCol, std::int32_t lastCol,
+                                          std::int32_t destCol, std::int32_t colCount,
+                                          const TSheetInfo &sheetInfo, bool onlyFormulas)
 {
-    (void)rowCount;
+    if (rowCount > 0) {
+        cells_->CellList().InsertAndCopyRows(firstRow, lastRow, onlyFormulas, sheetInfo, rowCount, destRow);
+        ranges_.InsertAndCopy(firstRow, lastRow, destRow, rowCount, false, sheetInfo);
+        hBreaks_.InsertRows(destRow, (lastRow - firstRow + 1) * rowCount);
+    }
     if (colCount > 0) {
+        cells_->CellList().InsertAndCopyCols(firstCol, lastCol, onlyFormulas, sheetInfo, colCount, destCol);
+        ranges_.InsertAndCopy(firstCol, lastCol, destCol, colCount, true, sheetInfo);
+        vBreaks_.InsertRows(destCol, (lastCol - firstCol + 1) * colCount);
         colInfo_.InsertColumns(destCol, (lastCol - firstCol + 1) * colCount);
         colInfo_.CopyColumns(firstCol, lastCol, destCol, colCount);
     }
 }
 
-void TWorkSheet::DeleteRowsAndCols(std::int32_t, std::int32_t, std::int32_t firstCol, std::int32_t colCount,
-                                   const TSheetInfo &)
+void TWorkSheet::DeleteRowsAndCols(std::int32_t firstRow, std::int32_t rowCount, std::int32_t firstCol,
+                                   std::int32_t colCount, const TSheetInfo &sheetInfo)
 {
-    if (colCount > 0)
+    if (rowCount != 0) {
+        cells_->CellList().DeleteRows(firstRow, rowCount, sheetInfo);
+        ranges_.DeleteRowsOrCols(firstRow, rowCount, false, sheetInfo);
+        hBreaks_.DeleteRows(firstRow, rowCount);
+    }
+    if (colCount != 0) {
+        cells_->CellList().DeleteCols(firstCol, colCount, sheetInfo);
+        ranges_.DeleteRowsOrCols(firstCol, colCount, true, sheetInfo);
+        vBreaks_.DeleteRows(firstCol, colCount);
         colInfo_.DeleteColumns(firstCol, colCount);
+    }
+}
+
+void TWorkSheet::ArrangeInsert(std::int32_t rowPosition, std::int32_t rowCount, std::int32_t columnPosition,
+                               std::int32_t columnCount, const TSheetInfo &sheetInfo)
+{
+    cells_->ArrangeInsert(rowPosition, rowCount, columnPosition, columnCount, sheetInfo);
+    ranges_.ArrangeInsert(rowPosition, rowCount, columnPosition, columnCount, sheetInfo);
+}
+
+void TWorkSheet::ArrangeSheets(const TSheetInfo &sheetInfo)
+{
+    // A copied sheet: its formulas' references to the sheet it was copied
+    // from now mean the copy.
+    NameListNames names(Globals().Names);
+    ShiftContext context = ShiftContextFrom(sheetInfo, &names);
+    TCellList &cells = cells_->CellList();
+    for (std::size_t row = 0; row < cells.Count(); ++row) {
+        TCellRecordList *list = cells.Row(row);
+        if (!list)
+            continue;
+        for (std::size_t i = 0; i < list->Count(); ++i) {
+            auto *formula = dynamic_cast<TFormulaRecord *>(list->Item(i));
+            if (!formula)
+                continue;
+            const std::size_t start = TFormulaRecord::TokensOffset;
+            const std::size_t end =
+                std::min<std::size_t>(formula->Data().size(), start + formula->TokenSize());
+            ShiftTokensOnSheetCopy(formula->Data(), start, end, context);
+        }
+    }
 }
 
 } // namespace spreadsheet

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "spreadsheet/biff/TBaseRecordList.h"
+#include "spreadsheet/sheet/PageBreaks.h"
 #include "spreadsheet/sheet/TCellList.h"
+#include "spreadsheet/sheet/TRangeList.h"
 #include "spreadsheet/workbook/TSheet.h"
 
 namespace spreadsheet {
@@ -89,6 +91,35 @@ public:
     std::int32_t GetColOutlineLevel(std::int32_t column) const;
     void SetColOutlineLevel(std::int32_t column, std::int32_t level);
 
+    // Manual page breaks: a break at row r stands before row r (0-based).
+    void AddHPageBreak(std::int32_t row) override { hBreaks_.AddBreak(row); }
+    void AddVPageBreak(std::int32_t column) override { vBreaks_.AddBreak(column); }
+    void DeleteHPageBreak(std::int32_t row) override { hBreaks_.DeleteBreak(row); }
+    void DeleteVPageBreak(std::int32_t column) override { vBreaks_.DeleteBreak(column); }
+    bool HasHPageBreak(std::int32_t row) const { return hBreaks_.HasBreak(row); }
+    bool HasVPageBreak(std::int32_t column) const { return vBreaks_.HasBreak(column); }
+    const THPageBreakList &HPageBreaks() const { return hBreaks_; }
+
+    // Merged cells, 0-based.
+    TXlsCellRange CellMergedBounds(std::int32_t row, std::int32_t column) const
+    {
+        return ranges_.CellMergedBounds(row, column);
+    }
+    int MergedCount() const { return int(ranges_.MergedCount()); }
+    TXlsCellRange MergedCell(std::size_t index) const { return ranges_.MergedCell(index); }
+    void MergeCells(std::int32_t firstRow, std::int32_t firstCol, std::int32_t lastRow, std::int32_t lastCol)
+    {
+        ranges_.MergeCells(firstRow, firstCol, lastRow, lastCol);
+    }
+    void UnMergeCells(std::int32_t firstRow, std::int32_t firstCol, std::int32_t lastRow,
+                      std::int32_t lastCol)
+    {
+        ranges_.UnMergeCells(firstRow, firstCol, lastRow, lastCol);
+    }
+
+    void ArrangeInsert(std::int32_t rowPosition, std::int32_t rowCount, std::int32_t columnPosition,
+                       std::int32_t columnCount, const TSheetInfo &sheetInfo) override;
+    void ArrangeSheets(const TSheetInfo &sheetInfo) override;
     void InsertAndCopyRowsAndCols(std::int32_t firstRow, std::int32_t lastRow, std::int32_t destRow,
                                   std::int32_t rowCount, std::int32_t firstCol, std::int32_t lastCol,
                                   std::int32_t destCol, std::int32_t colCount, const TSheetInfo &sheetInfo,
@@ -109,6 +140,9 @@ private:
     // non-const object.
     std::unique_ptr<TCells> cells_;
     TColInfoList colInfo_;
+    THPageBreakList hBreaks_;
+    TVPageBreakList vBreaks_;
+    TRangeList ranges_;
     std::int32_t defRowHeight_ = StandardRowHeight;
     std::int32_t defColWidth_ = 10 * ColumnWidthFactor;
 };

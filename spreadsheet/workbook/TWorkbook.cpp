@@ -223,7 +223,7 @@ void TWorkbook::SaveRangeToStream(Stream &stream, std::int32_t sheet, const TXls
 void TWorkbook::SelectSheet(std::int32_t sheet)
 {
     if (sheet < 0 || sheet >= SheetCount())
-        RaiseSheetNumber(sheet + 1, 1, SheetCount());
+        RaiseSheetNumber(sheet, 0, SheetCount() - 1);
     for (const auto &each : sheets_)
         each->SetSelected(false);
     globals_->SetActiveSheet(sheet);
@@ -235,13 +235,10 @@ TSheetInfo TWorkbook::MakeSheetInfo(std::int32_t insertedSheet, std::int32_t for
     TSheetInfo info;
     info.InsertedSheet = insertedSheet;
     info.FormulaSheet = formulaSheet;
-    ExternSheetTable *references = &globals_->References;
-    info.GetSheet = [references](std::int32_t index) { return references->GetSheet(index); };
-    info.SetSheet = [references](std::int32_t index, std::int32_t sheet) {
-        references->SetSheet(index, sheet);
-    };
+    TReferences *references = &globals_->References;
+    info.GetSheet = [references](std::int32_t index) { return references->GetSheetOfExternSheet(index); };
     info.ExternRefOfSheet = [references](std::int32_t sheet) {
-        return references->ExternRefOfSheets(sheet, sheet);
+        return references->GetExternSheetOfSheet(sheet);
     };
     info.Names = withNames ? &globals_->Names : nullptr;
     return info;
@@ -315,7 +312,8 @@ void TWorkbook::InsertSheets(std::int32_t copyFrom, std::int32_t beforeSheet, st
     globals_->InsertSheets(copyFrom, beforeSheet, count, u"Sheet", flags, info);
     for (std::int32_t i = 0; i < count; ++i) {
         info.InsertedSheet = count + beforeSheet - 1 - i;
-        info.FormulaSheet = copyFrom;
+        // The copied sheet's place once the new sheets stand before it.
+        info.FormulaSheet = copyFrom + (beforeSheet <= copyFrom ? count : 0);
         std::unique_ptr<TSheet> sheet = source ? source->Clone() : TWorkSheet::CreateEmpty(*globals_);
         TSheet *raw = sheet.get();
         Adopt(*raw);
@@ -374,12 +372,15 @@ std::vector<uint8_t> TWorkbook::TableData(int row, int col) const
 
 QString TWorkbook::SheetPrefix(int externSheetIndex) const
 {
-    return SheetPrefixText(globals_->References.SheetText(externSheetIndex, SheetNames()));
+    const std::vector<QString> names = SheetNames();
+    return globals_->References.GetExternSheetName(externSheetIndex, [&names](std::int32_t sheet) {
+        return sheet >= 0 && std::size_t(sheet) < names.size() ? names[std::size_t(sheet)] : QString();
+    });
 }
 
 QString TWorkbook::ExternNameText(int externSheetIndex, int nameIndex) const
 {
-    return globals_->References.ExternName(externSheetIndex, nameIndex);
+    return globals_->References.ExternNameText(externSheetIndex, nameIndex);
 }
 
 int TWorkbook::FindSheet(const QString &name) const
@@ -393,7 +394,7 @@ int TWorkbook::FindSheet(const QString &name) const
 
 int TWorkbook::ExternRefOfSheets(int firstSheet, int lastSheet)
 {
-    return globals_->References.ExternRefOfSheets(firstSheet, lastSheet);
+    return globals_->References.GetExternSheet(firstSheet, lastSheet);
 }
 
 int TWorkbook::Count() const

@@ -35,7 +35,10 @@ TNameRecord *NameAt(const TNameRecordList &names, std::size_t index)
 
 } // namespace
 
-TWorkbookGlobals::TWorkbookGlobals() = default;
+TWorkbookGlobals::TWorkbookGlobals()
+{
+    References.SetSheetCount([this] { return SheetCount(); });
+}
 TWorkbookGlobals::~TWorkbookGlobals() = default;
 
 void TWorkbookGlobals::Clear()
@@ -124,9 +127,13 @@ void TWorkbookGlobals::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord
             break;
         } else if (auto *sstRecord = dynamic_cast<TSSTRecord *>(record.get())) {
             SST.LoadFromSSTRecord(*sstRecord);
-        } else if (id == ExternSheetTable::SupBookId || id == ExternSheetTable::ExternNameId ||
-                   id == ExternSheetTable::ExternSheetId) {
-            References.Load(std::move(record));
+        } else if (auto *supBook = dynamic_cast<TSupBookRecord *>(record.get())) {
+            record.release();
+            References.AddSupBook(std::unique_ptr<TSupBookRecord>(supBook));
+        } else if (id == ReferenceRecordId::ExternName || id == ReferenceRecordId::ExternName2) {
+            References.AddExternName(std::move(record));
+        } else if (id == ReferenceRecordId::ExternSheet) {
+            References.LoadExternSheet(*record);
         } else if (id == DrawingGroupId) {
             DrawingGroup.Add(std::move(record));
         } else {
@@ -158,7 +165,7 @@ void TWorkbookGlobals::SaveToStream(Stream &stream) const
     OtherRecords.SaveToStream(stream);
     boundSheetsPosition_ = stream.Position();
     BoundSheets.SaveToStream(stream);
-    References.SaveToStream(stream, SheetCount());
+    References.SaveToStream(stream);
     Names.SaveToStream(stream);
     DrawingGroup.SaveToStream(stream);
     const_cast<TSST &>(SST).SaveToStream(stream);
@@ -171,7 +178,7 @@ void TWorkbookGlobals::SaveRangeToStream(Stream &stream, std::int32_t sheetIndex
     BOFRecord()->SaveToStream(stream);
     OtherRecords.SaveToStream(stream);
     BoundSheets.SaveRangeToStream(stream, sheetIndex);
-    References.SaveToStream(stream, SheetCount());
+    References.SaveToStream(stream);
     Names.SaveToStream(stream);
     const_cast<TSST &>(SST).SaveToStream(stream);
     EOFRecord()->SaveToStream(stream);

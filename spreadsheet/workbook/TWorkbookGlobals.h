@@ -7,7 +7,7 @@
 #include "spreadsheet/biff/TBaseSection.h"
 #include "spreadsheet/biff/TSST.h"
 #include "spreadsheet/sheet/CellFormats.h"
-#include "spreadsheet/workbook/ExternSheetTable.h"
+#include "spreadsheet/sheet/TReferences.h"
 #include "spreadsheet/workbook/TSheetNameList.h"
 
 #include <string>
@@ -30,7 +30,7 @@ public:
     static constexpr std::uint16_t CountryId = 0x008C;
 
     TSST SST;
-    ExternSheetTable References;
+    TReferences References;
     TBoundSheetList BoundSheets;
     TBaseRecordList OtherRecords;
     TNameRecordList Names;

@@ -16,5 +16,6 @@ int records(const Args &args);  // --records FILE
 int sst(const Args &args);      // --sst FILE
 int formulas(const Args &args); // --formulas FILE
 int parse(const Args &args);    // --parse "=TEXT"
+int fill(const Args &args);     // --fill TEMPLATE OUT [--as FORMAT], commands on standard input
 
 } // namespace xlsdump
