@@ -461,7 +461,8 @@ bool ParseDateTime(const QString &input, double &value, const SystemFormats &for
             !WholeNumber(pieces[1], month))
             return false;
         if (pieces.size() == 3) {
-            if (!WholeNumber(pieces[2], year))
+            // A year is written with two or four digits: 1.2.3 is no date.
+            if (!WholeNumber(pieces[2], year) || (pieces[2].size() != 2 && pieces[2].size() != 4))
                 return false;
             if (pieces[2].size() <= 2)
                 year += year < 50 ? 2000 : 1900;

@@ -34,6 +34,29 @@ constexpr std::uint16_t DefRowHeightId = 0x0225;
 constexpr std::uint16_t Window2Id = 0x023E;
 constexpr std::uint16_t GutsId = 0x0080;
 constexpr std::uint16_t VCenterId = 0x0084;
+constexpr std::uint16_t ObjId = 0x005D;
+constexpr std::uint16_t DrawingId = 0x00EC;
+
+// The records of an embedded substream up to its EOF, nested ones included.
+void LoadEmbedded(Stream &stream, TBaseRecordList &list, TSST &sst)
+{
+    for (;;) {
+        std::uint32_t header = 0;
+        if (!ReadRecordHeader(stream, header))
+            RaiseMessage(MessageId::FileInvalid);
+        std::unique_ptr<TBaseRecord> record = LoadRecord(stream, header);
+        if (auto *label = dynamic_cast<TLabelSSTRecord *>(record.get()))
+            label->AttachToSST(sst);
+        const std::uint16_t id = record->Id();
+        if (dynamic_cast<TIgnoreRecord *>(record.get()))
+            continue;
+        list.Add(std::move(record));
+        if (id == RecordId::Bof)
+            LoadEmbedded(stream, list, sst);
+        else if (id == RecordId::Eof)
+            return;
+    }
+}
 
 // Records the cells take: cells, ROW records, MULBLANK and MULRK.
 bool IsCellRecord(const TBaseRecord *record)
@@ -187,8 +210,16 @@ void TWorkSheet::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord> firs
         if (auto *label = dynamic_cast<TLabelSSTRecord *>(record.get()))
             label->AttachToSST(sst);
 
-        if (id == RecordId::Bof)
-            RaiseMessage(MessageId::FileInvalid);
+        if (id == RecordId::Bof) {
+            // A chart embedded in a drawing object: its substream follows the
+            // object's OBJ record and is kept with it.
+            const TBaseRecord *previous = current->Count() ? current->Item(current->Count() - 1) : nullptr;
+            if (!previous || (previous->Id() != ObjId && previous->Id() != DrawingId))
+                RaiseMessage(MessageId::FileInvalid);
+            current->Add(std::move(record));
+            LoadEmbedded(stream, *current, sst);
+            continue;
+        }
         if (dynamic_cast<TIgnoreRecord *>(record.get()))
             continue;
         if (id == DimensionsId) {
