@@ -38,26 +38,26 @@ TEST_P(FormatCellValueCases, RendersAsTheSpreadsheetShowsIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, FormatCellValueCases,
-    testing::Values(
-        Case{"0.00", 3.14159, "3.14"}, Case{"0.00", -2.0, "-2.00"}, Case{"0;(0)", -5.0, "(5)"},
-        Case{"0;(0)", 0.0, "0"}, Case{"0;(0);\"nimic\"", 0.0, "nimic"}, Case{"0%", 0.25, "25%"},
-        Case{"#,##0.00", 1234567.891, "1,234,567.89"}, Case{"#,##0", -1234.0, "-1,234"},
-        Case{"0.00E+00", 12345.0, "1.23E+04"}, Case{"0.0#", 1.5, "1.5"}, Case{"0.0#", 1.257, "1.26"},
-        Case{"General", 3.5, "3.5"}, Case{"", 0.1, "0.1"},
-        // Dates and times: the full stops belong to the date run, a hyphen is
-        // a number run of its own.
-        Case{"dd.mm.yyyy", March15, "15.03.2023"}, Case{"dd-mm-yyyy", March15, "15-03-2023"},
-        Case{"d mmm yy", March15, "15 mar 23"}, Case{"h:mm AM/PM", March15 + 0.5625, "13:30 PM"},
-        Case{"hh:mm:ss", 0.75, "18:00:00"}, Case{"mm:ss", March15 + 0.5, "03:00"},
-        Case{"[$-F800]dddd, mmmm dd, yyyy", March15, "15 martie 2023"},
-        Case{"dd.mm.yyyy;dd.mm.yyyy", -1.0, "31.12.1899"},
-        // Text values: the text section, or the value itself.
-        Case{"0.00", std::u16string(u"abc"), "abc"}, Case{"\"Nume: \"@", std::u16string(u"Ion"), "Nume: Ion"},
-        Case{"0;0;0;[Red]\"<\"@\">\"", std::u16string(u"x"), "<x>"},
-        Case{"0", true, "TRUE"}, Case{"0.00", false, "FALSE"},
-        // A character of no class: the value's plain text.
-        Case{"0.0?", 3.14159, "3.14159"}, Case{"\\$0", 5.0, "$5"}, Case{"_(0_)", 5.0, " 5 "},
-        Case{"[>100]0", 5.0, "5"}, Case{"[$RON-418] #,##0.00", 1500.0, "RON 1,500.00"}));
+    testing::Values(Case{"0.00", 3.14159, "3.14"}, Case{"0.00", -2.0, "-2.00"}, Case{"0;(0)", -5.0, "(5)"},
+                    Case{"0;(0)", 0.0, "0"}, Case{"0;(0);\"nimic\"", 0.0, "nimic"}, Case{"0%", 0.25, "25%"},
+                    Case{"#,##0.00", 1234567.891, "1,234,567.89"}, Case{"#,##0", -1234.0, "-1,234"},
+                    Case{"0.00E+00", 12345.0, "1.23E+04"}, Case{"0.0#", 1.5, "1.5"},
+                    Case{"0.0#", 1.257, "1.26"}, Case{"General", 3.5, "3.5"}, Case{"", 0.1, "0.1"},
+                    // Dates and times: the full stops belong to the date run, a hyphen is
+                    // a number run of its own.
+                    Case{"dd.mm.yyyy", March15, "15.03.2023"}, Case{"dd-mm-yyyy", March15, "15-03-2023"},
+                    Case{"d mmm yy", March15, "15 mar 23"}, Case{"h:mm AM/PM", March15 + 0.5625, "13:30 PM"},
+                    Case{"hh:mm:ss", 0.75, "18:00:00"}, Case{"mm:ss", March15 + 0.5, "03:00"},
+                    Case{"[$-F800]dddd, mmmm dd, yyyy", March15, "15 martie 2023"},
+                    Case{"dd.mm.yyyy;dd.mm.yyyy", -1.0, "31.12.1899"},
+                    // Text values: the text section, or the value itself.
+                    Case{"0.00", std::u16string(u"abc"), "abc"},
+                    Case{"\"Nume: \"@", std::u16string(u"Ion"), "Nume: Ion"},
+                    Case{"0;0;0;[Red]\"<\"@\">\"", std::u16string(u"x"), "<x>"}, Case{"0", true, "TRUE"},
+                    Case{"0.00", false, "FALSE"},
+                    // A character of no class: the value's plain text.
+                    Case{"0.0?", 3.14159, "3.14159"}, Case{"\\$0", 5.0, "$5"}, Case{"_(0_)", 5.0, " 5 "},
+                    Case{"[>100]0", 5.0, "5"}, Case{"[$RON-418] #,##0.00", 1500.0, "RON 1,500.00"}));
 
 TEST(FormatCellValue, ColourNamesAreCaseSensitive)
 {
