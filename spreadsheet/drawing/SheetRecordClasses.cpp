@@ -2,6 +2,10 @@
 #include "spreadsheet/drawing/SheetRecordClasses.h"
 
 #include "spreadsheet/biff/RecordReader.h"
+#include "spreadsheet/drawing/ChartRecords.h"
+#include "spreadsheet/drawing/TDrawing.h"
+#include "spreadsheet/drawing/THLinkRecord.h"
+#include "spreadsheet/drawing/TNoteRecord.h"
 #include "spreadsheet/sheet/CellFormats.h"
 #include "spreadsheet/sheet/CellRecords.h"
 #include "spreadsheet/sheet/PageBreaks.h"
@@ -36,6 +40,12 @@ void RegisterSheetRecords()
     RegisterRecordClass(ReferenceRecordId::ExternSheet, &Create<TExternSheetRecord>);
     RegisterRecordClass(PageBreakRecordId::Horizontal, &Create<THPageBreakRecord>);
     RegisterRecordClass(PageBreakRecordId::Vertical, &Create<TVPageBreakRecord>);
+    RegisterRecordClass(DrawingRecordId::DrawingGroup, &Create<TDrawingGroupRecord>);
+    RegisterRecordClass(DrawingRecordId::Drawing, &Create<TDrawingRecord>);
+    RegisterRecordClass(NoteRecordId::Note, &Create<TNoteRecord>);
+    RegisterRecordClass(RecordId::HLink, &Create<THLinkRecord>);
+    RegisterRecordClass(RecordId::HLinkTooltip, &Create<TScreenTipRecord>);
+    RegisterRecordClass(ChartRecordId::AI, &Create<TChartAIRecord>);
 }
 
 } // namespace spreadsheet
