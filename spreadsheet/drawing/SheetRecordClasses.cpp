@@ -9,6 +9,7 @@
 #include "spreadsheet/sheet/CellFormats.h"
 #include "spreadsheet/sheet/CellRecords.h"
 #include "spreadsheet/sheet/PageBreaks.h"
+#include "spreadsheet/sheet/TCondFmt.h"
 #include "spreadsheet/sheet/TRangeList.h"
 #include "spreadsheet/sheet/TReferences.h"
 
@@ -46,6 +47,8 @@ void RegisterSheetRecords()
     RegisterRecordClass(RecordId::HLink, &Create<THLinkRecord>);
     RegisterRecordClass(RecordId::HLinkTooltip, &Create<TScreenTipRecord>);
     RegisterRecordClass(ChartRecordId::AI, &Create<TChartAIRecord>);
+    RegisterRecordClass(CondFmtRecordId::CondFmt, &Create<TCondFmtRecord>);
+    RegisterRecordClass(CondFmtRecordId::CF, &Create<TCFRecord>);
 }
 
 } // namespace spreadsheet
