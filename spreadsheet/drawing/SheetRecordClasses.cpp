@@ -2,9 +2,14 @@
 #include "spreadsheet/drawing/SheetRecordClasses.h"
 
 #include "spreadsheet/biff/RecordReader.h"
+#include "spreadsheet/drawing/ChartRecords.h"
+#include "spreadsheet/drawing/TDrawing.h"
+#include "spreadsheet/drawing/THLinkRecord.h"
+#include "spreadsheet/drawing/TNoteRecord.h"
 #include "spreadsheet/sheet/CellFormats.h"
 #include "spreadsheet/sheet/CellRecords.h"
 #include "spreadsheet/sheet/PageBreaks.h"
+#include "spreadsheet/sheet/TCondFmt.h"
 #include "spreadsheet/sheet/TRangeList.h"
 #include "spreadsheet/sheet/TReferences.h"
 
@@ -36,6 +41,14 @@ void RegisterSheetRecords()
     RegisterRecordClass(ReferenceRecordId::ExternSheet, &Create<TExternSheetRecord>);
     RegisterRecordClass(PageBreakRecordId::Horizontal, &Create<THPageBreakRecord>);
     RegisterRecordClass(PageBreakRecordId::Vertical, &Create<TVPageBreakRecord>);
+    RegisterRecordClass(DrawingRecordId::DrawingGroup, &Create<TDrawingGroupRecord>);
+    RegisterRecordClass(DrawingRecordId::Drawing, &Create<TDrawingRecord>);
+    RegisterRecordClass(NoteRecordId::Note, &Create<TNoteRecord>);
+    RegisterRecordClass(RecordId::HLink, &Create<THLinkRecord>);
+    RegisterRecordClass(RecordId::HLinkTooltip, &Create<TScreenTipRecord>);
+    RegisterRecordClass(ChartRecordId::AI, &Create<TChartAIRecord>);
+    RegisterRecordClass(CondFmtRecordId::CondFmt, &Create<TCondFmtRecord>);
+    RegisterRecordClass(CondFmtRecordId::CF, &Create<TCFRecord>);
 }
 
 } // namespace spreadsheet
