@@ -19,9 +19,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace spreadsheet;
 
@@ -56,18 +53,13 @@ std::string Output(const std::string &command)
     return out;
 }
 
-// The peak resident size in MB of a child process running the command.
+// The peak resident size in MB of a command, as /usr/bin/time measures it
+// (a child of this process would start with this process's pages counted).
 double ChildPeakMb(const std::string &command)
 {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    return usage.ru_maxrss / 1024.0;
+    const std::string out = Output("/usr/bin/time -f 'peak %M' sh -c " + Quote(command) + " 2>&1 >/dev/null");
+    const std::size_t at = out.rfind("peak ");
+    return at == std::string::npos ? 0 : std::atof(out.c_str() + at + 5) / 1024.0;
 }
 
 double WorkbookStreamMb(const std::string &path)
@@ -112,7 +104,8 @@ int main(int argc, char **argv)
         if (std::string(argv[i]) == "--scratch")
             scratch = argv[i + 1];
     std::filesystem::create_directories(scratch);
-    const std::string templatePath = std::string(QUENTA_SOURCE_DIR) + "/tests/spreadsheet/file/data/band_template.xls";
+    const std::string templatePath =
+        std::string(QUENTA_SOURCE_DIR) + "/tests/spreadsheet/file/data/band_template.xls";
     const std::string ours = (scratch / "grid.xls").string();
 
     TBiffAdapter adapter;
@@ -163,7 +156,8 @@ int main(int argc, char **argv)
     for (const std::string &path : workbooks) {
         const std::string copy = (scratch / "copy.xls").string();
         const double baseline = ChildPeakMb(Quote(xlsdump) + " --parse =1 >/dev/null");
-        const double peak = ChildPeakMb(Quote(xlsdump) + " --fill " + Quote(path) + " " + Quote(copy) + " </dev/null");
+        const double peak =
+            ChildPeakMb(Quote(xlsdump) + " --fill " + Quote(path) + " " + Quote(copy) + " </dev/null");
         const double stream = WorkbookStreamMb(path);
         std::printf("  open and save %s: Workbook stream %.1f MB, peak %.1f MB (%.1f MB above an idle run), "
                     "%.1fx the stream\n",

@@ -58,6 +58,25 @@ void LoadEmbedded(Stream &stream, TBaseRecordList &list, TSST &sst)
     }
 }
 
+// The ids of the records the cells usually take.
+bool IsCellId(std::uint16_t id)
+{
+    switch (id) {
+    case 0x0006: // FORMULA
+    case 0x00BD: // MULRK
+    case 0x00BE: // MULBLANK
+    case 0x00FD: // LABELSST
+    case 0x0201: // BLANK
+    case 0x0203: // NUMBER
+    case 0x0204: // LABEL
+    case 0x0205: // BOOLERR
+    case 0x0208: // ROW
+    case 0x027E: // RK
+        return true;
+    default: return false;
+    }
+}
+
 // Records the cells take: cells, ROW records, MULBLANK and MULRK.
 bool IsCellRecord(const TBaseRecord *record)
 {
@@ -191,8 +210,9 @@ void TWorkSheet::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord> firs
         if (id == Window2Id)
             current = &tail_;
         Remember(record.get());
-        if (auto *formula = dynamic_cast<TFormulaRecord *>(record.get()))
-            lastFormula = formula;
+        if (id == RecordId::Formula)
+            if (auto *formula = dynamic_cast<TFormulaRecord *>(record.get()))
+                lastFormula = formula;
         if (id == DefColWidthId && record->DataSize() >= 2) {
             const std::int32_t value = GetWord(record->Data(), 0);
             if (!standardWidthSeen || value != 8) {
@@ -207,8 +227,14 @@ void TWorkSheet::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord> firs
         } else if (id == DefRowHeightId && record->DataSize() >= 4) {
             defRowHeight_ = GetWord(record->Data(), 2);
         }
-        if (auto *label = dynamic_cast<TLabelSSTRecord *>(record.get()))
-            label->AttachToSST(sst);
+        if (id == RecordId::LabelSst)
+            if (auto *label = dynamic_cast<TLabelSSTRecord *>(record.get()))
+                label->AttachToSST(sst);
+        // Cells first: they are nearly every record of a sheet.
+        if (IsCellId(id) && IsCellRecord(record.get())) {
+            cells_->AddRecord(std::move(record));
+            continue;
+        }
 
         if (id == RecordId::Bof) {
             // A chart embedded in a drawing object: its substream follows the
