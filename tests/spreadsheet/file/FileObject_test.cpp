@@ -336,3 +336,30 @@ TEST(DelimitedText, ExportsThroughNumberFormatsWithQuoting)
 
 } // namespace
 } // namespace filetest
+
+namespace filetest {
+namespace {
+
+TEST(FileObject, MarkedRowsBecomeBreaksOrGo)
+{
+    OpenedFile opened(Template());
+    TXLSFile &file = *opened.file;
+    file.InsertAndCopyRows(3, 3, 4, 8, false);
+    for (int row : {5, 8})
+        file.SetCellValue(row, 1, std::u16string(u"#PAGEBREAK"));
+    file.MarkersToPageBreaks("#PAGEBREAK");
+    EXPECT_EQ(file.GetCellValue(5, 1), Variant{});
+    EXPECT_TRUE(file.HasHPageBreak(4));
+    EXPECT_TRUE(file.HasHPageBreak(7));
+    EXPECT_FALSE(file.HasHPageBreak(5));
+
+    for (int row : {6, 9})
+        file.SetCellValue(row, 1, std::u16string(u"#STERGE"));
+    const int rows = file.MaxRow();
+    file.DeleteMarkedRows("#STERGE");
+    EXPECT_EQ(file.MaxRow(), rows - 2);
+    EXPECT_EQ(file.GetCellValue(file.MaxRow(), 1), Variant(std::u16string(u"Total")));
+}
+
+} // namespace
+} // namespace filetest
