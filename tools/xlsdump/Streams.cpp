@@ -10,6 +10,8 @@
 #include "spreadsheet/cfb/TXlsStorage.h"
 #include "spreadsheet/cfb/WorkbookStorage.h"
 #include "spreadsheet/core/MemoryStream.h"
+#include "spreadsheet/drawing/SheetRecordClasses.h"
+#include "spreadsheet/formula/FormulaRecords.h"
 
 #include <cstdio>
 #include <string>
@@ -59,6 +61,10 @@ int copy(const Args &args)
         std::fprintf(stderr, "usage: xlsdump --copy IN OUT\n");
         return 1;
     }
+    // Every record class the engine has reads the stream; the copy must still
+    // come back byte for byte.
+    spreadsheet::RegisterFormulaRecords();
+    spreadsheet::RegisterSheetRecords();
     spreadsheet::TXlsStorageList kept;
     spreadsheet::RecordStreamContents records;
     {
