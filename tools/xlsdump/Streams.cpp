@@ -11,7 +11,6 @@
 #include "spreadsheet/cfb/WorkbookStorage.h"
 #include "spreadsheet/core/MemoryStream.h"
 #include "spreadsheet/drawing/SheetRecordClasses.h"
-#include "spreadsheet/formula/FormulaRecords.h"
 
 #include <cstdio>
 #include <string>
@@ -61,9 +60,9 @@ int copy(const Args &args)
         std::fprintf(stderr, "usage: xlsdump --copy IN OUT\n");
         return 1;
     }
-    // Every record class the engine has reads the stream; the copy must still
-    // come back byte for byte.
-    spreadsheet::RegisterFormulaRecords();
+    // The sheet and drawing record classes read the stream; the copy must
+    // still come back byte for byte. (A FORMULA record read through its class
+    // is marked for recalculation, so the formula classes stay out of a copy.)
     spreadsheet::RegisterSheetRecords();
     spreadsheet::TXlsStorageList kept;
     spreadsheet::RecordStreamContents records;
