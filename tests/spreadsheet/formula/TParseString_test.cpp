@@ -67,7 +67,8 @@ const ParseCase parseCases[] = {
     // Union inside parentheses, argument separator inside a call.
     {"=(1,2)", "1e 01 00 1e 02 00 10 15", nullptr},
     {"=SUM(1,2)", "1e 01 00 1e 02 00 42 02 04 00", nullptr},
-    // Spaces kept as attributes; before ")" of a call and before "," dropped from the text.
+    // Spaces kept as attributes render where they stood; no token holds a space
+    // before ",", so the parser drops it.
     {"= A1", "19 40 00 01 44 00 00 00 c0", nullptr},
     {"=A1 + B1", "44 00 00 00 c0 19 40 00 01 44 00 00 01 c0 19 40 00 01 03", nullptr},
     {"=(1 )", "1e 01 00 19 40 04 01 15", nullptr},
