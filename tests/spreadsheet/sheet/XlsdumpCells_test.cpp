@@ -1,9 +1,10 @@
 // xlsdump --cells and --layout on every corpus workbook agree with what
 // python3-xlrd reads (xlrdcheck.py prints it in the same line format), and the
 // picture types with the BIFF walk recorded beside each workbook.
+#include "Sheet_fixture.h"
+
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -11,34 +12,14 @@
 #include <algorithm>
 #include <string>
 
+using namespace sheet_test;
+
 namespace {
-
-struct ToolRun
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun Run(const QString &program, const QStringList &args)
-{
-    QProcess process;
-    process.start(program, args);
-    process.waitForFinished(600000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
-ToolRun Xlsdump(const QStringList &args)
-{
-    return Run(QStringLiteral(QUENTA_BINARY_DIR "/bin/xlsdump"), args);
-}
 
 ToolRun Xlrd(const QString &mode, const QString &file)
 {
-    return Run("/usr/bin/python3",
-               {QStringLiteral(QUENTA_SOURCE_DIR "/tests/spreadsheet/sheet/xlrdcheck.py"), mode, file});
+    return RunTool("/usr/bin/python3",
+                   {QStringLiteral(QUENTA_SOURCE_DIR "/tests/spreadsheet/sheet/xlrdcheck.py"), mode, file});
 }
 
 QStringList Lines(const QString &text)

@@ -3,6 +3,8 @@
 // standard error, --copy keeps every byte of ROW records, parser messages show
 // what the user typed, spaces render where they stood, and --parse knows the
 // sheets it is given.
+#include "Sheet_fixture.h"
+
 #include "spreadsheet/biff/ByteRoutines.h"
 #include "spreadsheet/biff/RecordReader.h"
 #include "spreadsheet/cfb/TOle2Storage.h"
@@ -11,32 +13,15 @@
 #include "spreadsheet/cfb/WorkbookStorage.h"
 #include "spreadsheet/core/MemoryStream.h"
 
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using namespace spreadsheet;
+using namespace sheet_test;
 
 namespace {
-
-struct ToolRun
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun Xlsdump(const QStringList &args)
-{
-    QProcess process;
-    process.start(QStringLiteral(QUENTA_BINARY_DIR "/bin/xlsdump"), args);
-    process.waitForFinished(120000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 std::vector<std::uint8_t> WorkbookOf(const std::string &file, TXlsStorageList &kept)
 {
