@@ -320,10 +320,17 @@ std::vector<std::size_t> TEscherOPTRecord::BlipOffsets() const
 
 std::u16string TEscherOPTRecord::ShapeName() const
 {
+    // The shape's name, else the file name of its picture.
+    std::u16string name = ComplexText(0x0380);
+    return name.empty() ? ComplexText(0x0105) : name;
+}
+
+std::u16string TEscherOPTRecord::ComplexText(std::uint16_t number) const
+{
     const auto properties = Properties();
     std::size_t complex = 6 * properties.size();
     for (const Property &p : properties) {
-        if ((p.Id & 0x3FFF) == 0x0380 && (p.Id & 0x8000)) {
+        if ((p.Id & 0x3FFF) == number && (p.Id & 0x8000)) {
             std::u16string name;
             for (std::size_t i = 0; i + 1 < p.Value && complex + i + 1 < Data().size(); i += 2) {
                 const char16_t c = GetWord(Data(), complex + i);

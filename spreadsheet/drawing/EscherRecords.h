@@ -148,8 +148,11 @@ public:
     std::vector<Property> Properties() const;
     // The offsets of picture references (properties with bit 14, not complex).
     std::vector<std::size_t> BlipOffsets() const;
-    // The shape name (property 0x0380), empty without one.
+    // The shape name (property 0x0380), else the picture's file name (0x0105);
+    // empty without either.
     std::u16string ShapeName() const;
+    // The text of a complex property, empty without it.
+    std::u16string ComplexText(std::uint16_t number) const;
     // The stored pictures the references point at, one per blip offset (null
     // when a reference points past the picture store); kept by the drawing.
     std::vector<TEscherBSERecord *> &Blips() { return blips_; }

@@ -15,40 +15,33 @@
 
 namespace spreadsheet {
 
-namespace {
-template <class T> std::unique_ptr<TBaseRecord> Create(std::uint16_t id, std::vector<std::uint8_t> data)
-{
-    return std::make_unique<T>(id, std::move(data));
-}
-} // namespace
-
 void RegisterSheetRecords()
 {
-    RegisterRecordClass(CellRecordId::Blank, &Create<TBlankRecord>);
-    RegisterRecordClass(CellRecordId::Number, &Create<TNumberRecord>);
-    RegisterRecordClass(CellRecordId::BoolErr, &Create<TBoolErrRecord>);
-    RegisterRecordClass(CellRecordId::RK, &Create<TRKRecord>);
-    RegisterRecordClass(CellRecordId::MulBlank, &Create<TMulBlankRecord>);
-    RegisterRecordClass(CellRecordId::MulRK, &Create<TMulRKRecord>);
-    RegisterRecordClass(FormatRecordId::Font, &Create<TFontRecord>);
-    RegisterRecordClass(FormatRecordId::XF, &Create<TXFRecord>);
-    RegisterRecordClass(FormatRecordId::Style, &Create<TStyleRecord>);
-    RegisterRecordClass(FormatRecordId::Format, &Create<TFormatRecord>);
-    RegisterRecordClass(RangeRecordId::MergedCells, &Create<TCellMergingRecord>);
-    RegisterRecordClass(ReferenceRecordId::SupBook, &Create<TSupBookRecord>);
-    RegisterRecordClass(ReferenceRecordId::ExternName, &Create<TExternNameRecord>);
-    RegisterRecordClass(ReferenceRecordId::ExternName2, &Create<TExternNameRecord>);
-    RegisterRecordClass(ReferenceRecordId::ExternSheet, &Create<TExternSheetRecord>);
-    RegisterRecordClass(PageBreakRecordId::Horizontal, &Create<THPageBreakRecord>);
-    RegisterRecordClass(PageBreakRecordId::Vertical, &Create<TVPageBreakRecord>);
-    RegisterRecordClass(DrawingRecordId::DrawingGroup, &Create<TDrawingGroupRecord>);
-    RegisterRecordClass(DrawingRecordId::Drawing, &Create<TDrawingRecord>);
-    RegisterRecordClass(NoteRecordId::Note, &Create<TNoteRecord>);
-    RegisterRecordClass(RecordId::HLink, &Create<THLinkRecord>);
-    RegisterRecordClass(RecordId::HLinkTooltip, &Create<TScreenTipRecord>);
-    RegisterRecordClass(ChartRecordId::AI, &Create<TChartAIRecord>);
-    RegisterRecordClass(CondFmtRecordId::CondFmt, &Create<TCondFmtRecord>);
-    RegisterRecordClass(CondFmtRecordId::CF, &Create<TCFRecord>);
+    RegisterRecordClass(CellRecordId::Blank, &CreateRecordOf<TBlankRecord>);
+    RegisterRecordClass(CellRecordId::Number, &CreateRecordOf<TNumberRecord>);
+    RegisterRecordClass(CellRecordId::BoolErr, &CreateRecordOf<TBoolErrRecord>);
+    RegisterRecordClass(CellRecordId::RK, &CreateRecordOf<TRKRecord>);
+    RegisterRecordClass(CellRecordId::MulBlank, &CreateRecordOf<TMulBlankRecord>);
+    RegisterRecordClass(CellRecordId::MulRK, &CreateRecordOf<TMulRKRecord>);
+    RegisterRecordClass(FormatRecordId::Font, &CreateRecordOf<TFontRecord>);
+    RegisterRecordClass(FormatRecordId::XF, &CreateRecordOf<TXFRecord>);
+    RegisterRecordClass(FormatRecordId::Style, &CreateRecordOf<TStyleRecord>);
+    RegisterRecordClass(FormatRecordId::Format, &CreateRecordOf<TFormatRecord>);
+    RegisterRecordClass(RangeRecordId::MergedCells, &CreateRecordOf<TCellMergingRecord>);
+    RegisterRecordClass(ReferenceRecordId::SupBook, &CreateRecordOf<TSupBookRecord>);
+    RegisterRecordClass(ReferenceRecordId::ExternName, &CreateRecordOf<TExternNameRecord>);
+    RegisterRecordClass(ReferenceRecordId::ExternName2, &CreateRecordOf<TExternNameRecord>);
+    RegisterRecordClass(ReferenceRecordId::ExternSheet, &CreateRecordOf<TExternSheetRecord>);
+    RegisterRecordClass(PageBreakRecordId::Horizontal, &CreateRecordOf<THPageBreakRecord>);
+    RegisterRecordClass(PageBreakRecordId::Vertical, &CreateRecordOf<TVPageBreakRecord>);
+    RegisterRecordClass(DrawingRecordId::DrawingGroup, &CreateRecordOf<TDrawingGroupRecord>);
+    RegisterRecordClass(DrawingRecordId::Drawing, &CreateRecordOf<TDrawingRecord>);
+    RegisterRecordClass(NoteRecordId::Note, &CreateRecordOf<TNoteRecord>);
+    RegisterRecordClass(RecordId::HLink, &CreateRecordOf<THLinkRecord>);
+    RegisterRecordClass(RecordId::HLinkTooltip, &CreateRecordOf<TScreenTipRecord>);
+    RegisterRecordClass(ChartRecordId::AI, &CreateRecordOf<TChartAIRecord>);
+    RegisterRecordClass(CondFmtRecordId::CondFmt, &CreateRecordOf<TCondFmtRecord>);
+    RegisterRecordClass(CondFmtRecordId::CF, &CreateRecordOf<TCFRecord>);
 }
 
 } // namespace spreadsheet

@@ -753,33 +753,34 @@ void TDrawing::ArrangeInsertRowsAndCols(std::int64_t row, std::int64_t rowCount,
     ArrangeAnchors(row, rowCount, column, columnCount, false, nullptr);
 }
 
+void TDrawing::RemoveShapesWithin(bool columns, std::int64_t position, std::int64_t count)
+{
+    TEscherContainerRecord *patriarch = Patriarch();
+    if (!patriarch)
+        return;
+    // Shapes sized with the cells that lie wholly in the band go; comment
+    // boxes go with their notes.
+    for (std::size_t i = patriarch->Count(); i-- > 1;) {
+        TEscherRecord *shape = patriarch->Child(i);
+        TEscherClientAnchorRecord *anchor = AnchorOf(*shape);
+        if (anchor && (anchor->Flags() & 3) == 0 && !IsComment(*shape) &&
+            anchor->Word(columns ? Col1 : Row1) >= position &&
+            anchor->Word(columns ? Col2 : Row2) < position + count) {
+            ReleaseShape(*shape);
+            patriarch->Extract(shape);
+        }
+    }
+}
+
 void TDrawing::DeleteRows(std::int64_t row, std::int64_t count, const TSheetInfo &sheetInfo)
 {
-    if (TEscherContainerRecord *patriarch = Patriarch())
-        for (std::size_t i = patriarch->Count(); i-- > 1;) {
-            TEscherRecord *shape = patriarch->Child(i);
-            TEscherClientAnchorRecord *anchor = AnchorOf(*shape);
-            if (anchor && (anchor->Flags() & 3) == 0 && !IsComment(*shape) && anchor->Word(Row1) >= row &&
-                anchor->Word(Row2) < row + count) {
-                ReleaseShape(*shape);
-                patriarch->Extract(shape);
-            }
-        }
+    RemoveShapesWithin(false, row, count);
     ArrangeInsertRowsAndCols(row, -count, 0, 0, sheetInfo);
 }
 
 void TDrawing::DeleteCols(std::int64_t column, std::int64_t count, const TSheetInfo &sheetInfo)
 {
-    if (TEscherContainerRecord *patriarch = Patriarch())
-        for (std::size_t i = patriarch->Count(); i-- > 1;) {
-            TEscherRecord *shape = patriarch->Child(i);
-            TEscherClientAnchorRecord *anchor = AnchorOf(*shape);
-            if (anchor && (anchor->Flags() & 3) == 0 && !IsComment(*shape) && anchor->Word(Col1) >= column &&
-                anchor->Word(Col2) < column + count) {
-                ReleaseShape(*shape);
-                patriarch->Extract(shape);
-            }
-        }
+    RemoveShapesWithin(true, column, count);
     ArrangeInsertRowsAndCols(0, 0, column, -count, sheetInfo);
 }
 

@@ -179,6 +179,7 @@ private:
     std::uint32_t NewShapeId();
     void ResolveBlips();
     void ReleaseShape(TEscherRecord &shape);
+    void RemoveShapesWithin(bool columns, std::int64_t position, std::int64_t count);
     void AddShapeRefs(TEscherRecord &shape);
     void ArrangeAnchors(std::int64_t row, std::int64_t rowCount, std::int64_t column,
                         std::int64_t columnCount, bool forcedOnly, TEscherRecord *only);

@@ -64,6 +64,13 @@ constexpr ErrorEntry ErrorTable[] = {
     {0x2A, MessageId::CellErrorNA},
 };
 
+// Runs join cells of one class standing side by side up to the last column.
+template <class T> bool JoinsNext(const TCellRecord &cell, const TCellRecord *next, std::int32_t lastColumn)
+{
+    return next && dynamic_cast<const T *>(next) && next->Column() == cell.Column() + 1 &&
+           next->Column() <= lastColumn;
+}
+
 std::u16string Utf16(const char *text)
 {
     return QString::fromUtf8(text).toStdU16String();
@@ -133,8 +140,7 @@ TBlankRecord::TBlankRecord(std::uint16_t row, std::uint16_t column, std::uint16_
 
 bool TBlankRecord::CanJoinNext(const TCellRecord *next, std::int32_t lastColumn) const
 {
-    return next && dynamic_cast<const TBlankRecord *>(next) && next->Column() == Column() + 1 &&
-           next->Column() <= lastColumn;
+    return JoinsNext<TBlankRecord>(*this, next, lastColumn);
 }
 
 void TBlankRecord::SaveFirstOfRun(Stream &stream, std::int64_t runSize) const
@@ -156,10 +162,8 @@ void TBlankRecord::SaveLastOfRun(Stream &stream) const
 // BOOLERR
 
 TBoolErrRecord::TBoolErrRecord(std::uint16_t id, std::vector<std::uint8_t> data)
-    : RecordClass(id, std::move(data))
+    : RecordClass(id, std::move(data), 8)
 {
-    if (DataSize() < 8)
-        RaiseInvalid(id);
 }
 
 TBoolErrRecord::TBoolErrRecord(std::uint16_t row, std::uint16_t column, std::uint16_t xf)
@@ -214,10 +218,8 @@ void TBoolErrRecord::SetValue(const Variant &value)
 // NUMBER
 
 TNumberRecord::TNumberRecord(std::uint16_t id, std::vector<std::uint8_t> data)
-    : RecordClass(id, std::move(data))
+    : RecordClass(id, std::move(data), 14)
 {
-    if (DataSize() < 14)
-        RaiseInvalid(id);
 }
 
 TNumberRecord::TNumberRecord(std::uint16_t row, std::uint16_t column, std::uint16_t xf)
@@ -240,10 +242,8 @@ void TNumberRecord::SetValue(const Variant &value)
 
 // RK
 
-TRKRecord::TRKRecord(std::uint16_t id, std::vector<std::uint8_t> data) : RecordClass(id, std::move(data))
+TRKRecord::TRKRecord(std::uint16_t id, std::vector<std::uint8_t> data) : RecordClass(id, std::move(data), 10)
 {
-    if (DataSize() < 10)
-        RaiseInvalid(id);
 }
 
 TRKRecord::TRKRecord(std::uint16_t row, std::uint16_t column, std::uint16_t xf, std::uint32_t rk)
@@ -275,8 +275,7 @@ void TRKRecord::SetValue(const Variant &value)
 
 bool TRKRecord::CanJoinNext(const TCellRecord *next, std::int32_t lastColumn) const
 {
-    return next && dynamic_cast<const TRKRecord *>(next) && next->Column() == Column() + 1 &&
-           next->Column() <= lastColumn;
+    return JoinsNext<TRKRecord>(*this, next, lastColumn);
 }
 
 void TRKRecord::SaveFirstOfRun(Stream &stream, std::int64_t runSize) const

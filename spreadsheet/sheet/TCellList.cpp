@@ -284,7 +284,7 @@ void TCellList::SetFormulaText(std::int64_t row, std::int64_t column, const QStr
     Replace(row, column, std::move(record));
 }
 
-std::vector<std::uint8_t> TCellList::GetArrayData(std::int64_t row, std::int64_t column) const
+const TFormulaRecord &TCellList::AttachedFormulaAt(std::int64_t row, std::int64_t column) const
 {
     if (row < 0 || row >= static_cast<std::int64_t>(Count()))
         RaiseMessage(MessageId::InvalidRow, {row});
@@ -293,25 +293,25 @@ std::vector<std::uint8_t> TCellList::GetArrayData(std::int64_t row, std::int64_t
     const auto *formula = dynamic_cast<const TFormulaRecord *>(Cell(row, column));
     if (!formula)
         RaiseMessage(MessageId::SharedFormulaNotFound);
-    const TBaseRecord *array = formula->ArrayRecord();
-    if (!array)
+    return *formula;
+}
+
+std::vector<std::uint8_t> TCellList::AttachedData(const TBaseRecord *attached, std::int64_t row,
+                                                  std::int64_t column)
+{
+    if (!attached)
         RaiseMessage(MessageId::UnsupportedFormulaAt, {row, column, AttachedFormulaToken});
-    return array->Data();
+    return attached->Data();
+}
+
+std::vector<std::uint8_t> TCellList::GetArrayData(std::int64_t row, std::int64_t column) const
+{
+    return AttachedData(AttachedFormulaAt(row, column).ArrayRecord(), row, column);
 }
 
 std::vector<std::uint8_t> TCellList::GetTableData(std::int64_t row, std::int64_t column) const
 {
-    if (row < 0 || row >= static_cast<std::int64_t>(Count()))
-        RaiseMessage(MessageId::InvalidRow, {row});
-    if (column < 0 || column > MaxColumnIndex)
-        RaiseMessage(MessageId::InvalidColumn, {column});
-    const auto *formula = dynamic_cast<const TFormulaRecord *>(Cell(row, column));
-    if (!formula)
-        RaiseMessage(MessageId::SharedFormulaNotFound);
-    const TBaseRecord *table = formula->TableRecord();
-    if (!table)
-        RaiseMessage(MessageId::UnsupportedFormulaAt, {row, column, AttachedFormulaToken});
-    return table->Data();
+    return AttachedData(AttachedFormulaAt(row, column).TableRecord(), row, column);
 }
 
 void TCellList::ExpandSharedFormulas(const std::function<const TBaseRecord *(std::uint32_t)> &find)

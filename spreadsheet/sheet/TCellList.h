@@ -111,6 +111,10 @@ public:
     TSST &SST() const { return sst_; }
 
 private:
+    // The FORMULA at a place for its ARRAY or TABLE record, and that record's data.
+    const class TFormulaRecord &AttachedFormulaAt(std::int64_t row, std::int64_t column) const;
+    static std::vector<std::uint8_t> AttachedData(const TBaseRecord *attached, std::int64_t row,
+                                                  std::int64_t column);
     std::uint16_t DefaultXF(std::int64_t row, std::int64_t column) const;
     TCellRecordList &EnsureRow(std::size_t row);
     // Writes or removes the record at a place (steps 6 to 9 of a write).

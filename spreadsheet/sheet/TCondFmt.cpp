@@ -121,13 +121,7 @@ void TCondFmt::Write(Stream *stream, const std::vector<TRangeValue> &ranges, std
         SetWord(bytes, 12, bounds_.FirstCol);
         SetWord(bytes, 14, bounds_.LastCol);
         SetWord(bytes, 16, static_cast<std::uint16_t>(n));
-        for (std::size_t i = 0; i < n; ++i) {
-            const TRangeValue &r = ranges[start + i];
-            SetWord(bytes, 18 + 8 * i, r.FirstRow);
-            SetWord(bytes, 20 + 8 * i, r.LastRow);
-            SetWord(bytes, 22 + 8 * i, r.FirstCol);
-            SetWord(bytes, 24 + 8 * i, r.LastCol);
-        }
+        TRangeValuesList::PutRanges(bytes, 18, ranges, start, n);
         if (stream) {
             WriteExactly(*stream, bytes.data(), bytes.size());
             rules_.SaveToStream(*stream);

@@ -41,6 +41,21 @@ bool Meets(const TRangeValue &r, const TXlsCellRange &range)
            r.LastCol >= range.Left;
 }
 
+// The range with each pair in order; false when it is not on the sheet.
+bool Ordered(std::int32_t firstRow, std::int32_t firstCol, std::int32_t lastRow, std::int32_t lastCol,
+             TRangeValue &range)
+{
+    if (firstRow > lastRow)
+        std::swap(firstRow, lastRow);
+    if (firstCol > lastCol)
+        std::swap(firstCol, lastCol);
+    if (firstRow < 0 || firstCol < 0 || lastRow > LastRow || lastCol > LastCol)
+        return false;
+    range = {static_cast<std::uint16_t>(firstRow), static_cast<std::uint16_t>(lastRow),
+             static_cast<std::uint16_t>(firstCol), static_cast<std::uint16_t>(lastCol)};
+    return true;
+}
+
 TXlsCellRange AsCellRange(const TRangeValue &r)
 {
     return {r.FirstCol, r.FirstRow, r.LastCol, r.LastRow};
@@ -77,6 +92,19 @@ std::vector<TRangeValue> TRangeValuesList::Meeting(const TXlsCellRange &range) c
         if (Meets(r, range))
             result.push_back(r);
     return result;
+}
+
+void TRangeValuesList::PutRanges(std::vector<std::uint8_t> &bytes, std::size_t offset,
+                                 const std::vector<TRangeValue> &ranges, std::size_t first, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const TRangeValue &r = ranges[first + i];
+        const std::size_t at = offset + 8 * i;
+        SetWord(bytes, at, r.FirstRow);
+        SetWord(bytes, at + 2, r.LastRow);
+        SetWord(bytes, at + 4, r.FirstCol);
+        SetWord(bytes, at + 6, r.LastCol);
+    }
 }
 
 std::int64_t TRangeValuesList::SizeOf(std::size_t ranges) const
@@ -236,13 +264,7 @@ void TMergedCells::Write(Stream &stream, const std::vector<TRangeValue> &ranges)
         SetWord(bytes, 0, RangeRecordId::MergedCells);
         SetWord(bytes, 2, static_cast<std::uint16_t>(2 + 8 * n));
         SetWord(bytes, 4, static_cast<std::uint16_t>(n));
-        for (std::size_t i = 0; i < n; ++i) {
-            const TRangeValue &r = ranges[start + i];
-            SetWord(bytes, 6 + 8 * i, r.FirstRow);
-            SetWord(bytes, 8 + 8 * i, r.LastRow);
-            SetWord(bytes, 10 + 8 * i, r.FirstCol);
-            SetWord(bytes, 12 + 8 * i, r.LastCol);
-        }
+        TRangeValuesList::PutRanges(bytes, 6, ranges, start, n);
         WriteExactly(stream, bytes.data(), bytes.size());
     }
 }
@@ -377,13 +399,8 @@ TXlsCellRange TRangeList::MergedCell(std::size_t index) const
 void TRangeList::MergeCells(std::int32_t firstRow, std::int32_t firstCol, std::int32_t lastRow,
                             std::int32_t lastCol)
 {
-    if (firstRow > lastRow)
-        std::swap(firstRow, lastRow);
-    if (firstCol > lastCol)
-        std::swap(firstCol, lastCol);
-    TRangeValue wanted{static_cast<std::uint16_t>(firstRow), static_cast<std::uint16_t>(lastRow),
-                       static_cast<std::uint16_t>(firstCol), static_cast<std::uint16_t>(lastCol)};
-    if (firstRow < 0 || firstCol < 0 || lastRow > LastRow || lastCol > LastCol)
+    TRangeValue wanted;
+    if (!Ordered(firstRow, firstCol, lastRow, lastCol, wanted))
         return;
     TMergedCells *last = nullptr;
     bool changed = true;
@@ -417,12 +434,9 @@ void TRangeList::MergeCells(std::int32_t firstRow, std::int32_t firstCol, std::i
 void TRangeList::UnMergeCells(std::int32_t firstRow, std::int32_t firstCol, std::int32_t lastRow,
                               std::int32_t lastCol)
 {
-    if (firstRow > lastRow)
-        std::swap(firstRow, lastRow);
-    if (firstCol > lastCol)
-        std::swap(firstCol, lastCol);
-    const TRangeValue wanted{static_cast<std::uint16_t>(firstRow), static_cast<std::uint16_t>(lastRow),
-                             static_cast<std::uint16_t>(firstCol), static_cast<std::uint16_t>(lastCol)};
+    TRangeValue wanted;
+    if (!Ordered(firstRow, firstCol, lastRow, lastCol, wanted))
+        return;
     for (const auto &entry : items_)
         if (auto *merged = dynamic_cast<TMergedCells *>(entry.get()))
             for (std::size_t i = merged->Ranges().Count(); i-- > 0;)

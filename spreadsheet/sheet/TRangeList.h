@@ -53,6 +53,9 @@ public:
     // The ranges lying wholly inside the range (all of them when none is given).
     std::vector<TRangeValue> Inside(const TXlsCellRange *range) const;
     std::vector<TRangeValue> Meeting(const TXlsCellRange &range) const;
+    // Writes n ranges from first on into bytes at offset, 8 bytes each.
+    static void PutRanges(std::vector<std::uint8_t> &bytes, std::size_t offset,
+                          const std::vector<TRangeValue> &ranges, std::size_t first, std::size_t n);
     // (extra + 6) x records + 8 x ranges; 0 for no ranges.
     std::int64_t SizeOf(std::size_t ranges) const;
 

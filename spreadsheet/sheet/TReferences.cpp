@@ -154,7 +154,9 @@ void TReferences::LoadExternSheet(const TBaseRecord &record)
     if (record.DataSize() < 2)
         RaiseMessage(MessageId::FileInvalid);
     const std::size_t count = GetWord(record.Data(), 0);
-    if (ContinuedBytesLeft(&record, 2) < static_cast<std::int64_t>(6 * count))
+    // The entries must be there, and all of them must fit the count word a save writes.
+    if (ContinuedBytesLeft(&record, 2) < static_cast<std::int64_t>(6 * count) ||
+        refs_.size() + count > 0xFFFF)
         RaiseMessage(MessageId::FileInvalid);
     const TBaseRecord *piece = &record;
     std::size_t position = 2;

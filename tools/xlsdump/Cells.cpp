@@ -172,7 +172,9 @@ private:
                     sheet->formulaTexts[lastFormula] = text->Text();
                 continue;
             }
-            lastFormula = dynamic_cast<TFormulaRecord *>(record.get());
+            // A shared formula's STRING comes after its SHRFMLA.
+            if (id != RecordId::ShrFmla)
+                lastFormula = dynamic_cast<TFormulaRecord *>(record.get());
             if (dynamic_cast<TCellRecord *>(record.get()) ||
                 dynamic_cast<TMultipleValueRecord *>(record.get()) || id == RecordId::Row) {
                 sheet->cells.AddRecord(std::move(record));

@@ -1,5 +1,7 @@
 #include "Sheet_fixture.h"
 
+#include <QProcess>
+
 namespace sheet_test {
 
 void PutWord(Bytes &bytes, std::uint16_t value)
@@ -43,6 +45,21 @@ std::vector<std::uint16_t> Ids(const Bytes &stream)
     for (const auto &record : Split(stream))
         ids.push_back(record.Id);
     return ids;
+}
+
+ToolRun RunTool(const QString &program, const QStringList &args)
+{
+    QProcess process;
+    process.start(program, args);
+    process.waitForFinished(600000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+ToolRun Xlsdump(const QStringList &args)
+{
+    return RunTool(QStringLiteral(QUENTA_BINARY_DIR "/bin/xlsdump"), args);
 }
 
 } // namespace sheet_test

@@ -2,6 +2,9 @@
 // records a save wrote.
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +26,18 @@ void PutLongWord(Bytes &bytes, std::uint32_t value);
 // The records of a written stream, by their headers.
 std::vector<WrittenRecord> Split(const Bytes &stream);
 std::vector<std::uint16_t> Ids(const Bytes &stream);
+// A run of a program: exit status (-1 when it did not exit normally), output
+// and error output.
+struct ToolRun
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+ToolRun RunTool(const QString &program, const QStringList &args);
+// The built xlsdump.
+ToolRun Xlsdump(const QStringList &args);
+
 // The engine's message of what throws, or "" when nothing does.
 template <class F> std::string MessageOf(F &&f)
 {
