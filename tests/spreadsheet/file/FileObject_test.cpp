@@ -3,6 +3,9 @@
 // checks, copies of sheets with 3D references, text into cells, text import.
 #include "File_fixture.h"
 
+#include "spreadsheet/cfb/TOle2Storage.h"
+#include "spreadsheet/cfb/TTemplateStore.h"
+#include "spreadsheet/cfb/TXlsStorage.h"
 #include "spreadsheet/core/EExcelException.h"
 #include "spreadsheet/core/MemoryStream.h"
 #include "spreadsheet/file/DelimitedText.h"
@@ -359,6 +362,53 @@ TEST(FileObject, MarkedRowsBecomeBreaksOrGo)
     file.DeleteMarkedRows("#STERGE");
     EXPECT_EQ(file.MaxRow(), rows - 2);
     EXPECT_EQ(file.GetCellValue(file.MaxRow(), 1), Variant(std::u16string(u"Total")));
+}
+
+} // namespace
+} // namespace filetest
+
+namespace filetest {
+namespace {
+
+// Templates held in memory, as a template store gives them.
+class MemoryTemplateStore : public TTemplateStore
+{
+public:
+    explicit MemoryTemplateStore(const std::filesystem::path &path)
+    {
+        TOle2Storage storage(path, true, TOle2Storage::Mode::Read);
+        TXlsStorage::LoadFromStorage(entries_, storage, true);
+    }
+    const TXlsStorageList &GetStorages(const std::string &name) override
+    {
+        asked = name;
+        return entries_;
+    }
+    std::string asked;
+
+private:
+    TXlsStorageList entries_;
+};
+
+TEST(Facade, OpensTemplatesFromAStore)
+{
+    MemoryTemplateStore store(Template());
+    TBiffAdapter adapter;
+    adapter.TemplateStore = &store;
+    adapter.AllowOverwritingFiles = true;
+    TZuzImport facade;
+    facade.Adapter = &adapter;
+    facade.OpenFile("raport");
+    EXPECT_EQ(store.asked, "raport");
+    EXPECT_EQ(facade.GetCellValue(3, 1), Variant(std::u16string(u"Produs")));
+    facade.SetCellValue(3, 2, 5.0);
+    ScratchDir scratch;
+    const auto out = scratch / "din-magazie.xls";
+    facade.Save(out.string());
+    facade.CloseFile();
+    const CommandResult check = python("fillcheck.py", quote(out.string()));
+    ASSERT_EQ(check.status, 0) << check.output;
+    EXPECT_NE(check.output.find("cell Raport 3 2 5.0"), std::string::npos) << check.output;
 }
 
 } // namespace
