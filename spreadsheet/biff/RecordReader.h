@@ -25,6 +25,14 @@ class Stream;
 // data it relies on and raises the engine's errors).
 using RecordCreator = std::unique_ptr<TBaseRecord> (*)(std::uint16_t id, std::vector<std::uint8_t> data);
 
+// The creator of a record class with an (id, data) constructor, for
+// RegisterRecordClass(id, &CreateRecordOf<TFooRecord>).
+template <class T>
+std::unique_ptr<TBaseRecord> CreateRecordOf(std::uint16_t id, std::vector<std::uint8_t> data)
+{
+    return std::make_unique<T>(id, std::move(data));
+}
+
 // Makes LoadRecord build records of this id with creator (replacing the
 // built-in class, if any). Not thread-safe: register before loading.
 void RegisterRecordClass(std::uint16_t id, RecordCreator creator);

@@ -3,6 +3,8 @@
 
 #include "spreadsheet/biff/ByteRoutines.h"
 
+#include <algorithm>
+
 namespace spreadsheet {
 
 namespace {
@@ -21,6 +23,11 @@ std::vector<std::uint8_t> EmptyCellData(std::uint16_t row, std::uint16_t column,
 
 TCellRecord::TCellRecord(std::uint16_t id, std::vector<std::uint8_t> data)
     : RecordClass(id, std::move(data), 6)
+{
+}
+
+TCellRecord::TCellRecord(std::uint16_t id, std::vector<std::uint8_t> data, std::size_t minimumSize)
+    : RecordClass(id, std::move(data), std::max<std::size_t>(minimumSize, 6))
 {
 }
 

@@ -13,6 +13,8 @@ public:
     // A cell needs its XF word: data shorter than 6 bytes raises "Record with ID
     // 0x%x is invalid" (reading the XF of a shorter cell would run past its data).
     TCellRecord(std::uint16_t id, std::vector<std::uint8_t> data);
+    // For a cell class whose value needs more data: shorter data raises the same.
+    TCellRecord(std::uint16_t id, std::vector<std::uint8_t> data, std::size_t minimumSize);
     // An empty cell made by the engine: dataSize zeroed bytes with row, column
     // and XF written.
     TCellRecord(std::uint16_t id, std::uint16_t row, std::uint16_t column, std::uint16_t xf,

@@ -8,7 +8,6 @@ namespace spreadsheet {
 TRowRecord::TRowRecord(std::uint16_t id, std::vector<std::uint8_t> data)
     : RecordClass(id, std::move(data), Size)
 {
-    SetWord(Data(), 8, 0);
 }
 
 std::unique_ptr<TRowRecord> TRowRecord::CreateStandardRow(std::uint16_t row)

@@ -18,9 +18,9 @@ public:
     static constexpr std::uint16_t AlwaysSetFlag = 0x0100;
     static constexpr std::uint16_t DefaultXF = 15;
 
-    // Fewer than 16 data bytes raise "Record with ID 0x%x is invalid". The word
-    // at 8 is zeroed on every read: Excel keeps an offset there that is stale
-    // once the rows are written again.
+    // Fewer than 16 data bytes raise "Record with ID 0x%x is invalid". The
+    // bytes are kept as read, the word at 8 included, so that a copied stream
+    // stays byte-identical.
     TRowRecord(std::uint16_t id, std::vector<std::uint8_t> data);
     // A new default ROW: columns 0 and 0, height 255 twips, options 0x0100, XF 15.
     static std::unique_ptr<TRowRecord> CreateStandardRow(std::uint16_t row);

@@ -18,6 +18,8 @@ struct TSheetInfo
     std::function<std::int32_t(std::int32_t externSheet)> GetSheet;
     // Sets the sheet index of an EXTERNSHEET entry.
     std::function<void(std::int32_t externSheet, std::int32_t sheet)> SetSheet;
+    // The EXTERNSHEET index of a sheet, adding an entry when there is none.
+    std::function<std::int32_t(std::int32_t sheet)> ExternRefOfSheet;
     // The workbook's NAME records; given when sheets are inserted, unset for
     // row and column operations.
     TNameRecordList *Names = nullptr;

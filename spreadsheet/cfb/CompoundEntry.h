@@ -3,6 +3,7 @@
 // from a file and the writer lays a tree out as a file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +23,9 @@ struct CompoundEntry
     Kind kind = Kind::Stream;
     std::vector<std::uint8_t> data;                       // streams only
     std::vector<std::unique_ptr<CompoundEntry>> children; // storages and the root only
+    // The class id of a storage or the root (a shell recognises a workbook by
+    // the root's); timestamps are not kept.
+    std::array<std::uint8_t, 16> classId{};
 
     bool isStorage() const { return kind != Kind::Stream; }
     CompoundEntry *findChild(const std::u16string &childName) const;

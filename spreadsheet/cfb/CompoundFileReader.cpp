@@ -64,6 +64,7 @@ private:
         std::uint32_t child = NoStream;
         std::uint32_t start = EndOfChain;
         std::uint64_t size = 0;
+        std::array<std::uint8_t, 16> classId{};
         bool nameValid = true;
     };
 
@@ -211,6 +212,7 @@ private:
                 e.left = get32(raw, OffLeft);
                 e.right = get32(raw, OffRight);
                 e.child = get32(raw, OffChild);
+                std::copy_n(raw.begin() + OffClassId, ClassIdSize, e.classId.begin());
                 e.start = get32(raw, OffStart);
                 e.size = get32(raw, OffSize);
                 // Version 3 files keep only 32 bits of size; some writers leave
@@ -287,6 +289,7 @@ private:
         auto root = std::make_unique<CompoundEntry>();
         root->kind = CompoundEntry::Kind::Root;
         root->name = entries_[0].name;
+        root->classId = entries_[0].classId;
 
         std::vector<bool> visited(entries_.size(), false);
         visited[0] = true;
@@ -329,6 +332,7 @@ private:
                     if (pending.depth + 1 > MaxStorageDepth)
                         fail("storages are nested too deeply");
                     child->kind = CompoundEntry::Kind::Storage;
+                    child->classId = e.classId;
                     storages.push_back({child.get(), e.child, pending.depth + 1});
                 } else if (e.type == 2) {
                     child->kind = CompoundEntry::Kind::Stream;

@@ -268,6 +268,9 @@ private:
             put32(out, at + OffLeft, f.left);
             put32(out, at + OffRight, f.right);
             put32(out, at + OffChild, f.child);
+            if (k == 0 || f.entry->isStorage())
+                std::copy(f.entry->classId.begin(), f.entry->classId.end(),
+                          out.begin() + std::ptrdiff_t(at + OffClassId));
             const bool stream = k == 0 || f.entry->kind == CompoundEntry::Kind::Stream;
             put32(out, at + OffStart, stream ? f.start : 0);
             put32(out, at + OffSize, stream ? static_cast<std::uint32_t>(f.size) : 0);

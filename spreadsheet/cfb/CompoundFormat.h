@@ -47,6 +47,8 @@ inline constexpr std::uint32_t OffColor = 67;
 inline constexpr std::uint32_t OffLeft = 68;
 inline constexpr std::uint32_t OffRight = 72;
 inline constexpr std::uint32_t OffChild = 76;
+inline constexpr std::uint32_t OffClassId = 80; // 16 bytes; storages and the root only
+inline constexpr std::uint32_t ClassIdSize = 16;
 inline constexpr std::uint32_t OffStart = 116;
 inline constexpr std::uint32_t OffSize = 120;
 

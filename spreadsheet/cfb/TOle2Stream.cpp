@@ -71,17 +71,10 @@ std::int64_t TOle2Stream::Seek(std::int64_t offset, std::uint16_t origin)
 {
     std::int64_t base = 0;
     switch (origin) {
-    case soBeginning:
-        base = 0;
-        break;
-    case soCurrent:
-        base = static_cast<std::int64_t>(position_);
-        break;
-    case soEnd:
-        base = static_cast<std::int64_t>(entry_->data.size());
-        break;
-    default:
-        throw EExcelException("Invalid seek origin " + std::to_string(origin));
+    case soBeginning: base = 0; break;
+    case soCurrent: base = static_cast<std::int64_t>(position_); break;
+    case soEnd: base = static_cast<std::int64_t>(entry_->data.size()); break;
+    default: throw EExcelException("Invalid seek origin " + std::to_string(origin));
     }
     if ((offset < 0 && -offset > base) ||
         (offset > 0 && offset > std::numeric_limits<std::int64_t>::max() - base))

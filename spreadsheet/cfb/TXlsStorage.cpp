@@ -15,6 +15,7 @@ void TXlsStorage::LoadFromStorage(TXlsStorageList &list, TOle2Storage &storage, 
             storage.OpenSubStorage(info.Name);
             auto node = std::make_unique<TXlsStorage>();
             node->Name = info.Name;
+            node->Children.ClassId = storage.CurrentStorage().classId;
             LoadFromStorage(node->Children, storage, true);
             list.Add(std::move(node));
             storage.CloseSubStorage();
@@ -37,6 +38,7 @@ void TXlsStorage::SaveToStorage(const TXlsStorage &node, TOle2Storage &storage)
         stream.Write(node.Data.data(), node.Data.size());
     } else if (node.Children.Count() > 0) {
         storage.OpenSubStorage(node.Name);
+        storage.CurrentStorage().classId = node.Children.ClassId;
         for (std::size_t i = 0; i < node.Children.Count(); ++i)
             SaveToStorage(node.Children[i], storage);
         storage.CloseSubStorage();

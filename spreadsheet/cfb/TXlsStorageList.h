@@ -1,7 +1,9 @@
 // The kept entries of a compound file, in the order they were listed; owns them.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -22,6 +24,10 @@ public:
     TXlsStorage &operator[](std::size_t index) { return *items_.at(index); }
     const TXlsStorage &operator[](std::size_t index) const { return *items_.at(index); }
     void Clear();
+
+    // The class id of the storage the entries came from (the root's for a
+    // whole file), written back with them.
+    std::array<std::uint8_t, 16> ClassId{};
 
 private:
     std::vector<std::unique_ptr<TXlsStorage>> items_;

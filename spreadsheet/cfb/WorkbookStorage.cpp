@@ -10,6 +10,7 @@ namespace spreadsheet::WorkbookStorage {
 
 std::vector<std::uint8_t> Open(TOle2Storage &storage, TXlsStorageList &kept)
 {
+    kept.ClassId = storage.CurrentStorage().classId;
     TXlsStorage::LoadFromStorage(kept, storage, false);
     TOle2Stream workbook(storage, WorkbookName);
     return workbook.Bytes();
@@ -18,6 +19,7 @@ std::vector<std::uint8_t> Open(TOle2Storage &storage, TXlsStorageList &kept)
 void Save(TOle2Storage &storage, const TXlsStorageList &kept,
           const std::function<void(TOle2Stream &)> &writeWorkbook)
 {
+    storage.CurrentStorage().classId = kept.ClassId;
     for (std::size_t i = 0; i < kept.Count(); ++i) {
         // Names compare without case in a compound file: a kept "WORKBOOK"
         // would block the fresh "Workbook" below, and it holds the same records.

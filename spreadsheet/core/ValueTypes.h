@@ -9,9 +9,18 @@
 
 namespace spreadsheet {
 
-// A cell value: empty, a number, a boolean or a text (error cells give their
-// error text).
-using Variant = std::variant<std::monostate, double, bool, std::u16string>;
+// An error value to write into a cell (its BIFF8 code: 0x00 #NULL!, 0x07
+// #DIV/0!, 0x0F #VALUE!, 0x17 #REF!, 0x1D #NAME?, 0x24 #NUM!, 0x2A #N/A).
+// Written, it becomes an error cell; read back, an error cell gives its text.
+struct TCellError
+{
+    std::uint8_t Code = 0;
+    bool operator==(const TCellError &) const = default;
+};
+
+// A cell value: empty, a number, a boolean, a text or an error to write (error
+// cells read back as their error text).
+using Variant = std::variant<std::monostate, double, bool, std::u16string, TCellError>;
 
 // One rich-text run as BIFF8 stores it: the run's first character (0-based)
 // and the font it is shown in.

@@ -11,21 +11,14 @@
 
 namespace spreadsheet {
 
-namespace {
-template <class T> std::unique_ptr<TBaseRecord> Create(std::uint16_t id, std::vector<std::uint8_t> data)
-{
-    return std::make_unique<T>(id, std::move(data));
-}
-} // namespace
-
 void RegisterFormulaRecords()
 {
-    RegisterRecordClass(RecordId::Formula, &Create<TFormulaRecord>);
-    RegisterRecordClass(TNameRecord::RecordIdName, &Create<TNameRecord>);
-    RegisterRecordClass(RecordId::Array, &Create<TArrayRecord>);
-    RegisterRecordClass(RecordId::Table, &Create<TTableRecord>);
-    RegisterRecordClass(RecordId::ShrFmla, &Create<TShrFmlaRecord>);
-    RegisterRecordClass(RecordId::String, &Create<TStringRecord>);
+    RegisterRecordClass(RecordId::Formula, &CreateRecordOf<TFormulaRecord>);
+    RegisterRecordClass(TNameRecord::RecordIdName, &CreateRecordOf<TNameRecord>);
+    RegisterRecordClass(RecordId::Array, &CreateRecordOf<TArrayRecord>);
+    RegisterRecordClass(RecordId::Table, &CreateRecordOf<TTableRecord>);
+    RegisterRecordClass(RecordId::ShrFmla, &CreateRecordOf<TShrFmlaRecord>);
+    RegisterRecordClass(RecordId::String, &CreateRecordOf<TStringRecord>);
 }
 
 } // namespace spreadsheet

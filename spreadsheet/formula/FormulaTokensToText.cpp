@@ -335,7 +335,8 @@ private:
                 text += u',';
             text += arguments[i];
         }
-        PushOperand(text + u')');
+        // Spaces kept before the closing parenthesis render where they stood.
+        PushOperand(text + m_stack.BeforeCloseParen + u')');
     }
 
     QString NameText(uint16_t index) const

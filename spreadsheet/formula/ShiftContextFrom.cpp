@@ -10,6 +10,8 @@ ShiftContext ShiftContextFrom(const TSheetInfo &sheetInfo, const NameListNames *
     context.OwnSheet = sheetInfo.FormulaSheet;
     if (sheetInfo.GetSheet)
         context.SheetOfExternRef = [get = sheetInfo.GetSheet](int index) { return int(get(index)); };
+    if (sheetInfo.ExternRefOfSheet)
+        context.ExternRefOfSheet = [find = sheetInfo.ExternRefOfSheet](int sheet) { return int(find(sheet)); };
     context.Names = names;
     return context;
 }

@@ -377,7 +377,13 @@ void TParseString::Number()
             Advance();
         }
     }
-    const double value = FormulaTextToNumber(text);
+    double value = 0;
+    try {
+        value = FormulaTextToNumber(text);
+    } catch (const EExcelException &) {
+        // "1.2.3": the parser names what the user typed.
+        throw EExcelException(Msg::Format(Msg::UnexpectedIdentifier, {text, m_text}));
+    }
     std::vector<uint8_t> token;
     if (value >= 0 && value <= 65535 && std::floor(value) == value) {
         token.push_back(Int);
@@ -540,6 +546,7 @@ bool TParseString::TryCellReference()
 
 void TParseString::Identifier()
 {
+    m_refStart = m_pos;
     QString name;
     for (QChar c = Current(); IsLetter(c) || IsDigit(c) || c == u'\\' || c == u'_' || c == u'.' || c == u':';
          c = Current()) {
@@ -561,6 +568,7 @@ void TParseString::Identifier()
 
 void TParseString::QuotedSheet()
 {
+    m_refStart = m_pos;
     Advance();
     QString name;
     for (;;) {
@@ -596,11 +604,17 @@ void TParseString::Reference3d(const QString &sheetText)
         throw EExcelException(Msg::Format(Msg::InvalidSheet, {lastName}));
     const uint16_t externSheet = uint16_t(m_context->ExternRefOfSheets(first, last));
 
+    // A reference that does not read as a cell is shown as typed, from its
+    // sheet name to the end of the characters a reference can hold.
     auto cell = [&](int &row, int &col, uint16_t &word) {
-        if (!ReadCell(row, col, word))
+        if (!ReadCell(row, col, word)) {
+            qsizetype end = m_pos;
+            while (end < m_text.size() && (IsLetter(m_text.at(end)) || IsDigit(m_text.at(end)) ||
+                                           m_text.at(end) == u'$' || m_text.at(end) == u':'))
+                ++end;
             throw EExcelException(
-                Msg::Format(Msg::UnexpectedIdentifier,
-                            {QString::number(row) + QStringLiteral(", ") + QString::number(col), m_text}));
+                Msg::Format(Msg::UnexpectedIdentifier, {m_text.mid(m_refStart, end - m_refStart), m_text}));
+        }
     };
     int row = 0, col = 0;
     uint16_t word = 0;

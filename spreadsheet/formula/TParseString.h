@@ -86,6 +86,7 @@ private:
     int m_maxErrorLen = 0;
     QString m_commaContext;
     long m_lastOperandPos = -1;
+    qsizetype m_refStart = 0; // where the sheet name of a 3-D reference began
     const FormulaNames *m_names;
     FormulaContext *m_context;
     TWhiteSpaceStack m_whiteSpace;

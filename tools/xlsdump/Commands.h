@@ -15,6 +15,9 @@ int copy(const Args &args);     // --copy IN OUT
 int records(const Args &args);  // --records FILE
 int sst(const Args &args);      // --sst FILE
 int formulas(const Args &args); // --formulas FILE
-int parse(const Args &args);    // --parse "=TEXT"
+int parse(const Args &args);    // --parse "=TEXT" [--sheets NAME,NAME,...]
+int cells(const Args &args);    // --cells FILE
+int layout(const Args &args);   // --layout FILE
+int fill(const Args &args);     // --fill TEMPLATE OUT [--as FORMAT], commands on standard input
 
 } // namespace xlsdump

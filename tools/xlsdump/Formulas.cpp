@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 #include <exception>
@@ -48,6 +49,7 @@ int formulas(const Args &args)
     spreadsheet::WorkbookFormulas book(spreadsheet::ReadRecordStream(stream).Records);
 
     int status = 0;
+    std::string failed; // the first formula that could not be rendered
     for (const auto &cell : book.Cells()) {
         const QString sheet = size_t(cell.sheet) < book.SheetNames().size()
                                   ? book.SheetNames()[size_t(cell.sheet)]
@@ -59,6 +61,8 @@ int formulas(const Args &args)
         } catch (const std::exception &e) {
             text = std::string("error: ") + e.what();
             status = 1;
+            if (failed.empty())
+                failed = printable(sheet.toStdString()) + "!" + address.toStdString() + ": " + e.what();
         }
         std::printf("%s!%s\t%s\n", printable(sheet.toStdString()).c_str(), address.toStdString().c_str(),
                     text.c_str());
@@ -70,36 +74,65 @@ int formulas(const Args &args)
         } catch (const std::exception &e) {
             text = std::string("error: ") + e.what();
             status = 1;
+            if (failed.empty())
+                failed = "name:" + printable(name->GetName().toStdString()) + ": " + e.what();
         }
         std::printf("name:%s\t%s\n", printable(name->GetName().toStdString()).c_str(), text.c_str());
     }
+    // A failure is said on standard error too, where scripts look for it.
+    if (status)
+        std::fprintf(stderr, "xlsdump: %s\n", failed.c_str());
     return status;
 }
 
 int parse(const Args &args)
 {
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: xlsdump --parse \"=TEXT\"\n");
+    // "=TEXT", optionally followed by --sheets NAME,NAME,... (default Sheet1).
+    QStringList sheets{QStringLiteral("Sheet1")};
+    if (args.size() == 3 && args[1] == "--sheets")
+        sheets = QString::fromUtf8(args[2].c_str()).split(u',');
+    if ((args.size() != 1 && args.size() != 3) || (args.size() == 3 && args[1] != "--sheets")) {
+        std::fprintf(stderr, "usage: xlsdump --parse \"=TEXT\" [--sheets NAME,NAME,...]\n");
         return 1;
     }
     const QString text = QString::fromUtf8(args[0].c_str());
-    // A workbook of one sheet, so that 3D references to "Sheet1" parse.
-    class OneSheet : public spreadsheet::FormulaContext
+    // A workbook of these sheets, so that 3-D references to them parse; each
+    // pair of sheets a reference names gets its own external-sheet entry.
+    class Sheets : public spreadsheet::FormulaContext
     {
     public:
+        explicit Sheets(QStringList names) : m_names(std::move(names)) {}
         std::vector<uint8_t> ArrayFormulaData(int, int) const override { return {}; }
         std::vector<uint8_t> TableData(int, int) const override { return {}; }
-        QString SheetPrefix(int) const override
+        QString SheetPrefix(int index) const override
         {
-            return spreadsheet::SheetPrefixText(QStringLiteral("Sheet1"));
+            if (index < 0 || size_t(index) >= m_refs.size())
+                return spreadsheet::SheetPrefixText(QStringLiteral("?"));
+            const auto [first, last] = m_refs[size_t(index)];
+            return spreadsheet::SheetPrefixText(first == last ? m_names[first]
+                                                              : m_names[first] + u':' + m_names[last]);
         }
         QString ExternNameText(int, int) const override { return QString(); }
         int FindSheet(const QString &name) const override
         {
-            return name.compare(QStringLiteral("Sheet1"), Qt::CaseInsensitive) == 0 ? 0 : -1;
+            for (int i = 0; i < m_names.size(); ++i)
+                if (m_names[i].compare(name, Qt::CaseInsensitive) == 0)
+                    return i;
+            return -1;
         }
-        int ExternRefOfSheets(int, int) override { return 0; }
-    } context;
+        int ExternRefOfSheets(int first, int last) override
+        {
+            for (size_t i = 0; i < m_refs.size(); ++i)
+                if (m_refs[i] == std::pair(first, last))
+                    return int(i);
+            m_refs.emplace_back(first, last);
+            return int(m_refs.size() - 1);
+        }
+
+    private:
+        QStringList m_names;
+        std::vector<std::pair<int, int>> m_refs;
+    } context(sheets);
     try {
         spreadsheet::TParseString parser(text, spreadsheet::TParseString::ValueClass, &context, nullptr);
         parser.Parse();

@@ -10,6 +10,7 @@
 #include "spreadsheet/cfb/TXlsStorage.h"
 #include "spreadsheet/cfb/WorkbookStorage.h"
 #include "spreadsheet/core/MemoryStream.h"
+#include "spreadsheet/drawing/SheetRecordClasses.h"
 
 #include <cstdio>
 #include <string>
@@ -59,6 +60,10 @@ int copy(const Args &args)
         std::fprintf(stderr, "usage: xlsdump --copy IN OUT\n");
         return 1;
     }
+    // The sheet and drawing record classes read the stream; the copy must
+    // still come back byte for byte. (A FORMULA record read through its class
+    // is marked for recalculation, so the formula classes stay out of a copy.)
+    spreadsheet::RegisterSheetRecords();
     spreadsheet::TXlsStorageList kept;
     spreadsheet::RecordStreamContents records;
     {

@@ -348,12 +348,14 @@ TEST(ReadContinuedChars, WidensWhenAPieceTurnsSixteenBit)
                  EExcelException);
 }
 
-TEST(TRowRecord, ReadingZeroesTheOffsetWordAndDefaultsAreStandard)
+TEST(TRowRecord, ReadingKeepsEveryByteAndDefaultsAreStandard)
 {
     Bytes data(16, 0xEE);
     auto row = std::make_unique<TRowRecord>(0x0208, data);
-    EXPECT_EQ(row->Data()[8], 0);
-    EXPECT_EQ(row->Data()[9], 0);
+    EXPECT_EQ(row->Data(), data);
+    MemoryStream written;
+    row->SaveToStream(written);
+    EXPECT_EQ(Bytes(written.Bytes().begin() + 4, written.Bytes().end()), data);
 
     auto standard = TRowRecord::CreateStandardRow(5);
     EXPECT_EQ(standard->Row(), 5);

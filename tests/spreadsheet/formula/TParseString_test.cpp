@@ -67,11 +67,12 @@ const ParseCase parseCases[] = {
     // Union inside parentheses, argument separator inside a call.
     {"=(1,2)", "1e 01 00 1e 02 00 10 15", nullptr},
     {"=SUM(1,2)", "1e 01 00 1e 02 00 42 02 04 00", nullptr},
-    // Spaces kept as attributes; before ")" of a call and before "," dropped from the text.
+    // Spaces kept as attributes render where they stood; no token holds a space
+    // before ",", so the parser drops it.
     {"= A1", "19 40 00 01 44 00 00 00 c0", nullptr},
     {"=A1 + B1", "44 00 00 00 c0 19 40 00 01 44 00 00 01 c0 19 40 00 01 03", nullptr},
     {"=(1 )", "1e 01 00 19 40 04 01 15", nullptr},
-    {"=SUM(1 )", "1e 01 00 19 40 04 01 42 01 04 00", "=SUM(1)"},
+    {"=SUM(1 )", "1e 01 00 19 40 04 01 42 01 04 00", nullptr},
     {"=SUM(1 ,2)", "1e 01 00 1e 02 00 42 02 04 00", "=SUM(1,2)"},
     {"=1 ", "1e 01 00", "=1"},
 };
@@ -169,7 +170,7 @@ TEST(TParseString, ErrorTexts)
         {"=FOO", "Unexpected Identifier: \"FOO\" on formula \"=FOO\""},
         {"=#FOO!", "Unexpected Identifier: \"#FOO!\" on formula \"=#FOO!\""},
         {"=#ABCDEFG", "Unexpected Identifier: \"#ABCDEF\" on formula \"=#ABCDEFG\""},
-        {"=Sheet1!A0", "Unexpected Identifier: \"0, 1\" on formula \"=Sheet1!A0\""},
+        {"=Sheet1!A0", "Unexpected Identifier: \"Sheet1!A0\" on formula \"=Sheet1!A0\""},
         {"=FOO(1)", "Function not found: \"FOO\" on formula \"=FOO(1)\""},
         {"=IF(1)", "Invalid number of parameters to function \"IF\": Expected 2 and found 1"},
         {"=PI(1)", "Invalid number of parameters to function \"PI\": Expected 0 and found 1"},
@@ -177,7 +178,7 @@ TEST(TParseString, ErrorTexts)
         {"=Nope!A1", "Invalid sheet: Nope"},
         {"='Sheet1:Nope'!A1", "Invalid sheet: Nope"},
         {"={1,2}", "Writing array formulas is not yet supported"},
-        {"=1E", "'1E' is not a valid floating point value"},
+        {"=1E", "Unexpected Identifier: \"1E\" on formula \"=1E\""},
         {longString, "String too long on formula: \"" + longString + "\""},
     };
     for (const ErrorCase &c : cases) {

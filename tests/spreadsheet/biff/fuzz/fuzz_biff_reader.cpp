@@ -20,11 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         MemoryStream stream(data, size);
         RecordStreamContents contents = ReadRecordStream(stream);
 
-        // A verbatim write gives back as many bytes as were read (a ROW record's
-        // stale offset word is zeroed on reading), and a second round changes nothing.
+        // A verbatim write gives back the bytes that were read, and a second
+        // round changes nothing.
         MemoryStream copy;
         WriteRecordStream(contents, copy);
-        if (copy.Bytes().size() != size)
+        if (copy.Bytes() != std::vector<std::uint8_t>(data, data + size))
             std::abort();
         copy.Seek(0);
         MemoryStream second;

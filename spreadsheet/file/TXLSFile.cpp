@@ -1,0 +1,849 @@
+// The BIFF8 file object: opening, saving, sheets, cells, formats, rows,
+// columns and page setup of the active sheet.
+#include "spreadsheet/file/TXLSFile.h"
+
+#include "spreadsheet/biff/SheetRecords.h"
+#include "spreadsheet/biff/TRowRecord.h"
+#include "spreadsheet/cfb/ReplaceFile.h"
+#include "spreadsheet/cfb/TOle2Storage.h"
+#include "spreadsheet/cfb/TOle2Stream.h"
+#include "spreadsheet/cfb/TTemplateStore.h"
+#include "spreadsheet/cfb/TXlsStorage.h"
+#include "spreadsheet/cfb/WorkbookStorage.h"
+#include "spreadsheet/core/EngineMessages.h"
+#include "spreadsheet/core/MemoryStream.h"
+#include "spreadsheet/file/DateTimeText.h"
+#include "spreadsheet/file/DelimitedText.h"
+#include "spreadsheet/file/ExcelUtils.h"
+#include "spreadsheet/file/TSheetAdapter.h"
+#include "spreadsheet/formula/TNameRecord.h"
+#include "spreadsheet/workbook/TWorkSheet.h"
+
+#include <charconv>
+#include <filesystem>
+
+namespace spreadsheet {
+
+namespace {
+
+constexpr int ColumnCount = 256;
+
+bool ColumnInRange(int col)
+{
+    return col >= 1 && col <= ColumnCount;
+}
+
+} // namespace
+
+std::unique_ptr<TExcelFile> TBiffAdapter::GetWorkbook()
+{
+    return std::make_unique<TXLSFile>(this, AllowOverwritingFiles);
+}
+
+TXLSFile::TXLSFile(TBiffAdapter *adapter, bool allowOverwritingFiles)
+    : adapter_(adapter), allowOverwritingFiles_(allowOverwritingFiles)
+{
+}
+
+TXLSFile::~TXLSFile()
+{
+    workbook_.reset();
+}
+
+void TXLSFile::Connect()
+{
+    workbook_ = std::make_unique<TWorkbook>();
+}
+
+void TXLSFile::Disconnect()
+{
+    workbook_.reset();
+}
+
+TWorkbook &TXLSFile::Book() const
+{
+    if (!workbook_)
+        RaiseMessage(MessageId::NoOpenFile);
+    return *workbook_;
+}
+
+TWorkSheet *TXLSFile::ActiveWorkSheet() const
+{
+    TWorkbook &book = Book();
+    return book.IsWorkSheet(ActiveIndex()) ? &book.WorkSheets(ActiveIndex()) : nullptr;
+}
+
+// Opening.
+
+void TXLSFile::LoadWorkbookBytes(std::vector<std::uint8_t> bytes)
+{
+    MemoryStream stream(std::move(bytes));
+    Book().LoadFromStream(stream);
+    activeSheet_ = Book().ActiveSheet() + 1;
+    if (activeSheet_ > Book().SheetCount())
+        activeSheet_ = 1;
+}
+
+void TXLSFile::OpenStorage(TOle2Storage &storage)
+{
+    ownStorages_ = std::make_unique<TXlsStorageList>();
+    std::vector<std::uint8_t> bytes = WorkbookStorage::Open(storage, *ownStorages_);
+    storages_ = ownStorages_.get();
+    LoadWorkbookBytes(std::move(bytes));
+}
+
+void TXLSFile::OpenFile(const std::string &fileName)
+{
+    storages_ = nullptr;
+    ownStorages_.reset();
+    Book();
+    if (adapter_ && adapter_->TemplateStore) {
+        const TXlsStorageList &list = adapter_->TemplateStore->GetStorages(fileName);
+        storages_ = &list;
+        LoadWorkbookBytes(TXlsStorage::FindStream(list, WorkbookStorage::WorkbookName));
+        return;
+    }
+    const QString trimmed = QString::fromStdString(fileName).trimmed();
+    const std::filesystem::path path =
+        trimmed.isEmpty() ? std::filesystem::path(fileName) : FindTemplateFile(trimmed.toStdString());
+    TOle2Storage storage(path, true, TOle2Storage::Mode::Read);
+    OpenStorage(storage);
+}
+
+void TXLSFile::OpenStream(Stream &stream)
+{
+    storages_ = nullptr;
+    ownStorages_.reset();
+    Book();
+    TOle2Storage storage(stream, TOle2Storage::Mode::Read);
+    OpenStorage(storage);
+}
+
+// Saving.
+
+void TXLSFile::WriteNative(const std::string &fileName, Stream *stream)
+{
+    static const TXlsStorageList none;
+    const TXlsStorageList &kept = storages_ ? *storages_ : none;
+    auto writeWorkbook = [this](TOle2Stream &workbook) { Book().SaveToStream(workbook); };
+    if (stream) {
+        TOle2Storage storage(*stream, TOle2Storage::Mode::Write);
+        WorkbookStorage::Save(storage, kept, writeWorkbook);
+        storage.Close();
+        return;
+    }
+    TOle2Storage storage(fileName, allowOverwritingFiles_, TOle2Storage::Mode::Write);
+    WorkbookStorage::Save(storage, kept, writeWorkbook);
+    storage.Close();
+}
+
+void TXLSFile::WriteText(TSaveFormat format, const std::string &fileName, Stream *stream)
+{
+    const char delimiter = format == TSaveFormat::snCSVComma       ? ','
+                           : format == TSaveFormat::snCSVSemiColon ? ';'
+                                                                   : '\t';
+    if (stream) {
+        SaveSheetAsText(*stream, *this, delimiter);
+        return;
+    }
+    // The whole text is made first, so that a failure leaves the old file.
+    MemoryStream text;
+    SaveSheetAsText(text, *this, delimiter);
+    if (!ReplaceFile::write(fileName, text.Bytes(), allowOverwritingFiles_))
+        RaiseMessage(MessageId::CantWriteFile, {fileName});
+}
+
+void TXLSFile::Save(bool, const std::string &fileName, const TFileNameCallback &fileNameCallback,
+                    const TStreamCallback &streamCallback, Stream *target)
+{
+    Book();
+    for (int number = 0; number <= 3; ++number) {
+        const auto format = TSaveFormat(number);
+        const bool wanted =
+            adapter_ ? (adapter_->SaveFormat & SaveFormatBit(format)) != 0 : format == TSaveFormat::snXLS;
+        if (!wanted)
+            continue;
+        std::string name = fileName;
+        Stream *out = target;
+        if (!out && streamCallback) {
+            out = streamCallback(*this, format);
+        } else if (!out) {
+            if (fileNameCallback)
+                fileNameCallback(*this, format, name);
+            std::error_code error;
+            if (!allowOverwritingFiles_ && std::filesystem::exists(name, error))
+                RaiseMessage(MessageId::CantWriteFile, {name});
+        }
+        if (format == TSaveFormat::snXLS)
+            WriteNative(name, out);
+        else
+            WriteText(format, name, out);
+    }
+}
+
+// Sheets.
+
+void TXLSFile::SetActiveSheet(int sheet)
+{
+    if (sheet < 1 || sheet > SheetCount())
+        RaiseMessage(MessageId::InvalidSheetNumber,
+                     {std::int64_t{sheet}, std::int64_t{1}, std::int64_t{SheetCount()}});
+    activeSheet_ = sheet;
+}
+
+int TXLSFile::SheetCount()
+{
+    return Book().Globals().SheetCount();
+}
+
+bool TXLSFile::IsWorkSheet(int sheet)
+{
+    return Book().IsWorkSheet(sheet - 1);
+}
+
+void TXLSFile::SelectSheet(int sheet)
+{
+    Book().SelectSheet(sheet - 1);
+}
+
+QString TXLSFile::GetActiveSheetName()
+{
+    return QString::fromStdU16String(Book().Globals().GetSheetName(ActiveIndex()));
+}
+
+void TXLSFile::SetActiveSheetName(const QString &name)
+{
+    Book().Globals().SetSheetName(ActiveIndex(), name.toStdU16String());
+}
+
+QString TXLSFile::GetActiveSheetCodeName()
+{
+    return QString::fromStdU16String(Book().Sheet(ActiveIndex()).CodeName());
+}
+
+void TXLSFile::SetActiveSheetCodeName(const QString &name)
+{
+    const std::u16string text = name.toStdU16String();
+    for (int i = 0; i < Book().SheetCount(); ++i)
+        if (Book().Sheet(i).HasCodeName() && Book().Sheet(i).CodeName() == text)
+            RaiseMessage(MessageId::SheetNameExists, {name.toStdString()});
+    Book().Sheet(ActiveIndex()).SetCodeName(text);
+}
+
+int TXLSFile::GetActiveSheetVisible()
+{
+    const int state = Book().Globals().GetSheetVisible(ActiveIndex());
+    return state == 3 ? 0 : state;
+}
+
+void TXLSFile::SetActiveSheetVisible(int state)
+{
+    Book().Globals().SetSheetVisible(ActiveIndex(), std::uint8_t(state == 1 || state == 2 ? state : 0));
+}
+
+void TXLSFile::InsertSheets(int copyFrom, int beforeSheet, int count)
+{
+    Book().InsertSheets(copyFrom <= 0 ? -1 : copyFrom - 1, beforeSheet - 1, count);
+}
+
+void TXLSFile::ClearSheet()
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet()) {
+        sheet->ResetToEmpty();
+        SelectSheet(activeSheet_);
+    }
+}
+
+void TXLSFile::DeleteSheets(int count)
+{
+    if (count >= SheetCount() || SheetCount() < 0)
+        RaiseMessage(MessageId::NoVisibleSheets);
+    Book().DeleteSheets(ActiveIndex(), count);
+    if (activeSheet_ > SheetCount())
+        activeSheet_ = SheetCount();
+}
+
+// Cells.
+
+Variant TXLSFile::GetCellValue(int row, int col)
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return sheet ? sheet->CellList().GetValue(row - 1, col - 1).Value : Variant{};
+}
+
+void TXLSFile::SetCellValue(int row, int col, const Variant &value)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet())
+        sheet->CellList().SetValue(row - 1, col - 1, TCellValue{value, -1, false});
+}
+
+TCellValue TXLSFile::GetCellValueAndFormat(int row, int col)
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return sheet ? sheet->CellList().GetValue(row - 1, col - 1) : TCellValue{};
+}
+
+void TXLSFile::SetCellValueAndFormat(int row, int col, const TCellValue &value)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet())
+        sheet->CellList().SetValue(row - 1, col - 1, value);
+}
+
+QString TXLSFile::GetCellFormula(int row, int col)
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    if (!sheet)
+        return QString();
+    Book().SetFormulaSheet(ActiveIndex());
+    return sheet->CellList().GetFormulaText(row - 1, col - 1);
+}
+
+void TXLSFile::SetCellFormula(int row, int col, const QString &text)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet()) {
+        Book().SetFormulaSheet(ActiveIndex());
+        sheet->CellList().SetFormulaText(row - 1, col - 1, text, Variant{});
+    }
+}
+
+namespace {
+
+// Removes thousand separators where they stand as such (every group of three
+// digits before the decimal separator), else leaves the text as it is.
+QString WithoutThousands(const QString &text, QChar thousands, QChar decimal)
+{
+    const qsizetype point = text.indexOf(decimal);
+    const QString integerPart = point < 0 ? text : text.left(point);
+    const qsizetype lastThousands = text.lastIndexOf(thousands);
+    if (text.startsWith(thousands) || (point >= 0 && lastThousands >= point))
+        return text;
+    if (integerPart.size() >= 4) {
+        for (qsizetype position = integerPart.size() - 3; position >= 1; position -= 4) {
+            const QChar c = integerPart[position - 1];
+            if (c != thousands && c != u'-')
+                return text;
+        }
+    }
+    QString result = text;
+    result.remove(thousands);
+    return result;
+}
+
+bool ReadNumber(const QString &text, QChar decimal, double &value)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    std::string plain;
+    for (QChar c : trimmed) {
+        if (c == decimal)
+            plain += '.';
+        else if (c.unicode() < 128 && (c.isDigit() || c == u'e' || c == u'E' || c == u'+' || c == u'-'))
+            plain += char(c.unicode());
+        else
+            return false;
+    }
+    const char *begin = plain.data();
+    if (plain[0] == '+')
+        ++begin;
+    const auto result = std::from_chars(begin, plain.data() + plain.size(), value);
+    return result.ec == std::errc() && result.ptr == plain.data() + plain.size();
+}
+
+} // namespace
+
+void TXLSFile::SetCellFromText(int row, int col, const QString &text, const QString &dateFormat,
+                               const QString &timeFormat)
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    if (!sheet)
+        return;
+    const SystemFormats &formats = SystemFormats::Program();
+    const QString plain = WithoutThousands(text, formats.ThousandSeparator, formats.DecimalSeparator);
+    double number = 0;
+    if (ReadNumber(plain, formats.DecimalSeparator, number)) {
+        SetCellValue(row, col, number);
+        return;
+    }
+    const QString upper = text.toUpper();
+    if (upper == QLatin1String(MessageText(MessageId::TrueText)) ||
+        upper == QLatin1String(MessageText(MessageId::FalseText))) {
+        SetCellValue(row, col, upper == QLatin1String(MessageText(MessageId::TrueText)));
+        return;
+    }
+    QString format;
+    bool hasDate = false, hasTime = false;
+    if (TryParseDateTimeText(text, number, format, dateFormat, timeFormat, hasDate, hasTime)) {
+        TZuzFormat cellFormat = GetFormat(GetCellFormat(row, col));
+        cellFormat.Format = format.toStdU16String();
+        sheet->CellList().SetValue(row - 1, col - 1, TCellValue{number, AddFormat(cellFormat), false});
+        return;
+    }
+    SetCellValue(row, col, text.toStdU16String());
+}
+
+int TXLSFile::MaxRow()
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return sheet ? int(sheet->Cells().RowRecords().Count()) : 0;
+}
+
+int TXLSFile::MaxCol()
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    if (!sheet)
+        return 0;
+    const TRowRecordList &rows = sheet->Cells().RowRecords();
+    int result = 0;
+    for (std::size_t i = 0; i < rows.Count(); ++i)
+        if (const auto *row = dynamic_cast<const TRowRecord *>(rows.Item(i)))
+            result = std::max<int>(result, row->MaxCol());
+    return result;
+}
+
+bool TXLSFile::IsEmptyRow(int row)
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return !sheet || row < 1 || !sheet->Cells().RowRecords().HasRow(row - 1);
+}
+
+int TXLSFile::CellCountInRow(int row)
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    if (!sheet || row < 1)
+        return 0;
+    const TCellRecordList *cells = sheet->CellList().Row(std::size_t(row - 1));
+    return cells ? int(cells->Count()) : 0;
+}
+
+// Rows and columns of the active sheet.
+
+int TXLSFile::GetColumnWidth(int col)
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return sheet && ColumnInRange(col) ? sheet->GetColWidth(col - 1) : 0;
+}
+
+void TXLSFile::SetColumnWidth(int col, int width)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet(); sheet && ColumnInRange(col)) {
+        sheet->SetColWidth(col - 1, width);
+        sheet->FixDrawing();
+    }
+}
+
+int TXLSFile::GetRowHeight(int row)
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    if (!sheet)
+        return 0;
+    const TRowRecordList &rows = sheet->Cells().RowRecords();
+    return rows.HasRow(row - 1) ? rows.RowHeight(row - 1) : sheet->DefRowHeight();
+}
+
+void TXLSFile::SetRowHeight(int row, int height)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet()) {
+        sheet->Cells().RowRecords().SetRowHeight(row - 1, std::uint16_t(height));
+        sheet->FixDrawing();
+    }
+}
+
+bool TXLSFile::GetRowHidden(int row)
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return sheet && sheet->Cells().RowRecords().HasRow(row - 1) &&
+           sheet->Cells().RowRecords().GetRow(row - 1).IsHidden();
+}
+
+void TXLSFile::SetRowHidden(int row, bool hidden)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet()) {
+        sheet->Cells().RowRecords().AddRow(row - 1);
+        sheet->Cells().RowRecords().GetRow(row - 1).SetHidden(hidden);
+        sheet->FixDrawing();
+    }
+}
+
+bool TXLSFile::GetColumnHidden(int col)
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return sheet && ColumnInRange(col) && sheet->GetColHidden(col - 1);
+}
+
+void TXLSFile::SetColumnHidden(int col, bool hidden)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet(); sheet && ColumnInRange(col)) {
+        sheet->SetColHidden(col - 1, hidden);
+        sheet->FixDrawing();
+    }
+}
+
+int TXLSFile::DefaultColWidth()
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return sheet ? sheet->DefColWidth() : 10;
+}
+
+int TXLSFile::DefaultRowHeight()
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return sheet ? sheet->DefRowHeight() : TWorkSheet::StandardRowHeight;
+}
+
+bool TXLSFile::GetAutoRowHeight(int row)
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return !sheet || sheet->Cells().RowRecords().IsAutoRowHeight(row - 1);
+}
+
+void TXLSFile::SetAutoRowHeight(int row, bool automatic)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet())
+        sheet->Cells().RowRecords().SetAutoRowHeight(row - 1, automatic);
+}
+
+int TXLSFile::GetColumnFormat(int col)
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return sheet && ColumnInRange(col) ? sheet->GetColXF(col - 1) : -1;
+}
+
+int TXLSFile::GetRowFormat(int row)
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    if (!sheet || !sheet->Cells().RowRecords().HasRow(row - 1))
+        return -1;
+    const TRowRecord &record = sheet->Cells().RowRecords().GetRow(row - 1);
+    return record.IsFormatted() ? record.XF() : -1;
+}
+
+int TXLSFile::GetCellFormat(int row, int col)
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return sheet ? sheet->CellList().GetXF(row - 1, col - 1) : -1;
+}
+
+void TXLSFile::SetCellFormat(int row, int col, int xf)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet())
+        sheet->CellList().SetXF(row - 1, col - 1, xf);
+}
+
+std::uint32_t TXLSFile::GetPaletteColor(int index)
+{
+    return Book().Globals().GetPaletteColor((index & 127) - 1);
+}
+
+void TXLSFile::SetPaletteColor(int index, std::uint32_t color)
+{
+    Book().Globals().SetPaletteColor((index & 127) - 1, color);
+}
+
+TZuzFormat TXLSFile::GetFormat(int xf)
+{
+    TWorkbookGlobals &globals = Book().Globals();
+    if (globals.XFList.Count() == 0)
+        return TZuzFormat{};
+    if (xf < 0 || std::size_t(xf) >= globals.XFList.Count())
+        xf = 0;
+    const auto *record = dynamic_cast<const TXFRecord *>(globals.XFList.Item(std::size_t(xf)));
+    return record ? record->GetFormat(globals.FontList, globals.FormatList) : TZuzFormat{};
+}
+
+int TXLSFile::FormatCount()
+{
+    return int(Book().Globals().XFList.Count());
+}
+
+int TXLSFile::AddFormat(const TZuzFormat &format)
+{
+    TWorkbookGlobals &globals = Book().Globals();
+    std::unique_ptr<TXFRecord> xf = TXFRecord::CreateFromFormat(format, globals.FontList, globals.FormatList);
+    const std::int32_t found = globals.XFList.FindXF(*xf);
+    if (found >= 0)
+        return found;
+    return int(globals.XFList.Add(std::move(xf)));
+}
+
+int TXLSFile::AddFont(const TZuzFont &font)
+{
+    return Book().Globals().FontList.AddFont(font);
+}
+
+// Page setup and window.
+
+QString TXLSFile::GetPageHeader()
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return sheet ? QString::fromStdU16String(sheet->PageHeader()) : QString();
+}
+void TXLSFile::SetPageHeader(const QString &text)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet())
+        sheet->SetPageHeader(text.toStdU16String());
+}
+QString TXLSFile::GetPageFooter()
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return sheet ? QString::fromStdU16String(sheet->PageFooter()) : QString();
+}
+void TXLSFile::SetPageFooter(const QString &text)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet())
+        sheet->SetPageFooter(text.toStdU16String());
+}
+bool TXLSFile::GetShowGridLines()
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return !sheet || sheet->ShowGridLines();
+}
+void TXLSFile::SetShowGridLines(bool value)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet())
+        sheet->SetShowGridLines(value);
+}
+bool TXLSFile::GetPrintGridLines()
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return !sheet || sheet->PrintGridLines();
+}
+void TXLSFile::SetPrintGridLines(bool value)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet())
+        sheet->SetPrintGridLines(value);
+}
+int TXLSFile::GetZoom()
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return sheet ? sheet->Zoom() : 100;
+}
+void TXLSFile::SetZoom(int zoom)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet())
+        sheet->SetZoom(zoom);
+}
+TSheetMargins TXLSFile::GetMargins()
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return sheet ? sheet->Margins()
+                 : TSheetMargins{
+                       0.7480314960629921, 0.984251968503937, 0.7480314960629921, 0.984251968503937, 0, 0};
+}
+void TXLSFile::SetMargins(const TSheetMargins &margins)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet())
+        sheet->SetMargins(margins);
+}
+int TXLSFile::GetPrintScale()
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return sheet ? sheet->PrintScale() : 100;
+}
+void TXLSFile::SetPrintScale(int value)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet())
+        sheet->SetPrintScale(value);
+}
+int TXLSFile::GetPrintCopies()
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return sheet ? sheet->PrintCopies() : 1;
+}
+void TXLSFile::SetPrintCopies(int value)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet())
+        sheet->SetPrintCopies(value);
+}
+int TXLSFile::GetPrintPaperSize()
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return sheet ? sheet->PrintPaperSize() : 1;
+}
+void TXLSFile::SetPrintPaperSize(int value)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet())
+        sheet->SetPrintPaperSize(value);
+}
+int TXLSFile::GetPrintXResolution()
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return sheet ? sheet->PrintXResolution() : 600;
+}
+void TXLSFile::SetPrintXResolution(int value)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet())
+        sheet->SetPrintXResolution(value);
+}
+int TXLSFile::GetPrintYResolution()
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return sheet ? sheet->PrintYResolution() : 600;
+}
+void TXLSFile::SetPrintYResolution(int value)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet())
+        sheet->SetPrintYResolution(value);
+}
+
+// Workbook options.
+
+bool TXLSFile::GetDates1904()
+{
+    return Book().Globals().Dates1904();
+}
+void TXLSFile::SetDates1904(bool value)
+{
+    Book().Globals().SetDates1904(value);
+}
+bool TXLSFile::GetPrecisionAsDisplayed()
+{
+    return Book().Globals().PrecisionAsDisplayed();
+}
+void TXLSFile::SetPrecisionAsDisplayed(bool value)
+{
+    Book().Globals().SetPrecisionAsDisplayed(value);
+}
+bool TXLSFile::GetSaveExternalLinkValues()
+{
+    return Book().Globals().BookBool();
+}
+void TXLSFile::SetSaveExternalLinkValues(bool value)
+{
+    Book().Globals().SetBookBool(value);
+}
+bool TXLSFile::GetR1C1()
+{
+    for (int i = 0; i < Book().SheetCount(); ++i)
+        if (Book().IsWorkSheet(i))
+            return Book().WorkSheets(i).R1C1();
+    return false;
+}
+void TXLSFile::SetR1C1(bool value)
+{
+    for (int i = 0; i < Book().SheetCount(); ++i)
+        if (Book().IsWorkSheet(i))
+            Book().WorkSheets(i).SetR1C1(value);
+}
+
+// Rows and columns inserted and deleted.
+
+void TXLSFile::InsertAndCopyRows(int firstRow, int lastRow, int destRow, int count, bool onlyFormulas)
+{
+    Book().InsertAndCopyRows(ActiveIndex(), firstRow - 1, lastRow - 1, destRow - 1, count, 0, 0, 0, 0,
+                             onlyFormulas);
+}
+
+void TXLSFile::InsertAndCopyCols(int firstCol, int lastCol, int destCol, int count, bool onlyFormulas)
+{
+    Book().InsertAndCopyRows(ActiveIndex(), 0, 0, 0, 0, firstCol - 1, lastCol - 1, destCol - 1, count,
+                             onlyFormulas);
+}
+
+void TXLSFile::DeleteRows(int row, int count)
+{
+    Book().DeleteRowsAndCols(ActiveIndex(), row - 1, count, 0, 0);
+}
+
+void TXLSFile::DeleteCols(int col, int count)
+{
+    Book().DeleteRowsAndCols(ActiveIndex(), 0, 0, col - 1, count);
+}
+
+// Page breaks and marked rows.
+
+void TXLSFile::AddHPageBreak(int row)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet())
+        sheet->AddHPageBreak(row);
+}
+void TXLSFile::AddVPageBreak(int col)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet())
+        sheet->AddVPageBreak(col);
+}
+void TXLSFile::DeleteHPageBreak(int row)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet())
+        sheet->DeleteHPageBreak(row);
+}
+void TXLSFile::DeleteVPageBreak(int col)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet())
+        sheet->DeleteVPageBreak(col);
+}
+bool TXLSFile::HasHPageBreak(int row)
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return sheet && sheet->HasHPageBreak(row);
+}
+bool TXLSFile::HasVPageBreak(int col)
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return sheet && sheet->HasVPageBreak(col);
+}
+
+namespace {
+
+bool RowMarked(TXLSFile &file, int row, const QString &mark)
+{
+    const Variant value = file.GetCellValue(row, 1);
+    const auto *text = std::get_if<std::u16string>(&value);
+    return text && QString::fromStdU16String(*text) == mark;
+}
+
+} // namespace
+
+void TXLSFile::DeleteMarkedRows(const QString &mark)
+{
+    for (int row = MaxRow(); row >= 1; --row)
+        if (RowMarked(*this, row, mark))
+            DeleteRows(row, 1);
+}
+
+void TXLSFile::MarkersToPageBreaks(const QString &mark)
+{
+    for (int row = MaxRow(); row >= 1; --row)
+        if (RowMarked(*this, row, mark)) {
+            SetCellValue(row, 1, Variant{});
+            AddHPageBreak(row - 1);
+        }
+}
+
+// Merged cells.
+
+TXlsCellRange TXLSFile::GetMergedRangeOfCell(int row, int col)
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    if (!sheet)
+        return {col, row, col, row};
+    const TXlsCellRange range = sheet->CellMergedBounds(row - 1, col - 1);
+    return OffsetRange(range, 1, 1);
+}
+
+void TXLSFile::MergeCells(int firstRow, int firstCol, int lastRow, int lastCol)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet())
+        sheet->MergeCells(firstRow - 1, firstCol - 1, lastRow - 1, lastCol - 1);
+}
+
+int TXLSFile::MergedCellCount()
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return sheet ? sheet->MergedCount() : 0;
+}
+
+// Defined names.
+
+int TXLSFile::NamedRangeCount()
+{
+    return int(Book().Globals().Names.Count());
+}
+
+QString TXLSFile::GetNamedRangeName(int index)
+{
+    const auto *name = dynamic_cast<const TNameRecord *>(Book().Globals().Names.Item(std::size_t(index - 1)));
+    return name ? name->GetName() : QString();
+}
+
+} // namespace spreadsheet

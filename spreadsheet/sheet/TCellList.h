@@ -1,0 +1,168 @@
+// A worksheet's cells: one record list per row, each sorted by column, beside
+// the sheet's ROW records (TCells owns both). Reading and writing a cell's
+// value picks the record kind; saving writes DIMENSIONS and the rows in blocks
+// of 32 with their cells, runs joined into MULBLANK and MULRK.
+#pragma once
+
+#include "spreadsheet/biff/TCellRecordList.h"
+#include "spreadsheet/biff/TRowRecordList.h"
+#include "spreadsheet/core/ValueTypes.h"
+#include "spreadsheet/formula/FormulaContext.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace spreadsheet {
+
+class TCellRecord;
+class TMultipleValueRecord;
+class TSST;
+struct TSheetInfo;
+
+struct TCellValue
+{
+    Variant Value;
+    std::int32_t XF = -1; // -1: none (keep the present format when writing)
+    bool IsFormula = false;
+};
+
+class TCellList : public FormulaContext
+{
+public:
+    // rows: the sheet's ROW records, kept in step with the cells. sst: the
+    // workbook's shared strings for text cells.
+    TCellList(TRowRecordList &rows, TSST &sst);
+    ~TCellList() override;
+    TCellList(const TCellList &) = delete;
+    TCellList &operator=(const TCellList &) = delete;
+
+    // Where the sheet and name lookups of formulas go (the workbook); the list
+    // answers the ARRAY and TABLE lookups itself.
+    void SetWorkbookContext(FormulaContext *context, const FormulaNames *names);
+    // The XF of a column's COLINFO entry, or -1 (the worksheet binds it).
+    void SetColumnXF(std::function<std::int32_t(std::int32_t column)> columnXF);
+
+    // Rows in the list (the highest row with cells + 1).
+    std::size_t Count() const { return rows_.size(); }
+    // The cells of a row, or null.
+    TCellRecordList *Row(std::size_t row) const;
+    // The cell at (row, column), or null.
+    TCellRecord *Cell(std::int64_t row, std::int64_t column) const;
+    // Appends a cell read from a file to its row (sorted when searched).
+    void AddRecord(std::unique_ptr<TCellRecord> record);
+    // Splits a MULBLANK or MULRK into its cells.
+    void AddMultipleRecord(TMultipleValueRecord &record);
+
+    void GetValueAndRuns(std::int64_t row, std::int64_t column, TRTFRunList &runs, TCellValue &value) const;
+    TCellValue GetValue(std::int64_t row, std::int64_t column) const;
+    void SetValueAndRuns(std::int64_t row, std::int64_t column, const TCellValue &value,
+                         const TRTFRunList &runs);
+    void SetValue(std::int64_t row, std::int64_t column, const TCellValue &value);
+    // The cell's XF, or -1 without a cell.
+    std::int32_t GetXF(std::int64_t row, std::int64_t column) const;
+    void SetXF(std::int64_t row, std::int64_t column, std::int32_t xf);
+
+    // The formula of a FORMULA cell ("=..."), empty for any other cell.
+    QString GetFormulaText(std::int64_t row, std::int64_t column) const;
+    // Parses text into a FORMULA cell with value as its cached result; an empty
+    // text removes the cell.
+    void SetFormulaText(std::int64_t row, std::int64_t column, const QString &text, const Variant &value);
+
+    std::vector<std::uint8_t> GetArrayData(std::int64_t row, std::int64_t column) const;
+    std::vector<std::uint8_t> GetTableData(std::int64_t row, std::int64_t column) const;
+
+    // Puts the tokens of the shared formula into every FORMULA that only
+    // points at one; find gives the SHRFMLA record of a key, or null ("Can't
+    // find Shared Formula").
+    void ExpandSharedFormulas(const std::function<const TBaseRecord *(std::uint32_t key)> &find);
+
+    // Row and column fix-ups of every cell.
+    void ArrangeInsert(std::int64_t rowPosition, std::int64_t rowCount, std::int64_t columnPosition,
+                       std::int64_t columnCount, const TSheetInfo &sheetInfo);
+    // Blocks of rows or columns: count copies of first..last inserted at the
+    // destination (only FORMULA cells when onlyFormulas), or count rows or
+    // columns deleted; every other cell and every formula follows.
+    void InsertAndCopyRows(std::int64_t firstRow, std::int64_t lastRow, bool onlyFormulas,
+                           const TSheetInfo &sheetInfo, std::int64_t count, std::int64_t destRow);
+    void InsertAndCopyCols(std::int64_t firstCol, std::int64_t lastCol, bool onlyFormulas,
+                           const TSheetInfo &sheetInfo, std::int64_t count, std::int64_t destCol);
+    void DeleteRows(std::int64_t firstRow, std::int64_t count, const TSheetInfo &sheetInfo);
+    void DeleteCols(std::int64_t firstCol, std::int64_t count, const TSheetInfo &sheetInfo);
+    // Each ROW record's column span from the cells of its row.
+    void FixRowSpans();
+    // Clones every cell of another list (its rows must be this list's rows' copy).
+    void CopyFrom(const TCellList &other);
+    void Clear();
+
+    // The rows' cells within the range (joined runs counted as written).
+    std::int64_t TotalRangeSize(const TXlsCellRange &range) const;
+    void SaveRowRange(Stream &stream, std::size_t row, const TXlsCellRange &range) const;
+
+    // FormulaContext.
+    std::vector<uint8_t> ArrayFormulaData(int row, int col) const override;
+    std::vector<uint8_t> TableData(int row, int col) const override;
+    QString SheetPrefix(int externSheetIndex) const override;
+    QString ExternNameText(int externSheetIndex, int nameIndex) const override;
+    int FindSheet(const QString &name) const override;
+    int ExternRefOfSheets(int firstSheet, int lastSheet) override;
+
+    TRowRecordList &RowRecords() const { return rowRecords_; }
+    TSST &SST() const { return sst_; }
+
+private:
+    // The FORMULA at a place for its ARRAY or TABLE record, and that record's data.
+    const class TFormulaRecord &AttachedFormulaAt(std::int64_t row, std::int64_t column) const;
+    static std::vector<std::uint8_t> AttachedData(const TBaseRecord *attached, std::int64_t row,
+                                                  std::int64_t column);
+    std::uint16_t DefaultXF(std::int64_t row, std::int64_t column) const;
+    TCellRecordList &EnsureRow(std::size_t row);
+    // Writes or removes the record at a place (steps 6 to 9 of a write).
+    void Replace(std::int64_t row, std::int64_t column, std::unique_ptr<TCellRecord> record);
+    void TrimEnd(std::int64_t keepRow);
+
+    TRowRecordList &rowRecords_;
+    TSST &sst_;
+    std::vector<std::unique_ptr<TCellRecordList>> rows_;
+    FormulaContext *workbook_ = nullptr;
+    const FormulaNames *names_ = nullptr;
+    std::function<std::int32_t(std::int32_t)> columnXF_;
+};
+
+// The single cell container of a sheet: its ROW records and its cells.
+class TCells
+{
+public:
+    explicit TCells(TSST &sst);
+    TRowRecordList &RowRecords() { return rowRecords_; }
+    const TRowRecordList &RowRecords() const { return rowRecords_; }
+    TCellList &CellList() { return cells_; }
+    const TCellList &CellList() const { return cells_; }
+
+    void Clear();
+    // A copy of another sheet's rows and cells.
+    void CopyFrom(const TCells &other);
+    // A cell goes to the cell list, a ROW record to the row list, a MULBLANK or
+    // MULRK is split into cells; anything else raises "Zuz: Logical Error".
+    void AddRecord(std::unique_ptr<TBaseRecord> record);
+    void ArrangeInsert(std::int64_t rowPosition, std::int64_t rowCount, std::int64_t columnPosition,
+                       std::int64_t columnCount, const TSheetInfo &sheetInfo);
+
+    // The range of the sheet's rows and their columns as DIMENSIONS says it.
+    TXlsCellRange Dimensions() const;
+    // Adds the ROW records every row with cells needs (before any save).
+    void FixRows();
+    // DIMENSIONS, then rows in blocks of 32: ROW records, then cells.
+    void SaveToStream(Stream &stream);
+    void SaveRangeToStream(Stream &stream, const TXlsCellRange &range);
+    std::int64_t TotalSize();
+    std::int64_t TotalRangeSize(const TXlsCellRange &range);
+
+private:
+    std::int64_t Write(Stream *stream, const TXlsCellRange &range);
+
+    TRowRecordList rowRecords_;
+    TCellList cells_;
+};
+
+} // namespace spreadsheet

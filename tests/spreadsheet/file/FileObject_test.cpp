@@ -1,0 +1,415 @@
+// The file object and the facade: corpus workbooks opened and saved, the
+// program's road through the facade, failed saves, sheet operations and their
+// checks, copies of sheets with 3D references, text into cells, text import.
+#include "File_fixture.h"
+
+#include "spreadsheet/cfb/TOle2Storage.h"
+#include "spreadsheet/cfb/TTemplateStore.h"
+#include "spreadsheet/cfb/TXlsStorage.h"
+#include "spreadsheet/core/EExcelException.h"
+#include "spreadsheet/core/MemoryStream.h"
+#include "spreadsheet/file/DelimitedText.h"
+#include "spreadsheet/file/TZuzImport.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <sstream>
+
+namespace filetest {
+namespace {
+
+using namespace spreadsheet;
+
+std::filesystem::path Template()
+{
+    return std::filesystem::path(QUENTA_SOURCE_DIR) / "tests/spreadsheet/file/data/band_template.xls";
+}
+
+std::string Message(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const EExcelException &e) {
+        return e.what();
+    }
+    return "";
+}
+
+bool Has(const std::string &text, const std::string &line)
+{
+    std::istringstream in(text);
+    for (std::string each; std::getline(in, each);)
+        if (each == line)
+            return true;
+    return false;
+}
+
+TEST(FileObject, CorpusWorkbooksSaveAsTheyWereAndSaveAgainToTheSameBytes)
+{
+    const auto workbooks = corpusWorkbooks();
+    ASSERT_FALSE(workbooks.empty());
+    ScratchDir scratch;
+    for (const auto &path : workbooks) {
+        SCOPED_TRACE(path.filename().string());
+        const auto first = scratch / ("first-" + path.filename().string());
+        const auto second = scratch / ("second-" + path.filename().string());
+        {
+            OpenedFile opened(path);
+            opened.file->Save(true, first.string(), nullptr, nullptr, nullptr);
+        }
+        const CommandResult compare =
+            python("xlscompare.py", quote(path.string()) + " " + quote(first.string()) + " --streams");
+        EXPECT_EQ(compare.status, 0) << compare.output;
+        {
+            OpenedFile opened(first);
+            opened.file->Save(true, second.string(), nullptr, nullptr, nullptr);
+        }
+        EXPECT_TRUE(readFile(first) == readFile(second));
+    }
+}
+
+TEST(Facade, TheProgramsRoadCopiesABandWithItsMergesAndBreaksAndDeletesRows)
+{
+    ScratchDir scratch;
+    TBiffAdapter adapter;
+    adapter.AllowOverwritingFiles = false;
+    TZuzImport facade;
+    facade.Adapter = &adapter;
+    facade.OpenFile(Template().string());
+    EXPECT_EQ(facade.MaxRow(), 4);
+    EXPECT_EQ(facade.MaxCol(), 4);
+    facade.SetActiveSheet(1);
+    // The band row with a merged pair, and a break below it (breaks count
+    // 0-based: the break before row 4).
+    TExcelFile &file = *facade.Workbook();
+    file.MergeCells(3, 2, 3, 3);
+    facade.AddHPageBreak(3);
+    facade.InsertAndCopyRows(3, 3, 4, 3);
+    EXPECT_EQ(facade.MaxRow(), 7);
+    EXPECT_EQ(file.MergedCellCount(), 5); // the title and four bands
+    for (int row = 3; row <= 6; ++row) {
+        EXPECT_EQ(facade.GetCellValue(row, 1), Variant(std::u16string(u"Produs"))) << row;
+        EXPECT_EQ(file.GetCellFormula(row, 4), QString("=B%1*C%1").arg(row)) << row;
+        EXPECT_EQ(file.GetMergedRangeOfCell(row, 3).Left, 2) << row;
+    }
+    EXPECT_EQ(file.GetCellFormula(7, 4), "=SUM(D3:D3)");
+    EXPECT_TRUE(file.HasHPageBreak(6));
+    EXPECT_FALSE(file.HasHPageBreak(3));
+    facade.DeleteRows(5, 2);
+    EXPECT_EQ(facade.GetCellValue(5, 1), Variant(std::u16string(u"Total")));
+    EXPECT_EQ(file.MergedCellCount(), 3);
+    EXPECT_TRUE(file.HasHPageBreak(4));
+    facade.AddHPageBreak(2);
+    const auto out = scratch / "raport.xls";
+    facade.Save(out.string());
+    EXPECT_EQ(facade.FileName(), out.string());
+    facade.CloseFile();
+
+    const CommandResult check = python("fillcheck.py", quote(out.string()));
+    ASSERT_EQ(check.status, 0) << check.output;
+    EXPECT_TRUE(Has(check.output, "sheet Raport 5")) << check.output;
+    EXPECT_TRUE(Has(check.output, "cell Raport 4 1 'Produs'")) << check.output;
+    EXPECT_TRUE(Has(check.output, "cell Raport 5 1 'Total'")) << check.output;
+    EXPECT_TRUE(Has(check.output, "merged Raport 3 4 1 3")) << check.output;
+    EXPECT_TRUE(Has(check.output, "hbreak Raport 2")) << check.output;
+    EXPECT_TRUE(Has(check.output, "hbreak Raport 4")) << check.output;
+    const CommandResult formulas = run(quote(xlsdump()) + " --formulas " + quote(out.string()));
+    EXPECT_TRUE(Has(formulas.output, "Raport!D4\t=B4*C4")) << formulas.output;
+    EXPECT_TRUE(Has(formulas.output, "Date!B1\t='Raport'!D5")) << formulas.output;
+
+    // Not overwriting: the same name again is refused before anything is written.
+    facade.OpenFile(out.string());
+    EXPECT_EQ(Message([&] { facade.Save(out.string()); }),
+              "Can't write to file \"" + out.string() + "\". Check it is not in use by another user");
+}
+
+TEST(Facade, RefusesCallsWithoutAnOpenFileOrAnAdapter)
+{
+    TZuzImport facade;
+    EXPECT_EQ(Message([&] { facade.GetCellValue(1, 1); }), "There is no open file");
+    EXPECT_EQ(Message([&] { facade.InsertAndCopyRows(1, 1, 2, 1); }), "There is no open file");
+    EXPECT_EQ(Message([&] { facade.OpenFile(Template().string()); }),
+              "There is no Adapter linked to the report");
+    facade.CloseFile();
+    facade.CloseFile();
+    TBiffAdapter adapter;
+    facade.Adapter = &adapter;
+    facade.AdapterRemoved(&adapter);
+    EXPECT_EQ(facade.Adapter, nullptr);
+    // A failed open leaves the new file object for the caller to close.
+    facade.Adapter = &adapter;
+    EXPECT_EQ(Message([&] { facade.OpenFile("/nu/exista.xls"); }), "Can't find the file \"/nu/exista.xls\"");
+    EXPECT_NE(facade.Workbook(), nullptr);
+    facade.CloseFile();
+    EXPECT_EQ(facade.Workbook(), nullptr);
+}
+
+TEST(FileObject, AFailedSaveLeavesThePreviousFileAndNoTemporaryFile)
+{
+    ScratchDir scratch;
+    const auto out = scratch / "raport.xls";
+    {
+        OpenedFile opened(Template());
+        opened.file->Save(true, out.string(), nullptr, nullptr, nullptr);
+    }
+    const Bytes before = readFile(out);
+    const auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto &item : std::filesystem::directory_iterator(scratch.path()))
+            names.push_back(item.path().filename().string());
+        return names;
+    };
+
+    // Failing a check: the selected sheet hidden.
+    {
+        OpenedFile opened(Template());
+        opened.file->SetCellValue(1, 1, 99.0);
+        opened.file->SetActiveSheet(1);
+        opened.file->SetActiveSheetVisible(1);
+        opened.file->SetActiveSheet(2);
+        opened.file->SetActiveSheetVisible(1);
+        EXPECT_EQ(Message([&] { opened.file->Save(true, out.string(), nullptr, nullptr, nullptr); }),
+                  "To save this file, you must select a visible sheet");
+    }
+    EXPECT_TRUE(readFile(out) == before);
+    EXPECT_EQ(listing(), std::vector<std::string>{"raport.xls"});
+
+    // Failing in the middle of the write: a page header too long for its record.
+    {
+        OpenedFile opened(Template());
+        opened.file->SetCellValue(1, 1, 99.0);
+        opened.file->SetPageHeader(QString(40000, QChar(0x0103)));
+        EXPECT_EQ(Message([&] { opened.file->Save(true, out.string(), nullptr, nullptr, nullptr); }),
+                  "Zuz: Logical Error");
+    }
+    EXPECT_TRUE(readFile(out) == before);
+    EXPECT_EQ(listing(), std::vector<std::string>{"raport.xls"});
+}
+
+TEST(FileObject, SheetOperationsCheckTheirArguments)
+{
+    OpenedFile opened(Template());
+    TXLSFile &file = *opened.file;
+    EXPECT_EQ(file.SheetCount(), 2);
+    EXPECT_EQ(Message([&] { file.SetActiveSheet(0); }),
+              "Sheet number \"0\" invalid. Must be between 1 and 2");
+    EXPECT_EQ(Message([&] { file.SetActiveSheet(3); }),
+              "Sheet number \"3\" invalid. Must be between 1 and 2");
+    EXPECT_EQ(Message([&] { file.SelectSheet(3); }), "Sheet number \"2\" invalid. Must be between 0 and 1");
+    EXPECT_EQ(Message([&] { file.InsertSheets(1, 2, -1); }),
+              "Sheet number \"-1\" invalid. Must be between 0 and 65536");
+    EXPECT_EQ(Message([&] { file.InsertSheets(1, 4, 1); }),
+              "Sheet number \"3\" invalid. Must be between 0 and 2");
+    EXPECT_EQ(Message([&] { file.DeleteSheets(2); }), "There are not visible sheets on the file");
+    EXPECT_EQ(Message([&] { file.InsertAndCopyRows(3, 5, 4, 1, false); }),
+              "Ivalid arguments to call InsertAndCopyRows");
+    EXPECT_EQ(Message([&] { file.InsertAndCopyRows(3, 3, 4, -1, false); }),
+              "Ivalid arguments to call InsertAndCopyRows");
+    EXPECT_EQ(Message([&] { file.InsertAndCopyRows(1, 3, 4, 30000, false); }),
+              "Ivalid arguments to call InsertAndCopyRows");
+    EXPECT_EQ(Message([&] { file.DeleteRows(2, -1); }), "Ivalid arguments to call InsertAndCopyRows");
+    EXPECT_EQ(Message([&] { file.InsertAndCopyRows(3, 3, 3, 1, false); }), "");
+    EXPECT_EQ(Message([&] { file.InsertAndCopyRows(3, 3, 5, 1, false); }), "");
+
+    // Deleting the active last sheet leaves the one before it active.
+    file.InsertSheets(0, 3, 1);
+    EXPECT_EQ(file.SheetCount(), 3);
+    file.SetActiveSheet(3);
+    file.DeleteSheets(1);
+    EXPECT_EQ(file.SheetCount(), 2);
+    EXPECT_EQ(file.GetActiveSheet(), 2);
+}
+
+TEST(FileObject, ACopiedSheetsFormulasPointAtTheCopy)
+{
+    ScratchDir scratch;
+    const auto out = scratch / "copie.xls";
+    {
+        OpenedFile opened(Template());
+        TXLSFile &file = *opened.file;
+        file.SetActiveSheet(1);
+        file.SetCellFormula(3, 5, "=Raport!B3*2");
+        file.SetCellFormula(4, 5, "=SUM(Raport!B3:C3)+Date!B1");
+        file.InsertSheets(1, 3, 1);
+        ASSERT_EQ(file.SheetCount(), 3);
+        file.SetActiveSheet(3);
+        EXPECT_EQ(file.GetActiveSheetName(), "Sheet");
+        EXPECT_EQ(file.GetCellFormula(3, 5), "='Sheet'!B3*2");
+        EXPECT_EQ(file.GetCellFormula(4, 5), "=SUM('Sheet'!B3:C3)+'Date'!B1");
+        file.SetActiveSheet(1);
+        EXPECT_EQ(file.GetCellFormula(3, 5), "='Raport'!B3*2");
+        file.Save(true, out.string(), nullptr, nullptr, nullptr);
+    }
+    const CommandResult formulas = run(quote(xlsdump()) + " --formulas " + quote(out.string()));
+    EXPECT_TRUE(Has(formulas.output, "Sheet!E3\t='Sheet'!B3*2")) << formulas.output;
+    EXPECT_TRUE(Has(formulas.output, "Raport!E3\t='Raport'!B3*2")) << formulas.output;
+    const CommandResult check = python("fillcheck.py", quote(out.string()));
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_TRUE(Has(check.output, "sheet Sheet 4")) << check.output;
+}
+
+TEST(FileObject, FormulasTheParserDoesNotReadGiveItsMessage)
+{
+    OpenedFile opened(Template());
+    TXLSFile &file = *opened.file;
+    for (const char *text : {"=Total*2", "=A1 B1", "=A:C"})
+        EXPECT_NE(Message([&] { file.SetCellFormula(6, 1, text); }), "") << text;
+    file.SetCellFormula(6, 1, "=1:3");
+    EXPECT_EQ(file.GetCellFormula(6, 1), "=1:3");
+}
+
+TEST(FileObject, TextIntoCellsBecomesNumbersBooleansDatesOrText)
+{
+    OpenedFile opened(Template());
+    TXLSFile &file = *opened.file;
+    const struct
+    {
+        const char *text;
+        Variant value;
+    } cases[] = {
+        {"1,234.5", 1234.5},
+        {"1,23", std::u16string(u"1,23")},
+        {"12,345,678", 12345678.0},
+        {"-1,234", -1234.0},
+        {",123", std::u16string(u",123")},
+        {"true", true},
+        {"False", false},
+        {"yes", std::u16string(u"yes")},
+        {"15.03.2023", 45000.0},
+        {"12:30", 0.5208333333333334},
+    };
+    for (const auto &c : cases) {
+        file.SetCellFromText(7, 1, c.text, QString(), QString());
+        EXPECT_EQ(file.GetCellValue(7, 1), c.value) << c.text;
+    }
+    file.SetCellFromText(8, 1, "15.03.2023", QString(), QString());
+    EXPECT_EQ(file.GetFormat(file.GetCellFormat(8, 1)).Format, u"dd.mm.yyyy");
+    file.SetCellFromText(8, 2, "12:30", QString(), QString());
+    EXPECT_EQ(file.GetFormat(file.GetCellFormat(8, 2)).Format, u"hh:mm");
+}
+
+TEST(DelimitedText, ImportsFieldsQuotesAndEmptyColumns)
+{
+    OpenedFile opened(Template());
+    TXLSFile &file = *opened.file;
+    const std::string text = "a;\"b\"\"c\";;d\r\ne;12;x\ny;\"q;\nr\"\n;;z";
+    MemoryStream stream(reinterpret_cast<const std::uint8_t *>(text.data()), text.size());
+    LoadDelimitedText(
+        stream, file, ';', 10, 2,
+        {TColumnImportType::ColumnGeneral, TColumnImportType::ColumnText, TColumnImportType::ColumnSkip});
+    const struct
+    {
+        int row, col;
+        Variant value;
+    } cells[] = {
+        {10, 2, std::u16string(u"a")},
+        {10, 3, std::u16string(u"b\"c")},
+        {10, 4, Variant{}},
+        {10, 5, std::u16string(u"d")},
+        {11, 2, std::u16string(u"e")},
+        {11, 3, std::u16string(u"12")},
+        {11, 4, Variant{}},
+        {12, 3, std::u16string(u"q;\nr")},
+        {13, 4, Variant{}},
+    };
+    for (const auto &c : cells)
+        EXPECT_EQ(file.GetCellValue(c.row, c.col), c.value) << c.row << "," << c.col;
+    EXPECT_EQ(file.GetCellValue(13, 4), Variant{});
+
+    MemoryStream last(reinterpret_cast<const std::uint8_t *>("a;b"), 3);
+    LoadDelimitedText(last, file, ';', 20, 1, {});
+    EXPECT_EQ(file.GetCellValue(20, 2), Variant(std::u16string(u"b")));
+}
+
+TEST(DelimitedText, ExportsThroughNumberFormatsWithQuoting)
+{
+    OpenedFile opened(Template());
+    TXLSFile &file = *opened.file;
+    file.SetCellValue(3, 1, std::u16string(u"a, b"));
+    TZuzFormat money = file.GetFormat(file.GetCellFormat(3, 3));
+    money.Format = u"#,##0.00";
+    file.SetCellValueAndFormat(3, 3, TCellValue{1234.5, file.AddFormat(money), false});
+    MemoryStream out;
+    SaveRangeAsText(out, file, ',', TXlsCellRange{1, 3, 3, 5});
+    const std::string text(out.Bytes().begin(), out.Bytes().end());
+    EXPECT_EQ(text, "\"a, b\",2,\"1,234.50\"\r\nTotal,2,\r\n,,\r\n");
+}
+
+} // namespace
+} // namespace filetest
+
+namespace filetest {
+namespace {
+
+TEST(FileObject, MarkedRowsBecomeBreaksOrGo)
+{
+    OpenedFile opened(Template());
+    TXLSFile &file = *opened.file;
+    file.InsertAndCopyRows(3, 3, 4, 8, false);
+    for (int row : {5, 8})
+        file.SetCellValue(row, 1, std::u16string(u"#PAGEBREAK"));
+    file.MarkersToPageBreaks("#PAGEBREAK");
+    EXPECT_EQ(file.GetCellValue(5, 1), Variant{});
+    EXPECT_TRUE(file.HasHPageBreak(4));
+    EXPECT_TRUE(file.HasHPageBreak(7));
+    EXPECT_FALSE(file.HasHPageBreak(5));
+
+    for (int row : {6, 9})
+        file.SetCellValue(row, 1, std::u16string(u"#STERGE"));
+    const int rows = file.MaxRow();
+    file.DeleteMarkedRows("#STERGE");
+    EXPECT_EQ(file.MaxRow(), rows - 2);
+    EXPECT_EQ(file.GetCellValue(file.MaxRow(), 1), Variant(std::u16string(u"Total")));
+}
+
+} // namespace
+} // namespace filetest
+
+namespace filetest {
+namespace {
+
+// Templates held in memory, as a template store gives them.
+class MemoryTemplateStore : public TTemplateStore
+{
+public:
+    explicit MemoryTemplateStore(const std::filesystem::path &path)
+    {
+        TOle2Storage storage(path, true, TOle2Storage::Mode::Read);
+        TXlsStorage::LoadFromStorage(entries_, storage, true);
+    }
+    const TXlsStorageList &GetStorages(const std::string &name) override
+    {
+        asked = name;
+        return entries_;
+    }
+    std::string asked;
+
+private:
+    TXlsStorageList entries_;
+};
+
+TEST(Facade, OpensTemplatesFromAStore)
+{
+    MemoryTemplateStore store(Template());
+    TBiffAdapter adapter;
+    adapter.TemplateStore = &store;
+    adapter.AllowOverwritingFiles = true;
+    TZuzImport facade;
+    facade.Adapter = &adapter;
+    facade.OpenFile("raport");
+    EXPECT_EQ(store.asked, "raport");
+    EXPECT_EQ(facade.GetCellValue(3, 1), Variant(std::u16string(u"Produs")));
+    facade.SetCellValue(3, 2, 5.0);
+    ScratchDir scratch;
+    const auto out = scratch / "din-magazie.xls";
+    facade.Save(out.string());
+    facade.CloseFile();
+    const CommandResult check = python("fillcheck.py", quote(out.string()));
+    ASSERT_EQ(check.status, 0) << check.output;
+    EXPECT_NE(check.output.find("cell Raport 3 2 5.0"), std::string::npos) << check.output;
+}
+
+} // namespace
+} // namespace filetest

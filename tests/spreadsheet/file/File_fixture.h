@@ -1,0 +1,53 @@
+// Shared helpers of the file-object tests: scratch folders, the corpus,
+// running the real readers and xlsdump, and opening workbooks.
+#pragma once
+
+#include "spreadsheet/file/TSheetAdapter.h"
+#include "spreadsheet/file/TXLSFile.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace filetest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A fresh folder under the build tree, deleted again when the object goes.
+class ScratchDir
+{
+public:
+    ScratchDir();
+    ~ScratchDir();
+    const std::filesystem::path &path() const { return path_; }
+    std::filesystem::path operator/(const std::string &name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct CommandResult
+{
+    int status = -1;
+    std::string output;
+};
+CommandResult run(const std::string &command);
+std::string quote(const std::string &text);
+// A Python script of this folder run by the system's python3.
+CommandResult python(const std::string &script, const std::string &arguments);
+std::string xlsdump();
+
+std::filesystem::path corpus(const std::string &name);
+std::vector<std::filesystem::path> corpusWorkbooks();
+Bytes readFile(const std::filesystem::path &path);
+
+// A file object opened on a workbook, over an adapter that may overwrite.
+struct OpenedFile
+{
+    spreadsheet::TBiffAdapter adapter;
+    std::unique_ptr<spreadsheet::TXLSFile> file;
+    explicit OpenedFile(const std::filesystem::path &path);
+};
+
+} // namespace filetest
