@@ -378,6 +378,14 @@ void TEscherClientAnchorRecord::SetWord(int index, std::uint16_t value)
     spreadsheet::SetWord(Data(), 2 * static_cast<std::size_t>(index), value);
 }
 
+std::unique_ptr<TEscherRecord> TEscherClientAnchorRecord::CopyDwg() const
+{
+    auto copy = std::make_unique<TEscherClientAnchorRecord>(Pre(), Id(), Data());
+    copy->position_ = position_;
+    copy->hasPosition_ = hasPosition_;
+    return copy;
+}
+
 std::unique_ptr<TEscherRecord> TEscherClientDataRecord::CopyDwg() const
 {
     auto copy = std::make_unique<TEscherClientDataRecord>(Pre(), Id(), Data());

@@ -173,7 +173,25 @@ public:
     std::uint16_t Flags() const;
     std::uint16_t Word(int index) const; // 0 flags, 1 Col1 .. 8 Dy2
     void SetWord(int index, std::uint16_t value);
-    std::unique_ptr<TEscherRecord> CopyDwg() const override { return CopyAs<TEscherClientAnchorRecord>(); }
+    std::unique_ptr<TEscherRecord> CopyDwg() const override;
+
+    // Where the shape stands from the sheet's origin (left, right, top,
+    // bottom), saved for anchors that keep their place or size.
+    struct Position
+    {
+        std::int64_t Left = 0, Right = 0, Top = 0, Bottom = 0;
+    };
+    bool HasPosition() const { return hasPosition_; }
+    const Position &SavedPosition() const { return position_; }
+    void SavePosition(const Position &position)
+    {
+        position_ = position;
+        hasPosition_ = true;
+    }
+
+private:
+    Position position_;
+    bool hasPosition_ = false;
 };
 
 // Client data (0xF011) and client text box (0xF00D): the OBJ or TXO object.

@@ -162,6 +162,82 @@ void ArrangeAnchor(TEscherClientAnchorRecord &anchor, std::int64_t row, std::int
     }
 }
 
+// A corner's distance from the sheet's origin: the cells before it and the
+// part of its own cell (Dx in 1/1024 of the width, Dy in 1/255 of the height).
+std::int64_t Offset(std::int32_t cell, std::int32_t part, std::int32_t scale,
+                    std::int64_t (*size)(const TSheetGrid &, std::int32_t), const TSheetGrid &grid)
+{
+    std::int64_t total = 0;
+    for (std::int32_t i = 0; i < cell; ++i)
+        total += size(grid, i);
+    return total + (size(grid, cell) * part + scale / 2) / scale;
+}
+
+// The cell and part where a distance falls.
+void Corner(std::int64_t distance, std::int32_t last, std::int32_t scale,
+            std::int64_t (*size)(const TSheetGrid &, std::int32_t), const TSheetGrid &grid,
+            std::uint16_t &cell, std::uint16_t &part)
+{
+    std::int64_t start = 0;
+    for (std::int32_t i = 0; i <= last; ++i) {
+        const std::int64_t width = size(grid, i);
+        if (start + width > distance || i == last) {
+            cell = static_cast<std::uint16_t>(i);
+            part = width <= 0 ? 0
+                              : static_cast<std::uint16_t>(std::min<std::int64_t>(
+                                    scale, ((distance - start) * scale + width / 2) / width));
+            return;
+        }
+        start += width;
+    }
+}
+
+std::int64_t ColumnSize(const TSheetGrid &grid, std::int32_t column)
+{
+    return std::max<std::int64_t>(0, grid.ColumnWidth(column));
+}
+std::int64_t RowSize(const TSheetGrid &grid, std::int32_t row)
+{
+    return std::max<std::int64_t>(0, grid.RowHeight(row));
+}
+
+TEscherClientAnchorRecord::Position PositionOf(const TEscherClientAnchorRecord &anchor,
+                                               const TSheetGrid &grid)
+{
+    return {Offset(anchor.Word(Col1), anchor.Word(Dx1), 1024, ColumnSize, grid),
+            Offset(anchor.Word(Col2), anchor.Word(Dx2), 1024, ColumnSize, grid),
+            Offset(anchor.Word(Row1), anchor.Word(Dy1), 255, RowSize, grid),
+            Offset(anchor.Word(Row2), anchor.Word(Dy2), 255, RowSize, grid)};
+}
+
+void PlaceAnchor(TEscherClientAnchorRecord &anchor, const TSheetGrid &grid)
+{
+    if (!anchor.HasPosition())
+        return;
+    const std::uint16_t flags = anchor.Flags() & 3;
+    if (flags == 0)
+        return;
+    TEscherClientAnchorRecord::Position to = anchor.SavedPosition();
+    if (flags != 3) {
+        // The top-left corner stays where the cells put it; the size is kept.
+        const TEscherClientAnchorRecord::Position now = PositionOf(anchor, grid);
+        to = {now.Left, now.Left + (to.Right - to.Left), now.Top, now.Top + (to.Bottom - to.Top)};
+    }
+    std::uint16_t cell = 0, part = 0;
+    const auto set = [&](int cellIndex, int partIndex) {
+        anchor.SetWord(cellIndex, cell);
+        anchor.SetWord(partIndex, part);
+    };
+    Corner(to.Left, 255, 1024, ColumnSize, grid, cell, part);
+    set(Col1, Dx1);
+    Corner(to.Right, 255, 1024, ColumnSize, grid, cell, part);
+    set(Col2, Dx2);
+    Corner(to.Top, 65535, 255, RowSize, grid, cell, part);
+    set(Row1, Dy1);
+    Corner(to.Bottom, 65535, 255, RowSize, grid, cell, part);
+    set(Row2, Dy2);
+}
+
 } // namespace
 
 std::vector<std::uint8_t> DefaultPicture()
@@ -522,6 +598,8 @@ TEscherContainerRecord *TDrawing::AddShape(std::uint16_t shapeType, std::unique_
                                                                     std::vector<std::uint8_t>(18, 0));
     anchorRecord->SetWord(0, anchorFlags);
     SetAnchorCorners(*anchorRecord, anchor);
+    if (grid_ && anchorFlags != 0)
+        anchorRecord->SavePosition(PositionOf(*anchorRecord, *grid_));
     shape->Add(std::move(anchorRecord));
     return static_cast<TEscherContainerRecord *>(patriarch->Add(std::move(shape)));
 }
@@ -651,8 +729,11 @@ void TDrawing::SetAnchor(std::size_t index, const std::vector<std::uint8_t> &byt
 {
     TEscherContainerRecord *shape = TopShapeOf(PictureOpt(index));
     TEscherClientAnchorRecord *anchor = shape ? AnchorOf(*shape) : nullptr;
-    if (anchor && bytes.size() >= 18)
+    if (anchor && bytes.size() >= 18) {
         std::copy_n(bytes.begin(), 18, anchor->Data().begin());
+        if (grid_ && (anchor->Flags() & 3) != 0)
+            anchor->SavePosition(PositionOf(*anchor, *grid_));
+    }
 }
 
 TEscherClientDataRecord *TDrawing::AddNewComment(const TImageProperties &anchor)
@@ -733,8 +814,11 @@ void TDrawing::ArrangeAnchors(std::int64_t row, std::int64_t rowCount, std::int6
     if (!root_)
         return;
     Walk(only ? *only : *root_, [&](TEscherRecord &r) {
-        if (auto *anchor = dynamic_cast<TEscherClientAnchorRecord *>(&r))
+        if (auto *anchor = dynamic_cast<TEscherClientAnchorRecord *>(&r)) {
             ArrangeAnchor(*anchor, row, rowCount, column, columnCount, forced);
+            if (grid_ && !forced)
+                PlaceAnchor(*anchor, *grid_);
+        }
         if (TBaseClientData *client = r.ClientData())
             client->ArrangeInsert(row, rowCount, column, columnCount, forced);
     });
@@ -745,6 +829,25 @@ void TDrawing::ArrangeShapeOf(const TEscherClientDataRecord &clientData, std::in
 {
     if (TEscherContainerRecord *shape = TopShapeOf(clientData))
         ArrangeAnchors(row, rowCount, column, columnCount, true, shape);
+}
+
+void TDrawing::SaveCoords(const TSheetGrid &grid)
+{
+    if (root_)
+        Walk(*root_, [&](TEscherRecord &r) {
+            if (auto *anchor = dynamic_cast<TEscherClientAnchorRecord *>(&r);
+                anchor && (anchor->Flags() & 3) != 0)
+                anchor->SavePosition(PositionOf(*anchor, grid));
+        });
+}
+
+void TDrawing::RecalcCoords(const TSheetGrid &grid)
+{
+    if (root_)
+        Walk(*root_, [&](TEscherRecord &r) {
+            if (auto *anchor = dynamic_cast<TEscherClientAnchorRecord *>(&r))
+                PlaceAnchor(*anchor, grid);
+        });
 }
 
 void TDrawing::ArrangeInsertRowsAndCols(std::int64_t row, std::int64_t rowCount, std::int64_t column,

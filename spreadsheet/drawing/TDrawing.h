@@ -58,6 +58,16 @@ std::vector<std::uint8_t> DefaultPicture();
 // "emf", "wmf", "pict", "unknown").
 std::string BlipTypeName(std::uint8_t blipType);
 
+// The sizes of a sheet's columns and rows (hidden ones 0), in any one unit
+// per direction, for placing anchors that keep their place or size.
+class TSheetGrid
+{
+public:
+    virtual ~TSheetGrid() = default;
+    virtual std::int64_t ColumnWidth(std::int32_t column) const = 0;
+    virtual std::int64_t RowHeight(std::int32_t row) const = 0;
+};
+
 class TDrawingGroup
 {
 public:
@@ -158,6 +168,15 @@ public:
     // Removes the top shape holding a client data record.
     void RemoveShapeOf(const TEscherClientDataRecord &clientData);
 
+    // The sheet's grid: with one, anchors that do not size with the cells are
+    // placed again from their saved positions after rows or columns move.
+    void SetGrid(const TSheetGrid *grid) { grid_ = grid; }
+    // Stores where each anchor that does not size with the cells stands
+    // (flags other than 0), and rebuilds its corners from there: flags 1 and 2
+    // keep the top-left corner and their size, flags 3 their place.
+    void SaveCoords(const TSheetGrid &grid);
+    void RecalcCoords(const TSheetGrid &grid);
+
     // Anchors and objects follow inserted (count > 0) or deleted rows and
     // columns; forced treats the anchor as moving without sizing.
     void ArrangeInsertRowsAndCols(std::int64_t row, std::int64_t rowCount, std::int64_t column,
@@ -189,6 +208,7 @@ private:
     TDrawingGroup &group_;
     std::unique_ptr<TEscherContainerRecord> root_;
     std::uint16_t maxObjId_ = 0;
+    const TSheetGrid *grid_ = nullptr;
 };
 
 } // namespace spreadsheet

@@ -200,6 +200,16 @@ std::int32_t TReferences::GetSheetOfExternSheet(std::int32_t index) const
     return -1;
 }
 
+void TReferences::SetSheetOfExternSheet(std::int32_t index, std::int32_t sheet)
+{
+    CheckIndex(index);
+    if (local_ < 0)
+        AddSupBook(TSupBookRecord::CreateLocal(static_cast<std::uint16_t>(sheetCount_ ? sheetCount_() : 0)));
+    refs_[static_cast<std::size_t>(index)] = {static_cast<std::uint16_t>(local_),
+                                              static_cast<std::uint16_t>(sheet),
+                                              static_cast<std::uint16_t>(sheet)};
+}
+
 QString TReferences::GetExternSheetName(std::int32_t index,
                                         const std::function<QString(std::int32_t)> &sheetName) const
 {

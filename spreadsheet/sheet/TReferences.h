@@ -99,6 +99,9 @@ public:
     // The sheet of an entry: its first sheet when the entry is one local
     // sheet, else -1. An index outside raises "The index ... Sheet Reference".
     std::int32_t GetSheetOfExternSheet(std::int32_t index) const;
+    // Points an entry at one sheet of the workbook (first and last sheet, on
+    // the local SUPBOOK, added when missing); same index check.
+    void SetSheetOfExternSheet(std::int32_t index, std::int32_t sheet);
     // The text before a 3-D reference of the entry ("'Name'!", "'A:B'!",
     // "'C:\dir\[Book.xls]Sheet'!"), empty when there is no name.
     QString GetExternSheetName(std::int32_t index,

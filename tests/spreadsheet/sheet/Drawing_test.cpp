@@ -178,6 +178,37 @@ TEST(Pictures, DefaultPictureMetafilesAndReleasedPictures)
     EXPECT_EQ(sheet.GetImage(0, kind).size(), 68u);
 }
 
+// Rows of 100 units, and whatever the test changes.
+class Grid : public TSheetGrid
+{
+public:
+    std::vector<std::int64_t> Rows = std::vector<std::int64_t>(300, 100);
+    std::int64_t ColumnWidth(std::int32_t) const override { return 1000; }
+    std::int64_t RowHeight(std::int32_t row) const override { return Rows.at(std::size_t(row)); }
+};
+
+TEST(Pictures, AnchorsFollowInsertedRowsByTheirFlags)
+{
+    TDrawingGroup group;
+    TDrawing sheet(group);
+    Grid grid;
+    sheet.SetGrid(&grid);
+    sheet.AddImage({}, TXlsImgTypes::Bmp, TAnchorType::MoveAndResize, At(5, 7));
+    sheet.AddImage({}, TXlsImgTypes::Bmp, TAnchorType::Move, At(5, 7));
+    sheet.AddImage({}, TXlsImgTypes::Bmp, TAnchorType::DontMoveAndResize, At(5, 7));
+    // Three rows of 50 units inserted at row 1.
+    grid.Rows.insert(grid.Rows.begin() + 1, 3, 50);
+    sheet.ArrangeInsertRowsAndCols(1, 3, 0, 0, OwnSheet());
+    const auto corners = [&](std::size_t index) {
+        const Bytes anchor = sheet.GetAnchor(index);
+        return std::vector<int>{GetWord(anchor, 6), GetWord(anchor, 8), GetWord(anchor, 14),
+                                GetWord(anchor, 16)};
+    };
+    EXPECT_EQ(corners(0), (std::vector<int>{8, 0, 10, 0}));    // sized with the cells: both corners move by 3
+    EXPECT_EQ(corners(1), (std::vector<int>{8, 0, 10, 0}));    // moves with its top, keeps its 200 units
+    EXPECT_EQ(corners(2), (std::vector<int>{6, 128, 8, 128})); // keeps its place: 500 to 700
+}
+
 TEST(Notes, TextsMoveWithTheirCellsAndAreWrittenBesideTheirBoxes)
 {
     TDrawingGroup group;

@@ -141,6 +141,10 @@ TEST(References, ExternSheetEntriesAndTheirSplit)
               "The index \"2\" of the property \"Sheet Reference\" is not in the range 0-2");
     const auto names = [](std::int32_t sheet) { return QString("S%1").arg(sheet); };
     EXPECT_EQ(refs.GetExternSheetName(1, names), "'S0:S1'!");
+    TReferences pointed;
+    pointed.GetExternSheet(0, 1);
+    pointed.SetSheetOfExternSheet(0, 2);
+    EXPECT_EQ(pointed.GetSheetOfExternSheet(0), 2);
 
     // Deleting sheet 0 marks it gone in the range and moves sheet 2 to 1.
     refs.InsertSheets(0, -1);
