@@ -34,7 +34,7 @@ Block compressBlock(QByteArray input, QByteArray dictionary, bool last)
 {
     Block block;
     block.length = input.size();
-    block.adler = adler32_z(0L, reinterpret_cast<const Bytef *>(input.constData()), size_t(input.size()));
+    block.adler = adler32_z(1L, reinterpret_cast<const Bytef *>(input.constData()), size_t(input.size()));
     z_stream z{};
     if (deflateInit2(&z, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return block;

@@ -11,7 +11,9 @@ TEST(MemberName, OnlyBareNamesPass)
     const std::pair<QByteArray, bool> cases[] = {
         {"Facturi.dbf", true},
         {"Ixo.i", true},
-        {QByteArray("\xBA" "ant.dbf"), true}, // cp1250 s-cedilla
+        {QByteArray("\xBA"
+                    "ant.dbf"),
+         true}, // cp1250 s-cedilla
         {QByteArray(255, 'a'), true},
         {QByteArray(256, 'a'), false},
         {"", false},
@@ -36,6 +38,9 @@ TEST(MemberName, OnlyBareNamesPass)
 TEST(MemberName, DuplicatesIgnoreLetterCase)
 {
     EXPECT_TRUE(sameMemberName("Facturi.dbf", "FACTURI.DBF"));
-    EXPECT_TRUE(sameMemberName("\xBA" "a", "\xAA" "A")); // s-cedilla and S-cedilla
+    EXPECT_TRUE(sameMemberName("\xBA"
+                               "a",
+                               "\xAA"
+                               "A")); // s-cedilla and S-cedilla
     EXPECT_FALSE(sameMemberName("Facturi.dbf", "Facturi.dbf2"));
 }

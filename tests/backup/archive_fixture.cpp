@@ -1,0 +1,220 @@
+#include "archive_fixture.h"
+
+#include "platform/dbase/DbfTable.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+namespace backuptest {
+
+QByteArray pattern(int size, quint32 seed)
+{
+    static const char alphabet[] = "ABCDEFGHIJ abcdefghij 0123456789;.\r\n";
+    const int letters = int(sizeof(alphabet)) - 1;
+    QByteArray out(size, Qt::Uninitialized);
+    quint32 x = seed;
+    for (int i = 0; i < size; ++i) {
+        x = (x * 1103515245u + 12345u) & 0x7FFFFFFFu;
+        out[i] = alphabet[(x >> 16) % letters];
+    }
+    return out;
+}
+
+QString goldenPath(const QString &name)
+{
+    return QStringLiteral(QUENTA_SOURCE_DIR "/tests/backup/golden/") + name;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray int32le(qint32 value)
+{
+    QByteArray out(4, Qt::Uninitialized);
+    qToLittleEndian(value, out.data());
+    return out;
+}
+
+QByteArray zlibStream(const QByteArray &data, int level)
+{
+    uLongf length = compressBound(uLong(data.size()));
+    QByteArray out(qsizetype(length), Qt::Uninitialized);
+    compress2(reinterpret_cast<Bytef *>(out.data()), &length,
+              reinterpret_cast<const Bytef *>(data.constData()), uLong(data.size()), level);
+    out.resize(qsizetype(length));
+    return out;
+}
+
+QByteArray rawMember(const QByteArray &name, qint32 size, const QByteArray &stream)
+{
+    return int32le(qint32(name.size())) + name + int32le(size) + stream;
+}
+
+QByteArray member(const QByteArray &name, const QByteArray &data, int level)
+{
+    return rawMember(name, qint32(data.size()), zlibStream(data, level));
+}
+
+QByteArray archive(const QList<QByteArray> &members)
+{
+    QByteArray out = int32le(qint32(members.size()));
+    for (const QByteArray &m : members)
+        out += m;
+    return out;
+}
+
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    const QDir base(folder);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString relative = base.relativeFilePath(it.filePath());
+        files.insert(relative, it.fileInfo().isDir() ? QByteArray("<dir>") : readFile(it.filePath()));
+    }
+    return files;
+}
+
+QStringList openFilesUnder(const QString &folder)
+{
+    QStringList open;
+    const QString prefix = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
+    const QFileInfoList fds = QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files);
+    for (const QFileInfo &fd : fds) {
+        const QString target = fd.symLinkTarget();
+        if (target.startsWith(prefix) || target == prefix.chopped(1))
+            open.append(target);
+    }
+    return open;
+}
+
+ScriptedHost::ScriptedHost()
+{
+    program = m_root.filePath(QStringLiteral("Prog"));
+    data = program + QStringLiteral("/Data");
+    local = data;
+    temp = program + QStringLiteral("/Temp");
+    cale = m_root.filePath(QStringLiteral("Salvari"));
+    for (const QString &folder : {data, temp, cale})
+        QDir().mkpath(folder);
+    writeFile(sentinel(), "sentinel");
+}
+
+QString ScriptedHost::sentinel() const
+{
+    return m_root.filePath(QStringLiteral("sentinel.txt"));
+}
+
+QString ScriptedHost::freeTempName(const QString &prefix, const QString &ext)
+{
+    for (int n = 1; n <= 100; ++n) {
+        const QString name = QDir(temp).filePath(prefix + QString::number(n) + ext);
+        if (!QFileInfo::exists(name) || QFile::remove(name))
+            return name;
+    }
+    return {};
+}
+
+int ScriptedHost::mesaj(const QString &title, const QString &text, int, int buttons)
+{
+    messages.append(title + QStringLiteral(" / ") + text);
+    if (!answers.isEmpty())
+        return answers.takeFirst();
+    return (buttons & backup::ButtonDa) ? backup::kResultDa : 1;
+}
+
+void ScriptedHost::progressStart(const QString &descr)
+{
+    progressCaptions.append(descr);
+    progressShown = true;
+}
+
+void ScriptedHost::progressPosition(qint64 done, qint64 total)
+{
+    EXPECT_TRUE(progressShown);
+    EXPECT_LE(done, total);
+}
+
+void ScriptedHost::progressStop()
+{
+    progressShown = false;
+}
+
+namespace {
+
+platform::DbfField field(const char *name, char type, int length, int decimals = 0)
+{
+    platform::DbfField f;
+    f.name = name;
+    f.type = type;
+    f.length = length;
+    f.decimals = decimals;
+    return f;
+}
+
+void setIndexFlag(const QString &path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(28));
+    ASSERT_EQ(file.write("\x01", 1), 1);
+}
+
+} // namespace
+
+void fillDataFolder(const QString &folder)
+{
+    const char *tables[] = {"Oameni.dbf", "Facturi.dbf", "Distrib.dbf", "Chitante.dbf",
+                            "Plati.dbf",  "Furniz.dbf",  "Conturi.DBF", "Log.dbf"};
+    int seed = 1;
+    for (const char *table : tables) {
+        const QString path = QDir(folder).filePath(QString::fromLatin1(table));
+        const std::vector<platform::DbfField> fields = {field("ID", 'N', 10), field("NUME", 'C', 40),
+                                                        field("SUMA", 'N', 12, 2)};
+        platform::DbfTable::create(path.toStdString(), fields);
+        {
+            auto t = platform::DbfTable::open(path.toStdString());
+            for (int i = 0; i < 50 * seed; ++i)
+                t->append({std::int64_t(i), std::string("Popescu Ion ") + std::to_string(i), 12.5 * i});
+        }
+        setIndexFlag(path);
+        ++seed;
+    }
+    writeFile(QDir(folder).filePath(QStringLiteral("OAMENI.MDX")), pattern(2048, 7));
+    writeFile(QDir(folder).filePath(QStringLiteral("Facturi.mdx")), pattern(4096, 8));
+    writeFile(QDir(folder).filePath(QStringLiteral("Oameni.dbt")), pattern(1500, 9));
+    writeFile(QDir(folder).filePath(QStringLiteral("Ixo.i")), "[CONST]\r\nUPGRADEV=12\r\n");
+    writeFile(QDir(folder).filePath(QStringLiteral("Gol.txt")), {});
+    QDir(folder).mkpath(QStringLiteral("Arhiva"));
+    writeFile(QDir(folder).filePath(QStringLiteral("Arhiva/vechi.dbf")), pattern(100, 10));
+    writeFile(QDir(folder).filePath(QString::fromUtf8("\xC5\x9E"
+                                                      "coal\xC4\x83.txt")),
+              pattern(64, 11));
+}
+
+QStringList scratchFolders(const QString &temp)
+{
+    return QDir(temp).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+} // namespace backuptest
