@@ -354,8 +354,11 @@ bool RestoreArchive(BackupHost &host, const QString &path)
     if (!QDir().mkpath(bak))
         return failed();
     const QFileInfoList stale = QDir(bak).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo &file : stale)
-        ops.remove(file.filePath());
+    for (const QFileInfo &file : stale) {
+        // A stale file left there would stand in DataBAK as if it were part of this data.
+        if (!ops.remove(file.filePath()))
+            return failed();
+    }
 
     if (!swapInFiles(ops, data, bak, staging->path(), members))
         return failed();

@@ -81,6 +81,82 @@ QByteArray archive(const QList<QByteArray> &members)
     return out;
 }
 
+QList<DamagedArchive> damagedArchives()
+{
+    const QByteArray good = archive({member("A.dbf", pattern(3000, 3)), member("B.dbf", pattern(4000, 4))});
+    const QByteArray first = member("A.dbf", pattern(3000, 3));
+    const QByteArray stream = zlibStream(pattern(3000, 3));
+    QByteArray flipped = good;
+    flipped[first.size() / 2] = char(flipped[first.size() / 2] ^ 0x55);
+    QByteArray badAdler = archive({first});
+    badAdler[badAdler.size() - 1] = char(badAdler[badAdler.size() - 1] ^ 1);
+
+    // A stream made with a preset dictionary: valid zlib, but not ours.
+    QByteArray withDictionary;
+    {
+        z_stream z{};
+        deflateInit(&z, 9);
+        const QByteArray dictionary = "ABCDEFGH";
+        deflateSetDictionary(&z, reinterpret_cast<const Bytef *>(dictionary.constData()),
+                             uInt(dictionary.size()));
+        QByteArray input = "ABCDEFGHABCDEFGH";
+        withDictionary.resize(256);
+        z.next_in = reinterpret_cast<Bytef *>(input.data());
+        z.avail_in = uInt(input.size());
+        z.next_out = reinterpret_cast<Bytef *>(withDictionary.data());
+        z.avail_out = uInt(withDictionary.size());
+        deflate(&z, Z_FINISH);
+        withDictionary.resize(qsizetype(z.total_out));
+        deflateEnd(&z);
+        withDictionary = archive({rawMember("D.dbf", 16, withDictionary)});
+    }
+    const QByteArray abc = zlibStream("abc");
+    const QByteArray x = "x.dbf";
+    auto named = [&](const QByteArray &name) { return archive({rawMember(name, 3, abc)}); };
+
+    return {
+        {"empty file", {}},
+        {"count cut", good.left(3)},
+        {"length cut", good.left(6)},
+        {"name cut", good.left(10)},
+        {"size cut", good.left(4 + 4 + 5 + 2)},
+        {"stream cut", good.left(first.size() - 10)},
+        {"between members", good.left(4 + first.size())},
+        {"second length cut", good.left(4 + first.size() + 2)},
+        {"last byte missing", good.chopped(1)},
+        {"flipped byte", flipped},
+        {"bad adler", badAdler},
+        {"size too big", archive({rawMember("A.dbf", 3001, stream)})},
+        {"size too small", archive({rawMember("A.dbf", 2999, stream)})},
+        {"size negative", archive({rawMember("A.dbf", -1, stream)})},
+        {"preset dictionary", withDictionary},
+        {"not zlib", archive({rawMember("A.dbf", 3, "abcdefghijkl")})},
+        {"count 0", int32le(0)},
+        {"count -1", int32le(-1) + first},
+        {"count too big", int32le(0x7FFFFFFF) + first},
+        {"count 2 with 1 member", int32le(2) + first},
+        {"L = -1", int32le(1) + int32le(-1) + x + int32le(3) + abc},
+        {"L = 0", int32le(1) + int32le(0) + int32le(3) + abc},
+        {"L = 2^31-1", int32le(1) + int32le(0x7FFFFFFF) + x + int32le(3) + abc},
+        {"L past the end", int32le(1) + int32le(40) + x + int32le(3) + abc},
+        {"..\\x", named("..\\x")},
+        {"../x", named("../x")},
+        {"/abs", named("/abs")},
+        {"C:\\x", named("C:\\x")},
+        {"C:x", named("C:x")},
+        {"a\\b", named("a\\b")},
+        {".", named(".")},
+        {"..", named("..")},
+        {"NUL", named(QByteArray("a\0b", 3))},
+        {"control character", named("a\x01z")},
+        {"256 bytes", named(QByteArray(256, 'a'))},
+        {"duplicate", archive({rawMember(x, 3, abc), rawMember(x, 3, abc)})},
+        {"duplicate by case", archive({rawMember(x, 3, abc), rawMember("X.DBF", 3, abc)})},
+        {"duplicate by case, cp1250",
+         archive({rawMember("\xBA.dbf", 3, abc), rawMember("\xAA.DBF", 3, abc)})},
+    };
+}
+
 QMap<QString, QByteArray> snapshot(const QString &folder)
 {
     QMap<QString, QByteArray> files;

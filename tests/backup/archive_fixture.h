@@ -27,6 +27,15 @@ QByteArray rawMember(const QByteArray &name, qint32 size, const QByteArray &stre
 QByteArray member(const QByteArray &name, const QByteArray &data, int level = 9);
 QByteArray archive(const QList<QByteArray> &members);
 
+// Archives every reader must refuse: truncation in each field and between
+// members, corruption, hostile names, bad lengths and counts.
+struct DamagedArchive
+{
+    const char *what;
+    QByteArray bytes;
+};
+QList<DamagedArchive> damagedArchives();
+
 // Every file and folder under `folder`, by relative path, with its bytes
 // (folders as "<dir>"); equal snapshots mean byte-identical trees.
 QMap<QString, QByteArray> snapshot(const QString &folder);
