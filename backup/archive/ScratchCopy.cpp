@@ -68,7 +68,7 @@ std::unique_ptr<QTemporaryDir> makeScratchFolder(const QString &parent, const QS
 }
 
 bool copyDataToScratch(const QString &dataFolder, const QString &scratch, FileOps &ops,
-                       const Progress &progress, QString *error)
+                       const Progress &progress, QString *error, bool recover)
 {
     {
         const FolderHandle folder(dataFolder);
@@ -78,7 +78,13 @@ bool copyDataToScratch(const QString &dataFolder, const QString &scratch, FileOp
         }
         try {
             const platform::FolderLock lock(folder.fd());
-            platform::DbfJournal::recover(dataFolder.toStdString(), folder.fd());
+            if (recover) {
+                platform::DbfJournal::recover(dataFolder.toStdString(), folder.fd());
+            } else if (QFileInfo::exists(
+                           QDir(dataFolder).filePath(QString::fromLatin1(platform::DbfJournal::fileName)))) {
+                *error = QStringLiteral("%1 are o scriere neterminata").arg(dataFolder);
+                return false;
+            }
             const MemberList list = listMembers(dataFolder);
             if (!list.ok) {
                 *error = list.error;

@@ -13,7 +13,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -21,45 +20,6 @@ using namespace backup;
 using namespace backuptest;
 
 namespace {
-
-// The independent reader: each member's name (hex), size and MD5, one line each.
-const char *kPythonReader = R"(
-import hashlib, struct, sys, zlib
-data = open(sys.argv[1], "rb").read()
-count, = struct.unpack_from("<i", data, 0)
-pos = 4
-for _ in range(count):
-    length, = struct.unpack_from("<i", data, pos); pos += 4
-    name = data[pos:pos + length]; pos += length
-    size, = struct.unpack_from("<i", data, pos); pos += 4
-    d = zlib.decompressobj()
-    body = d.decompress(data[pos:])
-    assert d.eof and len(body) == size
-    pos = len(data) - len(d.unused_data)
-    print(name.hex(), size, hashlib.md5(body).hexdigest())
-print("rest", len(data) - pos)
-)";
-
-QString pythonListing(const QString &archivePath)
-{
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"), QString::fromLatin1(kPythonReader), archivePath});
-    python.waitForFinished(60000);
-    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    return QString::fromLatin1(python.readAllStandardOutput());
-}
-
-QString listingOf(const QList<MemorySink::Member> &members)
-{
-    QString out;
-    for (const MemorySink::Member &m : members)
-        out += QString::fromLatin1(m.name.toHex()) + QLatin1Char(' ') + QString::number(m.data.size()) +
-               QLatin1Char(' ') +
-               QString::fromLatin1(QCryptographicHash::hash(m.data, QCryptographicHash::Md5).toHex()) +
-               QLatin1Char('\n');
-    return out + QStringLiteral("rest 0\n");
-}
 
 QList<MemorySink::Member> readMembers(const QString &archivePath)
 {

@@ -2,10 +2,12 @@
 
 #include "platform/dbase/DbfTable.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -155,6 +157,49 @@ QList<DamagedArchive> damagedArchives()
         {"duplicate by case, cp1250",
          archive({rawMember("\xBA.dbf", 3, abc), rawMember("\xAA.DBF", 3, abc)})},
     };
+}
+
+// The independent reader: each member's name (hex), size and MD5, one line each.
+namespace {
+
+const char *kPythonReader = R"(
+import hashlib, struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+count, = struct.unpack_from("<i", data, 0)
+pos = 4
+for _ in range(count):
+    length, = struct.unpack_from("<i", data, pos); pos += 4
+    name = data[pos:pos + length]; pos += length
+    size, = struct.unpack_from("<i", data, pos); pos += 4
+    d = zlib.decompressobj()
+    body = d.decompress(data[pos:])
+    assert d.eof and len(body) == size
+    pos = len(data) - len(d.unused_data)
+    print(name.hex(), size, hashlib.md5(body).hexdigest())
+print("rest", len(data) - pos)
+)";
+
+} // namespace
+
+QString pythonListing(const QString &archivePath)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QString::fromLatin1(kPythonReader), archivePath});
+    python.waitForFinished(60000);
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return QString::fromLatin1(python.readAllStandardOutput());
+}
+
+QString listingOf(const QList<backup::MemorySink::Member> &members)
+{
+    QString out;
+    for (const backup::MemorySink::Member &m : members)
+        out += QString::fromLatin1(m.name.toHex()) + QLatin1Char(' ') + QString::number(m.data.size()) +
+               QLatin1Char(' ') +
+               QString::fromLatin1(QCryptographicHash::hash(m.data, QCryptographicHash::Md5).toHex()) +
+               QLatin1Char('\n');
+    return out + QStringLiteral("rest 0\n");
 }
 
 QMap<QString, QByteArray> snapshot(const QString &folder)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "backup/archive/FileOps.h"
+#include "backup/archive/MemberSink.h"
 #include "backup/service/BackupHost.h"
 
 #include <QByteArray>
@@ -35,6 +36,12 @@ struct DamagedArchive
     QByteArray bytes;
 };
 QList<DamagedArchive> damagedArchives();
+
+// The independent reader, Python's zlib: one line per member with its name
+// (hex), size and MD5, then "rest" and the bytes after the last member.
+QString pythonListing(const QString &archivePath);
+// The same lines from members read by our reader.
+QString listingOf(const QList<backup::MemorySink::Member> &members);
 
 // Every file and folder under `folder`, by relative path, with its bytes
 // (folders as "<dir>"); equal snapshots mean byte-identical trees.
