@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,9 @@ ScratchFolder::ScratchFolder(const std::string &name)
     fs::path base = fs::temp_directory_path() / "quenta-test-scratch";
 #endif
     fs::path dir = base / (name + "-" + std::to_string(::getpid()));
+    // Only ever a folder of our own under the scratch base.
+    if (name.empty() || dir.parent_path() != base)
+        throw std::invalid_argument("scratch folder name: " + name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     m_path = dir.string();

@@ -53,7 +53,7 @@ QString makeTree(const QString &root)
 
 // Enters a private mount namespace (inside a user namespace when not root)
 // in which every mount is read-only. Only for a forked child.
-bool sandboxReadOnly()
+bool sandboxReadOnly(const QString &writable)
 {
     const uid_t uid = ::geteuid();
     const gid_t gid = ::getegid();
@@ -85,8 +85,8 @@ bool sandboxReadOnly()
     } attr = {0x00000001 /* MOUNT_ATTR_RDONLY */, 0, 0, 0};
     if (::syscall(SYS_mount_setattr, AT_FDCWD, "/", AT_RECURSIVE, &attr, sizeof attr) != 0)
         return false;
-    // Proof rather than trust: the root must answer that it is read-only.
-    return ::access("/", W_OK) != 0 && errno == EROFS;
+    // Proof rather than trust: a folder this user could write is now read-only.
+    return ::access(writable.toLocal8Bit().constData(), W_OK) != 0 && errno == EROFS;
 }
 
 class FolderTreeTest : public ::testing::Test
@@ -125,9 +125,9 @@ TEST(TreePathSafety, RefusesRootsAndHomeHoweverSpelt)
         {"/tmp/../..", false},
         {"/tmp/./../tmp/../..", false},
         {"/tmp/../etc/..", false},
+        {"\\\\", false},
+        {"\\\\..", false},
         {"\\", false},
-        {"\\..", false},
-        {"\", false},
         {"C:\\", false},
         {"C:/", false},
         {"c:", false},
@@ -155,8 +155,14 @@ TEST(TreePathSafety, RefusesRootsAndHomeHoweverSpelt)
 TEST(TreePathSafety, NormalFormsFollowTheFileSystemsRules)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"/..", "/"},         {"//..", "/"},    {"/./..", "/"},          {"/tmp/../..", "/"},
-        {"/tmp/a/./b/", "/tmp/a/b"}, {"c:\\x\\..\\y", "C:/y"}, {"relativ", ""}, {"", ""},
+        {"/..", "/"},
+        {"//..", "/"},
+        {"/./..", "/"},
+        {"/tmp/../..", "/"},
+        {"/tmp/a/./b/", "/tmp/a/b"},
+        {"c:\\x\\..\\y", "C:/y"},
+        {"relativ", ""},
+        {"", ""},
     };
     for (const auto &[path, normal] : cases)
         EXPECT_EQ(platform::normalTreePath(QString::fromUtf8(path)), QString::fromUtf8(normal)) << path;
@@ -205,13 +211,14 @@ TEST_F(FolderTreeTest, DeleteRefusesPathsItMustNotTouch)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (!sandboxReadOnly())
+        if (!sandboxReadOnly(dir.path()))
             ::_exit(77);
         if (!QDir::setCurrent(dir.path()))
             ::_exit(2);
-        const char *refused[] = {"",         "   ",     "pastrat", "./pastrat", ".",   "/",  "//",
-                                 "/tmp/..", "/..",     "//..",    "/./..",     "..",  "C:\\", "C:/",
-                                 "c:",      "C:\\Windows\\..", "\\"};
+        const char *refused[] = {
+            "",    "   ",  "pastrat", "./pastrat", ".",    "/",   "//", "/tmp/..",
+            "/..", "//..", "/./..",   "..",        "C:\\", "C:/", "c:", "C:\\Windows\\..",
+            "\\"};
         int accepted = 0;
         for (const char *path : refused)
             accepted += DeleteFolderTree(QString::fromUtf8(path)) ? 1 : 0;
