@@ -91,7 +91,8 @@ TEST(Ixoarchive, ExtractsOnlyAWholeArchive)
 {
     QTemporaryDir root;
     const QString fresh = root.filePath(QStringLiteral("nou/adanc"));
-    const ToolRun good = ixoarchive({QStringLiteral("--extract"), goldenPath(QStringLiteral("two.ixo")), fresh});
+    const ToolRun good =
+        ixoarchive({QStringLiteral("--extract"), goldenPath(QStringLiteral("two.ixo")), fresh});
     ASSERT_EQ(good.status, 0) << good.err.toStdString();
     EXPECT_EQ(readFile(QDir(fresh).filePath(QStringLiteral("A.dbf"))), pattern(5000, 3));
     EXPECT_EQ(QDir(fresh).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
