@@ -60,7 +60,8 @@ bool FileOps::write(QIODevice &device, const char *data, qint64 size)
     return device.write(data, size) == size;
 }
 
-bool FileOps::copyFile(const QString &from, const QString &to, bool sync)
+bool FileOps::copyFile(const QString &from, const QString &to, bool sync,
+                       const std::function<void(qint64 copied)> &step)
 {
     if (failsNow(FileOp::Copy))
         return false;
@@ -87,6 +88,8 @@ bool FileOps::copyFile(const QString &from, const QString &to, bool sync)
             break;
         }
         copied += got;
+        if (step)
+            step(copied);
     }
     ok = ok && target.flush() && (!sync || ::fsync(target.handle()) == 0);
     target.close();

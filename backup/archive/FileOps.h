@@ -30,7 +30,8 @@ public:
     bool write(QIODevice &device, const char *data, qint64 size);
     // Copies a file, replacing the target, syncs it (unless told not to: a
     // scratch copy) and checks its size.
-    bool copyFile(const QString &from, const QString &to, bool sync = true);
+    bool copyFile(const QString &from, const QString &to, bool sync = true,
+                  const std::function<void(qint64 copied)> &step = {});
     // Puts a finished QSaveFile in place (a rename: it counts as one).
     bool commit(QSaveFile &file);
     RenameResult rename(const QString &from, const QString &to);

@@ -17,7 +17,7 @@ namespace {
 
 // Small enough that a block is compressed well within the progress window's
 // quarter second, large enough that the flush markers cost nothing.
-constexpr qint64 kBlock = 512 * 1024;
+constexpr qint64 kBlock = 256 * 1024;
 constexpr qint64 kWindow = 32 * 1024;
 // The zlib header of a level-9 stream with the default 32 KiB window.
 constexpr char kHeader[2] = {'\x78', '\xDA'};
@@ -58,7 +58,7 @@ Block compressBlock(QByteArray input, QByteArray dictionary, bool last)
 bool deflateMember(QIODevice &in, qint64 size, const DeflateOutput &out, const DeflateStep &step, int threads)
 {
     if (threads <= 0)
-        threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+        threads = int(std::max(std::thread::hardware_concurrency(), 1u));
     if (!out(kHeader, 2))
         return false;
     std::deque<std::future<Block>> pending;

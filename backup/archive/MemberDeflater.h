@@ -17,7 +17,7 @@ using DeflateOutput = std::function<bool(const char *data, qint64 size)>;
 using DeflateStep = std::function<void(qint64 done)>;
 
 // Reads exactly `size` bytes from `in` (false when fewer come) and emits the
-// zlib stream. `threads` 0 means the machine's cores, at most 4.
+// zlib stream. `threads` 0 means one per core.
 bool deflateMember(QIODevice &in, qint64 size, const DeflateOutput &out, const DeflateStep &step = {},
                    int threads = 0);
 

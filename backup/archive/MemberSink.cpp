@@ -6,9 +6,16 @@
 #include <QDir>
 #include <QStorageInfo>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace backup {
+
+namespace {
+
+constexpr qint64 kWritebackStep = 8 << 20;
+
+} // namespace
 
 QString memberFileName(const QByteArray &cp1250)
 {
@@ -53,6 +60,8 @@ qint64 FolderSink::room() const
 
 bool FolderSink::begin(const QByteArray &name, qint64)
 {
+    m_written = 0;
+    m_flushed = 0;
     m_file = std::make_unique<QFile>(QDir(m_folder).filePath(memberFileName(name)));
     if (m_file->exists() || !m_ops.open(*m_file, QIODevice::WriteOnly | QIODevice::NewOnly)) {
         m_file.reset();
@@ -63,7 +72,18 @@ bool FolderSink::begin(const QByteArray &name, qint64)
 
 bool FolderSink::write(const char *data, qint64 size)
 {
-    return m_file && m_ops.write(*m_file, data, size);
+    if (!m_file || !m_ops.write(*m_file, data, size))
+        return false;
+    m_written += size;
+    // Starts the disk writes as the member grows, so the sync at its end
+    // waits for the last few megabytes only, not for a whole large table.
+    if (m_written - m_flushed >= kWritebackStep) {
+        if (!m_file->flush())
+            return false;
+        ::sync_file_range(m_file->handle(), m_flushed, m_written - m_flushed, SYNC_FILE_RANGE_WRITE);
+        m_flushed = m_written;
+    }
+    return true;
 }
 
 bool FolderSink::finish()

@@ -68,6 +68,8 @@ private:
     QString m_folder;
     FileOps &m_ops;
     std::unique_ptr<QFile> m_file;
+    qint64 m_written = 0;
+    qint64 m_flushed = 0;
 };
 
 // A cp1250 member name as the file name it becomes here.

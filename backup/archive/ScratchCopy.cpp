@@ -100,13 +100,15 @@ bool copyDataToScratch(const QString &dataFolder, const QString &scratch, FileOp
             qint64 done = 0;
             for (const ArchiveMember &member : list.members) {
                 const QString name = QFileInfo(member.path).fileName();
-                if (!ops.copyFile(member.path, QDir(scratch).filePath(name), false)) {
+                const auto step = [&](qint64 copied) {
+                    if (progress)
+                        progress(done + copied, total);
+                };
+                if (!ops.copyFile(member.path, QDir(scratch).filePath(name), false, step)) {
                     *error = QStringLiteral("nu pot copia %1").arg(name);
                     return false;
                 }
                 done += member.size;
-                if (progress)
-                    progress(done, total);
             }
         } catch (const std::exception &e) {
             *error = QString::fromStdString(e.what());
