@@ -37,6 +37,7 @@ TFadeButton *commandButton(const QString &caption, QWidget *parent)
     button->SetHotTrackColor(14141115);
     button->SetShadowColor(4601131);
     button->SetSlowDecease(true);
+    button->SetAlignment(Qt::AlignCenter);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumSize(300, 40);
     return button;
