@@ -159,7 +159,7 @@ bool FileOps::move(const QString &from, const QString &to)
         return false;
     }
     if (!remove(from)) {
-        // Part of the original may be gone already: the copy is now the only whole one, so put it
+        // Some of the original may be gone already: the copy is now the only whole one, so put it
         // back in the original's place before answering.
         if (QFileInfo::exists(from))
             platform::DeleteFolderTree(from);

@@ -117,6 +117,27 @@ private:
     Clock::time_point m_phaseStart;
 };
 
+struct Step
+{
+    bool ok = false;
+    double wall = 0;
+    double cpu = 0;
+    double gap = 0; // the longest wait between two progress updates
+};
+
+template <typename Job> Step measure(int who, BenchHost &host, Job job)
+{
+    Step step;
+    const double cpu = cpuSeconds(who);
+    const Clock::time_point start = Clock::now();
+    host.longestGap = 0;
+    step.ok = job();
+    step.wall = secondsSince(start);
+    step.cpu = cpuSeconds(who) - cpu;
+    step.gap = host.longestGap;
+    return step;
+}
+
 bool run(const QString &program, const QStringList &args)
 {
     QProcess process;
@@ -150,42 +171,23 @@ int main(int argc, char **argv)
     const QString archive = work + QStringLiteral("/copie.ixo");
     const QString tarball = work + QStringLiteral("/copie.tar.gz");
 
-    // tar first and again last, so a cold cache does not favour either side.
-    double cpu = cpuSeconds(RUSAGE_CHILDREN);
-    Clock::time_point start = Clock::now();
-    if (!run(QStringLiteral("tar"), {QStringLiteral("czf"), tarball, QStringLiteral("-C"),
-                                     host.programFolder(), QStringLiteral("Data")}))
-        return 1;
-    const double tarSave = secondsSince(start);
-    const double tarSaveCpu = cpuSeconds(RUSAGE_CHILDREN) - cpu;
-
-    cpu = cpuSeconds(RUSAGE_SELF);
-    start = Clock::now();
-    host.longestGap = 0;
-    if (!backup::SaveArchiveTo(host, archive))
-        return 1;
-    const double save = secondsSince(start);
-    const double saveCpu = cpuSeconds(RUSAGE_SELF) - cpu;
-    const double saveGap = host.longestGap;
-    const long saveRss = peakRssMiB();
-
     const QString untar = work + QStringLiteral("/untar");
     QDir().mkpath(untar);
-    cpu = cpuSeconds(RUSAGE_CHILDREN);
-    start = Clock::now();
-    if (!run(QStringLiteral("tar"), {QStringLiteral("xzf"), tarball, QStringLiteral("-C"), untar}))
+    const QString tar = QStringLiteral("tar");
+    // Each step in turn, ours right after tar's on the same warm cache.
+    const Step tarSave = measure(RUSAGE_CHILDREN, host, [&] {
+        return run(tar, {QStringLiteral("czf"), tarball, QStringLiteral("-C"), host.programFolder(),
+                         QStringLiteral("Data")});
+    });
+    const Step save = measure(RUSAGE_SELF, host, [&] { return backup::SaveArchiveTo(host, archive); });
+    const long saveRss = peakRssMiB();
+    const Step tarRestore = measure(RUSAGE_CHILDREN, host, [&] {
+        return run(tar, {QStringLiteral("xzf"), tarball, QStringLiteral("-C"), untar});
+    });
+    const Step restore =
+        measure(RUSAGE_SELF, host, [&] { return backup::restoreChosenArchive(host, archive); });
+    if (!tarSave.ok || !save.ok || !tarRestore.ok || !restore.ok)
         return 1;
-    const double tarRestore = secondsSince(start);
-    const double tarRestoreCpu = cpuSeconds(RUSAGE_CHILDREN) - cpu;
-
-    cpu = cpuSeconds(RUSAGE_SELF);
-    start = Clock::now();
-    host.longestGap = 0;
-    if (!backup::restoreChosenArchive(host, archive))
-        return 1;
-    const double restore = secondsSince(start);
-    const double restoreCpu = cpuSeconds(RUSAGE_SELF) - cpu;
-    const double restoreGap = host.longestGap;
 
     const qint64 archiveBytes = QFileInfo(archive).size();
     const qint64 tarBytes = QFileInfo(tarball).size();
@@ -194,16 +196,16 @@ int main(int argc, char **argv)
                 archiveBytes / 1048576.0, double(archiveBytes) / double(dataBytes),
                 double(archiveBytes) / double(tarBytes));
     std::printf(".tar.gz              %10.1f MiB\n", tarBytes / 1048576.0);
-    std::printf("save                 %10.2f s    tar czf %.2f s   ratio %.2f\n", save, tarSave,
-                save / tarSave);
-    std::printf("restore (chosen)     %10.2f s    tar xzf %.2f s   ratio %.2f\n", restore, tarRestore,
-                restore / tarRestore);
+    std::printf("save                 %10.2f s    tar czf %.2f s   ratio %.2f\n", save.wall, tarSave.wall,
+                save.wall / tarSave.wall);
+    std::printf("restore (chosen)     %10.2f s    tar xzf %.2f s   ratio %.2f\n", restore.wall,
+                tarRestore.wall, restore.wall / tarRestore.wall);
     std::printf("cpu time             save %.2f s (tar czf %.2f s), restore %.2f s (tar xzf %.2f s)\n",
-                saveCpu, tarSaveCpu, restoreCpu, tarRestoreCpu);
+                save.cpu, tarSave.cpu, restore.cpu, tarRestore.cpu);
     std::printf("threads              %u cores; load average at the end: %s\n",
                 std::thread::hardware_concurrency(), qPrintable(QString::fromLatin1(loadAverage())));
-    std::printf("longest progress gap %10.0f ms (save) %.0f ms (restore)\n", saveGap * 1000,
-                restoreGap * 1000);
+    std::printf("longest progress gap %10.0f ms (save) %.0f ms (restore)\n", save.gap * 1000,
+                restore.gap * 1000);
     std::printf("steps                %s\n", qPrintable(host.phases));
     std::printf("peak memory          %10ld MiB after the save, %ld MiB after the restore\n", saveRss,
                 peakRssMiB());

@@ -283,16 +283,6 @@ void ScriptedHost::progressStop()
 
 namespace {
 
-platform::DbfField field(const char *name, char type, int length, int decimals = 0)
-{
-    platform::DbfField f;
-    f.name = name;
-    f.type = type;
-    f.length = length;
-    f.decimals = decimals;
-    return f;
-}
-
 void setIndexFlag(const QString &path)
 {
     QFile file(path);
@@ -310,8 +300,8 @@ void fillDataFolder(const QString &folder)
     int seed = 1;
     for (const char *table : tables) {
         const QString path = QDir(folder).filePath(QString::fromLatin1(table));
-        const std::vector<platform::DbfField> fields = {field("ID", 'N', 10), field("NUME", 'C', 40),
-                                                        field("SUMA", 'N', 12, 2)};
+        const std::vector<platform::DbfField> fields = {
+            {"ID", 'N', 10, 0, 0}, {"NUME", 'C', 40, 0, 0}, {"SUMA", 'N', 12, 2, 0}};
         platform::DbfTable::create(path.toStdString(), fields);
         {
             auto t = platform::DbfTable::open(path.toStdString());
