@@ -31,6 +31,13 @@ class ProgressShown
 public:
     ProgressShown(BackupHost &host, const QString &descr) : m_host(host) { m_host.progressStart(descr); }
     ~ProgressShown() { stop(); }
+    // The next step under a caption of its own, as a window hidden and shown again.
+    void restart(const QString &descr)
+    {
+        stop();
+        m_host.progressStart(descr);
+        m_shown = true;
+    }
     ProgressShown(const ProgressShown &) = delete;
     ProgressShown &operator=(const ProgressShown &) = delete;
     void stop()
@@ -205,7 +212,7 @@ SaveOutcome saveArchive(BackupHost &host, const QString &path)
             return copyDataToScratch(host.dataFolder(), scratch->path(), ops, progressOf(host), &why);
         }))
         return SaveOutcome::Failed;
-    host.progressStart(texts::kSalvez);
+    shown.restart(texts::kSalvez);
     const bool written = host.runLong([&]() {
         const MemberList list = listMembers(scratch->path());
         if (!list.ok || list.members.isEmpty())

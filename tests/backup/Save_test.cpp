@@ -46,6 +46,17 @@ TEST(ArchiveWriter, WritesTheSampleByteForByte)
     EXPECT_EQ(out.data().toHex(), readFile(goldenPath(QStringLiteral("sample.ixo"))).toHex());
 }
 
+TEST(ArchiveWriter, ARealWriteErrorFailsTheWrite)
+{
+    QTemporaryDir folder;
+    writeFile(folder.filePath(QStringLiteral("A.dbf")), pattern(100000, 1));
+    QFile full(QStringLiteral("/dev/full"));
+    ASSERT_TRUE(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    QString error;
+    EXPECT_FALSE(writeArchive(listMembers(folder.path()).members, full, FileOps::system(), {}, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
 TEST(ArchiveWriter, LargeMembersAreOneStreamWhateverTheThreads)
 {
     // Several compression blocks, one of them all zeros, the last one short.
