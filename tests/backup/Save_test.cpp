@@ -8,11 +8,13 @@
 #include "backup/archive/MemberDeflater.h"
 #include "backup/archive/MemberSink.h"
 #include "backup/service/SaveRestore.h"
+#include "platform/dbase/DbfTable.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -215,4 +217,27 @@ TEST(Save, NoScratchFolderAndNothingToSave)
     EXPECT_FALSE(SaveArchiveTo(empty, QDir(empty.cale).filePath(QStringLiteral("a.ixo"))));
     EXPECT_FALSE(QFileInfo::exists(QDir(empty.cale).filePath(QStringLiteral("a.ixo")))) << "no count of 0";
     EXPECT_TRUE(scratchFolders(empty.temp).isEmpty());
+}
+
+TEST(Save, ACommitOfAnotherWorkstationIsWhollyInTheArchiveOrNotAtAll)
+{
+    ScriptedHost host;
+    for (const char *table : {"Oameni.dbf", "Facturi.dbf"})
+        platform::DbfTable::create(QDir(host.data).filePath(QString::fromLatin1(table)).toStdString(),
+                                   {{"ID", 'N', 10, 0, 0}, {"NUME", 'C', 20, 0, 0}});
+    QProcess worker;
+    worker.start(QStringLiteral(COMMIT_WORKER), {host.data, QStringLiteral("400")});
+    ASSERT_TRUE(worker.waitForStarted());
+    int saves = 0;
+    do {
+        const QString path = QDir(host.cale).filePath(QStringLiteral("s%1.ixo").arg(saves++));
+        ASSERT_TRUE(SaveArchiveTo(host, path));
+        QMap<QByteArray, quint32> rows;
+        for (const MemorySink::Member &m : readMembers(path))
+            rows.insert(m.name, platform::DbfTable::fromBytes(m.data.toStdString())->recordCount());
+        EXPECT_EQ(rows.value("Oameni.dbf"), rows.value("Facturi.dbf")) << "save " << saves;
+    } while (worker.state() != QProcess::NotRunning && saves < 200);
+    worker.waitForFinished(60000);
+    EXPECT_EQ(worker.exitCode(), 0) << worker.readAllStandardError().toStdString();
+    EXPECT_GT(saves, 1);
 }
