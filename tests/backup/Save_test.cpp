@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace backup;
 using namespace backuptest;
 
@@ -168,6 +170,23 @@ TEST(Save, EveryFailureKeepsTheOldArchiveAndLeavesNoPartialFile)
         ASSERT_FALSE(host.messages.isEmpty());
         EXPECT_NE(host.messages.last(), QStringLiteral("Informatie / \rSalvare incheiata cu succes !"));
     }
+}
+
+TEST(Save, AnUnreadableTableFailsTheSave)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    ScriptedHost host;
+    fillDataFolder(host.data);
+    const QString locked = QDir(host.data).filePath(QStringLiteral("Plati.dbf"));
+    QFile::setPermissions(locked, {});
+    const QString path = QDir(host.cale).filePath(QStringLiteral("a.ixo"));
+    EXPECT_FALSE(SaveArchiveTo(host, path));
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(QDir(host.cale).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(scratchFolders(host.temp).isEmpty());
+    EXPECT_FALSE(host.progressShown);
 }
 
 TEST(Save, OnDemandAsksBeforeReplacingAndReportsOnlyAfterTheCommit)
