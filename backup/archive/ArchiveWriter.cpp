@@ -1,5 +1,8 @@
 #include "backup/archive/ArchiveWriter.h"
 
+#include "platform/sql/DbfJournal.h"
+#include "platform/sql/FolderLock.h"
+
 #include "backup/archive/FileOps.h"
 #include "backup/archive/MemberDeflater.h"
 #include "backup/archive/MemberName.h"
@@ -40,6 +43,10 @@ MemberList listMembers(const QString &folder)
         dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QFileInfo &info : entries) {
         if (info.isSymLink() || !info.isFile() || info.size() == 0)
+            continue;
+        // The data layer's own lock and journal belong to the live folder, never to a copy of it.
+        if (info.fileName() == QLatin1String(platform::FolderLock::fileName) ||
+            info.fileName() == QLatin1String(platform::DbfJournal::fileName))
             continue;
         bool ok = false;
         const QByteArray name =

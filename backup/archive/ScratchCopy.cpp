@@ -44,6 +44,19 @@ private:
     int m_fd;
 };
 
+// SHARED on the data folder for as long as it lives.
+class ReadHold
+{
+public:
+    explicit ReadHold(platform::FolderLock &lock) : m_lock(lock) { m_lock.beginRead(); }
+    ~ReadHold() { m_lock.endRead(); }
+    ReadHold(const ReadHold &) = delete;
+    ReadHold &operator=(const ReadHold &) = delete;
+
+private:
+    platform::FolderLock &m_lock;
+};
+
 bool indexFlagClear(const QString &path)
 {
     QFile file(path);
@@ -77,11 +90,14 @@ bool copyDataToScratch(const QString &dataFolder, const QString &scratch, FileOp
             return false;
         }
         try {
-            const platform::FolderLock lock(folder.fd());
-            if (recover) {
-                platform::DbfJournal::recover(dataFolder.toStdString(), folder.fd());
-            } else if (QFileInfo::exists(
-                           QDir(dataFolder).filePath(QString::fromLatin1(platform::DbfJournal::fileName)))) {
+            // One read of the whole folder under SHARED: no commit of any workstation is half
+            // in the copy, and a crashed one is rolled back first (unless asked not to touch it).
+            platform::FolderLock lock(dataFolder.toStdString(), folder.fd());
+            if (recover)
+                lock.setHotJournalHandler(
+                    [&] { platform::DbfJournal::recover(dataFolder.toStdString(), folder.fd()); });
+            const ReadHold reading(lock);
+            if (QFileInfo::exists(QDir(dataFolder).filePath(QString::fromLatin1(platform::DbfJournal::fileName)))) {
                 *error = QStringLiteral("%1 are o scriere neterminata").arg(dataFolder);
                 return false;
             }

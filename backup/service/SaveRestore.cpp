@@ -60,28 +60,40 @@ public:
     explicit DataFolderLock(const QString &folder)
         : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
-        if (m_fd >= 0) {
-            try {
-                m_lock.emplace(m_fd);
-            } catch (const std::exception &) {
-                ::close(m_fd);
-                m_fd = -1;
-            }
+        if (m_fd < 0)
+            return;
+        try {
+            m_lock.emplace(QFile::encodeName(folder).toStdString(), m_fd);
+            m_lock->beginWrite();
+            m_writing = true;
+            // Files are replaced: every other connection finds them anew at its next read.
+            m_exclusive.emplace(*m_lock, true);
+        } catch (const std::exception &) {
+            release();
         }
     }
-    ~DataFolderLock()
+    ~DataFolderLock() { release(); }
+    DataFolderLock(const DataFolderLock &) = delete;
+    DataFolderLock &operator=(const DataFolderLock &) = delete;
+    bool held() const { return m_exclusive.has_value(); }
+
+private:
+    void release()
     {
+        m_exclusive.reset();
+        if (m_writing)
+            m_lock->endWrite();
+        m_writing = false;
         m_lock.reset();
         if (m_fd >= 0)
             ::close(m_fd);
+        m_fd = -1;
     }
-    DataFolderLock(const DataFolderLock &) = delete;
-    DataFolderLock &operator=(const DataFolderLock &) = delete;
-    bool held() const { return m_lock.has_value(); }
 
-private:
     int m_fd;
+    bool m_writing = false;
     std::optional<platform::FolderLock> m_lock;
+    std::optional<platform::FolderLock::ExclusiveScope> m_exclusive;
 };
 
 Progress progressOf(BackupHost &host)
