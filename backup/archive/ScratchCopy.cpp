@@ -97,7 +97,8 @@ bool copyDataToScratch(const QString &dataFolder, const QString &scratch, FileOp
                 lock.setHotJournalHandler(
                     [&] { platform::DbfJournal::recover(dataFolder.toStdString(), folder.fd()); });
             const ReadHold reading(lock);
-            if (QFileInfo::exists(QDir(dataFolder).filePath(QString::fromLatin1(platform::DbfJournal::fileName)))) {
+            if (QFileInfo::exists(
+                    QDir(dataFolder).filePath(QString::fromLatin1(platform::DbfJournal::fileName)))) {
                 *error = QStringLiteral("%1 are o scriere neterminata").arg(dataFolder);
                 return false;
             }

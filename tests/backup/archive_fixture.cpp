@@ -1,5 +1,7 @@
 #include "archive_fixture.h"
 
+#include "platform/sql/FolderLock.h"
+
 #include "platform/dbase/DbfTable.h"
 
 #include <QCryptographicHash>
@@ -211,6 +213,9 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
     while (it.hasNext()) {
         it.next();
         const QString relative = base.relativeFilePath(it.filePath());
+        // The data layer's lock file appears wherever a folder was locked; it holds no data.
+        if (it.fileName() == QLatin1String(platform::FolderLock::fileName))
+            continue;
         files.insert(relative, it.fileInfo().isDir() ? QByteArray("<dir>") : readFile(it.filePath()));
     }
     return files;
