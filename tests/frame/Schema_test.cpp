@@ -299,9 +299,8 @@ protected:
     std::unique_ptr<Services> services;
 };
 
-// The data layer refuses a pack while any other process has the folder's
-// tables open; once a pack waits for idle connections instead, this runs.
-TEST_F(PackTest, DISABLED_APackRunsBesideAnIdleConnection)
+// Another workstation merely sitting at its menu does not stop the pack.
+TEST_F(PackTest, APackRunsBesideAnIdleConnection)
 {
     const qint64 before = QFileInfo(folders.OameniPath).size();
     Workstation other("connect", folders.DataFolder);
