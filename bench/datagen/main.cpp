@@ -4,6 +4,7 @@
 // Deterministic: the same arguments give the same bytes.
 #include "bench/datagen/BulkAppender.h"
 #include "bench/datagen/Layouts.h"
+#include "frame/core/Schema.h"
 #include "platform/ini/IniFile.h"
 
 #include <chrono>
@@ -295,6 +296,8 @@ private:
             {"NRC", m_receiptId + 1}};
         for (const auto &[key, value] : counters)
             ini.write(QStringLiteral("INDEX"), QString::fromLatin1(key), QString::number(value));
+        // The folder is one of the current program: no upgrade step is due at its first start.
+        ini.write(QStringLiteral("CONST"), QStringLiteral("UPGRADEV"), QString::number(frame::SchemaVersion));
     }
 
     std::string m_folder;
