@@ -1,0 +1,137 @@
+#include "backup/archive/ScratchCopy.h"
+
+#include "backup/archive/ArchiveWriter.h"
+#include "backup/archive/FileOps.h"
+#include "platform/dbase/DbfTable.h"
+#include "platform/dbase/DbfTypes.h"
+#include "platform/sql/DbfJournal.h"
+#include "platform/sql/FolderLock.h"
+#include "platform/sql/SqlError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace backup {
+
+namespace {
+
+// Byte 28 of a dBASE header: the production-index flag.
+constexpr qint64 kIndexFlagOffset = 28;
+
+// The folder kept open for its lock while the copy runs.
+class FolderHandle
+{
+public:
+    explicit FolderHandle(const QString &path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~FolderHandle()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderHandle(const FolderHandle &) = delete;
+    FolderHandle &operator=(const FolderHandle &) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+bool indexFlagClear(const QString &path)
+{
+    QFile file(path);
+    if (file.size() <= kIndexFlagOffset)
+        return true; // too short for a header: archived as it is
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(kIndexFlagOffset))
+        return false;
+    char flag = 1;
+    return file.read(&flag, 1) == 1 && flag == 0;
+}
+
+} // namespace
+
+std::unique_ptr<QTemporaryDir> makeScratchFolder(const QString &parent, const QString &prefix)
+{
+    if (parent.isEmpty() || !QDir().mkpath(parent))
+        return nullptr;
+    auto folder = std::make_unique<QTemporaryDir>(QDir(parent).filePath(prefix + QStringLiteral("-XXXXXX")));
+    if (!folder->isValid())
+        return nullptr;
+    return folder;
+}
+
+bool copyDataToScratch(const QString &dataFolder, const QString &scratch, FileOps &ops,
+                       const Progress &progress, QString *error, bool recover)
+{
+    {
+        const FolderHandle folder(dataFolder);
+        if (folder.fd() < 0) {
+            *error = QStringLiteral("nu pot deschide %1").arg(dataFolder);
+            return false;
+        }
+        try {
+            const platform::FolderLock lock(folder.fd());
+            if (recover) {
+                platform::DbfJournal::recover(dataFolder.toStdString(), folder.fd());
+            } else if (QFileInfo::exists(
+                           QDir(dataFolder).filePath(QString::fromLatin1(platform::DbfJournal::fileName)))) {
+                *error = QStringLiteral("%1 are o scriere neterminata").arg(dataFolder);
+                return false;
+            }
+            const MemberList list = listMembers(dataFolder);
+            if (!list.ok) {
+                *error = list.error;
+                return false;
+            }
+            if (list.members.isEmpty()) {
+                *error = QStringLiteral("nu sunt date de salvat");
+                return false;
+            }
+            qint64 total = 0;
+            for (const ArchiveMember &member : list.members)
+                total += member.size;
+            qint64 done = 0;
+            for (const ArchiveMember &member : list.members) {
+                const QString name = QFileInfo(member.path).fileName();
+                const auto step = [&](qint64 copied) {
+                    if (progress)
+                        progress(done + copied, total);
+                };
+                if (!ops.copyFile(member.path, QDir(scratch).filePath(name), false, step)) {
+                    *error = QStringLiteral("nu pot copia %1").arg(name);
+                    return false;
+                }
+                done += member.size;
+            }
+        } catch (const std::exception &e) {
+            *error = QString::fromStdString(e.what());
+            return false;
+        }
+    }
+    const QFileInfoList copies = QDir(scratch).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo &copy : copies) {
+        if (copy.suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) != 0)
+            continue;
+        try {
+            platform::dbfClearProductionIndex(copy.filePath().toStdString());
+        } catch (const platform::DbfError &) {
+            // Too short for a header: such a file is archived as it is.
+        }
+        // The drop leaves alone a file it cannot write; that copy would
+        // restore as a table asking for an index it does not have.
+        if (!indexFlagClear(copy.filePath())) {
+            *error = QStringLiteral("nu pot pregati %1").arg(copy.fileName());
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace backup

@@ -1,0 +1,63 @@
+#include "backup/service/CloseBackup.h"
+
+#include "backup/archive/FileOps.h"
+#include "backup/service/BackupHost.h"
+#include "backup/service/SaveRestore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+namespace backup {
+
+namespace {
+
+// A unique probe: a user's file of any name in that folder stays as it was.
+bool folderTakesFiles(const QString &folder)
+{
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("Test-XXXXXX.txt")));
+    return probe.open();
+}
+
+} // namespace
+
+CloseAnswer closeTimeBackup(BackupHost &host)
+{
+    const QString folder = host.caleSalvari();
+    if (folder == QLatin1String("-"))
+        return CloseAnswer::Quit;
+    // The automatic backup is for local data only; the text is compared as is.
+    if (host.dataFolder() != host.localDataFolder())
+        return CloseAnswer::Quit;
+    if (folder.isEmpty() || !folderTakesFiles(folder))
+        return CloseAnswer::Quit;
+    const QString base = QDir(folder).filePath(host.today().toString(QStringLiteral("dd.MM.yyyy")));
+    if (host.mesaj(QStringLiteral("Salvare Automata"),
+                   QStringLiteral("\rDoriti sa facem o copie la datele de azi?"), KindConfirmare,
+                   ButtonDa | ButtonNu) != kResultDa)
+        return CloseAnswer::Quit;
+    QString path;
+    for (int n = 0;; ++n) {
+        path = base + QLatin1Char('_') + QString::number(n) + QStringLiteral(".ixo");
+        if (!QFileInfo::exists(path))
+            break;
+    }
+    if (!SaveArchiveTo(host, path)) {
+        host.mesaj(QStringLiteral("Salvare automata"), QStringLiteral("\rEroare la salvare!"), KindEroare,
+                   ButtonOK);
+        return CloseAnswer::StayOpen;
+    }
+    if (host.netExecute && host.mesaj(texts::kCopieLaDistanta, texts::kTransmiteti, KindConfirmare,
+                                      ButtonDa | ButtonNu) == kResultDa) {
+        const QString copy = host.freeTempName(QStringLiteral("Sav"), QStringLiteral("ixo"));
+        if (copy.isEmpty() || !host.fileOps().copyFile(path, copy)) {
+            host.mesaj(QStringLiteral("Salvare pe server"), QStringLiteral("\rSalvarea nu s-a facut!"),
+                       KindEroare, ButtonOK);
+            return CloseAnswer::Quit;
+        }
+        host.netExecute(copy);
+    }
+    return CloseAnswer::Quit;
+}
+
+} // namespace backup

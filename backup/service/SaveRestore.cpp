@@ -1,0 +1,377 @@
+#include "backup/service/SaveRestore.h"
+
+#include "backup/archive/ArchiveReader.h"
+#include "backup/archive/ArchiveWriter.h"
+#include "backup/archive/ByteSource.h"
+#include "backup/archive/FileOps.h"
+#include "backup/archive/MemberSink.h"
+#include "backup/archive/ScratchCopy.h"
+#include "backup/service/BackupHost.h"
+#include "platform/sql/FolderLock.h"
+#include "platform/system/FolderTree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
+
+namespace backup {
+
+namespace {
+
+// Hides the progress window on every way out, so no failure leaves it shown
+// or the form disabled.
+class ProgressShown
+{
+public:
+    ProgressShown(BackupHost &host, const QString &descr) : m_host(host) { m_host.progressStart(descr); }
+    ~ProgressShown() { stop(); }
+    // The next step under a caption of its own, as a window hidden and shown again.
+    void restart(const QString &descr)
+    {
+        stop();
+        m_host.progressStart(descr);
+        m_shown = true;
+    }
+    ProgressShown(const ProgressShown &) = delete;
+    ProgressShown &operator=(const ProgressShown &) = delete;
+    void stop()
+    {
+        if (m_shown)
+            m_host.progressStop();
+        m_shown = false;
+    }
+
+private:
+    BackupHost &m_host;
+    bool m_shown = true;
+};
+
+// The data folder held open and locked against every workstation's commits
+// while its files are swapped.
+class DataFolderLock
+{
+public:
+    explicit DataFolderLock(const QString &folder)
+        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_fd >= 0) {
+            try {
+                m_lock.emplace(m_fd);
+            } catch (const std::exception &) {
+                ::close(m_fd);
+                m_fd = -1;
+            }
+        }
+    }
+    ~DataFolderLock()
+    {
+        m_lock.reset();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    DataFolderLock(const DataFolderLock &) = delete;
+    DataFolderLock &operator=(const DataFolderLock &) = delete;
+    bool held() const { return m_lock.has_value(); }
+
+private:
+    int m_fd;
+    std::optional<platform::FolderLock> m_lock;
+};
+
+Progress progressOf(BackupHost &host)
+{
+    return [&host](qint64 done, qint64 total) { host.progressPosition(done, total); };
+}
+
+QString dataBak(BackupHost &host)
+{
+    return QDir(host.programFolder()).filePath(QStringLiteral("DataBAK"));
+}
+
+// The archive read into the scratch folder. False when any member failed,
+// or when not one non-empty file came out.
+bool unpackToScratch(BackupHost &host, const QString &archive, const QString &scratch,
+                     QList<ArchiveMemberInfo> *members)
+{
+    FileOps &ops = host.fileOps();
+    return host.runLong([&]() {
+        FileSource source(archive);
+        if (!source.open(ops))
+            return false;
+        FolderSink sink(scratch, ops);
+        ReadOptions options;
+        options.cap = host.unpackCap();
+        options.progress = progressOf(host);
+        const ReadResult read = readArchive(source, sink, options);
+        if (!read.ok)
+            return false;
+        *members = read.members;
+        const MemberList unpacked = listMembers(scratch);
+        return unpacked.ok && !unpacked.members.isEmpty();
+    });
+}
+
+// The unpacked files moved into `staging` (on the data folder's volume),
+// their sizes checked against the archive and made durable.
+bool stageFiles(FileOps &ops, const QString &scratch, const QString &staging,
+                const QList<ArchiveMemberInfo> &members)
+{
+    for (const ArchiveMemberInfo &member : members) {
+        const QString name = memberFileName(member.name);
+        const QString target = QDir(staging).filePath(name);
+        if (!ops.move(QDir(scratch).filePath(name), target) || QFileInfo(target).size() != member.size)
+            return false;
+    }
+    return syncPath(staging);
+}
+
+// A probe that the archive at `file` can be replaced: the file opens for
+// writing (without being changed) and its folder takes a new file.
+bool replaceable(FileOps &ops, const QString &file)
+{
+    QFile existing(file);
+    if (!ops.open(existing, QIODevice::ReadWrite))
+        return false;
+    existing.close();
+    QTemporaryFile probe(QFileInfo(file).absolutePath() + QStringLiteral("/KWP-XXXXXX"));
+    return ops.open(probe, QIODevice::ReadWrite);
+}
+
+// The fetched road's swap, under the data folder's lock: the data files set
+// aside in DataBAK, the staged files renamed into place. Any failure puts
+// back what was moved, so the data folder is as it was.
+bool swapInFiles(FileOps &ops, const QString &data, const QString &bak, const QString &staging,
+                 const QList<ArchiveMemberInfo> &members)
+{
+    const DataFolderLock lock(data);
+    if (!lock.held())
+        return false;
+    const MemberList current = listMembers(data);
+    if (!current.ok)
+        return false;
+    QStringList setAside;
+    auto putBack = [&]() {
+        for (const QString &name : std::as_const(setAside))
+            ops.move(QDir(bak).filePath(name), QDir(data).filePath(name));
+    };
+    for (const ArchiveMember &member : current.members) {
+        const QString name = QFileInfo(member.path).fileName();
+        if (!ops.move(member.path, QDir(bak).filePath(name))) {
+            putBack();
+            return false;
+        }
+        setAside.append(name);
+    }
+    // An empty file of the data folder that a restored one replaces comes
+    // back empty if the restore is undone.
+    QStringList placed;
+    QStringList emptiedOver;
+    for (const ArchiveMemberInfo &member : std::as_const(members)) {
+        const QString name = memberFileName(member.name);
+        const QString target = QDir(data).filePath(name);
+        if (QFileInfo::exists(target))
+            emptiedOver.append(name);
+        if (!ops.move(QDir(staging).filePath(name), target)) {
+            for (const QString &done : std::as_const(placed))
+                QFile::remove(QDir(data).filePath(done));
+            for (const QString &empty : std::as_const(emptiedOver)) {
+                QFile restored(QDir(data).filePath(empty));
+                if (!restored.exists())
+                    restored.open(QIODevice::WriteOnly);
+            }
+            putBack();
+            return false;
+        }
+        placed.append(name);
+    }
+    syncPath(data);
+    syncPath(bak);
+    return true;
+}
+
+} // namespace
+
+SaveOutcome saveArchive(BackupHost &host, const QString &path)
+{
+    FileOps &ops = host.fileOps();
+    const std::unique_ptr<QTemporaryDir> scratch =
+        makeScratchFolder(host.tempFolder(), QStringLiteral("KWZ"));
+    if (!scratch) {
+        host.mesaj(texts::kSalvare, texts::kNuPotScrieSave, KindEroare, ButtonOK);
+        return SaveOutcome::NoScratch;
+    }
+    ProgressShown shown(host, texts::kPregatesc);
+    QString why;
+    if (!host.runLong([&]() {
+            return copyDataToScratch(host.dataFolder(), scratch->path(), ops, progressOf(host), &why);
+        }))
+        return SaveOutcome::Failed;
+    shown.restart(texts::kSalvez);
+    const bool written = host.runLong([&]() {
+        const MemberList list = listMembers(scratch->path());
+        if (!list.ok || list.members.isEmpty())
+            return false;
+        return writeArchiveFile(list.members, path, ops, progressOf(host), &why);
+    });
+    return written ? SaveOutcome::Saved : SaveOutcome::Failed;
+}
+
+bool SaveArchiveTo(BackupHost &host, const QString &path)
+{
+    return saveArchive(host, path) == SaveOutcome::Saved;
+}
+
+void saveOnDemand(BackupHost &host, const QString &file, const std::function<void()> &closeForm)
+{
+    if (file.isEmpty())
+        return;
+    if (QFileInfo::exists(file)) {
+        if (host.mesaj(QStringLiteral("Atentionare"),
+                       QStringLiteral("Vreti sa inlocuiti salvarea ") + file + QLatin1Char('?'), KindAtentie,
+                       ButtonDa | ButtonNu) != kResultDa)
+            return;
+        if (!replaceable(host.fileOps(), file)) {
+            host.mesaj(texts::kSalvare,
+                       QStringLiteral("Fisierul ") + file + QStringLiteral(" nu poate fi sters?"), KindEroare,
+                       ButtonOK);
+            return;
+        }
+    }
+    const SaveOutcome outcome = saveArchive(host, file);
+    if (outcome == SaveOutcome::Failed)
+        host.mesaj(texts::kSalvare, texts::kNuPotScrieSave, KindEroare, ButtonOK);
+    if (outcome != SaveOutcome::Saved)
+        return;
+    if (closeForm)
+        closeForm();
+    host.mesaj(QStringLiteral("Informatie"), QStringLiteral("\rSalvare incheiata cu succes !"),
+               KindInformatie, ButtonOK);
+    if (host.netExecute && host.mesaj(texts::kCopieLaDistanta, texts::kTransmiteti, KindConfirmare,
+                                      ButtonDa | ButtonNu) == kResultDa)
+        host.netExecute(file);
+}
+
+bool restoreChosenArchive(BackupHost &host, const QString &file)
+{
+    if (file.isEmpty())
+        return false;
+    if (!QFileInfo(file).isFile()) {
+        host.mesaj(QStringLiteral("Eroare"),
+                   QStringLiteral("Salvarea ") + file + QStringLiteral(" nu exista !"), KindEroare, ButtonOK);
+        return false;
+    }
+    const std::unique_ptr<QTemporaryDir> scratch =
+        makeScratchFolder(host.tempFolder(), QStringLiteral("KWZ"));
+    if (!scratch) {
+        host.mesaj(QStringLiteral("Salvare date"), texts::kNuPotScrieRestore, KindEroare, ButtonOK);
+        return false;
+    }
+    auto failed = [&]() {
+        host.mesaj(texts::kRestaurareDate, texts::kRestaurareEsuata, KindEroare, ButtonOK);
+        return false;
+    };
+    QList<ArchiveMemberInfo> members;
+    {
+        ProgressShown shown(host, texts::kDesfac);
+        if (!unpackToScratch(host, file, scratch->path(), &members))
+            return failed();
+    }
+
+    FileOps &ops = host.fileOps();
+    const QString data = QDir::cleanPath(host.dataFolder());
+    const QString bak = dataBak(host);
+    host.closeDatabase();
+
+    // The new folder is built beside the data folder, on its volume, and only
+    // then swapped in by two renames.
+    const std::unique_ptr<QTemporaryDir> staging = makeScratchFolder(
+        QFileInfo(data).absolutePath(), QFileInfo(data).fileName() + QStringLiteral("-KWY"));
+    if (!staging || !stageFiles(ops, scratch->path(), staging->path(), members))
+        return failed();
+    QFile::setPermissions(staging->path(), QFileInfo(data).permissions());
+
+    {
+        const DataFolderLock lock(data);
+        if (!lock.held())
+            return failed();
+        // The previous DataBAK goes only once the new data is in place.
+        std::unique_ptr<QTemporaryDir> oldBak;
+        if (QFileInfo::exists(bak)) {
+            oldBak = makeScratchFolder(host.programFolder(), QStringLiteral("DataBAK-KWV"));
+            if (!oldBak || !ops.move(bak, QDir(oldBak->path()).filePath(QStringLiteral("DataBAK"))))
+                return failed();
+        }
+        auto putBackOldBak = [&]() {
+            if (oldBak)
+                ops.move(QDir(oldBak->path()).filePath(QStringLiteral("DataBAK")), bak);
+        };
+        if (!ops.move(data, bak)) {
+            putBackOldBak();
+            return failed();
+        }
+        if (!ops.move(staging->path(), data)) {
+            ops.move(bak, data);
+            putBackOldBak();
+            return failed();
+        }
+        syncPath(QFileInfo(data).absolutePath());
+    }
+    staging->setAutoRemove(false);
+
+    host.mesaj(QStringLiteral("Informatie"), texts::kRestaurareReusita, KindInformatie, ButtonOK);
+    host.requestQuit();
+    return true;
+}
+
+bool RestoreArchive(BackupHost &host, const QString &path)
+{
+    const std::unique_ptr<QTemporaryDir> scratch =
+        makeScratchFolder(host.tempFolder(), QStringLiteral("KWX"));
+    if (!scratch) {
+        host.mesaj(QStringLiteral("Incarcare date"), QLatin1Char('\r') + texts::kNuPotScrieRestore,
+                   KindEroare, ButtonOK);
+        return false;
+    }
+    ProgressShown shown(host, texts::kDesfac);
+    auto failed = [&]() {
+        shown.stop();
+        host.mesaj(texts::kRestaurareDate, texts::kRestaurareEsuata, KindEroare, ButtonOK);
+        return false;
+    };
+    QList<ArchiveMemberInfo> members;
+    if (!unpackToScratch(host, path, scratch->path(), &members))
+        return failed();
+
+    FileOps &ops = host.fileOps();
+    const QString data = QDir::cleanPath(host.dataFolder());
+    const QString bak = dataBak(host);
+    host.closeDatabase();
+
+    const std::unique_ptr<QTemporaryDir> staging = makeScratchFolder(data, QStringLiteral("KWY"));
+    if (!staging || !stageFiles(ops, scratch->path(), staging->path(), members))
+        return failed();
+
+    // DataBAK keeps its subfolders; its files make room for this data.
+    if (!QDir().mkpath(bak))
+        return failed();
+    const QFileInfoList stale = QDir(bak).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &file : stale) {
+        // A stale file left there would stand in DataBAK as if it were part of this data.
+        if (!ops.remove(file.filePath()))
+            return failed();
+    }
+
+    if (!swapInFiles(ops, data, bak, staging->path(), members))
+        return failed();
+    shown.stop();
+    host.mesaj(QStringLiteral("Informatie"), texts::kRestaurareReusita, KindInformatie, ButtonOK);
+    return true;
+}
+
+} // namespace backup

@@ -1,0 +1,58 @@
+// The save of the data folder to an archive and the two restores, each a
+// plain function over the program's services (BackupHost), with the backup
+// form's texts.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace backup {
+
+class BackupHost;
+
+// The Romanian texts of the backup and restore.
+namespace texts {
+inline const QString kSalvare = QStringLiteral("Salvare");
+inline const QString kNuPotScrieSave = QStringLiteral("Nu pot scrie pe harddisk!!");
+inline const QString kNuPotScrieRestore = QStringLiteral("Nu pot scrie pe harddisk!");
+inline const QString kRestaurareDate = QStringLiteral("Restaurare date");
+inline const QString kRestaurareEsuata = QStringLiteral("Restaurare esuata!");
+inline const QString kRestaurareReusita =
+    QStringLiteral("Restaurare incheiata cu succes !\r\nVa rog sa porniti programul din nou !");
+inline const QString kPregatesc = QStringLiteral("Pregatesc datele...");
+inline const QString kSalvez = QStringLiteral("Salvez datele...");
+inline const QString kDesfac = QStringLiteral("Desfac baza de date...");
+inline const QString kCopieLaDistanta = QStringLiteral("Copie la Distanta");
+inline const QString kTransmiteti = QStringLiteral("\rDoriti sa transmiteti salvarea si pe Server?");
+} // namespace texts
+
+enum class SaveOutcome {
+    Saved,
+    NoScratch, // no scratch folder could be made: the message is shown already
+    Failed,    // copy, index drop, write or commit failed; nothing was written
+};
+
+// TForm21.SaveArchiveTo without its closing message: copies the data folder to
+// a scratch folder and writes the archive to `path` through a QSaveFile, so
+// the file there is replaced only by a complete archive.
+SaveOutcome saveArchive(BackupHost &host, const QString &path);
+
+// TForm21.SaveArchiveTo: true when the archive was written.
+bool SaveArchiveTo(BackupHost &host, const QString &path);
+
+// TForm21.BitBtn1Click after its dialog: the save on demand to `file` (empty:
+// cancelled). `closeForm` closes the backup form once the archive is written.
+void saveOnDemand(BackupHost &host, const QString &file, const std::function<void()> &closeForm);
+
+// TForm21.BitBtn2Click after its dialog: the restore of a chosen archive. On
+// success the old data folder is DataBAK, the program is asked to quit, and
+// the answer is true.
+bool restoreChosenArchive(BackupHost &host, const QString &file);
+
+// TForm21.RestoreArchive: the restore of a fetched archive, the old data
+// files moved into DataBAK. True when the data folder was replaced; the
+// caller then ends the program.
+bool RestoreArchive(BackupHost &host, const QString &path);
+
+} // namespace backup

@@ -1,0 +1,111 @@
+// The close-time backup: when it asks, what it writes, and when the program
+// may quit.
+#include "archive_fixture.h"
+
+#include "backup/service/CloseBackup.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace backup;
+using namespace backuptest;
+
+namespace {
+
+const QString kQuestion = QStringLiteral("Salvare Automata / \rDoriti sa facem o copie la datele de azi?");
+const QString kRemote = QStringLiteral("Copie la Distanta / \rDoriti sa transmiteti salvarea si pe Server?");
+
+struct Scripted : ScriptedHost
+{
+    Scripted()
+    {
+        writeFile(QDir(data).filePath(QStringLiteral("Oameni.dbf")), pattern(5000, 1));
+        writeFile(QDir(cale).filePath(QStringLiteral("Test.txt")), "a user's file");
+    }
+    QStringList backups() const { return QDir(cale).entryList({QStringLiteral("*.ixo")}, QDir::Files); }
+};
+
+} // namespace
+
+TEST(CloseBackup, QuitsWithoutAQuestionWhenThereIsNothingToOffer)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(Scripted &)> setUp;
+    } cases[] = {
+        {"backup off", [](Scripted &h) { h.cale = QStringLiteral("-"); }},
+        {"network data", [](Scripted &h) { h.local = h.program + QStringLiteral("/Data/"); }},
+        {"backup folder missing", [](Scripted &h) { h.cale = h.root() + QStringLiteral("/Lipsa/Salvari"); }},
+        {"backup folder is a file", [](Scripted &h) { h.cale = h.sentinel(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Scripted host;
+        c.setUp(host);
+        EXPECT_EQ(closeTimeBackup(host), CloseAnswer::Quit);
+        EXPECT_TRUE(host.messages.isEmpty());
+        EXPECT_TRUE(host.backups().isEmpty());
+        EXPECT_EQ(readFile(QDir(host.root()).filePath(QStringLiteral("Salvari/Test.txt"))), "a user's file");
+    }
+}
+
+TEST(CloseBackup, NuQuitsAndDaWritesTheDaysArchivesInTurn)
+{
+    Scripted host;
+    host.answers = {7};
+    EXPECT_EQ(closeTimeBackup(host), CloseAnswer::Quit);
+    EXPECT_EQ(host.messages, QStringList({kQuestion}));
+    EXPECT_TRUE(host.backups().isEmpty());
+
+    for (const char *expected : {"12.12.2026_0.ixo", "12.12.2026_1.ixo", "12.12.2026_2.ixo"}) {
+        host.messages.clear();
+        EXPECT_EQ(closeTimeBackup(host), CloseAnswer::Quit);
+        EXPECT_TRUE(host.backups().contains(QString::fromLatin1(expected))) << expected;
+        EXPECT_EQ(host.messages, QStringList({kQuestion})) << "no remote question while the hook is unset";
+    }
+    EXPECT_EQ(readFile(QDir(host.cale).filePath(QStringLiteral("Test.txt"))), "a user's file");
+    EXPECT_EQ(QDir(host.cale).entryList(QDir::Files).size(), 4) << "no probe left behind";
+}
+
+TEST(CloseBackup, AFailedSaveKeepsTheProgramOpen)
+{
+    Scripted host;
+    host.ops.fault = [](FileOp op, int) { return op == FileOp::Write; };
+    EXPECT_EQ(closeTimeBackup(host), CloseAnswer::StayOpen);
+    EXPECT_EQ(host.messages,
+              QStringList({kQuestion, QStringLiteral("Salvare automata / \rEroare la salvare!")}));
+    EXPECT_TRUE(host.backups().isEmpty());
+    EXPECT_FALSE(host.progressShown);
+}
+
+TEST(CloseBackup, TheRemoteCopyGetsAByteEqualCopy)
+{
+    Scripted host;
+    QStringList sent;
+    host.netExecute = [&](const QString &archive) { sent.append(archive); };
+    host.answers = {6, 7};
+    EXPECT_EQ(closeTimeBackup(host), CloseAnswer::Quit);
+    EXPECT_EQ(host.messages, QStringList({kQuestion, kRemote}));
+    EXPECT_TRUE(sent.isEmpty());
+
+    host.messages.clear();
+    host.answers = {6, 6};
+    EXPECT_EQ(closeTimeBackup(host), CloseAnswer::Quit);
+    const QString copy = QDir(host.temp).filePath(QStringLiteral("Sav1ixo"));
+    ASSERT_EQ(sent, QStringList({copy}));
+    EXPECT_EQ(readFile(copy), readFile(QDir(host.cale).filePath(QStringLiteral("12.12.2026_1.ixo"))));
+
+    // The copy fails: the message, and no remote copy of a missing file.
+    host.messages.clear();
+    sent.clear();
+    host.answers = {6, 6};
+    int copies = 0; // the first copy is the save's own scratch copy
+    host.ops.fault = [&copies](FileOp op, int) { return op == FileOp::Copy && ++copies > 1; };
+    EXPECT_EQ(closeTimeBackup(host), CloseAnswer::Quit);
+    EXPECT_EQ(host.messages, QStringList({kQuestion, kRemote,
+                                          QStringLiteral("Salvare pe server / \rSalvarea nu s-a facut!")}));
+    EXPECT_TRUE(sent.isEmpty());
+}

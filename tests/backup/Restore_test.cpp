@@ -1,0 +1,205 @@
+// The two restores: bad archives change nothing, a good one replaces the data
+// folder, and an interruption at any file operation either completes or
+// leaves the data folder byte-identical.
+#include "archive_fixture.h"
+
+#include "backup/archive/ArchiveWriter.h"
+#include "backup/service/SaveRestore.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace backup;
+using namespace backuptest;
+
+namespace {
+
+enum class Road { Chosen, Fetched };
+
+const QString kFailed = QStringLiteral("Restaurare date / Restaurare esuata!");
+const QString kDone = QStringLiteral("Informatie / ") + texts::kRestaurareReusita;
+
+// The data folder before the restore: tables, a 0-byte file, a subfolder.
+void fillOldData(const ScriptedHost &host)
+{
+    writeFile(QDir(host.data).filePath(QStringLiteral("Oameni.dbf")), "old consumers");
+    writeFile(QDir(host.data).filePath(QStringLiteral("Facturi.dbf")), "old invoices");
+    writeFile(QDir(host.data).filePath(QStringLiteral("Vechi.dbf")), "only in the old data");
+    writeFile(QDir(host.data).filePath(QStringLiteral("Ixo.i.lck")), {});
+    writeFile(QDir(host.data).filePath(QStringLiteral("Gol.dbf")), {});
+    QDir(host.data).mkpath(QStringLiteral("Sub"));
+    writeFile(QDir(host.data).filePath(QStringLiteral("Sub/a.txt")), "kept");
+    const QString bak = QDir(host.program).filePath(QStringLiteral("DataBAK"));
+    QDir(bak).mkpath(QStringLiteral("Pastrat"));
+    writeFile(QDir(bak).filePath(QStringLiteral("Pastrat/p.txt")), "a subfolder of DataBAK");
+    writeFile(QDir(bak).filePath(QStringLiteral("Anterior.dbf")), "an earlier DataBAK");
+}
+
+const QList<std::pair<QByteArray, QByteArray>> kNewMembers = {
+    {"Facturi.dbf", "new invoices"}, {"Gol.dbf", "was empty"}, {"Oameni.dbf", "new consumers"}};
+
+QString writeGoodArchive(const ScriptedHost &host)
+{
+    QList<QByteArray> members;
+    for (const auto &[name, data] : kNewMembers)
+        members.append(member(name, data));
+    const QString path = QDir(host.root()).filePath(QStringLiteral("bun.ixo"));
+    writeFile(path, archive(members));
+    return path;
+}
+
+bool restore(Road road, ScriptedHost &host, const QString &path)
+{
+    return road == Road::Chosen ? restoreChosenArchive(host, path) : RestoreArchive(host, path);
+}
+
+QString bakOf(const ScriptedHost &host)
+{
+    return QDir(host.program).filePath(QStringLiteral("DataBAK"));
+}
+
+// What a completed restore leaves, by road.
+void expectRestored(Road road, const ScriptedHost &host, const QMap<QString, QByteArray> &oldData,
+                    const QMap<QString, QByteArray> &oldBak)
+{
+    QMap<QString, QByteArray> data = snapshot(host.data);
+    for (const auto &[name, bytes] : kNewMembers)
+        EXPECT_EQ(data.take(QString::fromLatin1(name)), bytes) << name.toStdString();
+    const QMap<QString, QByteArray> bak = snapshot(bakOf(host));
+    if (road == Road::Chosen) {
+        EXPECT_TRUE(data.isEmpty()) << "nothing but the archive's files";
+        EXPECT_EQ(bak, oldData) << "DataBAK is the old data folder itself";
+        EXPECT_EQ(host.quitRequests, 1);
+    } else {
+        // The fetched road moves the non-empty files only; the rest stays.
+        const QMap<QString, QByteArray> rest = {{"Ixo.i.lck", {}}, {"Sub", "<dir>"}, {"Sub/a.txt", "kept"}};
+        EXPECT_EQ(data, rest);
+        QMap<QString, QByteArray> expectedBak;
+        for (const QString &name : {"Facturi.dbf", "Oameni.dbf", "Vechi.dbf"})
+            expectedBak.insert(name, oldData.value(name));
+        expectedBak.insert(QStringLiteral("Pastrat"), "<dir>");
+        expectedBak.insert(QStringLiteral("Pastrat/p.txt"), oldBak.value(QStringLiteral("Pastrat/p.txt")));
+        EXPECT_EQ(bak, expectedBak);
+        EXPECT_EQ(host.quitRequests, 0) << "the caller ends the program";
+    }
+    EXPECT_EQ(host.messages.last(), kDone);
+    EXPECT_EQ(host.databaseCloses, 1);
+}
+
+} // namespace
+
+class RestoreRoads : public testing::TestWithParam<Road>
+{
+};
+
+TEST_P(RestoreRoads, ReplacesTheDataFolder)
+{
+    ScriptedHost host;
+    fillOldData(host);
+    const QMap<QString, QByteArray> oldData = snapshot(host.data);
+    const QMap<QString, QByteArray> oldBak = snapshot(bakOf(host));
+    EXPECT_TRUE(restore(GetParam(), host, writeGoodArchive(host)));
+    expectRestored(GetParam(), host, oldData, oldBak);
+    EXPECT_TRUE(scratchFolders(host.temp).isEmpty());
+    EXPECT_FALSE(host.progressShown);
+    EXPECT_EQ(host.progressCaptions, QStringList({texts::kDesfac}));
+    EXPECT_EQ(readFile(host.sentinel()), "sentinel");
+    EXPECT_TRUE(openFilesUnder(host.root()).isEmpty()) << openFilesUnder(host.root()).join(' ').toStdString();
+}
+
+TEST_P(RestoreRoads, ABadArchiveChangesNothing)
+{
+    QList<DamagedArchive> cases = damagedArchives();
+    cases.append({"all members empty", archive({member("A.dbf", {}), member("B.dbf", {})})});
+    cases.append({"over the unpack cap", archive({member("Bomba.dbf", QByteArray(10 << 20, '\0'))})});
+    for (const DamagedArchive &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedHost host;
+        host.cap = 1 << 20;
+        fillOldData(host);
+        const QString path = QDir(host.root()).filePath(QStringLiteral("rau.ixo"));
+        writeFile(path, c.bytes);
+        const QMap<QString, QByteArray> before = snapshot(host.root());
+        EXPECT_FALSE(restore(GetParam(), host, path));
+        EXPECT_EQ(snapshot(host.root()), before) << "data, DataBAK, Temp and the sentinel unchanged";
+        EXPECT_EQ(host.messages, QStringList({kFailed}));
+        EXPECT_EQ(host.quitRequests, 0);
+        EXPECT_FALSE(host.progressShown);
+        EXPECT_TRUE(openFilesUnder(host.root()).isEmpty());
+    }
+}
+
+TEST_P(RestoreRoads, AnInterruptionAtAnyStepCompletesOrChangesNothing)
+{
+    ScriptedHost probe;
+    fillOldData(probe);
+    ASSERT_TRUE(restore(GetParam(), probe, writeGoodArchive(probe)));
+    const int calls = probe.ops.calls();
+
+    for (const bool crossVolume : {false, true}) {
+        for (int k = 1; k <= calls + 3; ++k) {
+            SCOPED_TRACE(testing::Message() << "call " << k << (crossVolume ? " across volumes" : ""));
+            ScriptedHost host;
+            fillOldData(host);
+            const QString path = writeGoodArchive(host);
+            const QMap<QString, QByteArray> oldData = snapshot(host.data);
+            const QMap<QString, QByteArray> oldBak = snapshot(bakOf(host));
+            host.ops.crossVolume = crossVolume;
+            host.ops.fault = [k](FileOp, int call) { return call == k; };
+            if (restore(GetParam(), host, path)) {
+                expectRestored(GetParam(), host, oldData, oldBak);
+            } else {
+                EXPECT_EQ(snapshot(host.data), oldData);
+                EXPECT_EQ(host.messages.last(), kFailed);
+                EXPECT_FALSE(host.messages.contains(kDone));
+                EXPECT_EQ(host.quitRequests, 0);
+                if (GetParam() == Road::Chosen)
+                    EXPECT_EQ(snapshot(bakOf(host)), oldBak);
+                else
+                    EXPECT_EQ(QDir(bakOf(host)).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                              QStringList({"Pastrat"}));
+            }
+            EXPECT_FALSE(host.progressShown);
+            EXPECT_TRUE(scratchFolders(host.temp).isEmpty());
+            EXPECT_EQ(readFile(host.sentinel()), "sentinel");
+            EXPECT_EQ(QDir(host.program).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                      QStringList({"Data", "DataBAK", "Temp"}))
+                << "no staging folder left beside the data";
+            EXPECT_TRUE(openFilesUnder(host.root()).isEmpty());
+        }
+    }
+}
+
+TEST_P(RestoreRoads, NoScratchFolder)
+{
+    ScriptedHost host;
+    fillOldData(host);
+    const QString path = writeGoodArchive(host);
+    host.temp = QDir(host.data).filePath(QStringLiteral("Oameni.dbf")) + QStringLiteral("/Temp");
+    const QMap<QString, QByteArray> before = snapshot(host.root());
+    EXPECT_FALSE(restore(GetParam(), host, path));
+    EXPECT_EQ(snapshot(host.root()), before);
+    EXPECT_EQ(host.messages,
+              QStringList({GetParam() == Road::Chosen
+                               ? QStringLiteral("Salvare date / Nu pot scrie pe harddisk!")
+                               : QStringLiteral("Incarcare date / \rNu pot scrie pe harddisk!")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backup, RestoreRoads, testing::Values(Road::Chosen, Road::Fetched),
+                         [](const testing::TestParamInfo<Road> &info) {
+                             return info.param == Road::Chosen ? "Chosen" : "Fetched";
+                         });
+
+TEST(RestoreChosen, AMissingArchiveOrACancelledDialog)
+{
+    ScriptedHost host;
+    fillOldData(host);
+    const QMap<QString, QByteArray> before = snapshot(host.root());
+    EXPECT_FALSE(restoreChosenArchive(host, {}));
+    const QString missing = QDir(host.root()).filePath(QStringLiteral("nu.ixo"));
+    EXPECT_FALSE(restoreChosenArchive(host, missing));
+    EXPECT_EQ(host.messages, QStringList({"Eroare / Salvarea " + missing + " nu exista !"}));
+    EXPECT_EQ(snapshot(host.root()), before);
+}

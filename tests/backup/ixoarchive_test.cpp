@@ -1,0 +1,122 @@
+// The ixoarchive tool: what it lists, creates and extracts, and how it refuses
+// a bad archive.
+#include "archive_fixture.h"
+
+#include "backup/archive/ArchiveReader.h"
+#include "backup/archive/ByteSource.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace backup;
+using namespace backuptest;
+
+namespace {
+
+struct ToolRun
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun ixoarchive(const QStringList &args)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(QUENTA_BINARY_DIR "/bin/ixoarchive"), args);
+    EXPECT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit) << "never a crash";
+    return {tool.exitCode(), QString::fromUtf8(tool.readAllStandardOutput()),
+            QString::fromUtf8(tool.readAllStandardError())};
+}
+
+} // namespace
+
+TEST(Ixoarchive, ListsEveryMemberAfterCheckingIt)
+{
+    const struct
+    {
+        const char *file;
+        const char *out;
+        bool trailing;
+    } cases[] = {
+        {"two.ixo", "A.dbf\t5000\nB.dbf\t7000\n", false},
+        {"trailing.ixo", "A.dbf\t5000\nB.dbf\t7000\n", true},
+        {"cp1250-name.ixo",
+         "\xC5\x9E"
+         "coal\xC4\x83.dbf\t300\n",
+         false},
+        {"sample.ixo", "A.dbf\t3\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const ToolRun run = ixoarchive({QStringLiteral("--list"), goldenPath(QString::fromLatin1(c.file))});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, QString::fromUtf8(c.out));
+        EXPECT_EQ(run.err.contains(QLatin1String("6 octeti")), c.trailing) << run.err.toStdString();
+    }
+}
+
+TEST(Ixoarchive, CreatesWhatPythonReadsAndLeavesTheFolderAlone)
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("Data"));
+    QDir().mkpath(folder);
+    fillDataFolder(folder);
+    const QMap<QString, QByteArray> before = snapshot(folder);
+    const QString file = root.filePath(QStringLiteral("copie.ixo"));
+    const ToolRun run = ixoarchive({QStringLiteral("--create"), folder, file});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(snapshot(folder), before);
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList({"copie.ixo", "Data"}));
+
+    FileSource source(file);
+    ASSERT_TRUE(source.open(FileOps::system()));
+    MemorySink sink(true);
+    ASSERT_TRUE(readArchive(source, sink).ok);
+    EXPECT_EQ(pythonListing(file), listingOf(sink.members()));
+    for (const MemorySink::Member &m : sink.members()) {
+        if (m.name.toLower().endsWith(".dbf"))
+            EXPECT_EQ(m.data[28], '\0') << m.name.toStdString();
+    }
+    const ToolRun list = ixoarchive({QStringLiteral("--list"), file});
+    EXPECT_EQ(list.out.count(QLatin1Char('\n')), sink.members().size());
+}
+
+TEST(Ixoarchive, ExtractsOnlyAWholeArchive)
+{
+    QTemporaryDir root;
+    const QString fresh = root.filePath(QStringLiteral("nou/adanc"));
+    const ToolRun good =
+        ixoarchive({QStringLiteral("--extract"), goldenPath(QStringLiteral("two.ixo")), fresh});
+    ASSERT_EQ(good.status, 0) << good.err.toStdString();
+    EXPECT_EQ(readFile(QDir(fresh).filePath(QStringLiteral("A.dbf"))), pattern(5000, 3));
+    EXPECT_EQ(QDir(fresh).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList({"A.dbf", "B.dbf"}));
+
+    const QString existing = root.filePath(QStringLiteral("exista"));
+    QDir().mkpath(existing);
+    writeFile(QDir(existing).filePath(QStringLiteral("A.dbf")), "kept");
+    const QString missing = root.filePath(QStringLiteral("lipsa"));
+    QList<DamagedArchive> cases = damagedArchives();
+    for (const DamagedArchive &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = root.filePath(QStringLiteral("rau.ixo"));
+        writeFile(file, c.bytes);
+        const QMap<QString, QByteArray> before = snapshot(existing);
+        for (const QString &folder : {existing, missing}) {
+            const ToolRun run = ixoarchive({QStringLiteral("--extract"), file, folder});
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
+        }
+        EXPECT_EQ(snapshot(existing), before);
+        EXPECT_FALSE(QFileInfo::exists(missing));
+        EXPECT_EQ(ixoarchive({QStringLiteral("--list"), file}).status, 1);
+    }
+    EXPECT_EQ(ixoarchive({QStringLiteral("--list"), root.filePath(QStringLiteral("nu-exista.ixo"))}).status,
+              1);
+}
