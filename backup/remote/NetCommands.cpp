@@ -1,0 +1,492 @@
+#include "backup/remote/NetCommands.h"
+
+#include "backup/archive/FileOps.h"
+#include "backup/remote/LocalSet.h"
+#include "backup/service/BackupHost.h"
+#include "backup/service/SaveRestore.h"
+#include "platform/ini/IniFile.h"
+#include "platform/sql/Database.h"
+#include "platform/sql/SqlError.h"
+#include "platform/sql/SqlQueryModel.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace backup::remote {
+
+namespace {
+
+const QLatin1Char CR('\r');
+
+bool emailChar(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-' ||
+           u == '.' || u == '_';
+}
+
+// DATAORA counts days from 1899-12-30 with the time of day as the fraction;
+// 25569 of them lie before 1970-01-01. Rounded to the second, so that a
+// stored 12:00 that reads as 11:59:59.9999 shows as 12:00:00.
+const char *const kListQuery =
+    "SELECT IDSTOC, DATAORA, OBS,"
+    " strftime('%d.%m.%Y', CAST(round((DATAORA - 25569) * 86400) AS INTEGER), 'unixepoch') AS DATAS,"
+    " strftime('%H:%M:%S', CAST(round((DATAORA - 25569) * 86400) AS INTEGER), 'unixepoch') AS ORAS"
+    " FROM Stoc";
+
+} // namespace
+
+bool panelShown(const QString &flags, NetPanel panel)
+{
+    const QString padded = flags + QStringLiteral("00000");
+    return padded.at(int(panel)) != QLatin1Char('0');
+}
+
+int formHeight(const QString &flags)
+{
+    int height = kFormBaseHeight;
+    for (NetPanel p : {Panel2, Panel1, Panel4, Panel5, Panel6})
+        if (panelShown(flags, p))
+            height += kPanelHeights[p];
+    return height;
+}
+
+bool CheckEmail(const QString &text)
+{
+    const qsizetype at = text.indexOf(QLatin1Char('@'));
+    // 1-based: position 4 or later, and at most the length minus 5.
+    if (at < 3 || at + 1 > text.size() - 5)
+        return false;
+    const QString domain = text.mid(at + 1);
+    for (const QString &part : {text.left(at), domain})
+        for (QChar c : part)
+            if (!emailChar(c))
+                return false;
+    const qsizetype dot = domain.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    const qsizetype after = domain.size() - dot - 1;
+    return after == 2 || after == 3;
+}
+
+QString CollapseSpaces(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c == QLatin1Char(' ') && (out.isEmpty() || out.back() == QLatin1Char(' ')))
+            continue;
+        out.append(c);
+    }
+    while (out.endsWith(QLatin1Char(' ')))
+        out.chop(1);
+    return out;
+}
+
+QString storeRemark(const QString &answer)
+{
+    const QString remark = CollapseSpaces(answer);
+    return remark.isEmpty() ? QStringLiteral("***") : remark.left(120);
+}
+
+NetCommands::NetCommands(backup::BackupHost &host, RemoteExchange &exchange, NetSurroundings surroundings)
+    : m_host(host), m_exchange(exchange), m_env(std::move(surroundings))
+{
+    m_exchange.onDescr = [this](const QString &text) {
+        state.descr = text;
+        changed();
+    };
+    m_exchange.onBusy = [this](bool shown) {
+        state.progressShown = shown;
+        changed();
+    };
+}
+
+NetCommands::~NetCommands()
+{
+    closeS1();
+    m_exchange.onDescr = nullptr;
+    m_exchange.onBusy = nullptr;
+}
+
+void NetCommands::changed()
+{
+    if (m_env.changed)
+        m_env.changed();
+}
+
+int NetCommands::mesaj(const QString &title, const QString &text, int kind, int buttons)
+{
+    return m_host.mesaj(title, text, kind, buttons);
+}
+
+QString NetCommands::localIni() const
+{
+    return QDir(m_host.localDataFolder()).filePath(QStringLiteral("Ixo.i"));
+}
+
+QString NetCommands::stocPath() const
+{
+    return QDir(m_host.tempFolder()).filePath(QStringLiteral("Stoc.dbf"));
+}
+
+void NetCommands::ShowPanels(const QString &flags)
+{
+    state.flags = flags;
+    changed();
+}
+
+void NetCommands::Execute(const QString &archive)
+{
+    ShowPanels(QStringLiteral("100000"));
+    m_archive = archive;
+    const QString memo =
+        platform::IniFile(localIni()).read(QStringLiteral("CONST"), QStringLiteral("MEMOPASS"));
+    state.memoCheck = memo == QLatin1String("DA");
+    if (state.memoCheck) {
+        const auto [email, password] = RememberedAccount(m_host.programFolder());
+        state.email = email;
+        state.pass = password;
+    } else {
+        state.email.clear();
+        state.pass.clear();
+    }
+    changed();
+}
+
+bool NetCommands::request(const QStringList &commands, const QStringList &attachments)
+{
+    m_exchange.Email = state.email;
+    m_exchange.Pass = state.pass;
+    m_exchange.NewCommand();
+    for (const QString &line : commands) {
+        const qsizetype blank = line.indexOf(QLatin1Char(' '));
+        m_exchange.addCommand(blank < 0 ? line : line.left(blank),
+                              blank < 0 ? QString() : line.mid(blank + 1));
+    }
+    for (const QString &path : attachments)
+        m_exchange.addAttachment(path);
+    return m_exchange.BuildCommandFile() && m_exchange.SendCommand() && m_exchange.ParseReply();
+}
+
+void NetCommands::failed()
+{
+    mesaj(nettexts::kTransmitereDate, CR + m_exchange.errorText(), KindEroare, ButtonOK);
+}
+
+void NetCommands::applyReply()
+{
+    const ReplyHead &reply = m_exchange.reply();
+    if (reply.status == ReplyHead::Status::PassNo) {
+        state.sendPassShown = true;
+        changed();
+        return;
+    }
+    if (reply.codeConfirmed)
+        state.checkCodShown = !*reply.codeConfirmed;
+    if (reply.createdOn)
+        state.dataInL = *reply.createdOn;
+    changed();
+    for (const QString &text : reply.messages)
+        mesaj(QStringLiteral("Mesaj de la Server"), CR + text, KindInformatie, ButtonOK);
+}
+
+void NetCommands::LoginBClick()
+{
+    state.email = CollapseSpaces(state.email);
+    changed();
+    if (!CheckEmail(state.email)) {
+        m_env.showProblem(QStringLiteral("Email"), nettexts::kEmailIncorect);
+        return;
+    }
+    state.pass = CollapseSpaces(state.pass);
+    changed();
+    if (state.pass.isEmpty()) {
+        m_env.showProblem(QStringLiteral("Pass"), nettexts::kLipsesteParola);
+        return;
+    }
+    const QString program = m_host.programFolder();
+    platform::IniFile local(localIni());
+    // A password that cannot be written as three-digit codes is not
+    // remembered, and the box says so the next time; the login goes ahead.
+    if (state.memoCheck && RememberAccount(program, state.email, state.pass)) {
+        local.write(QStringLiteral("CONST"), QStringLiteral("MEMOPASS"), QStringLiteral("DA"));
+    } else {
+        // Unticking forgets the account, not only the wish to remember it.
+        RemoveLocalSet(program, QStringLiteral("CONST"), QStringLiteral("EM"));
+        RemoveLocalSet(program, QStringLiteral("CONST"), QStringLiteral("PS"));
+        local.write(QStringLiteral("CONST"), QStringLiteral("MEMOPASS"), QStringLiteral("NU"));
+    }
+
+    state.panel2Enabled = false;
+    changed();
+    if (!request({QStringLiteral("/INFO")})) {
+        state.panel2Enabled = true;
+        changed();
+        failed();
+        return;
+    }
+    state.codConf = QStringLiteral("0");
+    state.sendPassShown = false;
+    applyReply();
+    state.panel2Enabled = true;
+    changed();
+    if (state.sendPassShown) {
+        mesaj(QStringLiteral("Conectare la server"), CR + QStringLiteral("Parola este incorecta!"),
+              KindEroare, ButtonOK);
+        return;
+    }
+    state.emailL = state.email;
+    if (state.checkCodShown) {
+        ShowPanels(QStringLiteral("011000"));
+        return;
+    }
+    ShowPanels(QStringLiteral("001100"));
+    if (!m_archive.isEmpty())
+        SaveButClick();
+}
+
+void NetCommands::CheckCodBClick()
+{
+    if (state.codConf.size() >= 7) {
+        m_env.showProblem(QStringLiteral("CodConf"), nettexts::kCodIncorect);
+        return;
+    }
+    const QString code = QStringLiteral("%1").arg(state.codConf.toLongLong(), 6, 10, QLatin1Char('0'));
+    state.panel1Enabled = false;
+    changed();
+    const bool ok = request({QStringLiteral("/CHECKCOD ") + code, QStringLiteral("/INFO")});
+    if (ok)
+        applyReply();
+    state.panel1Enabled = true;
+    changed();
+    if (!ok) {
+        failed();
+        return;
+    }
+    if (state.checkCodShown)
+        mesaj(QStringLiteral("Verificare Cod"), CR + QStringLiteral("Codul introdus este incorect!"),
+              KindEroare, ButtonOK);
+    else
+        ShowPanels(QStringLiteral("00110"));
+}
+
+void NetCommands::SendPassBClick()
+{
+    state.sendPassShown = false;
+    state.panel1Enabled = false;
+    changed();
+    if (request({QStringLiteral("/EMAIL_PASS")}))
+        applyReply();
+    else
+        failed();
+    state.panel1Enabled = true;
+    changed();
+}
+
+void NetCommands::PassChangeBClick()
+{
+    const std::optional<QString> password = m_env.editPass();
+    if (!password)
+        return;
+    state.passChangeEnabled = false;
+    changed();
+    if (request({QStringLiteral("/SET_PASS ") + password->toUpper()}))
+        applyReply();
+    else
+        failed();
+    state.passChangeEnabled = true;
+    changed();
+}
+
+void NetCommands::SaveButClick()
+{
+    const QString srv = QDir(m_host.tempFolder()).filePath(QStringLiteral("Srv"));
+    const auto notDone = [&] {
+        mesaj(nettexts::kSalvarePeServer, CR + nettexts::kSalvareaNu, KindEroare, ButtonOK);
+    };
+    FileOps &ops = m_host.fileOps();
+    if (QFileInfo::exists(srv) && !ops.remove(srv))
+        return notDone();
+    QString remark;
+    if (!m_archive.isEmpty()) {
+        remark = nettexts::kCloseRemark;
+        if (!ops.copyFile(m_archive, srv))
+            return notDone();
+    } else {
+        const std::optional<QString> answer =
+            m_env.inputQuery(QStringLiteral("Transmitere salvare"), QStringLiteral("Observatii"));
+        remark = storeRemark(answer.value_or(QString()));
+        if (!SaveArchiveTo(m_host, srv))
+            return notDone();
+    }
+    // Only a real archive goes out: a store without one must not be reported done.
+    if (QFileInfo(srv).size() <= 0)
+        return notDone();
+
+    if (!request({QStringLiteral("/PUT_FILE ") + remark}, {srv})) {
+        failed();
+        return notDone();
+    }
+    applyReply();
+    state.descr = nettexts::kTerminat;
+    changed();
+    QCoreApplication::processEvents();
+    if (!m_archive.isEmpty()) {
+        if (m_env.closeForm)
+            m_env.closeForm();
+    } else {
+        ops.remove(srv);
+    }
+}
+
+void NetCommands::openS1()
+{
+    closeS1();
+    if (QFileInfo::exists(stocPath())) {
+        try {
+            m_listFolder = std::make_unique<QTemporaryDir>(
+                QDir(m_host.tempFolder()).filePath(QStringLiteral("StocXXXXXX")));
+            m_listDb = std::make_unique<platform::Database>(m_listFolder->path().toStdString());
+            m_listDb->attachTable(stocPath().toStdString(), "Stoc");
+            m_s1 = std::make_unique<platform::SqlQueryModel>(*m_listDb);
+            m_s1->setIdColumn(QStringLiteral("IDSTOC"));
+            m_s1->setQuery(kListQuery);
+            m_s1->fetchAll();
+        } catch (const platform::SqlError &) {
+            // A list the service sent broken shows as an empty one.
+            closeS1();
+        }
+    }
+    const bool rows = m_s1 && m_s1->rowCount() > 0;
+    state.loadSBEnabled = state.delSBEnabled = rows;
+    if (!rows)
+        state.s1Row = -1;
+    else if (state.s1Row < 0 || state.s1Row >= m_s1->rowCount())
+        state.s1Row = 0;
+    changed();
+}
+
+void NetCommands::closeS1()
+{
+    const bool wasOpen = m_s1 != nullptr;
+    m_s1.reset();
+    m_listDb.reset();
+    m_listFolder.reset();
+    if (wasOpen)
+        changed();
+}
+
+QString NetCommands::currentId() const
+{
+    if (!m_s1 || state.s1Row < 0 || state.s1Row >= m_s1->rowCount())
+        return {};
+    const platform::Value id = m_s1->value(state.s1Row, 0);
+    if (const auto *i = std::get_if<std::int64_t>(&id))
+        return QString::number(*i);
+    if (const auto *d = std::get_if<double>(&id))
+        return QString::number(qint64(*d));
+    return {};
+}
+
+void NetCommands::LoadButClick()
+{
+    state.panelsEnabled = false;
+    changed();
+    if (!request({QStringLiteral("/GET_STOC")})) {
+        state.panelsEnabled = true;
+        changed();
+        failed();
+        return;
+    }
+    applyReply();
+    state.panelsEnabled = true;
+    ShowPanels(QStringLiteral("00101"));
+    state.s1Row = 0;
+    openS1();
+}
+
+void NetCommands::DelSBClick()
+{
+    if (mesaj(QStringLiteral("Stergere Salvare"),
+              CR + QStringLiteral("Doriti sa stergeti salvarea selectata?"), KindAtentie,
+              ButtonDa | ButtonNu) != kResultDa)
+        return;
+    const QString id = currentId();
+    if (id.isEmpty())
+        return;
+    state.panelsEnabled = false;
+    changed();
+    if (request({QStringLiteral("/DEL ") + id})) {
+        applyReply();
+        if (m_listDb) {
+            m_s1.reset();
+            try {
+                m_listDb->execute("DELETE FROM Stoc WHERE IDSTOC = ?", {platform::Value(id.toLongLong())});
+            } catch (const platform::SqlError &) {
+                // The service has dropped it; the list is only a copy.
+            }
+            m_s1 = std::make_unique<platform::SqlQueryModel>(*m_listDb);
+            m_s1->setIdColumn(QStringLiteral("IDSTOC"));
+            m_s1->setQuery(kListQuery);
+            m_s1->fetchAll();
+            state.s1Row = m_s1->rowCount() - 1;
+            state.loadSBEnabled = state.delSBEnabled = m_s1->rowCount() > 0;
+        }
+    } else {
+        failed();
+    }
+    state.panelsEnabled = true;
+    changed();
+}
+
+void NetCommands::LoadSBClick()
+{
+    if (mesaj(QStringLiteral("Incarcare date"),
+              CR + QStringLiteral("Doriti sa inlocuim datele cu cele din Salvarea selectata?"), KindAtentie,
+              ButtonDa | ButtonNu) != kResultDa)
+        return;
+    const QString id = currentId();
+    if (id.isEmpty())
+        return;
+    state.panelsEnabled = false;
+    changed();
+    if (!request({QStringLiteral("/GET_FILE ") + id})) {
+        failed();
+        state.panelsEnabled = true;
+        changed();
+        return;
+    }
+    applyReply();
+    closeS1();
+    state.loadSBEnabled = state.delSBEnabled = false;
+    state.panelsEnabled = true;
+    changed();
+    const QDir temp(m_host.tempFolder());
+    QFile::remove(stocPath());
+    const QString fetched = temp.filePath(id);
+    const bool restored = RestoreArchive(m_host, fetched);
+    // The download has served its turn either way; the service still keeps it.
+    QFile::remove(fetched);
+    QFile::remove(temp.filePath(QStringLiteral("Srv")));
+    if (restored)
+        m_host.requestQuit();
+}
+
+void NetCommands::BackButClick()
+{
+    closeS1();
+    QFile::remove(stocPath());
+    state.loadSBEnabled = state.delSBEnabled = false;
+    state.s1Row = -1;
+    ShowPanels(QStringLiteral("00110"));
+}
+
+void NetCommands::FormClose()
+{
+    m_exchange.Abort();
+    closeS1();
+}
+
+} // namespace backup::remote
