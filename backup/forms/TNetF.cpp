@@ -318,10 +318,18 @@ void TNetF::refresh()
     for (int i = 0; i < 5; ++i)
         panels[i]->setVisible(remote::panelShown(state.flags, order[i]));
 
-    if (S1Grid->model() != m_commands->S1())
+    if (S1Grid->model() != m_commands->S1()) {
         S1Grid->setModel(m_commands->S1());
+        if (m_commands->S1()) {
+            S1Grid->setColumnHidden(1, true); // DATAORA shows as DATAS and ORAS
+            // The remark last, where it has room.
+            S1Grid->horizontalHeader()->moveSection(2, 4);
+            const int widths[] = {56, 0, 150, 84, 70};
+            for (int column : {0, 2, 3, 4})
+                S1Grid->setColumnWidth(column, widths[column]);
+        }
+    }
     if (m_commands->S1()) {
-        S1Grid->setColumnHidden(1, true); // DATAORA shows as DATAS and ORAS
         if (state.s1Row >= 0 && S1Grid->currentIndex().row() != state.s1Row)
             S1Grid->setCurrentIndex(m_commands->S1()->index(state.s1Row, 0));
     }

@@ -98,6 +98,9 @@ TEST_F(FormTest, PanelsAndHeightFollowTheHandlers)
     TNetF form(host, settings, dialogs);
     form.commands().Execute({});
     form.show();
+    const int showMs = qEnvironmentVariableIntValue("QUENTA_SHOW_MS"); // time for a screenshot
+    if (showMs)
+        QTest::qWait(showMs);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Copie / Recupereaza date la Distanta"));
     EXPECT_TRUE(form.Panel2->isVisible());
     EXPECT_FALSE(form.Panel4->isVisible() || form.Panel5->isVisible() || form.Panel6->isVisible());
@@ -136,8 +139,8 @@ TEST_F(FormTest, PanelsAndHeightFollowTheHandlers)
     EXPECT_EQ(form.S1Grid->model()->rowCount(), 2);
     EXPECT_TRUE(form.S1Grid->isColumnHidden(1));
     EXPECT_TRUE(form.LoadSB->isEnabled() && form.DelSB->isEnabled());
-    if (const int ms = qEnvironmentVariableIntValue("QUENTA_SHOW_MS"))
-        QTest::qWait(ms); // time for a screenshot of the list
+    if (showMs)
+        QTest::qWait(showMs);
 
     form.S1Grid->setCurrentIndex(form.S1Grid->model()->index(1, 0));
     form.DelSB->click();
