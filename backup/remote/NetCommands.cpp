@@ -302,6 +302,11 @@ void NetCommands::PassChangeBClick()
 
 void NetCommands::SaveButClick()
 {
+    storeArchive(m_archive, std::nullopt);
+}
+
+void NetCommands::storeArchive(const QString &archive, const std::optional<QString> &remarkGiven)
+{
     const QString srv = QDir(m_host.tempFolder()).filePath(QStringLiteral("Srv"));
     const auto notDone = [&] {
         mesaj(nettexts::kSalvarePeServer, CR + nettexts::kSalvareaNu, KindEroare, ButtonOK);
@@ -310,14 +315,16 @@ void NetCommands::SaveButClick()
     if (QFileInfo::exists(srv) && !ops.remove(srv))
         return notDone();
     QString remark;
-    if (!m_archive.isEmpty()) {
-        remark = nettexts::kCloseRemark;
-        if (!ops.copyFile(m_archive, srv))
+    if (!archive.isEmpty()) {
+        remark = remarkGiven ? storeRemark(*remarkGiven) : nettexts::kCloseRemark;
+        if (!ops.copyFile(archive, srv))
             return notDone();
     } else {
-        const std::optional<QString> answer =
-            m_env.inputQuery(QStringLiteral("Transmitere salvare"), QStringLiteral("Observatii"));
-        remark = storeRemark(answer.value_or(QString()));
+        remark = storeRemark(
+            remarkGiven
+                ? *remarkGiven
+                : m_env.inputQuery(QStringLiteral("Transmitere salvare"), QStringLiteral("Observatii"))
+                      .value_or(QString()));
         if (!SaveArchiveTo(m_host, srv))
             return notDone();
     }
@@ -333,7 +340,8 @@ void NetCommands::SaveButClick()
     state.descr = nettexts::kTerminat;
     changed();
     QCoreApplication::processEvents();
-    if (!m_archive.isEmpty()) {
+    if (!archive.isEmpty() && archive == m_archive) {
+        // The close-time store: the program's shutdown goes on.
         if (m_env.closeForm)
             m_env.closeForm();
     } else {

@@ -117,6 +117,10 @@ public:
     void SendPassBClick();
     void PassChangeBClick();
     void SaveButClick();
+    // The store behind SaveButClick: `archive` (empty: a fresh archive of the
+    // data folder) sent with `remark` (none: the close-time remark for a
+    // given archive, or the one the user is asked for).
+    void storeArchive(const QString &archive, const std::optional<QString> &remark);
     void LoadButClick();
     void DelSBClick();
     void LoadSBClick();
