@@ -1,0 +1,83 @@
+// The backup's host over the frame: the frame's folders and settings, and the
+// progress window driven from a worker thread.
+#include "archive_fixture.h"
+
+#include "backup/forms/FrameBackupHost.h"
+#include "backup/service/SaveRestore.h"
+#include "controls/TBlockProgressBar.h"
+#include "frame/core/Services.h"
+#include "frame/forms/TContor.h"
+#include "frame/forms/TErori.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace backup;
+using namespace backuptest;
+
+namespace {
+
+class ApplicationEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "FrameBackupHost_test";
+        static char *argv[] = {name, nullptr};
+        m_app = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    std::unique_ptr<QApplication> m_app;
+};
+
+const auto *const kEnvironment = testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
+} // namespace
+
+TEST(FrameBackupHost, TheFramesFoldersSettingsAndProgressWindow)
+{
+    QTemporaryDir root;
+    frame::Folders folders = frame::Folders::ForProgram(root.filePath(QStringLiteral("Prog")));
+    QDir().mkpath(folders.DataFolder);
+    QDir().mkpath(folders.TempFolder);
+    fillDataFolder(folders.DataFolder);
+    frame::Services services(folders, QStringLiteral("PC - test"));
+    services.admin().CaleSalvari = root.filePath(QStringLiteral("Salvari"));
+    frame::TErori erori;
+    frame::TContor contor;
+    FrameBackupHost host(services, erori, contor);
+    host.clock = [] { return QDate(2026, 12, 12); };
+
+    EXPECT_EQ(host.dataFolder(), folders.DataFolder);
+    EXPECT_EQ(host.localDataFolder(), folders.LocalDataFolder);
+    EXPECT_EQ(host.tempFolder(), folders.TempFolder);
+    EXPECT_EQ(host.programFolder(), folders.ProgramFolder);
+    EXPECT_EQ(host.caleSalvari(), root.filePath(QStringLiteral("Salvari")));
+    EXPECT_EQ(host.today(), QDate(2026, 12, 12));
+    EXPECT_EQ(host.freeTempName(QStringLiteral("Sav"), QStringLiteral("ixo")),
+              QDir(folders.TempFolder).filePath(QStringLiteral("Sav1ixo")));
+
+    host.progressStart(QStringLiteral("Pregatesc datele..."));
+    EXPECT_TRUE(contor.isVisible());
+    EXPECT_EQ(contor.Descr()->text(), QStringLiteral("Pregatesc datele..."));
+    host.runLong([&] {
+        host.progressPosition(500, 1000);
+        return true;
+    });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(contor.Bar()->position(), 500);
+    host.progressStop();
+    EXPECT_FALSE(contor.isVisible());
+
+    // The whole save through the frame's windows, its long steps on a worker.
+    const QString path = root.filePath(QStringLiteral("copie.ixo"));
+    EXPECT_TRUE(SaveArchiveTo(host, path));
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_FALSE(contor.isVisible());
+}
