@@ -2,9 +2,10 @@
 
 #include "backup/service/BackupHost.h"
 #include "controls/TBlockProgressBar.h"
-#include "controls/THintBalloonControl.h"
 #include "controls/TNumericF.h"
 #include "controls/grid/TListGrid.h"
+#include "frame/core/Checks.h"
+#include "frame/forms/Balloons.h"
 #include "platform/sql/SqlQueryModel.h"
 
 #include <QApplication>
@@ -94,7 +95,7 @@ bool TEditPassF::Execute()
 
 void TEditPassF::MemoButClick()
 {
-    PassN->setText(remote::CollapseSpaces(PassN->text()));
+    PassN->setText(frame::CollapseSpaces(PassN->text()));
     if (PassN->text().isEmpty()) {
         if (m_showProblem)
             m_showProblem(PassN, remote::nettexts::kNicioParola);
@@ -108,12 +109,10 @@ void TEditPassF::MemoButClick()
 TNetF::TNetF(BackupHost &host, remote::RemoteSettings settings, NetDialogs dialogs, QWidget *parent)
     : QDialog(parent), m_host(host), m_dialogs(std::move(dialogs))
 {
-    m_hint = new controls::THintBalloonControl(this);
-    m_hint->SetDuration(5000);
-    m_hint->SetAnimationSpeed(50);
+    m_balloons = std::make_unique<frame::Balloons>();
     if (!m_dialogs.showProblem)
         m_dialogs.showProblem = [this](QWidget *control, const QString &text) {
-            m_hint->ShowTextHintBalloon(1, QStringLiteral("Problema !"), text, 300, 10, 10, control, 0);
+            m_balloons->ShowProblem(text, control);
         };
     if (!m_dialogs.inputQuery)
         m_dialogs.inputQuery = [](QWidget *parent, const QString &caption,

@@ -19,10 +19,13 @@ class QWidget;
 
 namespace controls {
 class TBlockProgressBar;
-class THintBalloonControl;
 class TNumericF;
 class TListGrid;
 } // namespace controls
+
+namespace frame {
+class Balloons;
+}
 
 namespace backup {
 
@@ -112,7 +115,7 @@ private:
     NetDialogs m_dialogs;
     std::unique_ptr<remote::RemoteExchange> m_exchange;
     std::unique_ptr<remote::NetCommands> m_commands;
-    controls::THintBalloonControl *m_hint = nullptr;
+    std::unique_ptr<frame::Balloons> m_balloons;
     bool m_refreshing = false;
 };
 

@@ -4,6 +4,7 @@
 #include "backup/remote/LocalSet.h"
 #include "backup/service/BackupHost.h"
 #include "backup/service/SaveRestore.h"
+#include "frame/core/Checks.h"
 #include "platform/ini/IniFile.h"
 #include "platform/sql/Database.h"
 #include "platform/sql/SqlError.h"
@@ -70,23 +71,9 @@ bool CheckEmail(const QString &text)
     return after == 2 || after == 3;
 }
 
-QString CollapseSpaces(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        if (c == QLatin1Char(' ') && (out.isEmpty() || out.back() == QLatin1Char(' ')))
-            continue;
-        out.append(c);
-    }
-    while (out.endsWith(QLatin1Char(' ')))
-        out.chop(1);
-    return out;
-}
-
 QString storeRemark(const QString &answer)
 {
-    const QString remark = CollapseSpaces(answer);
+    const QString remark = frame::CollapseSpaces(answer);
     return remark.isEmpty() ? QStringLiteral("***") : remark.left(120);
 }
 
@@ -194,13 +181,13 @@ void NetCommands::applyReply()
 
 void NetCommands::LoginBClick()
 {
-    state.email = CollapseSpaces(state.email);
+    state.email = frame::CollapseSpaces(state.email);
     changed();
     if (!CheckEmail(state.email)) {
         m_env.showProblem(QStringLiteral("Email"), nettexts::kEmailIncorect);
         return;
     }
-    state.pass = CollapseSpaces(state.pass);
+    state.pass = frame::CollapseSpaces(state.pass);
     changed();
     if (state.pass.isEmpty()) {
         m_env.showProblem(QStringLiteral("Pass"), nettexts::kLipsesteParola);

@@ -48,8 +48,6 @@ int formHeight(const QString &flags);
 
 // TNetF.CheckEmail.
 bool CheckEmail(const QString &text);
-// Trimmed, every run of blanks made one blank.
-QString CollapseSpaces(const QString &text);
 // The remark a store is sent with: collapsed, "***" when empty, at most 120 characters.
 QString storeRemark(const QString &answer);
 

@@ -10,6 +10,7 @@
 #include "backup/remote/NetCommands.h"
 #include "backup/remote/RemoteExchange.h"
 #include "backup/service/BackupHost.h"
+#include "frame/core/Checks.h"
 #include "platform/sql/SqlQueryModel.h"
 
 #include <QCommandLineParser>
@@ -97,7 +98,7 @@ int runRoad(ToolHost &host, RemoteExchange &exchange, const QString &email, cons
     env.inputQuery = [](const QString &, const QString &) { return std::optional<QString>(); };
     const QString road = args.value(0);
     env.editPass = [&]() -> std::optional<QString> {
-        const QString collapsed = CollapseSpaces(args.value(1));
+        const QString collapsed = frame::CollapseSpaces(args.value(1));
         if (collapsed.isEmpty()) {
             env.showProblem(QStringLiteral("PassN"), nettexts::kNicioParola);
             return std::nullopt;
