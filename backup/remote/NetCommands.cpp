@@ -194,16 +194,21 @@ void NetCommands::LoginBClick()
         return;
     }
     const QString program = m_host.programFolder();
-    platform::IniFile local(localIni());
-    // A password that cannot be written as three-digit codes is not
-    // remembered, and the box says so the next time; the login goes ahead.
-    if (state.memoCheck && RememberAccount(program, state.email, state.pass)) {
-        local.write(QStringLiteral("CONST"), QStringLiteral("MEMOPASS"), QStringLiteral("DA"));
-    } else {
-        // Unticking forgets the account, not only the wish to remember it.
-        RemoveLocalSet(program, QStringLiteral("CONST"), QStringLiteral("EM"));
-        RemoveLocalSet(program, QStringLiteral("CONST"), QStringLiteral("PS"));
-        local.write(QStringLiteral("CONST"), QStringLiteral("MEMOPASS"), QStringLiteral("NU"));
+    try {
+        platform::IniFile local(localIni());
+        // A password that cannot be written as three-digit codes is not
+        // remembered, and the box says so the next time; the login goes ahead.
+        if (state.memoCheck && RememberAccount(program, state.email, state.pass)) {
+            local.write(QStringLiteral("CONST"), QStringLiteral("MEMOPASS"), QStringLiteral("DA"));
+        } else {
+            // Unticking forgets the account, not only the wish to remember it.
+            RemoveLocalSet(program, QStringLiteral("CONST"), QStringLiteral("EM"));
+            RemoveLocalSet(program, QStringLiteral("CONST"), QStringLiteral("PS"));
+            local.write(QStringLiteral("CONST"), QStringLiteral("MEMOPASS"), QStringLiteral("NU"));
+        }
+    } catch (const platform::IniError &) {
+        // Remembering is a convenience: a settings file that cannot be
+        // written does not keep the user from the account.
     }
 
     state.panel2Enabled = false;
@@ -340,15 +345,15 @@ void NetCommands::openS1()
 {
     closeS1();
     if (QFileInfo::exists(stocPath())) {
+        // The list gets a connection of its own, over an empty folder of its own.
+        m_listFolder =
+            std::make_unique<QTemporaryDir>(QDir(m_host.tempFolder()).filePath(QStringLiteral("StocXXXXXX")));
         try {
-            m_listFolder = std::make_unique<QTemporaryDir>(
-                QDir(m_host.tempFolder()).filePath(QStringLiteral("StocXXXXXX")));
-            m_listDb = std::make_unique<platform::Database>(m_listFolder->path().toStdString());
-            m_listDb->attachTable(stocPath().toStdString(), "Stoc");
-            m_s1 = std::make_unique<platform::SqlQueryModel>(*m_listDb);
-            m_s1->setIdColumn(QStringLiteral("IDSTOC"));
-            m_s1->setQuery(kListQuery);
-            m_s1->fetchAll();
+            if (m_listFolder->isValid()) {
+                m_listDb = std::make_unique<platform::Database>(m_listFolder->path().toStdString());
+                m_listDb->attachTable(stocPath().toStdString(), "Stoc");
+                queryS1();
+            }
         } catch (const platform::SqlError &) {
             // A list the service sent broken shows as an empty one.
             closeS1();
@@ -361,6 +366,14 @@ void NetCommands::openS1()
     else if (state.s1Row < 0 || state.s1Row >= m_s1->rowCount())
         state.s1Row = 0;
     changed();
+}
+
+void NetCommands::queryS1()
+{
+    m_s1 = std::make_unique<platform::SqlQueryModel>(*m_listDb);
+    m_s1->setIdColumn(QStringLiteral("IDSTOC"));
+    m_s1->setQuery(kListQuery);
+    m_s1->fetchAll();
 }
 
 void NetCommands::closeS1()
@@ -419,15 +432,13 @@ void NetCommands::DelSBClick()
             m_s1.reset();
             try {
                 m_listDb->execute("DELETE FROM Stoc WHERE IDSTOC = ?", {platform::Value(id.toLongLong())});
+                queryS1();
             } catch (const platform::SqlError &) {
                 // The service has dropped it; the list is only a copy.
+                closeS1();
             }
-            m_s1 = std::make_unique<platform::SqlQueryModel>(*m_listDb);
-            m_s1->setIdColumn(QStringLiteral("IDSTOC"));
-            m_s1->setQuery(kListQuery);
-            m_s1->fetchAll();
-            state.s1Row = m_s1->rowCount() - 1;
-            state.loadSBEnabled = state.delSBEnabled = m_s1->rowCount() > 0;
+            state.s1Row = m_s1 ? m_s1->rowCount() - 1 : -1;
+            state.loadSBEnabled = state.delSBEnabled = state.s1Row >= 0;
         }
     } else {
         failed();

@@ -138,6 +138,7 @@ private:
     void changed();
     int mesaj(const QString &title, const QString &text, int kind, int buttons);
     void openS1();
+    void queryS1();
     void closeS1();
     QString currentId() const;
     QString localIni() const;
