@@ -398,18 +398,31 @@ QString NetCommands::currentId() const
     return {};
 }
 
-void NetCommands::LoadButClick()
+bool NetCommands::listRequest(const QString &line)
 {
     state.panelsEnabled = false;
     changed();
-    if (!request({QStringLiteral("/GET_STOC")})) {
-        state.panelsEnabled = true;
-        changed();
-        failed();
-        return;
-    }
-    applyReply();
+    const bool ok = request({line});
+    if (ok)
+        applyReply();
     state.panelsEnabled = true;
+    changed();
+    if (!ok)
+        failed();
+    return ok;
+}
+
+QString NetCommands::confirmSelected(const QString &title, const QString &question)
+{
+    if (mesaj(title, CR + question, KindAtentie, ButtonDa | ButtonNu) != kResultDa)
+        return {};
+    return currentId();
+}
+
+void NetCommands::LoadButClick()
+{
+    if (!listRequest(QStringLiteral("/GET_STOC")))
+        return;
     ShowPanels(QStringLiteral("00101"));
     state.s1Row = 0;
     openS1();
@@ -417,57 +430,32 @@ void NetCommands::LoadButClick()
 
 void NetCommands::DelSBClick()
 {
-    if (mesaj(QStringLiteral("Stergere Salvare"),
-              CR + QStringLiteral("Doriti sa stergeti salvarea selectata?"), KindAtentie,
-              ButtonDa | ButtonNu) != kResultDa)
+    const QString id = confirmSelected(QStringLiteral("Stergere Salvare"),
+                                       QStringLiteral("Doriti sa stergeti salvarea selectata?"));
+    if (id.isEmpty() || !listRequest(QStringLiteral("/DEL ") + id) || !m_listDb)
         return;
-    const QString id = currentId();
-    if (id.isEmpty())
-        return;
-    state.panelsEnabled = false;
-    changed();
-    if (request({QStringLiteral("/DEL ") + id})) {
-        applyReply();
-        if (m_listDb) {
-            m_s1.reset();
-            try {
-                m_listDb->execute("DELETE FROM Stoc WHERE IDSTOC = ?", {platform::Value(id.toLongLong())});
-                queryS1();
-            } catch (const platform::SqlError &) {
-                // The service has dropped it; the list is only a copy.
-                closeS1();
-            }
-            state.s1Row = m_s1 ? m_s1->rowCount() - 1 : -1;
-            state.loadSBEnabled = state.delSBEnabled = state.s1Row >= 0;
-        }
-    } else {
-        failed();
+    m_s1.reset();
+    try {
+        m_listDb->execute("DELETE FROM Stoc WHERE IDSTOC = ?", {platform::Value(id.toLongLong())});
+        queryS1();
+    } catch (const platform::SqlError &) {
+        // The service has dropped it; the list is only a copy.
+        closeS1();
     }
-    state.panelsEnabled = true;
+    state.s1Row = m_s1 ? m_s1->rowCount() - 1 : -1;
+    state.loadSBEnabled = state.delSBEnabled = state.s1Row >= 0;
     changed();
 }
 
 void NetCommands::LoadSBClick()
 {
-    if (mesaj(QStringLiteral("Incarcare date"),
-              CR + QStringLiteral("Doriti sa inlocuim datele cu cele din Salvarea selectata?"), KindAtentie,
-              ButtonDa | ButtonNu) != kResultDa)
+    const QString id =
+        confirmSelected(QStringLiteral("Incarcare date"),
+                        QStringLiteral("Doriti sa inlocuim datele cu cele din Salvarea selectata?"));
+    if (id.isEmpty() || !listRequest(QStringLiteral("/GET_FILE ") + id))
         return;
-    const QString id = currentId();
-    if (id.isEmpty())
-        return;
-    state.panelsEnabled = false;
-    changed();
-    if (!request({QStringLiteral("/GET_FILE ") + id})) {
-        failed();
-        state.panelsEnabled = true;
-        changed();
-        return;
-    }
-    applyReply();
     closeS1();
     state.loadSBEnabled = state.delSBEnabled = false;
-    state.panelsEnabled = true;
     changed();
     const QDir temp(m_host.tempFolder());
     QFile::remove(stocPath());

@@ -137,6 +137,10 @@ private:
     void failed();
     void changed();
     int mesaj(const QString &title, const QString &text, int kind, int buttons);
+    // A request of the list handlers, every panel disabled meanwhile.
+    bool listRequest(const QString &line);
+    // The selected backup's id once the user said Da; empty otherwise.
+    QString confirmSelected(const QString &title, const QString &question);
     void openS1();
     void queryS1();
     void closeS1();
