@@ -107,6 +107,20 @@ TEST(ArchiveWriter, ListsTheNonEmptyTopLevelFilesInWindowsOrder)
     EXPECT_FALSE(listMembers(folder.path()).ok) << "a name cp1250 cannot hold fails the save";
 }
 
+TEST(ArchiveWriter, AMemberOf2GiBIsRefusedNotWrapped)
+{
+    QTemporaryDir folder;
+    QFile big(folder.filePath(QStringLiteral("Facturi.dbf")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(kMaxMemberSize + 1)); // sparse: no disk space taken
+    big.close();
+    const MemberList list = listMembers(folder.path());
+    EXPECT_FALSE(list.ok);
+    EXPECT_TRUE(list.error.contains(QStringLiteral("Facturi.dbf")));
+    ASSERT_TRUE(big.resize(kMaxMemberSize));
+    EXPECT_TRUE(listMembers(folder.path()).ok) << "2 GiB less one byte still fits the size field";
+}
+
 TEST(Save, RoundTripKeepsEveryMemberButTheIndexFlag)
 {
     ScriptedHost host;
