@@ -181,16 +181,11 @@ void AccountsPanel::ContChange()
     Banca->setText(bank);
 }
 
-void AccountsPanel::AddContBClick()
+void AccountsPanel::store(const std::function<AccountChange(QStringList &)> &change, const QString &iban)
 {
-    Dialog->Cont->clear();
-    if (!Dialog->Execute())
-        return;
     QStringList accounts = listed();
-    const QString iban = Dialog->Cont->text();
     try {
-        if (AddAccount(*m_frame.services(), accounts, iban, Dialog->Banca->text()) ==
-            AccountChange::Duplicate) {
+        if (change(accounts) == AccountChange::Duplicate) {
             m_frame.Erori().Mesaj(QStringLiteral("Adaugare IBAN"), Duplicate, mkError, mbOK);
             return;
         }
@@ -201,6 +196,19 @@ void AccountsPanel::AddContBClick()
     show(accounts, iban);
 }
 
+void AccountsPanel::AddContBClick()
+{
+    Dialog->Cont->clear();
+    if (!Dialog->Execute())
+        return;
+    const QString iban = Dialog->Cont->text();
+    store(
+        [&](QStringList &accounts) {
+            return AddAccount(*m_frame.services(), accounts, iban, Dialog->Banca->text());
+        },
+        iban);
+}
+
 void AccountsPanel::EditContBClick()
 {
     const QString selected = Cont->currentText();
@@ -208,19 +216,12 @@ void AccountsPanel::EditContBClick()
     Dialog->ContChange();
     if (!Dialog->Execute())
         return;
-    QStringList accounts = listed();
     const QString iban = Dialog->Cont->text();
-    try {
-        if (EditAccount(*m_frame.services(), accounts, selected, iban, Dialog->Banca->text()) ==
-            AccountChange::Duplicate) {
-            m_frame.Erori().Mesaj(QStringLiteral("Adaugare IBAN"), Duplicate, mkError, mbOK);
-            return;
-        }
-    } catch (const std::exception &e) {
-        engineError(e);
-        return;
-    }
-    show(accounts, iban);
+    store(
+        [&](QStringList &accounts) {
+            return EditAccount(*m_frame.services(), accounts, selected, iban, Dialog->Banca->text());
+        },
+        iban);
 }
 
 void AccountsPanel::DelContBClick()

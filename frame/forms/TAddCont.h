@@ -2,8 +2,12 @@
 // its bank, the add, change and delete buttons, and the small IBAN dialog.
 #pragma once
 
+#include "frame/core/BankAccounts.h"
+
 #include <QDialog>
 #include <QWidget>
+
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -58,6 +62,8 @@ private:
     QStringList listed() const;
     void show(const QStringList &accounts, const QString &selected);
     void engineError(const std::exception &e);
+    // Runs a change of the table; the list follows only once it is stored.
+    void store(const std::function<AccountChange(QStringList &)> &change, const QString &iban);
 
     Frame &m_frame;
 };
