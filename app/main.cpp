@@ -1,6 +1,7 @@
 // Quenta: water and sewerage billing. The executable only builds the
 // application object and hands over to the frame.
 #include "frame/forms/Frame.h"
+#include "frame/menu/TForm3.h"
 #include "platform/system/Machine.h"
 #include "platform/system/SingleInstance.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char *argv[])
     QToolTip::setPalette(hints);
 
     frame::Frame frame(platform::programFolder(), QDir::homePath());
+    frame.SetMainWindow(std::make_unique<frame::TForm3>(frame));
     QObject::connect(&instance, &platform::SingleInstance::raiseRequested,
                      [&frame] { frame.RaiseMainWindow(); });
     frame.Start();
