@@ -1,9 +1,13 @@
 // Quenta: water and sewerage billing. The executable only builds the
 // application object and hands over to the frame.
+#include "frame/forms/Frame.h"
+#include "platform/system/Machine.h"
 #include "platform/system/SingleInstance.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
+#include <QPalette>
+#include <QToolTip>
 
 int main(int argc, char *argv[])
 {
@@ -15,15 +19,13 @@ int main(int argc, char *argv[])
     if (!instance.claim())
         return 0;
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Ixo"));
-    window.resize(800, 600);
-    QObject::connect(&instance, &platform::SingleInstance::raiseRequested, &window, [&window] {
-        window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-        window.show();
-        window.raise();
-        window.activateWindow();
-    });
-    window.show();
+    QPalette hints = QToolTip::palette();
+    hints.setColor(QPalette::ToolTipBase, Qt::white);
+    QToolTip::setPalette(hints);
+
+    frame::Frame frame(platform::programFolder(), QDir::homePath());
+    QObject::connect(&instance, &platform::SingleInstance::raiseRequested,
+                     [&frame] { frame.RaiseMainWindow(); });
+    frame.Start();
     return app.exec();
 }

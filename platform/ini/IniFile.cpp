@@ -93,16 +93,18 @@ std::int64_t IniFile::readCounter(const QString &section, const QString &key) co
     return parseWholeNumber(read(section, key)).value_or(1);
 }
 
-std::int64_t IniFile::takeNext(const QString &section, const QString &key)
+std::int64_t IniFile::takeNext(const QString &section, const QString &key, std::int64_t count)
 {
+    if (count < 1)
+        throw IniError("A counter hands out at least one id");
     SettingsLock lock(lockPath());
     IniDocument doc = loadForWriting(m_path);
     const std::optional<QString> stored = doc.value(section, key);
     const std::int64_t id = stored ? parseWholeNumber(*stored).value_or(1) : 1;
-    if (id == std::numeric_limits<std::int64_t>::max())
+    if (id > std::numeric_limits<std::int64_t>::max() - count)
         throw IniError("The counter " + key.toStdString() + " of the settings file " + m_path.toStdString() +
                        " is at its largest value");
-    doc.setValue(section, key, QString::number(id + 1));
+    doc.setValue(section, key, QString::number(id + count));
     save(m_path, doc, m_access);
     return id;
 }

@@ -52,10 +52,10 @@ public:
     // The key's value as a whole number; 1 when missing or not a whole number.
     std::int64_t readCounter(const QString &section, const QString &key) const;
 
-    // Takes an id from a counter: returns readCounter() and stores that value + 1,
-    // holding the lock across the read and the write so that two processes never
-    // receive the same id.
-    std::int64_t takeNext(const QString &section, const QString &key);
+    // Takes `count` ids from a counter: returns readCounter() and stores that value
+    // + count, holding the lock across the read and the write so that two processes
+    // never receive the same id. A block costs one write of the file, however long.
+    std::int64_t takeNext(const QString &section, const QString &key, std::int64_t count = 1);
 
 private:
     QString m_path;

@@ -268,6 +268,14 @@ TEST_F(IniFileTest, CountersTakeTheStoredValueAndStoreTheNext)
             << c.stored;
     }
 
+    // A block of ids in one take.
+    writeAll(path, "[INDEX]\r\nIDOM=41\r\n");
+    EXPECT_EQ(ini.takeNext(QStringLiteral("INDEX"), QStringLiteral("IDOM"), 5000), 41);
+    EXPECT_EQ(ini.read(QStringLiteral("INDEX"), QStringLiteral("IDOM")), QStringLiteral("5041"));
+    EXPECT_THROW(ini.takeNext(QStringLiteral("INDEX"), QStringLiteral("IDOM"), 0), IniError);
+    writeAll(path, "[INDEX]\r\nIDOM=9223372036854775800\r\n");
+    EXPECT_THROW(ini.takeNext(QStringLiteral("INDEX"), QStringLiteral("IDOM"), 8), IniError);
+
     writeAll(path, "[INDEX]\r\nIDOM=9223372036854775807\r\n");
     EXPECT_THROW(ini.takeNext(QStringLiteral("INDEX"), QStringLiteral("IDOM")), IniError);
     EXPECT_EQ(ini.read(QStringLiteral("INDEX"), QStringLiteral("IDOM")),

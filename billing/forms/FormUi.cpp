@@ -1,0 +1,70 @@
+#include "billing/forms/FormUi.h"
+
+#include "controls/TBlockProgressBar.h"
+#include "frame/forms/Balloons.h"
+#include "frame/forms/TContor.h"
+#include "frame/forms/TErori.h"
+
+#include <QLabel>
+
+#include <memory>
+
+namespace billing {
+
+FormUi FormUi::withDefaults(FormUi ui)
+{
+    if (!ui.problem) {
+        auto balloons = std::make_shared<frame::Balloons>();
+        ui.problem = [balloons](QWidget *control, const QString &text) {
+            balloons->ShowProblem(text, control);
+            if (control)
+                control->setFocus();
+        };
+    }
+    if (!ui.ask)
+        ui.ask = [](QWidget *parent, const QString &title, const QString &text, MessageKind kind) {
+            frame::TErori erori(parent);
+            return erori.Mesaj(title, text, static_cast<std::uint8_t>(kind), frame::mbDa | frame::mbNu) ==
+                   frame::mrYes;
+        };
+    if (!ui.tell)
+        ui.tell = [](QWidget *parent, const QString &title, const QString &text, MessageKind kind) {
+            frame::TErori erori(parent);
+            erori.Mesaj(title, text, static_cast<std::uint8_t>(kind), frame::mbOK);
+        };
+    if (!ui.progress) {
+        // Made at the first run and gone with the form's hooks.
+        auto contor = std::make_shared<std::unique_ptr<frame::TContor>>();
+        ui.progress = [contor](int done, int maximum) {
+            if (maximum == 0) {
+                if (*contor)
+                    (*contor)->Stop();
+                return;
+            }
+            if (!*contor)
+                *contor = std::make_unique<frame::TContor>();
+            frame::TContor &window = **contor;
+            if (done == 0) {
+                window.Descr()->setText(QStringLiteral("Distribuire consum..."));
+                window.Bar()->SetMaximum(maximum);
+                window.Bar()->SetPosition(0);
+                window.Start();
+            } else {
+                window.Step();
+            }
+        };
+    }
+    return ui;
+}
+
+QLabel *TitleLine(QWidget *parent, const QString &text)
+{
+    auto *title = new QLabel(text, parent);
+    QFont big = title->font();
+    big.setPointSize(big.pointSize() + 4);
+    big.setBold(true);
+    title->setFont(big);
+    return title;
+}
+
+} // namespace billing

@@ -1,0 +1,35 @@
+// How the billing forms reach the user: balloons on a control, Da/Nu questions, notices and
+// the progress window. By default the frame's balloons, message form and progress window;
+// tests put their own in.
+#pragma once
+
+#include "billing/DistributionChecks.h"
+
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QWidget;
+
+namespace billing {
+
+struct FormUi
+{
+    // A refusal shown on the offending control ("Problema !").
+    std::function<void(QWidget *control, const QString &text)> problem;
+    // A question with Da and Nu; true for Da.
+    std::function<bool(QWidget *parent, const QString &title, const QString &text, MessageKind kind)> ask;
+    // A notice with OK.
+    std::function<void(QWidget *parent, const QString &title, const QString &text, MessageKind kind)> tell;
+    // The progress of a long run: started with its maximum, stepped, stopped (maximum 0).
+    std::function<void(int done, int maximum)> progress;
+
+    // The frame's forms for every member not set.
+    static FormUi withDefaults(FormUi ui);
+};
+
+// The large bold title line at the top of a form.
+QLabel *TitleLine(QWidget *parent, const QString &text);
+
+} // namespace billing

@@ -1,0 +1,81 @@
+// "Distribuire consum": the filtered consumer list, the reading and the invoice numbering
+// typed by the user, and the buttons that issue a run or undo one.
+#pragma once
+
+#include "billing/Distribution.h"
+#include "billing/forms/FormUi.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace controls {
+class TFadeButton;
+class TListGrid;
+class TNumericF;
+} // namespace controls
+namespace frame {
+class Services;
+}
+namespace platform {
+class SqlQueryModel;
+}
+
+namespace billing {
+
+class TAddConsum : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TAddConsum(frame::Services &services, FormUi ui, QWidget *parent = nullptr);
+
+    // Shows the form modally; true when a run was issued while it was open.
+    bool Execute();
+    // Fills the filter lists and the defaults (also done by Execute).
+    void InitLists();
+
+    // The values as the form would hand them to a run.
+    DistributionInput CurrentInput() const;
+
+public slots:
+    void PuneFiltru(QObject *sender = nullptr);
+    void MBut1Click();
+    void StergeConsumClick();
+    void SerieCResetClick();
+    void ListGrid3DblClick();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void fillCombo(QComboBox *combo, const char *anyText, const std::string &sql,
+                   const std::vector<platform::Value> &values = {});
+    void applyFilter(QObject *sender);
+    void reopenList(const QVariant &keepId);
+    QWidget *fieldOf(CheckField field) const;
+
+    frame::Services &m_services;
+    FormUi m_ui;
+    bool RunAdded = false;
+    // A filter change that arrives while the filter works is run once more at the end.
+    bool m_filtering = false;
+    bool m_filterPending = false;
+    bool m_loading = false;
+
+    QComboBox *Localit, *NumeP, *ROL, *SerieC, *TipC;
+    QToolButton *SerieCReset;
+    controls::TNumericF *Consum, *Pierdere, *NrLuni, *NrF;
+    QLabel *ConsumLabel, *PierdereLabel, *NrLuniLabel, *SerieCLabel, *NrAfis;
+    QLineEdit *SerieF, *Obs1, *Obs2;
+    QDateEdit *DataF;
+    controls::TListGrid *ListGrid3;
+    platform::SqlQueryModel *S1;
+    controls::TFadeButton *MBut1, *StergeConsum, *Listeaza, *Renunt;
+};
+
+} // namespace billing

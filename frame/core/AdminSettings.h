@@ -1,0 +1,111 @@
+// The administration settings: tariffs, penalties, sewerage, subscription,
+// company data and the two folders the administration form shows. One object,
+// loaded at start-up, read by billing, changed only when the form saves.
+#pragma once
+
+#include "frame/core/Money.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+namespace frame {
+
+class SettingsStore;
+
+// How the water unit price is found ("MODTARIFAPA").
+enum class TariffMode {
+    None,     // nothing stored, or a word the program does not know
+    Fix,      // "FIX": one price, PretUApa
+    Variabil, // "VARIABIL": consumption steps Prag1..3 with prices Pret1..4
+    DupaOm,   // "DUPAOM": per person, Om1 m3 per person at Om2, above it Om3
+};
+
+// How sewerage is charged (one of "CANALMC", "CANALFIX", "CANALPERS", "CANALPROC" is "DA").
+enum class SewerMode {
+    Mc,   // price per m3 of water
+    Fix,  // fixed price whatever the consumption
+    Pers, // price per person
+    Proc, // ProcVal percent of the water amount
+};
+
+// "PENPE": what the penalty percent is counted per.
+enum class PenaltyPeriod { Luna = 0, Zi = 1 };
+
+struct AdminSettings
+{
+    QString DenumApa = QStringLiteral("Taxa apa potabila");
+    QString CodApa;
+    QString DenumCanal = QStringLiteral("Taxa canal");
+    QString CodCanal;
+
+    TariffMode ModTarifApa = TariffMode::None;
+    Money PretUApa;
+    std::array<Money, 3> Prag{}; // step upper bounds in m3
+    std::array<Money, 4> Pret{}; // price of each step
+    std::array<Money, 3> Om{};   // m3 per person, price up to it, price above it
+
+    bool Penal = false;
+    int ZiPen = 30;
+    double PenProc = 1;
+    PenaltyPeriod PenPe = PenaltyPeriod::Luna;
+    bool PenalRound = false;
+
+    SewerMode Canal = SewerMode::Mc;
+    Money PretUC;
+    int ProcVal = 100;
+
+    bool CuTVA = false;
+    bool AbDA = false;
+    Money AbVal;
+    QString AbonamentNume = QStringLiteral("Abonament lunar");
+
+    QString DenumSoc;
+    QString CodFisc;
+    QString Localit;
+    QString Adresa;
+    QString Judet; // one of Counties(), or empty
+
+    // The network data folder as the local settings name it, "-" for local work.
+    QString CaleServer = QStringLiteral("-");
+    // The automatic backup folder, "-" when switched off.
+    QString CaleSalvari = QStringLiteral("-");
+
+    // The ISO 3166-2 code of Judet ("RO-AB"), empty when none is chosen.
+    QString JudISO() const;
+};
+
+// The 42 counties in the order the county list shows them, and their ISO codes.
+const QStringList &Counties();
+const QStringList &CountyCodes();
+
+// Folder name of the default automatic backup folder, made in the user's home.
+inline const QString DefaultBackupFolderName = QStringLiteral("Salvari_Ixo");
+
+// Fills the settings from the stores. Values that cannot be read load as their
+// defaults. As the load has always done, it stores "CANALMC"="DA" when no
+// sewerage mode is set, "ABONAMENTNUME" when it is blank, and a default
+// "CALESALVARI" (homeFolder/Salvari_Ixo, created) when the registry has none.
+void LoadSettings(AdminSettings &settings, SettingsStore &store, const QString &homeFolder);
+
+// The company field a save stopped at.
+enum class CompanyField { None, DenumSoc, CodFisc, Localit, Adresa, Judet };
+
+struct SaveOutcome
+{
+    CompanyField field = CompanyField::None; // None: everything was written
+    QString message;                         // the balloon text for field
+    bool ok() const { return field == CompanyField::None; }
+};
+
+// "Salveaza si inchide": writes the tariff and penalty keys, then checks and
+// writes the company data field by field, stopping at the first bad one; what
+// was written before it stays written. `settings` receives the cleaned company
+// texts (blanks collapsed, fiscal code filtered) as they were stored.
+SaveOutcome SaveIni(AdminSettings &settings, SettingsStore &store);
+
+// The currency text of a "CONST" key when it is a currency amount, else "0".
+QString ReadCurrencyKey(const SettingsStore &store, const QString &key);
+
+} // namespace frame

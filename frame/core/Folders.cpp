@@ -1,0 +1,94 @@
+// Folder layout and free names.
+#include "frame/core/Folders.h"
+
+#include "platform/system/FileCase.h"
+#include "platform/system/FolderTree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace frame {
+
+Folders Folders::ForProgram(const QString &programFolder)
+{
+    Folders folders;
+    folders.ProgramFolder = QDir::cleanPath(programFolder);
+    folders.LocalDataFolder = folders.ProgramFolder + QStringLiteral("/Data");
+    folders.TempFolder = folders.ProgramFolder + QStringLiteral("/Temp");
+    folders.WindowsFolder = RegistryFolder();
+    folders.setDataFolder(folders.LocalDataFolder);
+    return folders;
+}
+
+void Folders::setDataFolder(const QString &folder)
+{
+    DataFolder = folder;
+    OameniPath = platform::fileInFolder(folder, QStringLiteral("Oameni.dbf"));
+    FacturiPath = platform::fileInFolder(folder, QStringLiteral("Facturi.dbf"));
+    ChitantePath = platform::fileInFolder(folder, QStringLiteral("Chitante.dbf"));
+    PlatiPath = platform::fileInFolder(folder, QStringLiteral("Plati.dbf"));
+}
+
+bool FileCanBeReplaced(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    // LibreOffice marks a document it has open with this file beside it; on
+    // Windows the open file itself would refuse the delete.
+    if (QFileInfo::exists(info.path() + QStringLiteral("/.~lock.") + info.fileName() + u'#'))
+        return false;
+    return QFile::remove(path);
+}
+
+namespace {
+
+QString firstFree(const QString &stem, int first, int last, const QString &extension)
+{
+    for (int n = first; n <= last; ++n) {
+        const QString name = stem + QString::number(n) + extension;
+        if (FileCanBeReplaced(name))
+            return name;
+    }
+    return {};
+}
+
+} // namespace
+
+QString Folders::FreeTempName(const QString &prefix, const QString &extension) const
+{
+    QDir().mkpath(TempFolder);
+    return firstFree(TempFolder + u'/' + prefix, 1, 100, extension);
+}
+
+QString Folders::FreeReportName() const
+{
+    return firstFree(ProgramFolder + QStringLiteral("/Rap"), 1, 99, QStringLiteral(".xls"));
+}
+
+QString Folders::MakeTempFolder(const QString &prefix) const
+{
+    QDir().mkpath(TempFolder);
+    for (int n = 0; n <= 49; ++n) {
+        const QString folder = TempFolder + u'/' + prefix + QString::number(n);
+        const QFileInfo info(folder);
+        if (info.exists() || info.isSymLink()) {
+            if (!info.isDir() || info.isSymLink() || !platform::DeleteFolderTree(folder))
+                continue;
+        }
+        if (QDir().mkdir(folder) && QFileInfo(folder).isDir())
+            return folder;
+    }
+    return {};
+}
+
+QString RegistryFolder()
+{
+    const QSettings key(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tarvex"),
+                        QStringLiteral("37"));
+    return QFileInfo(key.fileName()).absolutePath();
+}
+
+} // namespace frame

@@ -1,0 +1,56 @@
+// The program's folders and table paths, fixed once at start-up, and the free
+// names for temporary files, report workbooks and scratch folders.
+#pragma once
+
+#include <QString>
+
+namespace frame {
+
+struct Folders
+{
+    // Folder of the program's own file.
+    QString ProgramFolder;
+    // ProgramFolder/Data: the local data folder, always; its Ixo.i names the network folder.
+    QString LocalDataFolder;
+    // The working data folder: LocalDataFolder, or the network folder in use.
+    QString DataFolder;
+    // Where the per-user registry file lives; another program's settings are looked for here.
+    QString WindowsFolder;
+    // ProgramFolder/Temp.
+    QString TempFolder;
+    QString OameniPath;
+    QString FacturiPath;
+    QString ChitantePath;
+    QString PlatiPath;
+
+    // The folders of a program in `programFolder`, working on its local data;
+    // nothing is created.
+    static Folders ForProgram(const QString &programFolder);
+
+    // Switches to another working data folder and points the table paths there.
+    void setDataFolder(const QString &folder);
+
+    // The first free name Temp/<prefix><n><extension>, n from 1 to 100, the
+    // extension appended as given; empty when every candidate is taken.
+    // Creates the Temp folder when needed.
+    QString FreeTempName(const QString &prefix, const QString &extension) const;
+    // The first free <ProgramFolder>/Rap<n>.xls, n from 1 to 99; empty when all are taken.
+    QString FreeReportName() const;
+    // A new, empty folder Temp/<prefix><n>, n from 0 to 49; an existing one is
+    // emptied by deleting and creating it again. Empty when none could be made.
+    QString MakeTempFolder(const QString &prefix) const;
+};
+
+// True when nothing is at `path`, or the file there could be deleted: no
+// office program holds it (no ".~lock.<name>#" beside it) and deleting it worked.
+bool FileCanBeReplaced(const QString &path);
+
+// The settings file that the maker's local-tax program keeps in WindowsFolder;
+// its section "87" tells where that program's data are, for the consumer import.
+inline const QString OtherProgramSettingsFile = QStringLiteral("Taxe.ini");
+
+// The folder of the per-user registry file, where the program looks for what
+// other programs of the same maker left.
+QString RegistryFolder();
+
+} // namespace frame

@@ -1,0 +1,334 @@
+// Table layouts and their creation.
+#include "frame/core/Schema.h"
+
+#include "frame/core/Services.h"
+#include "frame/core/Templates.h"
+#include "platform/dbase/DbfTable.h"
+#include "platform/sql/Database.h"
+#include "platform/system/FileCase.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cctype>
+#include <set>
+#include <string>
+
+namespace frame {
+
+namespace {
+
+using platform::DbfField;
+
+DbfField num(const char *name, int length, int decimals = 0)
+{
+    return DbfField{name, 'N', length, decimals};
+}
+DbfField chr(const char *name, int length)
+{
+    return DbfField{name, 'C', length, 0};
+}
+DbfField date(const char *name)
+{
+    return DbfField{name, 'D', 8, 0};
+}
+
+void createIfMissing(const QString &path, const std::vector<DbfField> &fields)
+{
+    if (!QFileInfo::exists(path))
+        platform::DbfTable::create(path.toStdString(), fields);
+}
+
+} // namespace
+
+const std::vector<TableLayout> &TableLayouts()
+{
+    static const std::vector<TableLayout> layouts{
+        {"Log.dbf",
+         {num("IDLOG", 10), date("DATAL"), chr("ORA", 12), chr("ACTIUNE", 120), chr("UTILIZATOR", 16)}},
+        {"Oameni.dbf",
+         {num("IDOM", 10), chr("LOC", 32), chr("ROL", 9), chr("ADRESA", 40), chr("NUMEP", 40), chr("CNP", 13),
+          chr("CISERIA", 4), chr("CINR", 10), num("TIP", 6), chr("SERIEC", 40), num("IDX", 10),
+          num("COTA", 10, 2), num("NRPERS", 6), chr("CANAL", 2), num("REST", 10, 2), chr("CONNR", 16),
+          date("CONDATA"), chr("CSTOP", 1), date("CDATASTOP")}},
+        {"Facturi.dbf",
+         {num("IDOM", 10), num("IDFACT", 10), num("IDDIS", 10), num("CONSUMA", 10, 2), num("PIERDERE", 10, 2),
+          num("PRETUA", 10, 2), num("PRETUC", 10, 2), num("ABONAMENT", 10, 2), num("TOTAL", 10, 2),
+          num("NRLUNI", 6, 2), chr("SERIEF", 24), num("NRF", 12), date("DATAF"), num("IDX0", 10),
+          num("IDX1", 10), chr("OBS1", 160), chr("OBS2", 160)}},
+        {"Furniz.dbf",
+         {num("IDFF", 10), chr("SERIEF", 24), num("NRF", 12), date("DATAF"), chr("NUME", 60), chr("CUI", 16),
+          chr("ADRESA", 100), num("BAZA", 10, 2), num("TVA", 10, 2), num("TVAP", 6), num("TOTAL", 10, 2),
+          chr("OBS", 120)}},
+        {"Plati.dbf",
+         {num("IDRC", 10), date("DATAR"), chr("DOCJUS", 24), chr("SERIE", 24), num("NR", 12),
+          chr("REPREZ", 60), num("INCASAT", 10, 2), num("PLATIT", 10, 2)}},
+        {"Chitante.dbf",
+         {num("IDOM", 10), num("IDCHIT", 10), chr("TIP", 1), num("NRC", 12), chr("SERIEC", 24), date("DATAC"),
+          chr("PLATITOR", 24), num("PENAL", 10, 2), num("SUMA", 10, 2), num("RESTANTA", 10, 2)}},
+        {"Distrib.dbf",
+         {num("IDDIS", 10), chr("LOC", 32), chr("NUMEP", 40), chr("ROL", 9), chr("SERIEC", 40), num("TIP", 6),
+          num("CONSUM", 10, 2), num("PIERDERE", 10, 2), num("NRLUNI", 6, 2), date("DATAF"), chr("SERIEF", 24),
+          num("NRF", 12)}},
+        // Written with an upper-case extension, as the program has always named it.
+        {"Conturi.DBF", {num("IDCONT", 10), chr("CONT", 24), chr("BANCA", 80)}},
+    };
+    return layouts;
+}
+
+const TableLayout &TableLayoutOf(const QString &tableName)
+{
+    for (const TableLayout &layout : TableLayouts())
+        if (QFileInfo(layout.file).baseName().compare(tableName, Qt::CaseInsensitive) == 0)
+            return layout;
+    throw std::invalid_argument("no table layout named " + tableName.toStdString());
+}
+
+void CreateDatabase(platform::Database &db)
+{
+    const std::string folder = db.folder();
+    for (const TableLayout &layout : TableLayouts()) {
+        const std::string name = QFileInfo(layout.file).baseName().toStdString();
+        if (db.hasTable(name) || !platform::DbfTable::findTableFile(folder, name).empty())
+            continue;
+        if (layout.file.endsWith(QLatin1String(".dbf"))) {
+            db.createTable(name, layout.fields);
+        } else {
+            // createTable names its files "<name>.dbf"; this one keeps its own spelling.
+            const std::string path = folder + "/" + layout.file.toStdString();
+            try {
+                platform::DbfTable::create(path, layout.fields);
+            } catch (const platform::DbfError &e) {
+                throw platform::SqlError(e.what(), "create table " + name);
+            }
+            db.attachTable(path, name);
+        }
+    }
+}
+
+namespace {
+
+const QString Const = QStringLiteral("CONST");
+const QString VersionKey = QStringLiteral("UPGRADEV");
+// The last step of an unfinished upgrade that was done; empty once "UPGRADEV" is written.
+const QString PassKey = QStringLiteral("UPGRADEPAS");
+
+// The upper-case column names of a table as the connection sees it now.
+std::set<std::string> columnsOf(platform::Database &db, const std::string &table)
+{
+    platform::Statement probe = db.prepare("SELECT * FROM " + table + " LIMIT 0");
+    std::set<std::string> names;
+    for (int i = 0; i < probe.columnCount(); ++i) {
+        std::string name = probe.columnName(i);
+        for (char &c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        names.insert(name);
+    }
+    return names;
+}
+
+bool hasColumn(platform::Database &db, const std::string &table, const std::string &column)
+{
+    return columnsOf(db, table).count(column) > 0;
+}
+
+// Adds the column when it is missing; true when it was added now.
+bool addMissing(platform::Database &db, const std::string &table, const DbfField &field)
+{
+    if (hasColumn(db, table, field.name))
+        return false;
+    db.addColumns(table, {field});
+    QCoreApplication::processEvents();
+    return true;
+}
+
+void run(platform::Database &db, const std::string &sql)
+{
+    db.execute(sql);
+    QCoreApplication::processEvents();
+}
+
+// A one-column step: the column added and its rows filled with the first value.
+void addAndFill(platform::Database &db, const std::string &table, const DbfField &field,
+                const std::string &value)
+{
+    if (addMissing(db, table, field))
+        run(db, "UPDATE " + table + " SET " + field.name + " = " + value);
+}
+
+// Deletes a template so that the extraction writes it again; a template the
+// build does not carry is kept, since nothing would replace it.
+void refreshTemplate(const QString &dataFolder, const QString &file, const QString &type)
+{
+    if (!HasTemplateResource(type, QStringLiteral("Incluse")))
+        return;
+    const QString found = platform::findFileAnyCase(dataFolder, file);
+    if (!found.isEmpty())
+        FileCanBeReplaced(found);
+    ExtractTemplates(dataFolder);
+}
+
+} // namespace
+
+void UpgradeSchema(Services &services, const QString &homeFolder)
+{
+    platform::Database &db = services.db();
+    SettingsStore &store = services.settings();
+    const QString dataFolder = services.folders().DataFolder;
+
+    bool numberOk = false;
+    int version = store.ReadSharedIni(Const, VersionKey).toInt(&numberOk);
+    if (!numberOk)
+        version = 0;
+    int done = store.ReadSharedIni(Const, PassKey).toInt(&numberOk);
+    if (!numberOk || version >= SchemaVersion)
+        done = 0;
+    bool ranAny = false;
+    const auto finished = [&](int step) {
+        store.WriteSharedIni(Const, PassKey, QString::number(step));
+        ranAny = true;
+    };
+    // A version step runs once per upgrade: not again after an interrupted run did it.
+    const auto versionStep = [&](int step, int olderThan) { return version < olderThan && step > done; };
+
+    // 1: months on invoices and runs; each table looked at on its own, so a
+    // run interrupted between the two completes.
+    if (!hasColumn(db, "Facturi", "NRLUNI") || !hasColumn(db, "Distrib", "NRLUNI")) {
+        addAndFill(db, "Facturi", num("NRLUNI", 6, 2), "0");
+        addAndFill(db, "Distrib", num("NRLUNI", 6, 2), "0");
+        finished(1);
+    }
+    if (!hasColumn(db, "Oameni", "CANAL")) {
+        addAndFill(db, "Oameni", chr("CANAL", 2), "'DA'");
+        finished(2);
+    }
+    if (!hasColumn(db, "Chitante", "PENAL")) {
+        addAndFill(db, "Chitante", num("PENAL", 10, 2), "0");
+        finished(3);
+    }
+    if (!hasColumn(db, "Facturi", "ABONAMENT")) {
+        addAndFill(db, "Facturi", num("ABONAMENT", 10, 2), "0");
+        finished(4);
+    }
+    if (!hasColumn(db, "Chitante", "TIP")) {
+        addAndFill(db, "Chitante", chr("TIP", 1), "'C'");
+        finished(5);
+    }
+    if (!hasColumn(db, "Chitante", "RESTANTA")) {
+        addAndFill(db, "Chitante", num("RESTANTA", 10, 2), "0");
+        finished(6);
+    }
+    if (versionStep(7, 185)) {
+        // Consumer ids move up by one everywhere at once; the counter follows
+        // only once the shift is in the files.
+        platform::Transaction shift = db.transaction();
+        for (const char *table : {"Oameni", "Facturi", "Chitante"})
+            db.execute(std::string("UPDATE ") + table + " SET IDOM = IDOM + 1");
+        shift.commit();
+        store.NextID(QStringLiteral("IDOM"));
+        finished(7);
+    }
+    // 8: the cash register's amount split into received and paid; the old
+    // amount is copied while its column is still there.
+    {
+        const std::set<std::string> plati = columnsOf(db, "Plati");
+        if (!plati.count("INCASAT") || !plati.count("PLATIT") || plati.count("SUMA")) {
+            std::vector<DbfField> missing;
+            if (!plati.count("INCASAT"))
+                missing.push_back(num("INCASAT", 10, 2));
+            if (!plati.count("PLATIT"))
+                missing.push_back(num("PLATIT", 10, 2));
+            if (!missing.empty())
+                db.addColumns("Plati", missing);
+            if (plati.count("SUMA")) {
+                run(db, "UPDATE Plati SET PLATIT = SUMA, INCASAT = 0 WHERE SUMA IS NOT NULL");
+                db.dropColumns("Plati", {"SUMA"});
+            }
+            finished(8);
+        }
+    }
+    if (!hasColumn(db, "Oameni", "CISERIA") || !hasColumn(db, "Oameni", "CINR")) {
+        addMissing(db, "Oameni", chr("CISERIA", 4));
+        addMissing(db, "Oameni", chr("CINR", 10));
+        finished(9);
+    }
+    if (!hasColumn(db, "Oameni", "CONNR") || !hasColumn(db, "Oameni", "CONDATA")) {
+        addAndFill(db, "Oameni", chr("CONNR", 16), "''");
+        addAndFill(db, "Oameni", date("CONDATA"), "'1900-01-01'");
+        finished(10);
+    }
+    if (versionStep(11, 200)) {
+        refreshTemplate(dataFolder, QStringLiteral("JurnalV.xls"), QStringLiteral("JurnalV"));
+        finished(11);
+    }
+    if (versionStep(12, 208)) {
+        refreshTemplate(dataFolder, QStringLiteral("BordApaF2.xls"), QStringLiteral("BordApaF"));
+        finished(12);
+    }
+    if (versionStep(13, 211)) {
+        refreshTemplate(dataFolder, QStringLiteral("BordApaF2.xls"), QStringLiteral("BordApaF"));
+        finished(13);
+    }
+    if (versionStep(14, 227)) {
+        // Sewerage used to be fixed or per m3 only: the old fixed flag decides.
+        AdminSettings &admin = services.admin();
+        LoadSettings(admin, store, homeFolder);
+        admin.Canal = store.ReadSharedIni(Const, QStringLiteral("CANALFIX")) == QLatin1String("DA")
+                          ? SewerMode::Fix
+                          : SewerMode::Mc;
+        SaveIni(admin, store);
+        finished(14);
+    }
+    if (!hasColumn(db, "Oameni", "NRPERS")) {
+        // A metered consumer's share stands for the persons; the whole-number
+        // column stores it rounded half away from zero.
+        addMissing(db, "Oameni", num("NRPERS", 6));
+        run(db,
+            "UPDATE Oameni SET NRPERS = CASE WHEN COALESCE(TIP, 0) <= 0 THEN 1 ELSE COALESCE(COTA, 0) END");
+        finished(15);
+    }
+    if (versionStep(16, 238)) {
+        refreshTemplate(dataFolder, QStringLiteral("ListaChit.xls"), QStringLiteral("ListaChit"));
+        finished(16);
+    }
+    if (!hasColumn(db, "Oameni", "CSTOP") || !hasColumn(db, "Oameni", "CDATASTOP")) {
+        addAndFill(db, "Oameni", chr("CSTOP", 1), "' '");
+        addAndFill(db, "Oameni", date("CDATASTOP"), "'1900-01-01'");
+        finished(17);
+    }
+
+    if (version < SchemaVersion || ranAny) {
+        store.WriteSharedIni(Const, VersionKey, QString::number(SchemaVersion));
+        store.WriteSharedIni(Const, PassKey, QString());
+    }
+}
+
+void DropProductionIndex(const QString &path)
+{
+    platform::dbfClearProductionIndex(path.toStdString());
+    QCoreApplication::processEvents();
+}
+
+void PackTable(platform::Database &db, const QString &tableName)
+{
+    QCoreApplication::processEvents();
+    db.pack(tableName.toStdString());
+    QCoreApplication::processEvents();
+}
+
+void CreateFacturiTable(const QString &path)
+{
+    createIfMissing(path, TableLayoutOf(QStringLiteral("Facturi")).fields);
+}
+
+void CreateFurnizTable(const QString &path)
+{
+    createIfMissing(path, TableLayoutOf(QStringLiteral("Furniz")).fields);
+}
+
+void CreatePlatiTable(const QString &path)
+{
+    platform::DbfTable::create(path.toStdString(), TableLayoutOf(QStringLiteral("Plati")).fields);
+}
+
+} // namespace frame

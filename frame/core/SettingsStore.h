@@ -1,0 +1,57 @@
+// The two settings files, the id counters and the registry values, each read
+// or written at the moment it is needed: nothing is cached, so what another
+// workstation wrote into the shared file is seen at the next read.
+#pragma once
+
+#include "platform/registry/Registry.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace frame {
+
+class SettingsStore
+{
+public:
+    // The settings file's name in both folders.
+    static inline const QString FileName = QStringLiteral("Ixo.i");
+
+    // dataFolder holds the shared file; localDataFolder the one naming the network folder.
+    SettingsStore(QString dataFolder, QString localDataFolder);
+
+    // The file in use, found whatever its letter case ("IXO.I" copied from
+    // Windows); a new one is written as "Ixo.i".
+    QString sharedPath() const;
+    QString localPath() const;
+
+    // Missing file, section or key read as the empty text. Writes throw
+    // platform::IniError with its text when the file cannot be written.
+    QString ReadSharedIni(const QString &section, const QString &key) const;
+    void WriteSharedIni(const QString &section, const QString &key, const QString &value);
+    QString ReadLocalIni(const QString &section, const QString &key) const;
+    void WriteLocalIni(const QString &section, const QString &key, const QString &value);
+
+    // Takes the next id of a counter of section "INDEX" under the settings
+    // file's lock, so that two workstations never get the same id.
+    std::int64_t NextID(const QString &key);
+    // An "INDEX" value as a whole number; 1 when missing or not a number.
+    std::int64_t ReadIndex(const QString &key) const;
+    void WriteIndex(const QString &key, const QString &value);
+    void WriteIndex(const QString &key, std::int64_t value);
+
+    // Values under the maker's key for a product (Registry::ProgramProduct for
+    // this program). Writes throw platform::RegistryError.
+    QString ReadRegistry(std::uint8_t product, const QString &name) const;
+    void WriteRegistry(std::uint8_t product, const QString &name, const QString &value);
+
+    const QString &dataFolder() const { return m_dataFolder; }
+    const QString &localDataFolder() const { return m_localDataFolder; }
+
+private:
+    QString m_dataFolder;
+    QString m_localDataFolder;
+    platform::Registry m_registry;
+};
+
+} // namespace frame

@@ -1,0 +1,48 @@
+// The start-up splash and the start-up sequence its one-shot timer runs.
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+class QLabel;
+
+namespace controls {
+class TBlockProgressBar;
+}
+
+namespace frame {
+
+class Frame;
+
+class TForm1 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(Frame &frame);
+
+    QLabel *Label5() const { return m_status; }
+    controls::TBlockProgressBar *Bar1() const { return m_bar; }
+    QTimer &Timer1() { return m_timer; }
+
+    // The start-up: folders, data folder choice, templates, registry, tables
+    // and their upgrade, log trim, settings, the periodic pack, then the main
+    // window. An error before the tables are reached is shown and ends the
+    // program; a later one is shown once the main window stands.
+    void Timer1Timer();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void prepareFolders();
+    void openData();
+    void packIfDue();
+
+    Frame &m_frame;
+    QLabel *m_status = nullptr;
+    controls::TBlockProgressBar *m_bar = nullptr;
+    QTimer m_timer;
+};
+
+} // namespace frame

@@ -1,0 +1,244 @@
+// The administration settings: value forms in Ixo.i, defaults for unreadable
+// values, and the save with its company checks in order.
+#include "FrameTest.h"
+#include "frame/core/AdminSettings.h"
+#include "frame/core/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace frame;
+
+namespace {
+
+Money lei(const char *text)
+{
+    return Money::fromText(QString::fromUtf8(text)).value();
+}
+
+class AdminSettingsTest : public FrameTest
+{
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        folders = makeFolders();
+        home = dir.path() + "/home";
+        QDir().mkpath(home);
+    }
+    QString constValue(const char *key) { return store().ReadSharedIni("CONST", key); }
+    SettingsStore store() { return SettingsStore(folders.DataFolder, folders.LocalDataFolder); }
+
+    // Company data that passes every check.
+    static void fillCompany(AdminSettings &s)
+    {
+        s.DenumSoc = "  Apa   Noastra  SRL ";
+        s.CodFisc = "RO 18547290";
+        s.Localit = "Sibiu";
+        s.Adresa = "Str. Mare  1";
+        s.Judet = "SIBIU";
+    }
+
+    Folders folders;
+    QString home;
+};
+
+TEST_F(AdminSettingsTest, FirstLoadGivesTheDefaultsAndStoresWhatTheLoadAlwaysStored)
+{
+    SettingsStore st = store();
+    AdminSettings s;
+    LoadSettings(s, st, home);
+    EXPECT_EQ(s.DenumApa, "Taxa apa potabila");
+    EXPECT_EQ(s.DenumCanal, "Taxa canal");
+    EXPECT_EQ(s.ModTarifApa, TariffMode::None);
+    EXPECT_EQ(s.Canal, SewerMode::Mc);
+    EXPECT_EQ(s.ZiPen, 30);
+    EXPECT_EQ(s.PenProc, 1.0);
+    EXPECT_EQ(s.PenPe, PenaltyPeriod::Luna);
+    EXPECT_EQ(s.ProcVal, 100);
+    EXPECT_EQ(s.AbonamentNume, "Abonament lunar");
+    EXPECT_EQ(s.CaleServer, "-");
+    EXPECT_EQ(s.Judet, "");
+    EXPECT_EQ(constValue("CANALMC"), "DA");
+    EXPECT_EQ(constValue("ABONAMENTNUME"), "Abonament lunar");
+    EXPECT_EQ(s.CaleSalvari, home + "/Salvari_Ixo");
+    EXPECT_TRUE(QFileInfo(home + "/Salvari_Ixo").isDir());
+    EXPECT_EQ(st.ReadRegistry(37, "CALESALVARI"), home + "/Salvari_Ixo");
+}
+
+TEST_F(AdminSettingsTest, ABackupFolderThatCannotBeMadeShowsDashAndStoresNothing)
+{
+    SettingsStore st = store();
+    writeFile(home + "/file", "x"); // a file where the home folder should be
+    AdminSettings s;
+    LoadSettings(s, st, home + "/file");
+    EXPECT_EQ(s.CaleSalvari, "-");
+    EXPECT_EQ(st.ReadRegistry(37, "CALESALVARI"), "");
+
+    QFile::setPermissions(home, QFile::ReadOwner | QFile::ExeOwner);
+    if (!QFileInfo(home).isWritable()) {
+        LoadSettings(s, st, home);
+        EXPECT_EQ(s.CaleSalvari, "-");
+        EXPECT_EQ(st.ReadRegistry(37, "CALESALVARI"), "");
+    }
+    QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(AdminSettingsTest, ValueFormsWrittenAndReadBack)
+{
+    SettingsStore st = store();
+    AdminSettings s;
+    LoadSettings(s, st, home);
+    s.ModTarifApa = TariffMode::DupaOm;
+    s.PretUApa = lei("3.5");
+    s.PretUC = lei("1.2345");
+    s.Prag = {lei("10"), lei("20"), lei("30")};
+    s.Pret = {lei("1"), lei("1.5"), lei("2.25"), lei("3")};
+    s.Om = {lei("2.5"), lei("4"), lei("6")};
+    s.Penal = true;
+    s.ZiPen = 45;
+    s.PenProc = 0.05;
+    s.PenPe = PenaltyPeriod::Zi;
+    s.Canal = SewerMode::Proc;
+    s.ProcVal = 80;
+    s.CuTVA = true;
+    s.AbDA = true;
+    s.AbVal = lei("12.5");
+    fillCompany(s);
+    ASSERT_TRUE(SaveIni(s, st).ok());
+
+    const std::pair<const char *, const char *> stored[] = {
+        {"PRETUA", "3.5"},
+        {"PRETUC", "1.2345"},
+        {"MODTARIFAPA", "DUPAOM"},
+        {"PENAL", "DA"},
+        {"ZIPEN", "45"},
+        {"PENPROC", "0.05"},
+        {"PENPE", "1"},
+        {"CUTVA", "DA"},
+        {"PENALROUND", "NU"},
+        {"ABDA", "DA"},
+        {"CANALFIX", "NU"},
+        {"CANALMC", "NU"},
+        {"CANALPERS", "NU"},
+        {"CANALPROC", "DA"},
+        {"PROCVAL", "80"},
+        {"ABVAL", "12.5"},
+        {"PRAG1", "10"},
+        {"PRAG3", "30"},
+        {"PRET3", "2.25"},
+        {"OM1", "2.5"},
+        {"DENUMSOC", "Apa Noastra SRL"},
+        {"CODFISC", "RO18547290"},
+        {"Localit", "Sibiu"},
+        {"Adresa", "Str. Mare 1"},
+        {"Judet", "SIBIU"},
+    };
+    for (const auto &[key, value] : stored)
+        EXPECT_EQ(constValue(key), value) << key;
+
+    AdminSettings back;
+    LoadSettings(back, st, home);
+    EXPECT_EQ(back.ModTarifApa, TariffMode::DupaOm);
+    EXPECT_EQ(back.PretUC, lei("1.2345"));
+    EXPECT_EQ(back.Om, s.Om);
+    EXPECT_EQ(back.Pret, s.Pret);
+    EXPECT_EQ(back.PenProc, 0.05);
+    EXPECT_EQ(back.PenPe, PenaltyPeriod::Zi);
+    EXPECT_EQ(back.Canal, SewerMode::Proc);
+    EXPECT_EQ(back.AbVal, lei("12.5"));
+    EXPECT_EQ(back.Judet, "SIBIU");
+    EXPECT_EQ(back.JudISO(), "RO-SB");
+    EXPECT_EQ(back.CodFisc, "RO18547290");
+}
+
+TEST_F(AdminSettingsTest, AHandWrittenFileLoadsAndBadValuesTakeTheirDefaults)
+{
+    writeFile(folders.DataFolder + "/IXO.I",
+              "[const]\r\npenpe=1\r\nABVAL=12.5\r\nPRETUA=abc\r\nPRETUC= 2.75 \r\nZIPEN=x\r\nPENPROC=\r\n"
+              "PROCVAL=7.5\r\nMODTARIFAPA=fix\r\nCANALFIX=DA\r\nCANALPERS=DA\r\nPRAG2=1,5\r\n"
+              "DENUMIRE_APA=   \r\nJUDET=Sibiu\r\n[INDEX]\r\nLASTPACKA=45000\r\n");
+    SettingsStore st = store();
+    AdminSettings s;
+    LoadSettings(s, st, home);
+    EXPECT_EQ(s.PenPe, PenaltyPeriod::Zi);
+    EXPECT_EQ(s.AbVal, lei("12.5"));
+    EXPECT_EQ(s.PretUApa, Money());
+    EXPECT_EQ(s.PretUC, lei("2.75"));
+    EXPECT_EQ(s.ZiPen, 30);
+    EXPECT_EQ(s.PenProc, 1.0);
+    EXPECT_EQ(s.ProcVal, 100);
+    EXPECT_EQ(s.ModTarifApa, TariffMode::None); // the words are matched as written
+    EXPECT_EQ(s.Canal, SewerMode::Pers);        // the last "DA" of the four wins
+    EXPECT_EQ(s.Prag[1], Money());
+    EXPECT_EQ(s.DenumApa, "Taxa apa potabila");
+    EXPECT_EQ(s.Judet, "SIBIU"); // the list is searched without regard to case
+    EXPECT_EQ(st.ReadIndex("LASTPACKA"), 45000);
+    EXPECT_FALSE(QFileInfo::exists(folders.DataFolder + "/Ixo.i"));
+}
+
+TEST_F(AdminSettingsTest, CompanyChecksStopAtTheFirstBadFieldWithTariffsAlreadyWritten)
+{
+    struct Case
+    {
+        const char *name;
+        void (*spoil)(AdminSettings &);
+        CompanyField field;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"name", [](AdminSettings &s) { s.DenumSoc = "   "; }, CompanyField::DenumSoc,
+         "Nu ati scris denumirea Unitatii!"},
+        {"code", [](AdminSettings &s) { s.CodFisc = "18547291"; }, CompanyField::CodFisc,
+         "Cod fiscal incorect!"},
+        {"place", [](AdminSettings &s) { s.Localit = " "; }, CompanyField::Localit,
+         "Nu ati scris Localitatea!"},
+        {"address", [](AdminSettings &s) { s.Adresa = ""; }, CompanyField::Adresa, "Nu ati scris Adresa!"},
+        {"county", [](AdminSettings &s) { s.Judet = ""; }, CompanyField::Judet, "Nu ati ales Judetul!"},
+        {"vat", [](AdminSettings &s) { s.CodFisc = "18547290", s.CuTVA = true; }, CompanyField::CodFisc,
+         "Codul fiscal trebuie sa inceapa cu RO!"},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(folders.DataFolder + "/Ixo.i");
+        SettingsStore st = store();
+        AdminSettings s;
+        fillCompany(s);
+        s.PretUApa = lei("4.4");
+        c.spoil(s);
+        const SaveOutcome outcome = SaveIni(s, st);
+        EXPECT_EQ(outcome.field, c.field) << c.name;
+        EXPECT_EQ(outcome.message, c.message) << c.name;
+        EXPECT_EQ(constValue("PRETUA"), "4.4") << c.name;
+        EXPECT_EQ(constValue("ABONAMENTNUME"), "Abonament lunar") << c.name;
+    }
+    // The VAT refusal comes after the digits-only code was stored.
+    EXPECT_EQ(constValue("CODFISC"), "18547290");
+    EXPECT_EQ(constValue("Judet"), "SIBIU");
+}
+
+TEST_F(AdminSettingsTest, FiscalCodeKeepsDigitsAndTheCapitalLettersOfRO)
+{
+    SettingsStore st = store();
+    AdminSettings s;
+    fillCompany(s);
+    s.CodFisc = " RO 18547290 ";
+    s.CuTVA = true;
+    ASSERT_TRUE(SaveIni(s, st).ok());
+    EXPECT_EQ(s.CodFisc, "RO18547290");
+    EXPECT_EQ(constValue("CODFISC"), "RO18547290");
+}
+
+TEST_F(AdminSettingsTest, MoneyTextIsTheShortestWithAtMostFourDecimals)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"3.50", "3.5"},       {"10", "10"},       {"0.00005", "0"}, {"0.00015", "0.0002"},
+        {"0.00025", "0.0002"}, {"-1.25", "-1.25"}, {" 7. ", "7"},    {".5", "0.5"},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(Money::fromText(QString::fromUtf8(text))->toText(), expected) << text;
+    for (const char *bad : {"", "abc", "1,5", "1.2.3", "-", "1e3", "99999999999999999999"})
+        EXPECT_FALSE(Money::fromText(QString::fromUtf8(bad))) << bad;
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+// Folder layout and the free-name searches at the ends of their ranges.
+#include "FrameTest.h"
+#include "frame/core/Folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace frame;
+
+namespace {
+
+using FoldersTest = FrameTest;
+
+TEST_F(FoldersTest, LayoutUnderTheProgramFolder)
+{
+    const Folders f = Folders::ForProgram(program + "/");
+    EXPECT_EQ(f.ProgramFolder, program);
+    EXPECT_EQ(f.LocalDataFolder, program + "/Data");
+    EXPECT_EQ(f.DataFolder, program + "/Data");
+    EXPECT_EQ(f.TempFolder, program + "/Temp");
+    EXPECT_EQ(f.OameniPath, program + "/Data/Oameni.dbf");
+    EXPECT_EQ(f.PlatiPath, program + "/Data/Plati.dbf");
+    EXPECT_EQ(f.WindowsFolder, QFileInfo(registryDir + "/Tarvex/37.conf").absolutePath());
+}
+
+TEST_F(FoldersTest, FreeTempNameAppendsTheExtensionAsGivenAndSkipsLockedFiles)
+{
+    const Folders f = makeFolders();
+    EXPECT_EQ(f.FreeTempName("Sav", "ixo"), f.TempFolder + "/Sav1ixo");
+
+    // An existing file that can be deleted is free (and deleted); one held by
+    // an office program is not.
+    writeFile(f.TempFolder + "/Sav1ixo", "old");
+    EXPECT_EQ(f.FreeTempName("Sav", "ixo"), f.TempFolder + "/Sav1ixo");
+    EXPECT_FALSE(QFileInfo::exists(f.TempFolder + "/Sav1ixo"));
+    writeFile(f.TempFolder + "/Sav1ixo", "held");
+    writeFile(f.TempFolder + "/.~lock.Sav1ixo#", "");
+    EXPECT_EQ(f.FreeTempName("Sav", "ixo"), f.TempFolder + "/Sav2ixo");
+    EXPECT_EQ(readFile(f.TempFolder + "/Sav1ixo"), "held");
+
+    // n runs 1 to 100: with 1 to 99 held, 100 is given; with 100 held too, nothing.
+    for (int n = 1; n <= 99; ++n) {
+        writeFile(f.TempFolder + QString("/T%1.dbf").arg(n), "x");
+        writeFile(f.TempFolder + QString("/.~lock.T%1.dbf#").arg(n), "");
+    }
+    EXPECT_EQ(f.FreeTempName("T", ".dbf"), f.TempFolder + "/T100.dbf");
+    writeFile(f.TempFolder + "/T100.dbf", "x");
+    writeFile(f.TempFolder + "/.~lock.T100.dbf#", "");
+    EXPECT_EQ(f.FreeTempName("T", ".dbf"), QString());
+}
+
+TEST_F(FoldersTest, FreeTempNameMakesTheTempFolder)
+{
+    const Folders f = Folders::ForProgram(program);
+    EXPECT_EQ(f.FreeTempName("X", ".rtf"), f.TempFolder + "/X1.rtf");
+    EXPECT_TRUE(QFileInfo(f.TempFolder).isDir());
+}
+
+TEST_F(FoldersTest, FreeReportNameStopsAt99)
+{
+    const Folders f = makeFolders();
+    EXPECT_EQ(f.FreeReportName(), program + "/Rap1.xls");
+    for (int n = 1; n <= 98; ++n) {
+        writeFile(program + QString("/Rap%1.xls").arg(n), "x");
+        writeFile(program + QString("/.~lock.Rap%1.xls#").arg(n), "");
+    }
+    EXPECT_EQ(f.FreeReportName(), program + "/Rap99.xls");
+    writeFile(program + "/Rap99.xls", "x");
+    writeFile(program + "/.~lock.Rap99.xls#", "");
+    EXPECT_EQ(f.FreeReportName(), QString());
+}
+
+TEST_F(FoldersTest, MakeTempFolderEmptiesAnExistingFolderAndRunsFrom0To49)
+{
+    const Folders f = makeFolders();
+    writeFile(f.TempFolder + "/KWX0/sub/file.dbf", "x");
+    EXPECT_EQ(f.MakeTempFolder("KWX"), f.TempFolder + "/KWX0");
+    EXPECT_TRUE(QDir(f.TempFolder + "/KWX0").isEmpty());
+
+    // A plain file where a folder would go cannot be emptied: the next number is taken.
+    for (int n = 0; n <= 48; ++n)
+        writeFile(f.TempFolder + QString("/F%1").arg(n), "x");
+    EXPECT_EQ(f.MakeTempFolder("F"), f.TempFolder + "/F49");
+    QDir(f.TempFolder + "/F49").removeRecursively();
+    writeFile(f.TempFolder + "/F49", "x");
+    EXPECT_EQ(f.MakeTempFolder("F"), QString());
+}
+
+} // namespace

@@ -1,0 +1,247 @@
+// The administration form: what a save stores and refuses, what closing
+// drops, the folder buttons and the Enter key.
+#include "FrameTest.h"
+#include "forms_fixture.h"
+
+#include "controls/TFadeButton.h"
+#include "controls/TNumericF.h"
+#include "controls/grid/TListGrid.h"
+#include "frame/core/Schema.h"
+#include "frame/forms/Combos.h"
+#include "frame/forms/Frame.h"
+#include "frame/forms/TForm4.h"
+#include "frame/forms/TLogView.h"
+#include "platform/sql/Database.h"
+#include "platform/sql/SqlQueryModel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace frame;
+
+namespace {
+
+class AdminFormTest : public FrameTest
+{
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        home = dir.path() + "/home";
+        QDir().mkpath(home);
+        frame = std::make_unique<Frame>(program, home);
+        frame->Erori().beep = [] {};
+        frame->Start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame->Started(); }, 20000));
+        form = std::make_unique<TForm4>(*frame);
+        form->endApplication = [this] { ended = true; };
+        form->LoadSettings();
+    }
+    void TearDown() override
+    {
+        delete watch;
+        form.reset();
+        frame.reset();
+    }
+    // Answers every message with the button given and records title and text.
+    void answer(const char *button)
+    {
+        watch = whenModal([this, button](QWidget *modal) {
+            if (auto *erori = qobject_cast<TErori *>(modal)) {
+                messages << erori->titleLabel()->text() + "|" + erori->textLabel()->text();
+                erori->findChild<QPushButton *>(button)->click();
+            }
+            answer(button);
+        });
+    }
+    QString constValue(const char *key) { return frame->services()->settings().ReadSharedIni("CONST", key); }
+    QString balloonText()
+    {
+        controls::THintBalloon *b = frame->Hints().Hint1().LastBalloon();
+        return b ? b->Description() : QString();
+    }
+    void fillCompany()
+    {
+        form->DenumSoc->setText("Apa  Noastra");
+        form->CodFisc->setText("RO 18547290");
+        form->Localit->setText("Sibiu");
+        form->Adresa->setText("Str. Mare 1");
+        form->Jud->setCurrentText("SIBIU");
+    }
+
+    QString home;
+    std::unique_ptr<Frame> frame;
+    std::unique_ptr<TForm4> form;
+    QStringList messages;
+    QPointer<QTimer> watch;
+    bool ended = false;
+};
+
+TEST_F(AdminFormTest, ARefusedCompanyKeepsTheFormOpenWithTheTariffsStoredAndCancelLoadsThem)
+{
+    watch = whenModal([this](QWidget *) {
+        form->PretUApa->setText("4.25");
+        form->PretVarC->click();
+        form->CuTVA->setChecked(true);
+        fillCompany();
+        form->CodFisc->setText("18547290"); // digits only with VAT
+        form->MBut1->click();
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->PageControl1->currentIndex(), 1);
+        EXPECT_TRUE(balloonText().contains("Codul fiscal trebuie sa inceapa cu RO!"));
+        form->PretUApa->setText("9"); // an edit dropped by "Renunt"
+        form->FadeButton2->click();
+    });
+    form->ShowAdmin();
+    EXPECT_EQ(constValue("PRETUA"), "4.25");
+    EXPECT_EQ(constValue("MODTARIFAPA"), "VARIABIL");
+    EXPECT_EQ(constValue("CODFISC"), "18547290");
+    EXPECT_EQ(form->PretUApa->text(), "4.25");
+    EXPECT_TRUE(form->PretVarC->isChecked());
+    EXPECT_FALSE(form->PageControl2->isHidden());
+    EXPECT_TRUE(form->PretUApa->isHidden());
+    EXPECT_EQ(frame->services()->admin().ModTarifApa, TariffMode::Variabil);
+}
+
+TEST_F(AdminFormTest, EnterMovesOnAndInThePriceOfSewerageSavesAndCloses)
+{
+    watch = whenModal([this](QWidget *) {
+        fillCompany();
+        form->PretUC->setText("2.5");
+        form->DenumApa->setFocus();
+        QTest::keyClick(form->DenumApa, Qt::Key_Return);
+        EXPECT_TRUE(form->isVisible());
+        QTest::keyClick(form->PretUC, Qt::Key_Return);
+    });
+    form->ShowAdmin();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(constValue("PRETUC"), "2.5");
+    EXPECT_EQ(constValue("CODFISC"), "RO18547290");
+    EXPECT_EQ(constValue("DENUMSOC"), "Apa Noastra");
+    EXPECT_EQ(frame->services()->admin().PretUC, Money::fromText(u"2.5"));
+}
+
+TEST_F(AdminFormTest, LeavingANetworkFolderWithAShortPath)
+{
+    // Nothing to leave in local work.
+    form->DelCaleBClick();
+    EXPECT_TRUE(balloonText().contains("Nu aveti ce sterge.")) << balloonText().toStdString();
+    EXPECT_FALSE(ended);
+
+    frame->services()->settings().WriteLocalIni("SERVER", "Cale", "/srv");
+    form->LoadSettings();
+    EXPECT_EQ(form->CaleServer->text(), "/srv");
+    answer("BE1");
+    form->DelCaleBClick();
+    EXPECT_EQ(messages,
+              QStringList({"Stergere cale server|Doriti sa va deconectati de la server?",
+                           "Deconectat de la server|Sunteti deconectat de la server!\nPorniti programul "
+                           "din nou !"}));
+    EXPECT_EQ(frame->services()->settings().ReadLocalIni("SERVER", "Cale"), "");
+    EXPECT_TRUE(ended);
+}
+
+TEST_F(AdminFormTest, ChoosingANetworkFolderWithAnUpperCaseDistrib)
+{
+    const QString server = dir.path() + "/Server";
+    QDir().mkpath(server);
+    form->chooseFolder = [server](QWidget *, const QString &caption) {
+        EXPECT_EQ(caption, "Indicati baza de date din retea");
+        return server + "/";
+    };
+    answer("BE4");
+    form->ModiCaleBClick();
+    EXPECT_EQ(messages.value(0),
+              "Conectare server|Baza de date " + server + "\nNU este corecta!\nVerificati ce-ati ales!");
+    EXPECT_FALSE(ended);
+
+    writeFile(server + "/DISTRIB.DBF", "");
+    messages.clear();
+    form->ModiCaleBClick();
+    EXPECT_EQ(messages.value(0),
+              "Conectat la server|Conectarea la server a reusit!\nPorniti programul din nou !");
+    EXPECT_EQ(frame->services()->settings().ReadLocalIni("SERVER", "Cale"), server);
+    EXPECT_TRUE(ended);
+}
+
+TEST_F(AdminFormTest, TheAutomaticBackupFolder)
+{
+    EXPECT_EQ(form->CaleSalvari->text(), home + "/Salvari_Ixo");
+    answer("BE1");
+    form->DelAutoSave();
+    EXPECT_EQ(form->CaleSalvari->text(), "-");
+    EXPECT_EQ(frame->services()->settings().ReadRegistry(37, "CALESALVARI"), "-");
+    messages.clear();
+    form->DelAutoSave();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(balloonText().contains("Nu aveti ce sterge."));
+
+    const QString chosen = dir.path() + "/Copii";
+    QDir().mkpath(chosen);
+    writeFile(chosen + "/test.txt", "al utilizatorului");
+    form->chooseFolder = [chosen](QWidget *, const QString &) { return chosen; };
+    form->SetAutoSave();
+    EXPECT_EQ(messages.value(0), "Salvari automate|Calea pentru Salvari Automate este acum\n" + chosen + ".");
+    EXPECT_EQ(frame->services()->settings().ReadRegistry(37, "CALESALVARI"), chosen);
+    EXPECT_EQ(readFile(chosen + "/test.txt"), "al utilizatorului");
+}
+
+TEST(LogView, OpensOnTheNewestRecordAndClosesOnEscape)
+{
+    QTemporaryDir dir;
+    platform::Database db(dir.path().toStdString());
+    CreateDatabase(db);
+    db.execute("INSERT INTO Log (IDLOG, ACTIUNE) VALUES (3, 'trei'), (1, 'unu'), (2, 'doi')");
+    TLogView view(db);
+    int row = -1;
+    QString action;
+    whenModal([&](QWidget *modal) {
+        row = view.Grid()->currentIndex().row();
+        action = view.Lx()->data(view.Lx()->index(row, 3)).toString();
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    view.ShowLog();
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(action, "trei");
+    EXPECT_FALSE(view.isVisible());
+    EXPECT_EQ(view.windowTitle(), "Istoric modificari date");
+}
+
+} // namespace
+
+namespace {
+
+TEST(Combos, DistinctNonBlankValuesInOrderAndSelectionByText)
+{
+    QTemporaryDir dir;
+    platform::Database db(dir.path().toStdString());
+    CreateDatabase(db);
+    db.execute("INSERT INTO Oameni (IDOM, LOC, TIP) VALUES (1, 'Sibiu', 1), (2, 'Arad', 1), (3, '', 1), "
+               "(4, 'Sibiu', 2), (5, 'Brasov', 2)");
+    QComboBox combo;
+    combo.addItem("(toate)");
+    FillComboDistinct(&combo, db, "Oameni", "LOC");
+    EXPECT_EQ(combo.count(), 4);
+    EXPECT_EQ(combo.itemText(1), "Arad");
+    EXPECT_EQ(combo.itemText(3), "Sibiu");
+    EXPECT_EQ(combo.currentIndex(), 0);
+
+    combo.clear();
+    FillComboDistinct(&combo, db, "Oameni", "LOC", "TIP = ?", {std::int64_t{2}});
+    EXPECT_EQ(combo.count(), 2);
+    SelectComboText(&combo, "sibiu");
+    EXPECT_EQ(combo.currentText(), "Sibiu");
+    SelectComboText(&combo, "Cluj");
+    EXPECT_EQ(combo.currentIndex(), -1);
+}
+
+} // namespace
