@@ -6,7 +6,6 @@
 #include "frame/core/AuditLog.h"
 #include "frame/core/Checks.h"
 #include "frame/core/SettingsStore.h"
-#include "platform/dbase/DbfTable.h"
 #include "platform/sql/Database.h"
 
 namespace billing {
@@ -88,18 +87,6 @@ void AdvanceReceiptCounters(frame::SettingsStore &store, ReceiptKind kind, const
 ReceiptRefused::ReceiptRefused(ReceiptProblem problem)
     : std::runtime_error(problem.text), m_problem(std::move(problem))
 {
-}
-
-std::optional<std::string> TextProblem(const std::string &text, int width)
-{
-    const QString q = QString::fromStdString(text);
-    if (q.size() > width)
-        return "Textul are mai mult de " + std::to_string(width) + " de caractere!";
-    bool ok = true;
-    platform::utf8ToCp1250(text, &ok);
-    if (!ok)
-        return std::string("Textul contine caractere care nu pot fi memorate!");
-    return std::nullopt;
 }
 
 std::optional<ReceiptProblem> CheckReceipt(ReceiptInput &in)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "billing/Balances.h"
+#include "billing/TextChecks.h"
 
 #include <QDate>
 
@@ -90,9 +91,6 @@ struct ReceiptInput
     std::string payer;
     Money amount;
 };
-
-// A text of an edit: its width, and characters that the tables' code page holds. Empty when fine.
-std::optional<std::string> TextProblem(const std::string &text, int width);
 
 // The dialog's own checks, in their order: series and payer trimmed with doubled blanks
 // collapsed (in place), the series and number of a cash receipt, the payer, the amount. A
