@@ -52,8 +52,8 @@ int main(int argc, char **argv)
 
         auto *search = screen.findChild<QLineEdit *>(QStringLiteral("NameSearch"));
         start = Clock::now();
-        search->setText(QStringLiteral("PO"));
-        std::printf("name search \"PO\": %.1f ms (%s consumers)\n", msSince(start),
+        search->setText(QStringLiteral("Po"));
+        std::printf("name search \"Po\": %.1f ms (%s consumers)\n", msSince(start),
                     qPrintable(screen.NrConsumatori()));
         search->clear();
         if (argc > 2 && QLatin1String(argv[2]) == QLatin1String("--show")) {

@@ -6,6 +6,7 @@
 #include "billing/Receipts.h"
 #include "billing/RecordsScreen.h"
 #include "billing/forms/TAddChit.h"
+#include "billing/forms/TAddConsumator.h"
 #include "controls/TFadeButton.h"
 #include "controls/grid/TListGrid.h"
 #include "controls/grid/TListGridColumn.h"
@@ -95,7 +96,11 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, QWidget *parent)
     NrConsumatoriL = new QLabel(QStringLiteral("0"), this);
     top->addWidget(NrConsumatoriL);
     top->addStretch();
+    AddConB = button(this, "Adauga");
+    ModiConB = button(this, "Modifica");
     StergeConB = button(this, "Sterge");
+    top->addWidget(AddConB);
+    top->addWidget(ModiConB);
     top->addWidget(StergeConB);
     layout->addLayout(top);
 
@@ -165,7 +170,17 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, QWidget *parent)
     connect(DelChitB, &QAbstractButton::clicked, this, &TEvidente::DelChitBClick);
     connect(StergeConB, &QAbstractButton::clicked, this, &TEvidente::StergeConBClick);
     ListGrid3->OnTitleClick = [this](TListGrid *, controls::TListGridColumn *column) { AranjareF(column); };
+    connect(AddConB, &QAbstractButton::clicked, this, &TEvidente::AddConBClick);
+    connect(ModiConB, &QAbstractButton::clicked, this, &TEvidente::ModiConBClick);
+    ListGrid3->OnDblClick = [this](TListGrid *) { ModiConBClick(); };
+    ListGrid3->OnKeyDown = [this](TListGrid *, int &key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            key = 0;
+            ModiConBClick();
+        }
+    };
     m_addChit = new TAddChit(m_services.settings(), m_ui, this);
+    m_addConsumator = new TAddConsumator(m_services, m_ui, this);
 }
 
 QString TEvidente::NrConsumatori() const
@@ -262,6 +277,7 @@ void TEvidente::reopenDetails(const QVariant &keepReceipt)
     const bool hasReceipts = Cx->rowCount() > 0;
     DelChitB->setEnabled(hasReceipts);
     StergeConB->setEnabled(currentConsumer() != 0);
+    ModiConB->setEnabled(currentConsumer() != 0);
     AddChitB->setEnabled(currentConsumer() != 0);
 }
 
@@ -363,6 +379,33 @@ void TEvidente::DelChitBClick()
                             {std::int64_t(text("IDCHIT").toLongLong())});
     reopenDetails(QVariant());
     ShowBalance();
+}
+
+void TEvidente::AddConBClick()
+{
+    m_addConsumator->Reset();
+    std::int64_t added = 0;
+    if (!m_addConsumator->Execute(QStringLiteral("Adaugare Consumator"), [&](const ConsumerRecord &c) {
+            added = AddConsumer(m_services.db(), m_services.settings(), m_services.log(), c);
+        }))
+        return;
+    reopenConsumers(QVariant::fromValue<qlonglong>(added));
+}
+
+void TEvidente::ModiConBClick()
+{
+    // On an empty list there is no consumer to change.
+    const std::optional<ConsumerRecord> c = LoadConsumer(m_services.db(), currentConsumer());
+    if (!c)
+        return;
+    m_addConsumator->Reset();
+    m_addConsumator->Fill(*c);
+    if (!m_addConsumator->Execute(QStringLiteral("Modificare Consumator"),
+                                  [&](const ConsumerRecord &changed) {
+                                      ChangeConsumer(m_services.db(), m_services.log(), changed);
+                                  }))
+        return;
+    reopenConsumers(QVariant::fromValue<qlonglong>(c->IDOM));
 }
 
 void TEvidente::StergeConBClick()

@@ -25,6 +25,7 @@ class SqlQueryModel;
 namespace billing {
 
 class TAddChit;
+class TAddConsumator;
 
 class TEvidente : public QDialog
 {
@@ -49,6 +50,8 @@ public slots:
     void AddChitBClick();
     void DelChitBClick();
     void StergeConBClick();
+    void AddConBClick();
+    void ModiConBClick();
 
 private:
     void AranjareF(controls::TListGridColumn *column);
@@ -64,6 +67,7 @@ private:
     int m_balanceCount = 0;
     Balance m_balance;
     TAddChit *m_addChit = nullptr;
+    TAddConsumator *m_addConsumator = nullptr;
 
     QLineEdit *NameSearch;
     QLabel *NrConsumatoriL;
@@ -71,7 +75,7 @@ private:
     controls::TListGrid *ListGrid3, *ListGrid1, *ListGrid2;
     platform::SqlQueryModel *Ox, *Fx, *Cx;
     controls::TFadeButton *SomatieB, *ListFactB, *XMLB, *AddChitB, *DelChitB, *ListChitB, *DetSitB,
-        *StergeConB;
+        *StergeConB, *AddConB, *ModiConB;
 };
 
 } // namespace billing

@@ -1,6 +1,7 @@
 // The records screen: the count, the name search, the sort by title, a receipt taken through
 // its dialog, the balance panel, and a consumer deleted with its records.
 #include "billing/forms/TAddChit.h"
+#include "billing/forms/TAddConsumator.h"
 #include "billing/forms/TEvidente.h"
 #include "controls/TNumericF.h"
 #include "controls/grid/TListGrid.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -112,4 +114,26 @@ TEST(TEvidente, SearchSortReceiptAndDelete)
     EXPECT_EQ(st.toInt(0), 1);
     EXPECT_EQ(st.toInt(1), 1);
     EXPECT_EQ(st.toInt(2), 2);
+
+    // A new consumer through the dialog: refused without an address, then stored and current.
+    said.clear();
+    QTimer::singleShot(0, [&] {
+        auto *dialog = screen.findChild<TAddConsumator *>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit *>(QStringLiteral("NumeL"))->setText(QStringLiteral("SC \"NOU\" SRL"));
+        dialog->findChild<QComboBox *>(QStringLiteral("LocL"))->setEditText(QStringLiteral("SAT"));
+        dialog->MBut1Click();
+        dialog->findChild<QComboBox *>(QStringLiteral("AdresaL"))->setEditText(QStringLiteral("STR. 1"));
+        dialog->MBut1Click();
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    screen.AddConBClick();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], "problem: Lipseste Adresa!");
+    EXPECT_EQ(screen.NrConsumatori(), "3");
+    platform::Statement added = services.db().prepare("SELECT NUMEP FROM Oameni WHERE IDOM=?");
+    added.bind(1, grid->CurrentId().toLongLong());
+    ASSERT_TRUE(added.step());
+    EXPECT_EQ(added.toText(0), "SC \"NOU\" SRL");
 }
