@@ -57,6 +57,7 @@ TFadeButton *button(QWidget *parent, const char *caption, const char *hint = nul
 {
     auto *b = new TFadeButton(parent);
     b->SetCaption(QString::fromLatin1(caption));
+    b->setMinimumWidth(140);
     if (hint)
         b->setToolTip(QString::fromLatin1(hint));
     return b;
