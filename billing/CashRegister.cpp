@@ -12,11 +12,6 @@ namespace billing {
 
 namespace {
 
-void collapse(std::string &text)
-{
-    text = frame::CollapseSpaces(QString::fromStdString(text)).toStdString();
-}
-
 std::string iso(QDate date)
 {
     return date.toString(Qt::ISODate).toStdString();
@@ -110,9 +105,9 @@ CashRefused::CashRefused(CashProblem problem)
 
 std::optional<CashProblem> CheckCashDocument(CashDocument &doc, int reprezWidth)
 {
-    collapse(doc.DOCJUS);
-    collapse(doc.SERIE);
-    collapse(doc.REPREZ);
+    CollapseInPlace(doc.DOCJUS);
+    CollapseInPlace(doc.SERIE);
+    CollapseInPlace(doc.REPREZ);
     if (auto p = TextProblem(doc.DOCJUS, 24))
         return CashProblem{CashField::DocJus, *p};
     if (auto p = TextProblem(doc.SERIE, 24))

@@ -12,11 +12,6 @@ namespace billing {
 
 namespace {
 
-void collapse(std::string &text)
-{
-    text = frame::CollapseSpaces(QString::fromStdString(text)).toStdString();
-}
-
 std::string iso(QDate date)
 {
     return date.toString(Qt::ISODate).toStdString();
@@ -83,7 +78,7 @@ std::optional<ConsumerProblem> CheckConsumer(platform::Database &db, ConsumerRec
     auto text = [](std::string &value, ConsumerField field,
                    bool collapsed) -> std::optional<ConsumerProblem> {
         if (collapsed)
-            collapse(value);
+            CollapseInPlace(value);
         if (auto problem = TextProblem(value, ConsumerFieldWidth(field)))
             return ConsumerProblem{field, *problem};
         return std::nullopt;
@@ -154,7 +149,7 @@ std::optional<ConsumerProblem> CheckConsumer(platform::Database &db, ConsumerRec
 std::optional<std::int64_t> KnownMeterIndex(platform::Database &db, const std::string &series)
 {
     std::string trimmed = series;
-    collapse(trimmed);
+    CollapseInPlace(trimmed);
     if (trimmed.empty())
         return std::nullopt;
     platform::Statement st = db.prepare("SELECT IDX FROM Oameni WHERE SERIEC=? GROUP BY SERIEC, IDX LIMIT 1");

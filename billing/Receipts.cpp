@@ -15,11 +15,6 @@ namespace {
 const QString Const = QStringLiteral("CONST");
 const char *const CardSeries = "CARD BANCAR";
 
-std::string collapse(const std::string &text)
-{
-    return frame::CollapseSpaces(QString::fromStdString(text)).toStdString();
-}
-
 } // namespace
 
 const char *const ReceiptDocumentSql =
@@ -91,7 +86,7 @@ ReceiptRefused::ReceiptRefused(ReceiptProblem problem)
 
 std::optional<ReceiptProblem> CheckReceipt(ReceiptInput &in)
 {
-    in.series = collapse(in.series);
+    CollapseInPlace(in.series);
     if (in.kind == ReceiptKind::OrdinDePlata) {
         in.number = 0;
     } else if (in.kind == ReceiptKind::CardBancar) {
@@ -105,7 +100,7 @@ std::optional<ReceiptProblem> CheckReceipt(ReceiptInput &in)
     }
     if (auto problem = TextProblem(in.series, ReceiptSeriesWidth))
         return ReceiptProblem{ReceiptField::SerieC, *problem};
-    in.payer = collapse(in.payer);
+    CollapseInPlace(in.payer);
     if (in.payer.empty())
         return ReceiptProblem{ReceiptField::Platitor, "Nu ati scris Platitorul!"};
     if (auto problem = TextProblem(in.payer, ReceiptPayerWidth))

@@ -10,11 +10,6 @@ namespace billing {
 
 namespace {
 
-void collapse(std::string &text)
-{
-    text = frame::CollapseSpaces(QString::fromStdString(text)).toStdString();
-}
-
 // Units of money per ban.
 constexpr std::int64_t UnitsPerBan = 100;
 
@@ -68,9 +63,9 @@ SupplierRefused::SupplierRefused(SupplierProblem problem)
 
 std::optional<SupplierProblem> CheckSupplierInvoice(SupplierInvoice &inv)
 {
-    collapse(inv.SERIEF);
-    collapse(inv.NUME);
-    collapse(inv.OBS);
+    CollapseInPlace(inv.SERIEF);
+    CollapseInPlace(inv.NUME);
+    CollapseInPlace(inv.OBS);
     if (auto p = TextProblem(inv.SERIEF, 24))
         return SupplierProblem{SupplierField::SerieF, *p};
     if (auto p = TextProblem(inv.NUME, 60))
@@ -82,7 +77,7 @@ std::optional<SupplierProblem> CheckSupplierInvoice(SupplierInvoice &inv)
         return SupplierProblem{SupplierField::CUI, "C.U.I. incorect!"};
     if (auto p = TextProblem(inv.CUI, 16))
         return SupplierProblem{SupplierField::CUI, *p};
-    collapse(inv.ADRESA);
+    CollapseInPlace(inv.ADRESA);
     if (auto p = TextProblem(inv.ADRESA, 100))
         return SupplierProblem{SupplierField::Adresa, *p};
     if (inv.TOTAL == Money())

@@ -1,6 +1,7 @@
 // Text checks shared by the billing dialogs.
 #include "billing/TextChecks.h"
 
+#include "frame/core/Checks.h"
 #include "platform/dbase/DbfTable.h"
 
 #include <QString>
@@ -16,6 +17,11 @@ std::optional<std::string> TextProblem(const std::string &text, int width)
     if (!ok)
         return std::string("Textul contine caractere care nu pot fi memorate!");
     return std::nullopt;
+}
+
+void CollapseInPlace(std::string &text)
+{
+    text = frame::CollapseSpaces(QString::fromStdString(text)).toStdString();
 }
 
 } // namespace billing

@@ -10,4 +10,7 @@ namespace billing {
 // the tables' code page cannot hold. The message to show, or nothing when the text can be stored.
 std::optional<std::string> TextProblem(const std::string &text, int width);
 
+// The text trimmed with doubled blanks made one, as the dialogs store what was typed.
+void CollapseInPlace(std::string &text);
+
 } // namespace billing

@@ -16,19 +16,6 @@
 
 namespace billing {
 
-namespace {
-
-void upperCase(QLineEdit *edit)
-{
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
-        const int at = edit->cursorPosition();
-        edit->setText(text.toUpper());
-        edit->setCursorPosition(at);
-    });
-}
-
-} // namespace
-
 TAddChit::TAddChit(frame::SettingsStore &store, FormUi ui, QWidget *parent)
     : QDialog(parent), m_store(store), m_ui(FormUi::withDefaults(std::move(ui)))
 {
@@ -50,7 +37,7 @@ TAddChit::TAddChit(frame::SettingsStore &store, FormUi ui, QWidget *parent)
         {QStringLiteral("CHITANTA"), QStringLiteral("ORDIN DE PLATA"), QStringLiteral("CARD BANCAR")});
     SerieC = new QLineEdit(this);
     SerieC->setMaxLength(ReceiptSeriesWidth);
-    upperCase(SerieC);
+    UpperCaseEntry(SerieC);
     NrC = new controls::TNumericF(this);
     NrC->SetMaskInt(12);
     NrC->SetMaskZec(0);
@@ -59,7 +46,7 @@ TAddChit::TAddChit(frame::SettingsStore &store, FormUi ui, QWidget *parent)
     DataC->setCalendarPopup(true);
     Platitor = new QLineEdit(this);
     Platitor->setMaxLength(ReceiptPayerWidth);
-    upperCase(Platitor);
+    UpperCaseEntry(Platitor);
     Suma = new controls::TNumericF(this);
     Suma->SetMaskInt(8);
     Suma->SetMaskZec(2);

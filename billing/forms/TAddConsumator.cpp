@@ -19,15 +19,6 @@ namespace billing {
 
 namespace {
 
-void upperCase(QLineEdit *edit)
-{
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
-        const int at = edit->cursorPosition();
-        edit->setText(text.toUpper());
-        edit->setCursorPosition(at);
-    });
-}
-
 controls::TNumericF *numeric(QWidget *parent, int whole, int decimals)
 {
     auto *edit = new controls::TNumericF(parent);
@@ -68,7 +59,7 @@ TAddConsumator::TAddConsumator(frame::Services &services, FormUi ui, QWidget *pa
         auto *edit = new QLineEdit(this);
         edit->setMaxLength(ConsumerFieldWidth(field));
         if (upper)
-            upperCase(edit);
+            UpperCaseEntry(edit);
         m_fields[field] = edit;
         return edit;
     };
@@ -77,7 +68,7 @@ TAddConsumator::TAddConsumator(frame::Services &services, FormUi ui, QWidget *pa
         box->setEditable(true);
         box->lineEdit()->setMaxLength(ConsumerFieldWidth(field));
         if (upper)
-            upperCase(box->lineEdit());
+            UpperCaseEntry(box->lineEdit());
         m_fields[field] = box;
         return box;
     };

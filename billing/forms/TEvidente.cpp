@@ -86,11 +86,7 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, QWidget *parent)
     NameSearch = new QLineEdit(this);
     NameSearch->setObjectName(QStringLiteral("NameSearch"));
     NameSearch->setMaxLength(40);
-    connect(NameSearch, &QLineEdit::textEdited, NameSearch, [this](const QString &text) {
-        const int at = NameSearch->cursorPosition();
-        NameSearch->setText(text.toUpper());
-        NameSearch->setCursorPosition(at);
-    });
+    UpperCaseEntry(NameSearch);
     connect(NameSearch, &QLineEdit::textChanged, this, &TEvidente::NameSearchChange);
     top->addWidget(NameSearch);
     top->addWidget(new QLabel(QStringLiteral("Consumatori afisati :"), this));
