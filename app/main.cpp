@@ -5,6 +5,7 @@
 #include "backup/forms/TNetF.h"
 #include "backup/remote/RemoteSettings.h"
 #include "backup/service/CloseBackup.h"
+#include "billing/forms/TEvidente.h"
 #include "frame/forms/Frame.h"
 #include "frame/menu/TForm3.h"
 #include "platform/system/Machine.h"
@@ -57,6 +58,10 @@ int main(int argc, char *argv[])
     mainMenu->closeBackup = [&host] {
         return backup::closeTimeBackup(host()) == backup::CloseAnswer::StayOpen ? frame::CloseAnswer::StayOpen
                                                                                 : frame::CloseAnswer::Quit;
+    };
+    mainMenu->openRecords = [&frame, mainMenu] {
+        billing::TEvidente screen(*frame.services(), billing::FormUi{}, mainMenu);
+        screen.OpenRecords();
     };
     mainMenu->UpdateEntries();
     QObject::connect(&instance, &platform::SingleInstance::raiseRequested,

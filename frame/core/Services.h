@@ -48,11 +48,7 @@ public:
 
     // Closes the connection for good (a restore replaces the tables, then the program ends);
     // the audit log goes with it.
-    void closeDatabase()
-    {
-        m_log.reset();
-        m_db.reset();
-    }
+    void closeDatabase();
 
 private:
     Folders m_folders;
