@@ -1,6 +1,7 @@
 #include "documents/einvoice/EInvoice.h"
 
 #include "billing/Rounding.h"
+#include "frame/core/Checks.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -377,6 +378,12 @@ QString WriteFileWhole(const QString &path, const QByteArray &data)
     if (!file.commit())
         return file.errorString();
     return {};
+}
+
+bool EInvoiceButtonEnabled(bool invoiceSelected, bool consumerShown, const QString &consumerCode)
+{
+    QString code = consumerCode;
+    return invoiceSelected && consumerShown && frame::CheckCUI(code);
 }
 
 bool XMLBClick(const EInvoiceInput &input, const EInvoiceUi &ui)

@@ -79,6 +79,10 @@ struct EInvoiceUi
     std::function<QString(const QString &proposal)> savePath;
 };
 
+// "Ro eFactura" is enabled for a selected invoice whose consumer is shown and has a
+// fiscal code that passes its check (a personal code does not).
+bool EInvoiceButtonEnabled(bool invoiceSelected, bool consumerShown, const QString &consumerCode);
+
 inline const QString EInvoiceTitle = QStringLiteral("XML ANAF");
 
 // The button's handler from the checks to the message of success; true when written.
