@@ -3,6 +3,7 @@
 #include "documents/einvoice/EInvoice.h"
 #include "documents/lines/InvoiceLineStore.h"
 #include "documents/lines/InvoiceLines.h"
+#include "einvoice_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,26 +17,16 @@ using documents::EInvoiceInput;
 
 namespace {
 
+// One month of 10 m3 at 5.45 (5.00 net), no sewerage: 54.50 in all.
 EInvoiceInput Input()
 {
-    EInvoiceInput in;
-    frame::AdminSettings &s = in.settings;
-    s.DenumSoc = QStringLiteral("Apa Somes SRL");
-    s.CodFisc = QStringLiteral("RO18547290");
-    s.CuTVA = true;
-    s.Judet = QStringLiteral("CLUJ");
-    s.Localit = QStringLiteral("Cluj-Napoca");
-    s.Adresa = QStringLiteral("str. Avram Iancu 3");
-    s.ModTarifApa = frame::TariffMode::Fix;
-    in.bankAccount = QStringLiteral("RO49AAAA1B31007593840000");
-    in.consumer.NUMEP = QStringLiteral("Ferma SRL");
-    in.consumer.CNP = QStringLiteral("RO14399840");
-    in.consumer.LOC = QStringLiteral("Floresti");
+    EInvoiceInput in = einvoicetest::BaseInput();
     in.invoice.SERIEF = QStringLiteral("AB/CJ");
     in.invoice.NRF = QStringLiteral("7");
     in.invoice.DATAF = QDate(2026, 3, 31);
     in.invoice.lines.CONSUMA = 10;
-    in.invoice.lines.PRETUA = 5.45; // 5.00 net
+    in.invoice.lines.PRETUA = 5.45;
+    in.invoice.lines.PRETUC = 0;
     in.invoice.lines.NRLUNI = 1;
     in.invoice.TOTAL = 54.5;
     return in;
@@ -168,6 +159,15 @@ TEST(EinvoiceButton, DialogAndOverwriteAnswers)
     EXPECT_EQ(file.readAll(), written);
     file.close();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("AB_CJ7.xml")});
+
+    // A file that cannot be written is an error shown, not a success, and leaves nothing.
+    Screen failed;
+    failed.path = dir.filePath(QStringLiteral("missing/AB_CJ7.xml"));
+    EXPECT_FALSE(documents::XMLBClick(Input(), failed.ui()));
+    ASSERT_EQ(failed.shown.size(), 1);
+    EXPECT_TRUE(failed.shown.first().startsWith(QStringLiteral("error:\r")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("AB_CJ7.xml")});
 }
 
 TEST(EinvoiceButton, TotalChangedSinceIssueAsksFirst)
