@@ -3,6 +3,7 @@
 // splash's timer to the main window: once with the pack due (the four large
 // tables packed) and N times with nothing to do. The reference is a plain copy
 // of the four large tables' files, the least a pack can cost.
+#include "frame/core/Schema.h"
 #include "frame/core/StartupRules.h"
 #include "frame/forms/Frame.h"
 #include "frame/forms/TForm1.h"
@@ -81,13 +82,19 @@ int main(int argc, char **argv)
     const QString home = scratch.path() + "/home";
     QDir().mkpath(home);
 
+    // A folder this version made: no upgrade step is due, only the pack.
+    platform::IniFile settings(data + "/Ixo.i");
+    settings.write("CONST", "UPGRADEV", QString::number(frame::SchemaVersion));
     const double copy = copyReference(data, scratch.path());
-    platform::IniFile(data + "/Ixo.i").write("INDEX", "LASTPACKA", "1");
+    settings.write("INDEX", "LASTPACKA", "1");
     const double packed = startOnce(program, home);
 
     std::vector<double> idle;
     for (int i = 0; i < runs; ++i)
         idle.push_back(startOnce(program, home));
+    for (double ms : idle)
+        std::printf("  %.1f", ms);
+    std::printf(" ms\n");
     std::sort(idle.begin(), idle.end());
 
     std::printf("start-up with the pack due: %.0f ms (copy of the four tables: %.0f ms, ratio %.2f)\n",

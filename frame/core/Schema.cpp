@@ -148,13 +148,13 @@ void run(platform::Database &db, const std::string &sql)
     QCoreApplication::processEvents();
 }
 
-// A one-column step: the column added and its rows filled with the first value.
-void addAndFill(platform::Database &db, const std::string &table, const DbfField &field,
-                const std::string &value)
+// A column of a column step and the value its existing rows get (none: left blank).
+struct ColumnChange
 {
-    if (addMissing(db, table, field))
-        run(db, "UPDATE " + table + " SET " + field.name + " = " + value);
-}
+    const char *table;
+    DbfField field;
+    const char *fill;
+};
 
 // Deletes a template so that the extraction writes it again; a template the
 // build does not carry is kept, since nothing would replace it.
@@ -191,33 +191,27 @@ void UpgradeSchema(Services &services, const QString &homeFolder)
     // A version step runs once per upgrade: not again after an interrupted run did it.
     const auto versionStep = [&](int step, int olderThan) { return version < olderThan && step > done; };
 
-    // 1: months on invoices and runs; each table looked at on its own, so a
-    // run interrupted between the two completes.
-    if (!hasColumn(db, "Facturi", "NRLUNI") || !hasColumn(db, "Distrib", "NRLUNI")) {
-        addAndFill(db, "Facturi", num("NRLUNI", 6, 2), "0");
-        addAndFill(db, "Distrib", num("NRLUNI", 6, 2), "0");
-        finished(1);
-    }
-    if (!hasColumn(db, "Oameni", "CANAL")) {
-        addAndFill(db, "Oameni", chr("CANAL", 2), "'DA'");
-        finished(2);
-    }
-    if (!hasColumn(db, "Chitante", "PENAL")) {
-        addAndFill(db, "Chitante", num("PENAL", 10, 2), "0");
-        finished(3);
-    }
-    if (!hasColumn(db, "Facturi", "ABONAMENT")) {
-        addAndFill(db, "Facturi", num("ABONAMENT", 10, 2), "0");
-        finished(4);
-    }
-    if (!hasColumn(db, "Chitante", "TIP")) {
-        addAndFill(db, "Chitante", chr("TIP", 1), "'C'");
-        finished(5);
-    }
-    if (!hasColumn(db, "Chitante", "RESTANTA")) {
-        addAndFill(db, "Chitante", num("RESTANTA", 10, 2), "0");
-        finished(6);
-    }
+    // Column steps run while any of their columns is missing, each table
+    // looked at on its own, so a run interrupted between two tables completes.
+    const auto columnStep = [&](int step, std::initializer_list<ColumnChange> changes) {
+        bool missing = false;
+        for (const ColumnChange &change : changes)
+            missing = missing || !hasColumn(db, change.table, change.field.name);
+        if (!missing)
+            return;
+        for (const ColumnChange &change : changes)
+            if (addMissing(db, change.table, change.field) && change.fill)
+                run(db, std::string("UPDATE ") + change.table + " SET " + change.field.name + " = " +
+                            change.fill);
+        finished(step);
+    };
+
+    columnStep(1, {{"Facturi", num("NRLUNI", 6, 2), "0"}, {"Distrib", num("NRLUNI", 6, 2), "0"}});
+    columnStep(2, {{"Oameni", chr("CANAL", 2), "'DA'"}});
+    columnStep(3, {{"Chitante", num("PENAL", 10, 2), "0"}});
+    columnStep(4, {{"Facturi", num("ABONAMENT", 10, 2), "0"}});
+    columnStep(5, {{"Chitante", chr("TIP", 1), "'C'"}});
+    columnStep(6, {{"Chitante", num("RESTANTA", 10, 2), "0"}});
     if (versionStep(7, 185)) {
         // Consumer ids move up by one everywhere at once; the counter follows
         // only once the shift is in the files.
@@ -247,16 +241,8 @@ void UpgradeSchema(Services &services, const QString &homeFolder)
             finished(8);
         }
     }
-    if (!hasColumn(db, "Oameni", "CISERIA") || !hasColumn(db, "Oameni", "CINR")) {
-        addMissing(db, "Oameni", chr("CISERIA", 4));
-        addMissing(db, "Oameni", chr("CINR", 10));
-        finished(9);
-    }
-    if (!hasColumn(db, "Oameni", "CONNR") || !hasColumn(db, "Oameni", "CONDATA")) {
-        addAndFill(db, "Oameni", chr("CONNR", 16), "''");
-        addAndFill(db, "Oameni", date("CONDATA"), "'1900-01-01'");
-        finished(10);
-    }
+    columnStep(9, {{"Oameni", chr("CISERIA", 4), nullptr}, {"Oameni", chr("CINR", 10), nullptr}});
+    columnStep(10, {{"Oameni", chr("CONNR", 16), "''"}, {"Oameni", date("CONDATA"), "'1900-01-01'"}});
     if (versionStep(11, 200)) {
         refreshTemplate(dataFolder, QStringLiteral("JurnalV.xls"), QStringLiteral("JurnalV"));
         finished(11);
@@ -291,11 +277,7 @@ void UpgradeSchema(Services &services, const QString &homeFolder)
         refreshTemplate(dataFolder, QStringLiteral("ListaChit.xls"), QStringLiteral("ListaChit"));
         finished(16);
     }
-    if (!hasColumn(db, "Oameni", "CSTOP") || !hasColumn(db, "Oameni", "CDATASTOP")) {
-        addAndFill(db, "Oameni", chr("CSTOP", 1), "' '");
-        addAndFill(db, "Oameni", date("CDATASTOP"), "'1900-01-01'");
-        finished(17);
-    }
+    columnStep(17, {{"Oameni", chr("CSTOP", 1), "' '"}, {"Oameni", date("CDATASTOP"), "'1900-01-01'"}});
 
     if (version < SchemaVersion || ranAny) {
         store.WriteSharedIni(Const, VersionKey, QString::number(SchemaVersion));

@@ -24,8 +24,6 @@ protected:
     {
         FrameTest::SetUp();
         folders = makeFolders();
-        home = dir.path() + "/home";
-        QDir().mkpath(home);
     }
     QString constValue(const char *key) { return store().ReadSharedIni("CONST", key); }
     SettingsStore store() { return SettingsStore(folders.DataFolder, folders.LocalDataFolder); }
@@ -41,7 +39,6 @@ protected:
     }
 
     Folders folders;
-    QString home;
 };
 
 TEST_F(AdminSettingsTest, FirstLoadGivesTheDefaultsAndStoresWhatTheLoadAlwaysStored)

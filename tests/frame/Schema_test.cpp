@@ -77,8 +77,6 @@ protected:
     {
         FrameTest::SetUp();
         folders = makeFolders();
-        home = dir.path() + "/home";
-        QDir().mkpath(home);
     }
     std::unique_ptr<Services> open() { return std::make_unique<Services>(folders, "PC - test"); }
     void table(const char *file, const std::vector<DbfField> &fields,
@@ -138,7 +136,6 @@ protected:
     }
 
     Folders folders;
-    QString home;
 };
 
 using Strings = std::vector<std::string>;

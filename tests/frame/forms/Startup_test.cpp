@@ -25,12 +25,7 @@ namespace {
 class StartupTest : public FrameTest
 {
 protected:
-    void SetUp() override
-    {
-        FrameTest::SetUp();
-        home = dir.path() + "/home";
-        QDir().mkpath(home);
-    }
+    void SetUp() override { FrameTest::SetUp(); }
     void TearDown() override
     {
         delete watch;
@@ -62,7 +57,6 @@ protected:
     }
     QString dataFolder() { return program + "/Data"; }
 
-    QString home;
     std::unique_ptr<Frame> frame;
     QStringList messages;
     QPointer<QTimer> watch;

@@ -36,8 +36,6 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        home = dir.path() + "/home";
-        QDir().mkpath(home);
         frame = std::make_unique<Frame>(program, home);
         frame->Erori().beep = [] {};
         frame->Start();
@@ -78,7 +76,6 @@ protected:
         form->Jud->setCurrentText("SIBIU");
     }
 
-    QString home;
     std::unique_ptr<Frame> frame;
     std::unique_ptr<TForm4> form;
     QStringList messages;

@@ -11,6 +11,8 @@ void FrameTest::SetUp()
     ASSERT_TRUE(dir.isValid());
     program = dir.path() + QStringLiteral("/Program");
     registryDir = dir.path() + QStringLiteral("/config");
+    home = dir.path() + QStringLiteral("/home");
+    QDir().mkpath(home);
     QDir().mkpath(program);
     QDir().mkpath(registryDir);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, registryDir);

@@ -24,6 +24,7 @@ protected:
     QTemporaryDir dir;
     QString program;
     QString registryDir;
+    QString home; // the user's home folder: where the default backup folder goes
 };
 
 // Readable failure messages for text.
