@@ -99,6 +99,12 @@ TD394::TD394(frame::SettingsStore &store, const QDate &today, QWidget *parent)
     CancelBut = new controls::TFadeButton(this);
     CancelBut->SetCaption(QStringLiteral("Renunt"));
 
+    for (QLineEdit *edit : {static_cast<QLineEdit *>(Den), Adresa, DenR, Functie_reprez, adresaR,
+                            den_intocmit, calitate_intocmit})
+        edit->setMinimumWidth(320);
+    for (controls::TFadeButton *button : {MemoBut, CancelBut})
+        button->setMinimumSize(140, 28);
+
     auto *layout = new QVBoxLayout(this);
     auto *top = new QFormLayout;
     top->addRow(QStringLiteral("Tip raportare"), Tip_D394);
