@@ -1,6 +1,6 @@
 // The dialog of declaration 394 over its rules: balloons on the right control,
 // what the controls show after the checks, and what is remembered.
-#include "controls/CnpRules.h"
+#include "D394_fixture.h"
 #include "controls/TCNPEdit.h"
 #include "controls/TNumericF.h"
 #include "documents/d394/forms/TD394.h"
@@ -17,18 +17,9 @@
 #include <QTest>
 
 using namespace d394;
+using d394test::withCheckDigit;
 
 namespace {
-
-QString withCheckDigit(const QString &stem, bool cnp)
-{
-    for (char digit = '0'; digit <= '9'; ++digit) {
-        QString code = stem + QChar::fromLatin1(digit);
-        if (cnp ? controls::cnpCorect(code, false) : frame::CheckCUI(code))
-            return stem + QChar::fromLatin1(digit);
-    }
-    return {};
-}
 
 struct DialogFixture : ::testing::Test
 {

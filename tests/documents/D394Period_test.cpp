@@ -1,5 +1,5 @@
 // The period of a declaration and the dialog's checks, without the dialog.
-#include "controls/CnpRules.h"
+#include "D394_fixture.h"
 #include "documents/d394/Period.h"
 #include "frame/core/Checks.h"
 
@@ -8,27 +8,9 @@
 #include <functional>
 
 using namespace d394;
+using d394test::withCheckDigit;
 
 namespace {
-
-// A code that passes the fiscal-code check: the stem with its check digit.
-QString validCui(const QString &stem)
-{
-    for (char digit = '0'; digit <= '9'; ++digit) {
-        QString code = stem + QChar::fromLatin1(digit);
-        if (frame::CheckCUI(code))
-            return stem + QChar::fromLatin1(digit);
-    }
-    return {};
-}
-
-QString validCnp(const QString &stem)
-{
-    for (char digit = '0'; digit <= '9'; ++digit)
-        if (controls::cnpCorect(stem + QChar::fromLatin1(digit), false))
-            return stem + QChar::fromLatin1(digit);
-    return {};
-}
 
 DialogValues accepted()
 {
@@ -36,7 +18,7 @@ DialogValues accepted()
     v.Tip_D394 = 0;
     v.Luna = 2;
     v.An = "2026";
-    v.CUI = validCui("1854729");
+    v.CUI = withCheckDigit("1854729", false);
     v.Caen = "3600";
     v.Den = "APA SERV";
     v.Adresa = "STR. MARE 1";
@@ -45,7 +27,7 @@ DialogValues accepted()
     v.Functie_reprez = "ADMINISTRATOR";
     v.adresaR = "STR. MICA 2";
     v.den_intocmit = "POP DAN";
-    v.cif_intocmit = validCnp("180010122114");
+    v.cif_intocmit = withCheckDigit("180010122114", true);
     v.calitate_intocmit = "CONTABIL";
     return v;
 }
@@ -129,7 +111,7 @@ TEST(D394Period, TheMonthIsOverOnlyFromTheFirstOfTheNext)
 TEST(D394Period, TextsCollapsedAndPreparerCodeNormalised)
 {
     DialogValues v = accepted();
-    const QString firm = validCui("1854729");
+    const QString firm = withCheckDigit("1854729", false);
     v.tip_intocmit = true;
     v.cif_intocmit = " RO" + firm + " ";
     v.DenR = "  IONESCU   ANA ";

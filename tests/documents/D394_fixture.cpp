@@ -1,5 +1,8 @@
 #include "D394_fixture.h"
 
+#include "controls/CnpRules.h"
+#include "frame/core/Checks.h"
+
 #include <QProcess>
 #include <QXmlStreamReader>
 
@@ -52,6 +55,16 @@ d394::Declarant declarant()
     d.cif_intocmit = "1800101221144";
     d.calitate_intocmit = "CONTABIL";
     return d;
+}
+
+QString withCheckDigit(const QString &stem, bool cnp)
+{
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        QString code = stem + QChar::fromLatin1(digit);
+        if (cnp ? controls::cnpCorect(code, false) : frame::CheckCUI(code))
+            return stem + QChar::fromLatin1(digit);
+    }
+    return {};
 }
 
 QString ReadElement::attr(const char *key) const

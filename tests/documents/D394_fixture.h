@@ -18,6 +18,8 @@ d394::SalesRow sale(const char *series, std::int64_t number, const char *baza, c
 d394::SupplierRow supplier(const char *name, const char *code, std::int64_t invoices, const char *baza,
                            const char *tva, int rate);
 d394::Declarant declarant();
+// The stem with the check digit that makes it a valid fiscal code (or personal code, cnp true).
+QString withCheckDigit(const QString &stem, bool cnp);
 
 // One element as read back: its name and attributes in document order.
 struct ReadElement
