@@ -3,6 +3,8 @@
 #include "documents/lines/InvoiceLineStore.h"
 #include "documents/lines/InvoiceLines.h"
 
+#include "DocumentsTest.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -14,10 +16,7 @@ using frame::Money;
 
 namespace {
 
-Money money(const char *text)
-{
-    return *Money::fromText(QString::fromLatin1(text));
-}
+using documents_test::money;
 
 TEST(InvoiceLineStore, NetValueAndVatOfALine)
 {

@@ -2,6 +2,8 @@
 // template filled and read back by unrtf.
 #include "documents/printing/ReceiptPrint.h"
 
+#include "DocumentsTest.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -15,10 +17,7 @@ using frame::Money;
 
 namespace {
 
-Money money(const char *text)
-{
-    return *Money::fromText(QString::fromLatin1(text));
-}
+using documents_test::money;
 
 frame::AdminSettings settings(const char *pretua, const char *pretuc)
 {
@@ -103,14 +102,7 @@ protected:
         return QFile::copy(QStringLiteral(QUENTA_SOURCE_DIR "/resources/templates/Mod1/Incluse"),
                            data + QStringLiteral("/ModelChitanta2.rtf"));
     }
-    static QString rtfText(const QString &file)
-    {
-        QProcess run;
-        run.start(QStringLiteral("/usr/bin/python3"),
-                  {QStringLiteral(QUENTA_SOURCE_DIR "/tests/documents/rtf_text.py"), file});
-        run.waitForFinished(30000);
-        return QString::fromUtf8(run.readAllStandardOutput());
-    }
+    static QString rtfText(const QString &file) { return documents_test::rtfText(file); }
     QTemporaryDir dir;
     QString data;
     ReceiptConsumer consumer{"7",     "Popescu \u015etefan", "Str. \u021aarinii {2}",

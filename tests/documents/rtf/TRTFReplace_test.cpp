@@ -2,6 +2,8 @@
 // back by unrtf, brace balance, bad templates and free output names.
 #include "documents/rtf/TRTFReplace.h"
 
+#include "DocumentsTest.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -57,15 +59,7 @@ protected:
         return lines.mid(1);
     }
 
-    static QString rtfText(const QString &file)
-    {
-        QProcess run;
-        run.start(QStringLiteral("/usr/bin/python3"),
-                  {QStringLiteral(QUENTA_SOURCE_DIR "/tests/documents/rtf_text.py"), file});
-        run.waitForFinished(30000);
-        EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
-        return QString::fromUtf8(run.readAllStandardOutput());
-    }
+    static QString rtfText(const QString &file) { return documents_test::rtfText(file); }
 
     // The depth of the document's groups, escaped braces and backslashes not counted.
     static int unescapedBalance(const QByteArray &text)
