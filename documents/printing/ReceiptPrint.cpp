@@ -108,7 +108,8 @@ RtfPrint PrintRtf(const QString &templatePath, const QString &outputBase, const 
                 QStringLiteral("\rNu pot scrie in ") +
                     QDir::toNativeSeparators(QFileInfo(outputBase).path()) + QStringLiteral("!")};
     if (!rtf.BeginDocument()) {
-        if (QFileInfo::exists(templatePath) && rtf.LastError().startsWith(QStringLiteral("Nu pot scrie")))
+        // An output that cannot be created is the folder's fault, not the template's.
+        if (rtf.LastError().startsWith(QStringLiteral("Nu pot scrie")))
             return {{}, QStringLiteral("\r") + rtf.LastError()};
         return {{},
                 QStringLiteral("\rModelul ") + file + QStringLiteral(" nu poate fi folosit:\r") +
