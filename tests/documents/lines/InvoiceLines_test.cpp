@@ -3,6 +3,8 @@
 #include "documents/lines/InvoiceLineStore.h"
 #include "documents/lines/InvoiceLines.h"
 
+#include "DocumentsTest.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -14,10 +16,7 @@ using frame::Money;
 
 namespace {
 
-Money money(const char *text)
-{
-    return *Money::fromText(QString::fromLatin1(text));
-}
+using documents_test::money;
 
 TEST(InvoiceLineStore, NetValueAndVatOfALine)
 {
@@ -175,6 +174,67 @@ TEST(VatInvoiceLines, UnitCodesComeFromTheCaller)
     EXPECT_EQ(texts(VatInvoiceLines({10, 0, 5, 4, 6, 1, 3},
                                     tariffs(frame::TariffMode::Fix, frame::SewerMode::Pers), codes)),
               (QStringList{"Apa|MTQ|10|5", "Canal|H87|3|4", "Abonament|MON|1|6"}));
+}
+
+} // namespace
+
+namespace {
+
+// The RTF lines as "field=value" texts, blanks shown as "_".
+QStringList rtfFields(const InvoiceRowForLines &row, const frame::AdminSettings &settings)
+{
+    QStringList out;
+    for (const auto &[name, value] : documents::RtfInvoiceLineFields(row, settings))
+        out << name + u'=' + (value == QStringLiteral(" ") ? QStringLiteral("_") : value);
+    return out;
+}
+
+QStringList blanksFrom(int first)
+{
+    QStringList out;
+    for (int i = first; i <= 8; ++i)
+        for (const char *stem : {"[N", "[DEN", "[CANT", "[U", "[PRET", "[VAL"})
+            out << QLatin1String(stem) + QString::number(i) + QStringLiteral("]=_");
+    return out;
+}
+
+TEST(RtfInvoiceLineFields, WhereTheRtfInvoiceDiffersFromTheVatInvoice)
+{
+    using frame::SewerMode;
+    using frame::TariffMode;
+    // The fixed-price line leaves its number and unit to the template; a sewerage price
+    // of 0.1 still prints; the fixed sewerage is one "-" at the whole price.
+    EXPECT_EQ(rtfFields({10, 2, 5, 0.1, 0, 2, 3}, tariffs(TariffMode::Fix, SewerMode::Fix)),
+              QStringList({"[DEN1]=Apa", "[CANT1]=12.00", "[PRET1]=5.00", "[VAL1]=60.00", "[N2]=2.",
+                           "[DEN2]=Canal", "[CANT2]=1", "[U2]=-", "[PRET2]=0.10", "[VAL2]=0.10"}) +
+                  blanksFrom(3));
+    EXPECT_TRUE(VatInvoiceLines({10, 2, 5, 0.1, 0, 2, 3}, tariffs(TariffMode::Fix, SewerMode::Fix)).size() ==
+                1);
+
+    // " pana la " on the RTF invoice; a third limit of 9000 or more names the third step
+    // after the second limit; the subscription prints the months and today's price.
+    frame::AdminSettings steps = tariffs(TariffMode::Variabil, SewerMode::Pers);
+    steps.Prag[2] = money("9000");
+    steps.AbVal = money("4");
+    EXPECT_EQ(rtfFields({25, 0, 9, 2, 6, 1, 3}, steps),
+              QStringList({"[N1]=1.",       "[DEN1]=Apa pana la 10 mc",
+                           "[CANT1]=10.00", "[U1]=mc",
+                           "[PRET1]=1.00",  "[VAL1]=10.00",
+                           "[N2]=2.",       "[DEN2]=Apa pana la 20 mc",
+                           "[CANT2]=10.00", "[U2]=mc",
+                           "[PRET2]=2.00",  "[VAL2]=20.00",
+                           "[N3]=3.",       "[DEN3]=Apa peste 20 mc",
+                           "[CANT3]=5.00",  "[U3]=mc",
+                           "[PRET3]=3.00",  "[VAL3]=15.00",
+                           "[N4]=4.",       "[DEN4]=Canal",
+                           "[CANT4]=3",     "[U4]=pers",
+                           "[PRET4]=2.00",  "[VAL4]=6.00",
+                           "[N5]=5.",       "[DEN5]=Abonament",
+                           "[CANT5]=1",     "[U5]=luna",
+                           "[PRET5]=4.00",  "[VAL5]=6.00"}) +
+                  blanksFrom(6));
+    EXPECT_EQ(texts(VatInvoiceLines({25, 0, 9, 2, 6, 1, 3}, steps)).at(2),
+              QStringLiteral("Apa pana in 9000 mc|mc|5|3"));
 }
 
 } // namespace

@@ -2,12 +2,16 @@
 // back by unrtf, brace balance, bad templates and free output names.
 #include "documents/rtf/TRTFReplace.h"
 
+#include "DocumentsTest.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 
 using documents::RtfEscape;
 using documents::TRTFReplace;
@@ -55,15 +59,7 @@ protected:
         return lines.mid(1);
     }
 
-    static QString rtfText(const QString &file)
-    {
-        QProcess run;
-        run.start(QStringLiteral("/usr/bin/python3"),
-                  {QStringLiteral(QUENTA_SOURCE_DIR "/tests/documents/rtf_text.py"), file});
-        run.waitForFinished(30000);
-        EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
-        return QString::fromUtf8(run.readAllStandardOutput());
-    }
+    static QString rtfText(const QString &file) { return documents_test::rtfText(file); }
 
     // The depth of the document's groups, escaped braces and backslashes not counted.
     static int unescapedBalance(const QByteArray &text)
@@ -254,6 +250,82 @@ TEST_F(RtfFill, FreeDestinationNames)
     QFile::remove(path(QStringLiteral(".~lock.Fact99.rtf#")));
     ASSERT_TRUE(rtf.FindFreeDestName(base));
     EXPECT_EQ(rtf.RTFDest, base + QStringLiteral("99.rtf"));
+}
+
+} // namespace
+
+namespace {
+
+// The program's own RTF templates: a header without "\pard", each field whole on one
+// line, the closing "}" last, and every field filled when the document is made.
+class ProgramTemplates : public RtfFill
+{
+protected:
+    static QByteArray source(const char *type)
+    {
+        return readFile(QStringLiteral(QUENTA_SOURCE_DIR "/resources/templates/%1/Incluse").arg(type));
+    }
+};
+
+TEST_F(ProgramTemplates, ShapeAndFieldsInPlace)
+{
+    for (const char *type : {"Mod1", "Mod2"}) {
+        SCOPED_TRACE(type);
+        const QByteArray text = source(type);
+        ASSERT_FALSE(text.isEmpty());
+        QList<QByteArray> lines = text.split('\n');
+        for (QByteArray &line : lines)
+            line = line.trimmed();
+        while (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        EXPECT_EQ(lines.last(), "}");
+        EXPECT_TRUE(lines.first().contains("\\ansicpg1250"));
+        const auto body = std::find_if(lines.begin(), lines.end(),
+                                       [](const QByteArray &l) { return l.contains("\\pard"); });
+        ASSERT_NE(body, lines.end());
+        EXPECT_TRUE(body->startsWith("\\pard"));
+        for (const QByteArray &line : lines) {
+            for (const char c : line)
+                EXPECT_LT(static_cast<unsigned char>(c), 0x80) << line.toStdString();
+            EXPECT_EQ(line.count('['), line.count(']')) << line.toStdString();
+        }
+        EXPECT_EQ(unescapedBalance(text), 0);
+    }
+    writeFile(QStringLiteral("Mod2.rtf"), source("Mod2"));
+    const QString invoice = rtfText(path(QStringLiteral("Mod2.rtf")));
+    // Both copies of the invoice carry the carried template's spellings.
+    for (const char *field : {"[SerieF]", "[NUMEP]", "[CI]", "[Den1]", "[Cant1]", "[N8]", "[Den8]", "[u8]",
+                              "[RESTANTA]", "[TotalG]"})
+        EXPECT_EQ(invoice.count(QLatin1String(field)), 2) << field;
+    EXPECT_FALSE(invoice.contains(QLatin1String("[INDEX1]")));
+    EXPECT_EQ(invoice.count(QStringLiteral("FACTUR\u0102")), 2);
+}
+
+TEST_F(ProgramTemplates, TheInvoiceFilledHasNoFieldLeft)
+{
+    writeFile(QStringLiteral("Mod2.rtf"), source("Mod2"));
+    TRTFReplace rtf;
+    rtf.RTFSursa = path(QStringLiteral("Mod2.rtf"));
+    rtf.RTFDest = path(QStringLiteral("out.rtf"));
+    ASSERT_TRUE(rtf.BeginDocument());
+    for (int invoice = 1; invoice <= 2; ++invoice) {
+        if (invoice == 2)
+            rtf.AppendPageBreak();
+        for (const char *name : {"[NUMEP]", "[SERIEA]", "[INDEX0]", "[CNP]", "[CI]", "[ADRESA]", "[LOC]",
+                                 "[ROL]", "[SERIEF]", "[NRF]", "[DATAF]", "[OBS1]", "[OBS2]", "[TOTAL]",
+                                 "[DATASCAD]", "[RESTANTA]", "[TOTALG]", "[DETALII]"})
+            rtf.AddField(QLatin1String(name),
+                         QStringLiteral("v") + QString::fromLatin1(name).mid(1).chopped(1).toLower());
+        for (int i = 1; i <= 8; ++i)
+            for (const char *stem : {"[N", "[DEN", "[CANT", "[U", "[PRET", "[VAL"})
+                rtf.AddField(QLatin1String(stem) + QString::number(i) + u']', QStringLiteral("x"));
+        rtf.MergeRecords(1);
+    }
+    ASSERT_TRUE(rtf.FinishDocument());
+    const QString text = rtfText(path(QStringLiteral("out.rtf")));
+    EXPECT_FALSE(text.contains(u'[')) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Cump\u0103r\u0103tor: VNUMEP")), 4);
+    EXPECT_EQ(unescapedBalance(readFile(path(QStringLiteral("out.rtf")))), 0);
 }
 
 } // namespace
