@@ -1,6 +1,13 @@
 // Quenta: water and sewerage billing. The executable only builds the
 // application object and hands over to the frame.
+#include "backup/forms/FrameBackupHost.h"
+#include "backup/forms/TForm21.h"
+#include "backup/forms/TNetF.h"
+#include "backup/remote/RemoteSettings.h"
+#include "backup/service/CloseBackup.h"
+#include "billing/forms/TEvidente.h"
 #include "frame/forms/Frame.h"
+#include "frame/menu/TForm3.h"
 #include "platform/system/Machine.h"
 #include "platform/system/SingleInstance.h"
 
@@ -24,6 +31,39 @@ int main(int argc, char *argv[])
     QToolTip::setPalette(hints);
 
     frame::Frame frame(platform::programFolder(), QDir::homePath());
+    auto menu = std::make_unique<frame::TForm3>(frame);
+    frame::TForm3 *mainMenu = menu.get();
+    frame.SetMainWindow(std::move(menu));
+
+    // The backup and the remote copy, made when first needed: the frame's services exist only
+    // once the start-up has run.
+    std::unique_ptr<backup::FrameBackupHost> backupHost;
+    const auto host = [&]() -> backup::FrameBackupHost & {
+        if (!backupHost) {
+            backupHost =
+                std::make_unique<backup::FrameBackupHost>(*frame.services(), frame.Erori(), frame.Contor());
+            backupHost->onCloseDatabase = [&frame] { frame.services()->closeDatabase(); };
+            auto remote = backup::remote::RemoteSettings::builtIn(platform::programFolder());
+            remote.freeTempName = [&frame](const QString &prefix, const QString &ext) {
+                return frame.services()->folders().FreeTempName(prefix, ext);
+            };
+            backup::installRemoteCopy(*backupHost, remote);
+        }
+        return *backupHost;
+    };
+    mainMenu->openBackup = [&host, mainMenu] {
+        backup::TForm21 form(host(), mainMenu);
+        form.exec();
+    };
+    mainMenu->closeBackup = [&host] {
+        return backup::closeTimeBackup(host()) == backup::CloseAnswer::StayOpen ? frame::CloseAnswer::StayOpen
+                                                                                : frame::CloseAnswer::Quit;
+    };
+    mainMenu->openRecords = [&frame, mainMenu] {
+        billing::TEvidente screen(*frame.services(), billing::FormUi{}, mainMenu);
+        screen.OpenRecords();
+    };
+    mainMenu->UpdateEntries();
     QObject::connect(&instance, &platform::SingleInstance::raiseRequested,
                      [&frame] { frame.RaiseMainWindow(); });
     frame.Start();

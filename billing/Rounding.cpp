@@ -32,6 +32,11 @@ double trunc2(double value)
     return std::trunc(value * 100.0 + 0.5) / 100.0;
 }
 
+double truncSymmetric2(double value)
+{
+    return value < 0 ? -trunc2(-value) : trunc2(value);
+}
+
 Money storedAmount(double value)
 {
     return round4(static_cast<long double>(value));

@@ -24,6 +24,12 @@ double round2(double value);
 // gives 1.13 (payment parts and penalties).
 double trunc2(double value);
 
+// truncSymmetric2: trunc2 on the magnitude with the sign put back, so a negative amount
+// rounds as its positive counterpart (-12.34 stays -12.34, where trunc2 gives -12.33);
+// amounts of 0 or more round as trunc2. The invoice lines' net values and VAT, the penalties
+// printed on an invoice and the reports' totals.
+double truncSymmetric2(double value);
+
 // A stored N(10,2) amount read back as money: exact, since it holds two decimals.
 Money storedAmount(double value);
 

@@ -6,6 +6,7 @@
 #include "frame/forms/TErori.h"
 
 #include <QLabel>
+#include <QLineEdit>
 
 #include <memory>
 
@@ -65,6 +66,15 @@ QLabel *TitleLine(QWidget *parent, const QString &text)
     big.setBold(true);
     title->setFont(big);
     return title;
+}
+
+void UpperCaseEntry(QLineEdit *edit)
+{
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
+        const int at = edit->cursorPosition();
+        edit->setText(text.toUpper());
+        edit->setCursorPosition(at);
+    });
 }
 
 } // namespace billing

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 namespace billing {
@@ -31,5 +32,8 @@ struct FormUi
 
 // The large bold title line at the top of a form.
 QLabel *TitleLine(QWidget *parent, const QString &text);
+
+// What is typed into the edit turns upper case, the cursor staying where it was.
+void UpperCaseEntry(QLineEdit *edit);
 
 } // namespace billing

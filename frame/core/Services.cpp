@@ -17,6 +17,12 @@ Services::Services(Folders folders, const QString &logUser)
 
 Services::~Services() = default;
 
+void Services::closeDatabase()
+{
+    m_log.reset();
+    m_db.reset();
+}
+
 void Services::reloadAdminSettings(const QString &homeFolder)
 {
     LoadSettings(m_admin, m_settings, homeFolder);

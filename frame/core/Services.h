@@ -40,7 +40,15 @@ public:
 
     // Shortcuts to the routines every form calls.
     std::int64_t NextID(const QString &key) { return m_settings.NextID(key); }
-    void WriteLog(const QString &action) { m_log->WriteLog(action); }
+    void WriteLog(const QString &action)
+    {
+        if (m_log)
+            m_log->WriteLog(action);
+    }
+
+    // Closes the connection for good (a restore replaces the tables, then the program ends);
+    // the audit log goes with it.
+    void closeDatabase();
 
 private:
     Folders m_folders;

@@ -15,9 +15,12 @@ MainWindowPlaceholder::MainWindowPlaceholder(QWidget *parent) : QMainWindow(pare
 {
     setWindowTitle(VersionTitle);
     resize(800, 600);
-    statusBar()->addWidget(new QLabel(QStringLiteral(" Ixo "), this));
-    m_workMode = new QLabel(this);
-    statusBar()->addWidget(m_workMode, 1);
+    auto *exitHint = new QLabel(QStringLiteral("Esc - Exit"), this);
+    exitHint->setFixedWidth(70);
+    statusBar()->addWidget(exitHint);
+    m_workMode = new QLabel(QStringLiteral("Lucru local"), this);
+    m_workMode->setMinimumWidth(200);
+    statusBar()->addWidget(m_workMode);
 }
 
 Frame::Frame(QString programFolder, QString homeFolder)

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 class QLabel;
 
@@ -59,6 +60,8 @@ public:
     Balloons &Hints() { return m_balloons; }
     TForm1 &Splash() { return *m_splash; }
     MainWindowPlaceholder &MainWindow() { return *m_main; }
+    // Puts the real main window in place of the placeholder; before Start.
+    void SetMainWindow(std::unique_ptr<MainWindowPlaceholder> window) { m_main = std::move(window); }
 
     // A later start asked for the running program: bring its window forward.
     void RaiseMainWindow();

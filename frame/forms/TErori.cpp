@@ -74,11 +74,14 @@ TErori::TErori(QWidget *parent) : QDialog(parent), beep([] { QApplication::beep(
     titleFont.setBold(true);
     m_title->setFont(titleFont);
     m_title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    // Texts come from users, tables and the remote service: never read as markup.
+    m_title->setTextFormat(Qt::PlainText);
 
     m_text = new QLabel(this);
     m_text->setGeometry(8, 56, 321, 65);
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setWordWrap(true);
+    m_text->setTextFormat(Qt::PlainText);
 
     const char *captions[] = {"&Da", "&Nu", "&Renunt", "&OK"};
     const int results[] = {mrYes, mrNo, mrCancel, mrOk};

@@ -1,6 +1,8 @@
 // The administration form.
 #include "frame/forms/TForm4.h"
 
+#include "frame/forms/TAddCont.h"
+
 #include "controls/TConvexButton.h"
 #include "controls/TFadeButton.h"
 #include "controls/TNumericF.h"
@@ -313,8 +315,12 @@ QWidget *TForm4::buildCompanyTab()
     form->addRow(QStringLiteral("Judetul"), Jud);
     form->addRow(QStringLiteral("Localitatea"), Localit);
     form->addRow(QStringLiteral("Adresa"), Adresa);
+    Accounts = new AccountsPanel(m_frame);
+    Password = new PasswordPanel(m_frame);
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(box);
+    layout->addWidget(Accounts);
+    layout->addWidget(Password);
     layout->addStretch();
     return page;
 }
@@ -427,6 +433,7 @@ AdminSettings TForm4::edited() const
 void TForm4::ShowAdmin()
 {
     PageControl1->setCurrentIndex(0);
+    Accounts->LoadAccounts();
     exec();
     LoadSettings();
 }

@@ -27,7 +27,9 @@ class TFadeButton;
 
 namespace frame {
 
+class AccountsPanel;
 class Frame;
+class PasswordPanel;
 
 class TForm4 : public QDialog
 {
@@ -79,6 +81,9 @@ public:
     QComboBox *Jud = nullptr;
     controls::TFadeButton *MBut1 = nullptr, *FadeButton2 = nullptr;
     QMenu *PopupMenu1 = nullptr;
+    // "Conturi Banci" and " Schimbare parola  " on the "Date Facturare" tab.
+    AccountsPanel *Accounts = nullptr;
+    PasswordPanel *Password = nullptr;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -7,12 +7,15 @@
 //   quenta-billing FOLDER undo IDDIS                        prints the invoices deleted
 //   quenta-billing FOLDER balance IDOM DATE                 CSV, then "amount;penalty" lines
 //   quenta-billing FOLDER split IDOM DATE AMOUNT            CSV
+//   quenta-billing FOLDER receipt --consumer IDOM --kind C|O|B --date YYYY-MM-DD --amount A
+//       [--series S] [--number N] [--payer P]               prints the new IDCHIT
 //
 // A question of the checks stops with its text unless --yes answers Da. Any refusal or error
 // is one line on standard error, exit status 1, and no table changed.
 #include "billing/Accounts.h"
 #include "billing/Distribution.h"
 #include "billing/DistributionChecks.h"
+#include "billing/Receipts.h"
 #include "frame/core/AuditLog.h"
 #include "frame/core/Checks.h"
 #include "frame/core/Services.h"
@@ -31,7 +34,7 @@ using namespace billing;
 
 namespace {
 
-const char *usage = "usage: quenta-billing FOLDER distribute|undo|balance|split ...";
+const char *usage = "usage: quenta-billing FOLDER distribute|undo|balance|split|receipt ...";
 
 // A refusal: its text is the whole message.
 struct Refusal
@@ -186,6 +189,53 @@ int balance(platform::Database &db, const AdminSettings &settings, const std::ve
     return 0;
 }
 
+// The receipt dialog's "Memoreaza" with the dialog's proposals standing in for what is not
+// given: the series and number of the kind, the consumer's name as payer.
+int receipt(platform::Database &db, frame::SettingsStore &store, const AdminSettings &settings,
+            frame::AuditLog &log, const std::vector<std::string> &args)
+{
+    std::map<std::string, std::string> options;
+    static const char *known[] = {"--consumer", "--kind",   "--date", "--amount",
+                                  "--series",   "--number", "--payer"};
+    for (std::size_t i = 0; i < args.size(); i += 2) {
+        if (std::find(std::begin(known), std::end(known), args[i]) == std::end(known) || i + 1 >= args.size())
+            throw Refusal{usage};
+        options[args[i]] = args[i + 1];
+    }
+    for (const char *required : {"--consumer", "--kind", "--date", "--amount"})
+        if (!options.count(required))
+            throw Refusal{std::string("lipseste ") + required};
+    ReceiptInput in;
+    in.IDOM = whole(options["--consumer"], "--consumer");
+    const std::optional<ReceiptKind> kind =
+        options["--kind"].size() == 1 ? ReceiptKindOfCode(options["--kind"][0]) : std::nullopt;
+    if (!kind)
+        throw Refusal{"tip incorect: " + options["--kind"]};
+    in.kind = *kind;
+    const ReceiptNumbering proposed = ProposeReceiptNumber(store, in.kind);
+    in.series = options.count("--series") ? options["--series"] : proposed.series;
+    in.number = options.count("--number") ? whole(options["--number"], "--number") : proposed.number;
+    in.date = date(options["--date"]);
+    const std::optional<Money> amount = Money::fromText(QString::fromStdString(options["--amount"]));
+    if (!amount)
+        throw Refusal{"valoare incorecta pentru --amount: " + options["--amount"]};
+    in.amount = *amount;
+    if (options.count("--payer")) {
+        in.payer = options["--payer"];
+    } else {
+        platform::Statement st = db.prepare("SELECT NUMEP FROM Oameni WHERE IDOM=?");
+        st.bind(1, in.IDOM);
+        if (st.step())
+            in.payer = QString::fromStdString(st.toText(0)).left(ReceiptPayerWidth).toStdString();
+    }
+    try {
+        std::cout << SaveReceipt(db, store, settings, log, in, QDate::currentDate()).IDCHIT << "\n";
+    } catch (const ReceiptRefused &refused) {
+        throw Refusal{refused.what()};
+    }
+    return 0;
+}
+
 int run(const std::vector<std::string> &args)
 {
     if (args.size() < 2)
@@ -215,6 +265,8 @@ int run(const std::vector<std::string> &args)
     }
     if (command == "balance" || command == "split")
         return balance(db, settings, rest, command == "split");
+    if (command == "receipt")
+        return receipt(db, store, settings, log, rest);
     throw Refusal{usage};
 }
 

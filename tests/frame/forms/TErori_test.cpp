@@ -76,6 +76,23 @@ TEST(TErori, EscapeAnswersCancelAndAnEmptySetShowsNothing)
     EXPECT_FALSE(form.isVisible());
 }
 
+// A text from a table or from the remote service is shown as typed, never read as markup.
+TEST(TErori, TextsAreShownAsPlainText)
+{
+    TErori form;
+    bool plain = false;
+    whenModal([&plain](QWidget *modal) {
+        plain = true;
+        for (QLabel *label : modal->findChildren<QLabel *>()) {
+            if (!label->text().isEmpty())
+                plain = plain && label->textFormat() == Qt::PlainText;
+        }
+        pressKey(modal, Qt::Key_Escape);
+    });
+    form.Mesaj("<b>Titlu</b>", "<i>SC \"X\" & Y</i>", mkInformation, mbOK);
+    EXPECT_TRUE(plain);
+}
+
 TEST(TErori, KindsGiveCaptionColoursOnBothBandsAndTheErrorBeep)
 {
     TErori form;

@@ -1,0 +1,168 @@
+// The cash register's list, figures and documents.
+#include "billing/CashRegister.h"
+
+#include "billing/Receipts.h"
+#include "billing/TextChecks.h"
+#include "frame/core/AuditLog.h"
+#include "frame/core/Checks.h"
+#include "frame/core/SettingsStore.h"
+#include "platform/sql/Database.h"
+
+namespace billing {
+
+namespace {
+
+std::string iso(QDate date)
+{
+    return date.toString(Qt::ISODate).toStdString();
+}
+
+bool tableExists(platform::Database &db, const char *name)
+{
+    platform::Statement st = db.prepare("SELECT 1 FROM temp.sqlite_master WHERE name=?");
+    st.bind(1, std::string(name));
+    return st.step();
+}
+
+std::int64_t insertIncomeOrPayment(platform::Database &db, frame::SettingsStore &store,
+                                   const CashDocument &doc, const std::string &reprez, bool isPayment)
+{
+    const std::int64_t id = store.NextID(QStringLiteral("IDRC"));
+    const double amount = toDouble(doc.amount);
+    const std::vector<platform::Value> row = {id,
+                                              iso(doc.DATAR),
+                                              doc.DOCJUS,
+                                              doc.SERIE,
+                                              doc.NR,
+                                              reprez,
+                                              isPayment ? 0.0 : amount,
+                                              isPayment ? amount : 0.0};
+    platform::Transaction tx = db.transaction();
+    db.execute("INSERT INTO Plati (IDRC, DATAR, DOCJUS, SERIE, NR, REPREZ, INCASAT, PLATIT) "
+               "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+               row);
+    if (tableExists(db, CashTable))
+        db.execute(
+            std::string("INSERT INTO temp.") + CashTable +
+                " (IDTMP, DATAR, DOCJUS, SERIE, NR, REPREZ, INCASAT, PLATIT) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+            row);
+    tx.commit();
+    if (!isPayment)
+        AdvanceReceiptCounters(store, ReceiptKind::Chitanta, doc.SERIE, doc.NR);
+    return id;
+}
+
+} // namespace
+
+const char *const CashTable = "RC";
+
+const char *const CashPeriodSql =
+    "SELECT IDTMP, DATAR, DOCJUS, SERIE, NR, REPREZ, INCASAT, PLATIT FROM temp.RC "
+    "WHERE DATAR>=? AND DATAR<=? ORDER BY DATAR, PLATIT, DOCJUS, SERIE, NR";
+
+void BuildCashTable(platform::Database &db)
+{
+    platform::Transaction tx = db.transaction();
+    db.execute("DROP TABLE IF EXISTS temp.RC");
+    db.execute("CREATE TEMP TABLE RC (IDTMP INTEGER, DATAR TEXT, DOCJUS TEXT, SERIE TEXT, NR INTEGER, "
+               "REPREZ TEXT, INCASAT REAL, PLATIT REAL)");
+    db.execute("CREATE INDEX temp.RC_DATAR ON RC (DATAR)");
+    db.execute(
+        "INSERT INTO temp.RC (IDTMP, DATAR, DOCJUS, SERIE, NR, REPREZ, INCASAT, PLATIT) "
+        "SELECT -1, DATAC, 'CHITANTA', SERIEC, NRC, substr('incasare ' || COALESCE(PLATITOR, ''), 1, 60), "
+        "ROUND(COALESCE(SUMA, 0) + COALESCE(RESTANTA, 0) + COALESCE(PENAL, 0), 2), 0 "
+        "FROM Chitante WHERE TIP='C'");
+    db.execute("INSERT INTO temp.RC (IDTMP, DATAR, DOCJUS, SERIE, NR, REPREZ, INCASAT, PLATIT) "
+               "SELECT IDRC, DATAR, DOCJUS, SERIE, NR, REPREZ, COALESCE(INCASAT, 0), COALESCE(PLATIT, 0) "
+               "FROM Plati");
+    tx.commit();
+}
+
+CashFigures CashPeriod(platform::Database &db, QDate first, QDate last)
+{
+    CashFigures f;
+    // Summed row by row as stored amounts, so the totals are exact to the ban.
+    {
+        platform::Statement st = db.prepare("SELECT INCASAT, PLATIT FROM temp.RC WHERE DATAR<?");
+        st.bind(1, iso(first));
+        while (st.step())
+            f.previous = f.previous + storedAmount(st.toDouble(0)) - storedAmount(st.toDouble(1));
+    }
+    platform::Statement st = db.prepare("SELECT INCASAT, PLATIT FROM temp.RC WHERE DATAR>=? AND DATAR<=?");
+    st.bind(1, iso(first)).bind(2, iso(last));
+    while (st.step()) {
+        f.received = f.received + storedAmount(st.toDouble(0));
+        f.paid = f.paid + storedAmount(st.toDouble(1));
+    }
+    f.final = f.previous + f.received - f.paid;
+    return f;
+}
+
+CashRefused::CashRefused(CashProblem problem)
+    : std::runtime_error(problem.text), m_problem(std::move(problem))
+{
+}
+
+std::optional<CashProblem> CheckCashDocument(CashDocument &doc, int reprezWidth)
+{
+    CollapseInPlace(doc.DOCJUS);
+    CollapseInPlace(doc.SERIE);
+    CollapseInPlace(doc.REPREZ);
+    if (auto p = TextProblem(doc.DOCJUS, 24))
+        return CashProblem{CashField::DocJus, *p};
+    if (auto p = TextProblem(doc.SERIE, 24))
+        return CashProblem{CashField::Serie, *p};
+    if (auto p = TextProblem(doc.REPREZ, reprezWidth))
+        return CashProblem{CashField::Reprez, *p};
+    if (doc.DOCJUS.empty())
+        return CashProblem{CashField::DocJus, "Lipseste Documentul justificativ!"};
+    if (doc.amount <= Money())
+        return CashProblem{CashField::Suma, "Lipseste Suma!"};
+    return std::nullopt;
+}
+
+std::int64_t AddCashDocument(platform::Database &db, frame::SettingsStore &store, CashDocument doc,
+                             bool isPayment)
+{
+    if (auto p = CheckCashDocument(doc))
+        throw CashRefused(*p);
+    return insertIncomeOrPayment(db, store, doc, doc.REPREZ, isPayment);
+}
+
+void DeleteCashDocument(platform::Database &db, std::int64_t idtmp)
+{
+    if (idtmp < 0)
+        throw CashRefused({CashField::DocJus,
+                           "Aceasta este o incasare la o factura!\nStergeti-o de la butonul "
+                           "Incasari!"});
+    platform::Transaction tx = db.transaction();
+    db.execute("DELETE FROM Plati WHERE IDRC=?", {idtmp});
+    if (tableExists(db, CashTable))
+        db.execute("DELETE FROM temp.RC WHERE IDTMP=?", {idtmp});
+    tx.commit();
+}
+
+std::int64_t AddOtherIncome(platform::Database &db, frame::SettingsStore &store, frame::AuditLog &log,
+                            std::int64_t idom, CashDocument doc)
+{
+    std::string name;
+    {
+        platform::Statement st = db.prepare("SELECT NUMEP FROM Oameni WHERE IDOM=?");
+        st.bind(1, idom);
+        if (!st.step())
+            throw CashRefused({CashField::DocJus, "Nu exista consumatorul " + std::to_string(idom) + "!"});
+        name = st.toText(0);
+    }
+    // The purpose and the name must both fit REPREZ.
+    const int room = std::max<int>(0, 60 - 3 - QString::fromStdString(name).size());
+    if (auto p = CheckCashDocument(doc, room))
+        throw CashRefused(*p);
+    log.WriteLog(QString::fromStdString("Adaugare Incasari diverse: " + name + ": " + doc.DOCJUS + " nr." +
+                                        std::to_string(doc.NR) + "/" +
+                                        doc.DATAR.toString(QStringLiteral("dd.MM.yyyy")).toStdString() +
+                                        "=") +
+                 doc.amount.toText() + QStringLiteral(" lei."));
+    return insertIncomeOrPayment(db, store, doc, doc.REPREZ + " - " + name, false);
+}
+
+} // namespace billing

@@ -1,0 +1,428 @@
+// The records screen over the lists' statements and the receipt and consumer routines.
+#include "billing/forms/TEvidente.h"
+
+#include "billing/Accounts.h"
+#include "billing/ConsumerRecord.h"
+#include "billing/Receipts.h"
+#include "billing/RecordsScreen.h"
+#include "billing/forms/TAddChit.h"
+#include "billing/forms/TAddConsumator.h"
+#include "controls/TFadeButton.h"
+#include "controls/grid/TListGrid.h"
+#include "controls/grid/TListGridColumn.h"
+#include "frame/core/Services.h"
+#include "platform/sql/Database.h"
+#include "platform/sql/SqlQueryModel.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace billing {
+
+using controls::TFadeButton;
+using controls::TListGrid;
+
+namespace {
+
+struct Col
+{
+    const char *field;
+    const char *title;
+    int band = -1;
+};
+
+void setColumns(TListGrid *grid, std::initializer_list<Col> columns, const QStringList &bands = {})
+{
+    grid->SetBands(bands);
+    auto &all = grid->Columns();
+    all.BeginUpdate();
+    all.Clear();
+    for (const Col &c : columns) {
+        controls::TListGridColumn *column = all.Add();
+        column->FieldName = QString::fromLatin1(c.field);
+        column->Title.Caption = QString::fromLatin1(c.title);
+        column->Width = std::max(60, 8 * static_cast<int>(qstrlen(c.title)));
+        if (c.band >= 0)
+            column->SetBandIndex(c.band);
+    }
+    all.EndUpdate();
+}
+
+TFadeButton *button(QWidget *parent, const char *caption, const char *hint = nullptr)
+{
+    auto *b = new TFadeButton(parent);
+    b->SetCaption(QString::fromLatin1(caption));
+    b->setMinimumWidth(140);
+    if (hint)
+        b->setToolTip(QString::fromLatin1(hint));
+    return b;
+}
+
+// Printing and the e-invoice are connected with the documents; until then their buttons say so.
+TFadeButton *notYet(QWidget *parent, const char *caption)
+{
+    TFadeButton *b =
+        button(parent, caption, "Listarea documentelor nu este inca disponibila in aceasta versiune.");
+    b->setEnabled(false);
+    return b;
+}
+
+} // namespace
+
+TEvidente::TEvidente(frame::Services &services, FormUi ui, QWidget *parent)
+    : QDialog(parent), m_services(services), m_ui(FormUi::withDefaults(std::move(ui)))
+{
+    setWindowTitle(QStringLiteral("Quenta"));
+    resize(1240, 860);
+    auto *layout = new QVBoxLayout(this);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Cauta nume:"), this));
+    NameSearch = new QLineEdit(this);
+    NameSearch->setObjectName(QStringLiteral("NameSearch"));
+    NameSearch->setMaxLength(40);
+    UpperCaseEntry(NameSearch);
+    connect(NameSearch, &QLineEdit::textChanged, this, &TEvidente::NameSearchChange);
+    top->addWidget(NameSearch);
+    top->addWidget(new QLabel(QStringLiteral("Consumatori afisati :"), this));
+    NrConsumatoriL = new QLabel(QStringLiteral("0"), this);
+    top->addWidget(NrConsumatoriL);
+    top->addStretch();
+    AddConB = button(this, "Adauga");
+    ModiConB = button(this, "Modifica");
+    StergeConB = button(this, "Sterge");
+    top->addWidget(AddConB);
+    top->addWidget(ModiConB);
+    top->addWidget(StergeConB);
+    layout->addLayout(top);
+
+    Ox = new platform::SqlQueryModel(m_services.db(), this);
+    Ox->setIdColumn(QStringLiteral("IDOM"));
+    Fx = new platform::SqlQueryModel(m_services.db(), this);
+    Fx->setIdColumn(QStringLiteral("IDFACT"));
+    Cx = new platform::SqlQueryModel(m_services.db(), this);
+    Cx->setIdColumn(QStringLiteral("IDCHIT"));
+
+    auto *middle = new QHBoxLayout;
+    ListGrid3 = new TListGrid(this);
+    ListGrid3->SetReadOnly(true);
+    middle->addWidget(ListGrid3, 3);
+    auto *panel = new QGroupBox(QStringLiteral("Situatia consumatorului"), this);
+    auto *figures = new QGridLayout(panel);
+    int row = 0;
+    for (auto [caption, label] :
+         {std::pair{"Sold initial", &SoldInitial}, std::pair{"Total facturat", &TotalFacturat},
+          std::pair{"Penalitati", &Penalitati}, std::pair{"Total incasat", &TotalIncasat},
+          std::pair{"Rest de plata", &RestPlata}}) {
+        figures->addWidget(new QLabel(QString::fromLatin1(caption), panel), row, 0);
+        *label = new QLabel(QStringLiteral("0.00"), panel);
+        (*label)->setAlignment(Qt::AlignRight);
+        figures->addWidget(*label, row++, 1);
+    }
+    SomatieB = button(panel, "Executare silita");
+    SomatieB->setEnabled(false);
+    SomatieB->setToolTip(QStringLiteral("Instiintare de plata, Somatie de plata, Titlu executoriu: listarea "
+                                        "documentelor nu este inca disponibila in aceasta versiune."));
+    figures->addWidget(SomatieB, row++, 0, 1, 2);
+    DetSitB = notYet(panel, "Situatie financiara");
+    figures->addWidget(DetSitB, row++, 0, 1, 2);
+    figures->setRowStretch(row, 1);
+    middle->addWidget(panel, 1);
+    layout->addLayout(middle, 3);
+
+    auto *invoices = new QHBoxLayout;
+    ListGrid1 = new TListGrid(this);
+    ListGrid1->SetReadOnly(true);
+    invoices->addWidget(ListGrid1, 1);
+    auto *invoiceButtons = new QVBoxLayout;
+    ListFactB = notYet(this, "Listeaza Factura");
+    XMLB = notYet(this, "Ro eFactura");
+    invoiceButtons->addWidget(ListFactB);
+    invoiceButtons->addWidget(XMLB);
+    invoiceButtons->addStretch();
+    invoices->addLayout(invoiceButtons);
+    layout->addLayout(invoices, 2);
+
+    auto *receipts = new QHBoxLayout;
+    ListGrid2 = new TListGrid(this);
+    ListGrid2->SetReadOnly(true);
+    receipts->addWidget(ListGrid2, 1);
+    auto *receiptButtons = new QVBoxLayout;
+    AddChitB = button(this, "Adauga Incasare", "Incasare noua. Elibereaza chitanta.");
+    DelChitB = button(this, "Sterge incasarea");
+    ListChitB = notYet(this, "Listeaza chitanta");
+    receiptButtons->addWidget(AddChitB);
+    receiptButtons->addWidget(DelChitB);
+    receiptButtons->addWidget(ListChitB);
+    receiptButtons->addStretch();
+    receipts->addLayout(receiptButtons);
+    layout->addLayout(receipts, 2);
+
+    connect(AddChitB, &QAbstractButton::clicked, this, &TEvidente::AddChitBClick);
+    connect(DelChitB, &QAbstractButton::clicked, this, &TEvidente::DelChitBClick);
+    connect(StergeConB, &QAbstractButton::clicked, this, &TEvidente::StergeConBClick);
+    ListGrid3->OnTitleClick = [this](TListGrid *, controls::TListGridColumn *column) { AranjareF(column); };
+    connect(AddConB, &QAbstractButton::clicked, this, &TEvidente::AddConBClick);
+    connect(ModiConB, &QAbstractButton::clicked, this, &TEvidente::ModiConBClick);
+    ListGrid3->OnDblClick = [this](TListGrid *) { ModiConBClick(); };
+    ListGrid3->OnKeyDown = [this](TListGrid *, int &key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            key = 0;
+            ModiConBClick();
+        }
+    };
+    m_addChit = new TAddChit(m_services.settings(), m_ui, this);
+    m_addConsumator = new TAddConsumator(m_services, m_ui, this);
+}
+
+QString TEvidente::NrConsumatori() const
+{
+    return NrConsumatoriL->text();
+}
+
+std::int64_t TEvidente::currentConsumer() const
+{
+    const QVariant id = ListGrid3->CurrentId();
+    return id.isValid() ? id.toLongLong() : 0;
+}
+
+void TEvidente::OpenLists()
+{
+    ++m_searchCount;
+    NameSearch->clear();
+    m_searchCount = 0;
+    m_balanceCount = 0;
+    SetRecordsName(m_services.db(), std::string());
+    SetRecordsConsumer(m_services.db(), 0);
+    Fx->setQuery(RecordsInvoicesSql());
+    Cx->setQuery(RecordsReceiptsSql());
+    ListGrid1->setModel(Fx);
+    setColumns(ListGrid1, {{"DATAF", "Data"},
+                           {"SERIEF", "Seria"},
+                           {"NRF", "Nr."},
+                           {"ABONAMENT", "Abonament (lei)"},
+                           {"IDX1", "Index curent"},
+                           {"CONSUMA", "Consum (mc)"},
+                           {"PIERDERE", "Pierderi (mc)"},
+                           {"PRETUA", "Pret unitar apa (lei/mc)"},
+                           {"PRETUC", "Pret unitar canal (mc)"},
+                           {"TOTAL", "Total de plata (lei)"},
+                           {"NRLUNI", "Nr. luni"}});
+    ListGrid2->setModel(Cx);
+    setColumns(ListGrid2,
+               {{"DOCJUS", "Document justificativ"},
+                {"DATAC", "Data"},
+                {"SERIEC", "Seria"},
+                {"NRC", "Nr."},
+                {"PLATITOR", "Platitor"},
+                {"RESTANTA", "Restanta", 0},
+                {"SUMA", "Curent", 0},
+                {"PENAL", "Penalitati", 0},
+                {"TOTAL", "TOTAL"}},
+               {QStringLiteral("Reprezentand")});
+    Ox->setQuery(RecordsConsumerSql(m_sortKey));
+    ListGrid3->setModel(Ox);
+    setColumns(ListGrid3,
+               {{"NUMEP", "Nume si prenume"},
+                {"LOC", "Localitatea"},
+                {"ADRESA", "Adresa"},
+                {"NRPERS", "Numar persoane"},
+                {"CSTOP", "Oprit", 0},
+                {"CONNR", "Numar", 0},
+                {"CONDATAS", "Din data", 0},
+                {"CDATASTOPS", "Data expirarii", 0},
+                {"ROL", "ROL"},
+                {"CNP", "CNP"},
+                {"CISERIA", "Seria", 1},
+                {"CINR", "Numarul", 1}},
+               {QStringLiteral("Contract"), QStringLiteral("C.I.")});
+    connect(ListGrid3->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TEvidente::OxAfterScroll, Qt::UniqueConnection);
+    reopenConsumers(QVariant());
+}
+
+void TEvidente::OpenRecords()
+{
+    OpenLists();
+    NameSearch->setFocus();
+    exec();
+}
+
+void TEvidente::reopenConsumers(const QVariant &keepId)
+{
+    Ox->setQuery(RecordsConsumerSql(m_sortKey));
+    Ox->fetchAll();
+    NrConsumatoriL->setText(QString::number(Ox->rowCount()));
+    if (!(keepId.isValid() && ListGrid3->LocateId(keepId)) && Ox->rowCount() > 0)
+        ListGrid3->setCurrentIndex(Ox->index(0, 1));
+    OxAfterScroll();
+}
+
+void TEvidente::reopenDetails(const QVariant &keepReceipt)
+{
+    SetRecordsConsumer(m_services.db(), currentConsumer());
+    Fx->setQuery(RecordsInvoicesSql());
+    Cx->setQuery(RecordsReceiptsSql());
+    Cx->fetchAll();
+    if (!(keepReceipt.isValid() && ListGrid2->LocateId(keepReceipt)) && Cx->rowCount() > 0)
+        ListGrid2->setCurrentIndex(Cx->index(Cx->rowCount() - 1, 1));
+    const bool hasReceipts = Cx->rowCount() > 0;
+    DelChitB->setEnabled(hasReceipts);
+    StergeConB->setEnabled(currentConsumer() != 0);
+    ModiConB->setEnabled(currentConsumer() != 0);
+    AddChitB->setEnabled(currentConsumer() != 0);
+}
+
+void TEvidente::OxAfterScroll()
+{
+    reopenDetails(QVariant());
+    ShowBalance();
+}
+
+void TEvidente::ShowBalance()
+{
+    if (++m_balanceCount > 1)
+        return;
+    do {
+        m_balanceCount = 1;
+        const QDate today = QDate::currentDate();
+        const std::optional<Balance> b =
+            ConsumerBalance(m_services.db(), m_services.admin(), currentConsumer(), today, today);
+        m_balance = b.value_or(Balance{});
+        SoldInitial->setText(QString::fromStdString(formatMoney(m_balance.opening)));
+        TotalFacturat->setText(QString::fromStdString(formatMoney(m_balance.invoiced)));
+        Penalitati->setText(QString::fromStdString(formatMoney(m_balance.penalties)));
+        TotalIncasat->setText(QString::fromStdString(formatMoney(m_balance.collected)));
+        RestPlata->setText(QString::fromStdString(formatMoney(m_balance.restToPay)));
+        QCoreApplication::processEvents();
+    } while (m_balanceCount > 1);
+    m_balanceCount = 0;
+}
+
+void TEvidente::NameSearchChange()
+{
+    if (++m_searchCount > 1)
+        return;
+    do {
+        m_searchCount = 1;
+        SetRecordsName(m_services.db(), NameSearch->text().toStdString());
+        reopenConsumers(ListGrid3->CurrentId());
+        QCoreApplication::processEvents();
+    } while (m_searchCount > 1);
+    m_searchCount = 0;
+}
+
+void TEvidente::AranjareF(controls::TListGridColumn *column)
+{
+    if (!column || Ox->rowCount() == 0)
+        return;
+    const std::optional<std::string> key = SortKeyOfField(column->FieldName.toStdString());
+    if (!key)
+        return;
+    m_sortKey = column->FieldName.toStdString();
+    reopenConsumers(ListGrid3->CurrentId());
+}
+
+void TEvidente::AddChitBClick()
+{
+    const std::int64_t idom = currentConsumer();
+    const std::optional<ConsumerRecord> c = LoadConsumer(m_services.db(), idom);
+    if (!c)
+        return;
+    m_addChit->Preset(idom, QString::fromStdString(c->NUMEP), QString::fromStdString(c->LOC),
+                      QString::fromStdString(c->ROL), QString::fromStdString(c->ADRESA));
+    std::int64_t saved = 0;
+    const bool ok = m_addChit->Execute([&](const ReceiptInput &in, bool) {
+        saved = SaveReceipt(m_services.db(), m_services.settings(), m_services.admin(), m_services.log(), in,
+                            QDate::currentDate())
+                    .IDCHIT;
+    });
+    if (!ok)
+        return;
+    reopenDetails(QVariant::fromValue<qlonglong>(saved));
+    ShowBalance();
+}
+
+void TEvidente::DelChitBClick()
+{
+    const QModelIndex at = ListGrid2->currentIndex();
+    if (!at.isValid())
+        return;
+    const int r = at.row();
+    auto text = [&](const char *field) {
+        for (int c = 0; c < Cx->columnCount(); ++c)
+            if (Cx->headerData(c, Qt::Horizontal).toString() == QLatin1String(field))
+                return Cx->data(Cx->index(r, c)).toString();
+        return QString();
+    };
+    if (!m_ui.ask(this, QStringLiteral("Stergere Chitanta"),
+                  QStringLiteral("\rDoriti sa stergeti chitanta seria ") + text("SERIEC") +
+                      QStringLiteral(" nr.") + text("NRC") + QStringLiteral("?"),
+                  MessageKind::Confirmation))
+        return;
+    const std::optional<ConsumerRecord> c = LoadConsumer(m_services.db(), currentConsumer());
+    const QDate date = QDate::fromString(text("DATAC"), Qt::ISODate);
+    m_services.WriteLog(QStringLiteral("Stergere Chitanta: ") + text("NRC") + QStringLiteral("/") +
+                        date.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" - ") +
+                        QString::fromStdString(c ? c->NUMEP : std::string()) + QStringLiteral(" = ") +
+                        QString::fromStdString(formatMoney(text("TOTAL").toDouble())) +
+                        QStringLiteral(" lei."));
+    m_services.db().execute("DELETE FROM Chitante WHERE IDCHIT=?",
+                            {std::int64_t(text("IDCHIT").toLongLong())});
+    reopenDetails(QVariant());
+    ShowBalance();
+}
+
+void TEvidente::AddConBClick()
+{
+    m_addConsumator->Reset();
+    std::int64_t added = 0;
+    if (!m_addConsumator->Execute(QStringLiteral("Adaugare Consumator"), [&](const ConsumerRecord &c) {
+            added = AddConsumer(m_services.db(), m_services.settings(), m_services.log(), c);
+        }))
+        return;
+    reopenConsumers(QVariant::fromValue<qlonglong>(added));
+}
+
+void TEvidente::ModiConBClick()
+{
+    // On an empty list there is no consumer to change.
+    const std::optional<ConsumerRecord> c = LoadConsumer(m_services.db(), currentConsumer());
+    if (!c)
+        return;
+    m_addConsumator->Reset();
+    m_addConsumator->Fill(*c);
+    if (!m_addConsumator->Execute(QStringLiteral("Modificare Consumator"),
+                                  [&](const ConsumerRecord &changed) {
+                                      ChangeConsumer(m_services.db(), m_services.log(), changed);
+                                  }))
+        return;
+    reopenConsumers(QVariant::fromValue<qlonglong>(c->IDOM));
+}
+
+void TEvidente::StergeConBClick()
+{
+    const std::int64_t idom = currentConsumer();
+    const std::optional<ConsumerRecord> c = LoadConsumer(m_services.db(), idom);
+    if (!c)
+        return;
+    if (!m_ui.ask(this, QStringLiteral("Stergere Consumator"),
+                  QStringLiteral("Doriti sa-l stergeti pe ") + QString::fromStdString(c->NUMEP) +
+                      QStringLiteral(" cu toata evidenta lui ?"),
+                  MessageKind::Confirmation))
+        return;
+    // The list returns to the consumer that followed, or to its first row after the last one.
+    const int row = ListGrid3->currentIndex().row();
+    QVariant next;
+    if (row + 1 < Ox->rowCount())
+        next = Ox->data(Ox->index(row + 1, 0));
+    DeleteConsumer(m_services.db(), m_services.log(), idom);
+    reopenConsumers(next);
+}
+
+} // namespace billing

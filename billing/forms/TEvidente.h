@@ -1,0 +1,81 @@
+// The records screen: the consumers, the current consumer's invoices and receipts, and its
+// balance panel; receipts are taken and deleted here, consumers searched, sorted and deleted.
+#pragma once
+
+#include "billing/Balances.h"
+#include "billing/forms/FormUi.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+
+namespace controls {
+class TFadeButton;
+class TListGrid;
+class TListGridColumn;
+} // namespace controls
+namespace frame {
+class Services;
+}
+namespace platform {
+class SqlQueryModel;
+}
+
+namespace billing {
+
+class TAddChit;
+class TAddConsumator;
+
+class TEvidente : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TEvidente(frame::Services &services, FormUi ui, QWidget *parent = nullptr);
+
+    // Opens the lists and shows the screen modally.
+    void OpenRecords();
+    // Opens the lists without showing the screen (the benchmark and the tests).
+    void OpenLists();
+
+    controls::TListGrid *consumers() const { return ListGrid3; }
+    QString NrConsumatori() const;
+    const Balance &CurrentBalance() const { return m_balance; }
+
+public slots:
+    void NameSearchChange();
+    void OxAfterScroll();
+    void ShowBalance();
+    void AddChitBClick();
+    void DelChitBClick();
+    void StergeConBClick();
+    void AddConBClick();
+    void ModiConBClick();
+
+private:
+    void AranjareF(controls::TListGridColumn *column);
+    void reopenConsumers(const QVariant &keepId);
+    void reopenDetails(const QVariant &keepReceipt);
+    std::int64_t currentConsumer() const;
+
+    frame::Services &m_services;
+    FormUi m_ui;
+    std::string m_sortKey = "NUMEP";
+    // A search or balance asked for while one runs is run once more at the end.
+    int m_searchCount = 0;
+    int m_balanceCount = 0;
+    Balance m_balance;
+    TAddChit *m_addChit = nullptr;
+    TAddConsumator *m_addConsumator = nullptr;
+
+    QLineEdit *NameSearch;
+    QLabel *NrConsumatoriL;
+    QLabel *SoldInitial, *TotalFacturat, *Penalitati, *TotalIncasat, *RestPlata;
+    controls::TListGrid *ListGrid3, *ListGrid1, *ListGrid2;
+    platform::SqlQueryModel *Ox, *Fx, *Cx;
+    controls::TFadeButton *SomatieB, *ListFactB, *XMLB, *AddChitB, *DelChitB, *ListChitB, *DetSitB,
+        *StergeConB, *AddConB, *ModiConB;
+};
+
+} // namespace billing

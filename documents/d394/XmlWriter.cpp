@@ -1,0 +1,61 @@
+#include "documents/d394/XmlWriter.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <QXmlStreamWriter>
+
+namespace d394 {
+
+QByteArray D394Xml(const Document &doc)
+{
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("declaratie394"));
+    xml.writeDefaultNamespace(QString::fromLatin1(kNamespace));
+    for (const auto &[name, value] : doc.root)
+        xml.writeAttribute(name, value);
+    for (const Element &child : doc.children) {
+        xml.writeEmptyElement(child.name);
+        for (const auto &[name, value] : child.attributes)
+            xml.writeAttribute(name, value);
+    }
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return bytes;
+}
+
+bool WriteD394Xml(const Document &doc, const QString &folder, QString *error)
+{
+    QSaveFile file(QDir(folder).filePath(QString::fromLatin1(kXmlFileName)));
+    const QByteArray bytes = D394Xml(doc);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace d394
+
+#include "platform/sql/Database.h"
+
+namespace d394 {
+
+bool WriteD394(platform::Database &db, const QDate &from, const QDate &to, const std::vector<SalesRow> &sales,
+               const Declarant &declarant, const QString &folder, QString *error)
+{
+    std::vector<SupplierRow> suppliers;
+    try {
+        suppliers = ReadSupplierRows(db, from, to);
+    } catch (const platform::SqlError &e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return false;
+    }
+    return WriteD394Xml(ComputeD394(sales, suppliers, declarant), folder, error);
+}
+
+} // namespace d394

@@ -1,0 +1,34 @@
+// Writes the declaration 394 document as D394.xml.
+#pragma once
+
+#include "documents/d394/Figures.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace d394 {
+
+inline constexpr const char *kXmlFileName = "D394.xml";
+
+// The document's bytes: UTF-8, one element per line, every value an attribute.
+QByteArray D394Xml(const Document &doc);
+
+// Writes folder/D394.xml under a temporary name and renames it when complete,
+// so that a failed run leaves no partial file. False with the reason in error.
+bool WriteD394Xml(const Document &doc, const QString &folder, QString *error);
+
+} // namespace d394
+
+namespace platform {
+class Database;
+}
+
+namespace d394 {
+
+// The declaration of a period: the purchases read from Furniz, the sales as the
+// journal gives them, written to folder/D394.xml. False with the engine's or the
+// file's text in error; no D394.xml is left then.
+bool WriteD394(platform::Database &db, const QDate &from, const QDate &to, const std::vector<SalesRow> &sales,
+               const Declarant &declarant, const QString &folder, QString *error);
+
+} // namespace d394

@@ -1,0 +1,144 @@
+// The period dialog: two date pickers, an optional locality list, "Listeaza" and "Renunt".
+#include "documents/dialogs/TSelectPer.h"
+
+#include "controls/TFadeButton.h"
+#include "controls/TGradientPanel.h"
+#include "frame/Clock.h"
+#include "frame/forms/Balloons.h"
+#include "frame/forms/Combos.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace documents {
+
+using controls::TFadeButton;
+
+namespace {
+
+QDateEdit *datePicker(QWidget *parent, QDate day)
+{
+    auto *edit = new QDateEdit(day, parent);
+    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edit->setCalendarPopup(true);
+    edit->setMinimumWidth(140);
+    return edit;
+}
+
+} // namespace
+
+TSelectPer::TSelectPer(platform::Database &db, const frame::Clock &clock, Problem problem, QWidget *parent)
+    : QDialog(parent), m_db(db), m_problem(std::move(problem))
+{
+    if (!m_problem) {
+        auto balloons = std::make_shared<frame::Balloons>();
+        m_problem = [balloons](QWidget *control, const QString &text) {
+            balloons->ShowProblem(text, control);
+        };
+    }
+    setWindowTitle(QStringLiteral("Listare Facturi"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto *header = new controls::TGradientPanel(this);
+    header->setMinimumHeight(44);
+    auto *headerLayout = new QHBoxLayout(header);
+    auto *title = new QLabel(QStringLiteral("Alege perioada"), header);
+    QFont bold = title->font();
+    bold.setBold(true);
+    bold.setPointSize(bold.pointSize() + 4);
+    title->setFont(bold);
+    title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    headerLayout->addWidget(title);
+    layout->addWidget(header);
+
+    const QDate today = clock.today();
+    Data0 = datePicker(this, today.addDays(-7));
+    Data1 = datePicker(this, today);
+    LocL = new QLabel(QStringLiteral("Localitatea"), this);
+    Loc = new QComboBox(this);
+    Loc->setEditable(false);
+    Loc->setMinimumWidth(200);
+    auto *form = new QFormLayout;
+    form->setContentsMargins(20, 14, 20, 14);
+    form->addRow(QStringLiteral("Incepand cu data"), Data0);
+    form->addRow(QStringLiteral("terminand cu data"), Data1);
+    form->addRow(LocL, Loc);
+    layout->addLayout(form);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(20, 6, 20, 12);
+    buttons->addStretch();
+    MBut1 = new TFadeButton(this);
+    MBut1->setText(QStringLiteral("Listeaza"));
+    FadeButton2 = new TFadeButton(this);
+    FadeButton2->setText(QStringLiteral("Renunt"));
+    for (TFadeButton *button : {MBut1, FadeButton2}) {
+        button->setMinimumSize(110, 30);
+        buttons->addWidget(button);
+    }
+    layout->addLayout(buttons);
+
+    connect(MBut1, &QAbstractButton::clicked, this, &TSelectPer::MBut1Click);
+    connect(FadeButton2, &QAbstractButton::clicked, this, &TSelectPer::FadeButton2Click);
+    Data0->installEventFilter(this);
+    Data1->installEventFilter(this);
+}
+
+bool TSelectPer::Execute(const QString &title, bool withLocality)
+{
+    m_result = false;
+    setWindowTitle(title);
+    LocL->setVisible(withLocality);
+    Loc->setVisible(withLocality);
+    if (withLocality) {
+        Loc->clear();
+        Loc->addItem(AnyLocality());
+        frame::FillComboDistinct(Loc, m_db, QStringLiteral("Oameni"), QStringLiteral("LOC"));
+        Loc->setCurrentIndex(0);
+    }
+    adjustSize();
+    Data0->setFocus();
+    exec();
+    return m_result;
+}
+
+void TSelectPer::MBut1Click()
+{
+    // A one-day period is a period.
+    if (Data1->date() < Data0->date()) {
+        m_problem(Data1, QStringLiteral("Interval de timp incorect!"));
+        return;
+    }
+    m_result = true;
+    accept();
+}
+
+void TSelectPer::FadeButton2Click()
+{
+    reject();
+}
+
+bool TSelectPer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == Data1)
+                MBut1Click();
+            else
+                focusNextChild();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace documents

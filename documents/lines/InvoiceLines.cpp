@@ -1,0 +1,184 @@
+// The invoice lines of the VAT invoice: water by the tariff mode, sewerage by its
+// mode, and the subscription, with the monthly quantities multiplied back by the months.
+#include "documents/lines/InvoiceLines.h"
+
+#include "billing/Rounding.h"
+
+namespace documents {
+
+namespace {
+
+double lei(frame::Money value)
+{
+    return billing::toDouble(value);
+}
+
+void add(std::vector<PricedLine> &lines, const QString &name, const QString &unit, double quantity,
+         double price)
+{
+    lines.push_back({name, unit, billing::round4(quantity), billing::round4(price)});
+}
+
+// The name of a water part; `upTo` is " pana in " on the VAT invoice, " pana la " on the RTF one.
+QString waterName(const WaterPart &part, const frame::AdminSettings &settings, const QString &upTo)
+{
+    const QString &water = settings.DenumApa;
+    switch (part.kind) {
+    case WaterPart::Kind::Single: return water;
+    case WaterPart::Kind::Step:
+        return water + upTo + settings.Prag[part.step].toText() + QStringLiteral(" mc");
+    case WaterPart::Kind::Above:
+        return water + QStringLiteral(" peste ") + settings.Prag[2].toText() + QStringLiteral(" mc");
+    case WaterPart::Kind::WithinAllowance:
+        return water + upTo + settings.Om[0].toText() + QStringLiteral(" mc/pers");
+    case WaterPart::Kind::AboveAllowance:
+        return water + QStringLiteral(" peste ") + settings.Om[0].toText() + QStringLiteral(" mc/pers");
+    }
+    return water;
+}
+
+} // namespace
+
+std::vector<WaterPart> WaterParts(const InvoiceRowForLines &row, const frame::AdminSettings &settings)
+{
+    using Kind = WaterPart::Kind;
+    std::vector<WaterPart> parts;
+    const double q = row.CONSUMA + row.PIERDERE;
+    const double months = row.NRLUNI;
+
+    if (months != 0 && settings.ModTarifApa == frame::TariffMode::Variabil) {
+        double m = q / months;
+        double below = 0;
+        for (std::size_t step = 0; step < 3; ++step) {
+            // Step 1 is always printed, even for no consumption.
+            if (step > 0 && !(m > 0))
+                return parts;
+            const double width = lei(settings.Prag[step]) - below;
+            const double x = m >= width ? width : m;
+            m -= x;
+            parts.push_back({Kind::Step, step, x * months, lei(settings.Pret[step])});
+            below = lei(settings.Prag[step]);
+        }
+        if (m > 0)
+            parts.push_back({Kind::Above, 3, m * months, lei(settings.Pret[3])});
+    } else if (months != 0 && settings.ModTarifApa == frame::TariffMode::DupaOm) {
+        double m = q / months;
+        const double allowance = lei(settings.Om[0]) * row.NRPERS;
+        const double x = allowance >= m ? m : allowance;
+        parts.push_back({Kind::WithinAllowance, 0, x * months, lei(settings.Om[1])});
+        m -= x;
+        if (m > 0)
+            parts.push_back({Kind::AboveAllowance, 0, m * months, lei(settings.Om[2])});
+    } else {
+        // No months (invoices from before the months column), the fixed price, or no mode stored.
+        parts.push_back({Kind::Single, 0, q, row.PRETUA});
+    }
+    return parts;
+}
+
+std::vector<PricedLine> VatInvoiceLines(const InvoiceRowForLines &row, const frame::AdminSettings &settings,
+                                        const InvoiceUnits &units)
+{
+    std::vector<PricedLine> lines;
+    for (const WaterPart &part : WaterParts(row, settings))
+        add(lines, waterName(part, settings, QStringLiteral(" pana in ")), units.CubicMetre, part.quantity,
+            part.price);
+    const double months = row.NRLUNI;
+
+    // A sewerage price of a tenth of a leu or less is taken as none on the VAT invoice.
+    if (row.PRETUC > 0.1) {
+        const QString &name = settings.DenumCanal;
+        switch (settings.Canal) {
+        case frame::SewerMode::Fix:
+            // Invoices from before the months column hold 0 months: one line of the whole price.
+            if (months == 0)
+                add(lines, name, units.Month, 1, row.PRETUC);
+            else
+                add(lines, name, units.Month, months, row.PRETUC / months);
+            break;
+        case frame::SewerMode::Mc:
+            add(lines, name, units.CubicMetre, row.CONSUMA + row.PIERDERE, row.PRETUC);
+            break;
+        case frame::SewerMode::Pers: add(lines, name, units.Person, row.NRPERS, row.PRETUC); break;
+        case frame::SewerMode::Proc:
+            // Losses are not part of the sewered water.
+            add(lines, name, units.CubicMetre, row.CONSUMA * settings.ProcVal / 100.0, row.PRETUC);
+            break;
+        }
+    }
+    if (row.ABONAMENT * months != 0)
+        add(lines, settings.AbonamentNume, units.Month, months, row.ABONAMENT / months);
+    return lines;
+}
+
+std::vector<std::pair<QString, QString>> RtfInvoiceLineFields(const InvoiceRowForLines &row,
+                                                              const frame::AdminSettings &settings)
+{
+    using Text = QString;
+    const auto money = [](double value) { return Text::fromStdString(billing::formatMoney(value)); };
+    const auto whole = [](double value) { return Text::number(static_cast<long long>(value)); };
+    std::vector<std::pair<Text, Text>> fields;
+    int line = 0;
+    // A line's six fields; an empty unit or number leaves that field to the template.
+    const auto addLine = [&](const Text &name, const Text &unit, const Text &quantity, double price,
+                             double value) {
+        ++line;
+        const Text n = Text::number(line) + u']';
+        fields.push_back({QStringLiteral("[N") + n, Text::number(line) + u'.'});
+        fields.push_back({QStringLiteral("[DEN") + n, name});
+        fields.push_back({QStringLiteral("[CANT") + n, quantity});
+        fields.push_back({QStringLiteral("[U") + n, unit});
+        fields.push_back({QStringLiteral("[PRET") + n, money(price)});
+        fields.push_back({QStringLiteral("[VAL") + n, money(value)});
+    };
+
+    for (const WaterPart &part : WaterParts(row, settings)) {
+        if (part.kind == WaterPart::Kind::Single) {
+            // The fixed-price line's number and unit stand in the template.
+            ++line;
+            fields.push_back({QStringLiteral("[DEN1]"), settings.DenumApa});
+            fields.push_back({QStringLiteral("[CANT1]"), money(part.quantity)});
+            fields.push_back({QStringLiteral("[PRET1]"), money(part.price)});
+            fields.push_back({QStringLiteral("[VAL1]"), money(part.quantity * part.price)});
+            continue;
+        }
+        Text name = waterName(part, settings, QStringLiteral(" pana la "));
+        // A third step without a real upper limit reads as "above the second".
+        if (part.kind == WaterPart::Kind::Step && part.step == 2 &&
+            settings.Prag[2] >= frame::Money::fromLei(9000))
+            name = settings.DenumApa + QStringLiteral(" peste ") + settings.Prag[1].toText() +
+                   QStringLiteral(" mc");
+        addLine(name, QStringLiteral("mc"), money(part.quantity), part.price, part.quantity * part.price);
+    }
+
+    if (row.PRETUC > 0) {
+        const Text &name = settings.DenumCanal;
+        const double q = row.CONSUMA + row.PIERDERE;
+        switch (settings.Canal) {
+        case frame::SewerMode::Fix:
+            addLine(name, QStringLiteral("-"), QStringLiteral("1"), row.PRETUC, row.PRETUC);
+            break;
+        case frame::SewerMode::Mc:
+            addLine(name, QStringLiteral("mc"), money(q), row.PRETUC, q * row.PRETUC);
+            break;
+        case frame::SewerMode::Pers:
+            addLine(name, QStringLiteral("pers"), whole(row.NRPERS), row.PRETUC, row.NRPERS * row.PRETUC);
+            break;
+        case frame::SewerMode::Proc: {
+            const double s = row.CONSUMA * settings.ProcVal / 100.0;
+            addLine(name, QStringLiteral("mc"), money(s), row.PRETUC, s * row.PRETUC);
+            break;
+        }
+        }
+    }
+    if (row.ABONAMENT != 0)
+        addLine(settings.AbonamentNume, QStringLiteral("luna"), whole(row.NRLUNI), lei(settings.AbVal),
+                row.ABONAMENT);
+
+    for (int i = line + 1; i <= 8; ++i)
+        for (const char *stem : {"[N", "[DEN", "[CANT", "[U", "[PRET", "[VAL"})
+            fields.push_back({QLatin1String(stem) + Text::number(i) + u']', QStringLiteral(" ")});
+    return fields;
+}
+
+} // namespace documents

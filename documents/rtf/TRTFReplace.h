@@ -1,0 +1,90 @@
+// Fills an RTF template, read as text lines, with named fields ("[NUMEP]"): the
+// invoices, receipts and letters. It knows only where the header ends (the first
+// "\pard"), the closing brace of the document group and the page break.
+#pragma once
+
+#include <QByteArray>
+#include <QSaveFile>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace documents {
+
+// A value as RTF text: braces print as round brackets, a backslash as "\\", every
+// other non-ASCII character as "\'xx" in code page 1250 or else as "\uN?", so no
+// value can bring a control word or a group of its own into the document.
+QByteArray RtfEscape(const QString &value);
+
+class TRTFReplace
+{
+public:
+    TRTFReplace();
+    ~TRTFReplace();
+    TRTFReplace(const TRTFReplace &) = delete;
+    TRTFReplace &operator=(const TRTFReplace &) = delete;
+
+    // Full path of the template, and of the output document.
+    QString RTFSursa;
+    QString RTFDest;
+
+    // The first name base + n + ".rtf", n from 0 to 99, that is free or may be
+    // replaced (frame::FileCanBeReplaced) becomes RTFDest; false, RTFDest kept,
+    // when all are taken.
+    bool FindFreeDestName(const QString &base);
+
+    // Starts the output with the template's header (the lines before the first
+    // "\pard"). False, with nothing written, when the template is missing, empty,
+    // has no "\pard" (LastError says so) or the output cannot be created.
+    bool BeginDocument();
+
+    // Adds a field; the same name k times in a row is a repeated field of k rows.
+    void AddField(const QString &name, const QString &value);
+    void ClearFields();
+
+    // Appends count filled copies of the template body, separated by "\page".
+    void MergeRecords(int count = 1);
+    // Appends "\par \page", before every document of a file but the first.
+    void AppendPageBreak();
+    // Writes the whole template again, filling fields from the first line that
+    // holds marker on (the letters pass "\pard").
+    void ReplaceWhole(const QByteArray &marker);
+    // Closes the document group when the output's braces are not balanced, then
+    // puts the finished file in place under RTFDest. False when it could not be written.
+    bool FinishDocument();
+    // Shows the finished document through the desktop (platform::openWithDefaultApp).
+    void OpenResult() const;
+
+    // "{" count minus "}" count of a line, escaped braces included.
+    static int BraceBalance(const QByteArray &line);
+
+    // Why the last BeginDocument or FinishDocument failed, in Romanian.
+    const QString &LastError() const { return m_error; }
+
+private:
+    struct Field
+    {
+        QByteArray upperName;
+        QString value;
+    };
+
+    void writeLine(const QByteArray &line);
+    // Fills one template line, once per pending row of its repeated fields.
+    void writeFilled(const QByteArray &line, bool repeat);
+    bool openOutput();
+    bool loadTemplate();
+
+    std::vector<Field> m_fields;
+    std::vector<QByteArray> m_lines;
+    int m_pardLine = -1;
+    std::unique_ptr<QSaveFile> m_out;
+    bool m_writeFailed = false;
+    // Brace depth of what was written, escapes ("\{", "\}", "\\") not counted.
+    int m_depth = 0;
+    bool m_pendingBackslash = false;
+    QString m_error;
+};
+
+} // namespace documents

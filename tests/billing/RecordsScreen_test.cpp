@@ -1,0 +1,50 @@
+// The records screen's lists: sorting by title (roll numbers numerically), the name search with
+// quotes, % and _, and the computed columns.
+#include "billing/RecordsScreen.h"
+
+#include "billing_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace billing;
+
+TEST(RecordsScreen, SortNameSearchAndComputedColumns)
+{
+    billingtest::DataFolder folder("records-list");
+    const char *names[] = {"POP \"X\"", "POP%A", "POPA", "POP_B", "pop", "IONESCU"};
+    const char *rolls[] = {"10", "9", "100", "2", "1", "33"};
+    for (int i = 0; i < 6; ++i)
+        folder.addConsumer(i + 1, "SAT", names[i], i % 3, 0, 1);
+    for (int i = 0; i < 6; ++i)
+        folder.db().execute("UPDATE Oameni SET ROL=? WHERE IDOM=?",
+                            {std::string(rolls[i]), std::int64_t(i + 1)});
+    folder.db().execute(
+        "UPDATE Oameni SET CONNR=' C1 ', CONDATA='2024-02-03', CSTOP='X', CDATASTOP='2025-01-02' "
+        "WHERE IDOM=1");
+    auto list = [&](const std::string &sort, const std::string &name) {
+        SetRecordsName(folder.db(), name);
+        return folder.rows("SELECT NUMEP FROM (" + RecordsConsumerSql(sort) + ")");
+    };
+    EXPECT_EQ(list("ROL", ""), "pop|POP_B|POP%A|POP \"X\"|IONESCU|POPA");
+    EXPECT_EQ(list("NUMEP", ""), "IONESCU|POP \"X\"|POP%A|POPA|POP_B|pop");
+    EXPECT_EQ(list("CONDATAS", "POP \""), "POP \"X\"");
+    // A prefix is matched as typed: case counts, % and _ are plain characters.
+    EXPECT_EQ(list("NUMEP", "POP"), "POP \"X\"|POP%A|POPA|POP_B");
+    EXPECT_EQ(list("NUMEP", "POP%"), "POP%A");
+    EXPECT_EQ(list("NUMEP", "POP_"), "POP_B");
+    EXPECT_EQ(list("NUMEP", "po"), "pop");
+    EXPECT_EQ(list("NUMEP", "X"), "");
+    EXPECT_FALSE(SortKeyOfField("TIPC").has_value());
+    EXPECT_EQ(SortKeyOfField("CDATASTOPS"), "CDATASTOP");
+
+    SetRecordsName(folder.db(), "");
+    EXPECT_EQ(folder.rows("SELECT NUMEP, CONDATAS, CDATASTOPS, TIPC FROM (" + RecordsConsumerSql() +
+                          ") WHERE IDOM IN (1, 2)"),
+              "POP \"X\",03.02.2024,02.01.2025,pausal|POP%A,,-,apometru individual");
+
+    folder.db().execute("INSERT INTO Chitante (IDOM, IDCHIT, TIP, NRC, DATAC, SUMA, PENAL, RESTANTA) VALUES "
+                        "(2, 1, 'B', 1, '2026-01-02', 10, 1.5, 5), (1, 2, 'C', 1, '2026-01-01', 1, 0, 0)");
+    SetRecordsConsumer(folder.db(), 2);
+    EXPECT_EQ(folder.rows("SELECT IDCHIT, DOCJUS, TOTAL FROM (" + RecordsReceiptsSql() + ")"),
+              "1,CARD BANCAR,16.5");
+}

@@ -1,0 +1,209 @@
+// The declaration's figures, worked out by hand on small periods, and the
+// document's agreement with itself on each of them.
+#include "D394_fixture.h"
+#include "documents/d394/XmlWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+using namespace d394;
+using namespace d394test;
+
+namespace {
+
+struct HandCase
+{
+    const char *what;
+    std::vector<SalesRow> sales;
+    std::vector<SupplierRow> suppliers;
+    std::int64_t BAZAL, TVAL, NRX, facturiL;
+    std::map<QString, std::int64_t> facturiA; // per purchase rate
+    std::int64_t purchaseBase, totalPlata_A;
+};
+
+std::vector<SalesRow> run(const char *series, std::int64_t first, std::int64_t last, const char *baza,
+                          const char *tva)
+{
+    std::vector<SalesRow> rows;
+    for (std::int64_t n = first; n <= last; ++n)
+        rows.push_back(sale(series, n, baza, tva));
+    return rows;
+}
+
+std::vector<HandCase> handCases()
+{
+    return {
+        {"an empty period", {}, {}, 0, 0, 0, 0, {}, 0, 0},
+        // 10.50 + 0.95: 11 lei of base leave 0 of VAT, and the invoice still counts.
+        {"VAT rounded away", {sale("A", 1, "10.50", "0.95")}, {}, 11, 0, 1, 1, {}, 0, 12},
+        // S = 0.60 at 20 %: 6000 / 12000 = 0.5 rounds up to 1, the VAT -0.40 to 0.
+        {"a group of 0.50 + 0.10 at 20 %",
+         {},
+         {supplier("FURN", "123", 1, "0.50", "0.10", 20)},
+         0,
+         0,
+         0,
+         0,
+         {{"20", 1}},
+         1,
+         2},
+        {"one supplier at 9 % and 19 %",
+         {},
+         {supplier("FURN", "123", 2, "100.00", "9.00", 9), supplier("FURN", "123", 1, "100.00", "19.00", 19)},
+         0,
+         0,
+         0,
+         0,
+         {{"9", 2}, {"19", 1}},
+         200,
+         202},
+        // 100 invoices of 10 + 0.90: each 10 and 1; 100 invoices, not 105,050.
+        {"invoices 1001 to 1100",
+         run("B", 1001, 1100, "10.00", "0.90"),
+         {},
+         1000,
+         100,
+         100,
+         100,
+         {},
+         0,
+         1100},
+        {"a supplier with 12 invoices",
+         {},
+         {supplier("FURN", "", 12, "1200.00", "228.00", 19)},
+         0,
+         0,
+         0,
+         0,
+         {{"19", 12}},
+         1200,
+         1201},
+        // Half a leu rounds away from zero on both sides.
+        {"a negative invoice", {sale("A", 5, "-10.50", "-0.95")}, {}, -11, 0, 1, 1, {}, 0, -10},
+        {"invoices at 9 % with VAT",
+         {sale("A", 17, "100.00", "9.00"), sale("A", 250, "50.40", "4.54")},
+         {},
+         150,
+         14,
+         2,
+         2,
+         {},
+         0,
+         152},
+    };
+}
+
+} // namespace
+
+TEST(D394Figures, HandWorkedTotals)
+{
+    for (const HandCase &c : handCases()) {
+        SCOPED_TRACE(c.what);
+        const Document doc = ComputeD394(c.sales, c.suppliers, declarant());
+        EXPECT_EQ(doc.totals.BAZAL, c.BAZAL);
+        EXPECT_EQ(doc.totals.TVAL, c.TVAL);
+        EXPECT_EQ(doc.totals.NRX, c.NRX);
+        EXPECT_EQ(doc.totals.purchaseBase, c.purchaseBase);
+        EXPECT_EQ(doc.totals.totalPlata_A, c.totalPlata_A);
+
+        const ReadDocument back = readBack(D394Xml(doc));
+        std::map<QString, std::int64_t> facturiA;
+        long long facturiL = -1;
+        for (const ReadElement &e : back.children)
+            if (e.name == "rezumat1" && e.attr("tip_partener") == "1")
+                facturiA[e.attr("cota")] = e.num("facturiA");
+            else if (e.name == "rezumat1")
+                facturiL = e.num("facturiL");
+        EXPECT_EQ(facturiA, c.facturiA);
+        EXPECT_EQ(facturiL, c.sales.empty() ? -1 : c.facturiL)
+            << "the sales rezumat1 exactly when there are sales";
+        EXPECT_EQ(back.root.num("totalPlata_A"), c.totalPlata_A);
+        EXPECT_EQ(crossSumFaults(back), QStringList());
+    }
+}
+
+TEST(D394Figures, EmptyPeriodWritesZerosAndNoLists)
+{
+    const ReadDocument doc = readBack(D394Xml(ComputeD394({}, {}, declarant())));
+    EXPECT_EQ(doc.root.attr("op_efectuate"), "0");
+    QStringList names;
+    for (const ReadElement &e : doc.children) {
+        names << e.name;
+        if (e.name != "informatii" && e.name != "op2")
+            for (const auto &[key, value] : e.attributes)
+                if (key != "cota")
+                    EXPECT_EQ(value, "0") << e.name.toStdString() << "." << key.toStdString();
+    }
+    EXPECT_EQ(names, QStringList({"informatii", "rezumat2", "rezumat2", "rezumat2", "rezumat2", "op2"}));
+}
+
+TEST(D394Figures, SeriesRangesAndPartnerCodes)
+{
+    const std::vector<SalesRow> sales = {sale("B", 7, "1", "0"), sale("A", 250, "1", "0"),
+                                         sale("A", 17, "1", "0", "VASILE", " 1800101221144 "),
+                                         sale("A", 100, "1", "0")};
+    const std::vector<SupplierRow> suppliers = {supplier("FARA COD", "  ", 1, "10", "1.9", 19),
+                                                supplier("CU COD", " RO123 ", 1, "10", "1.9", 19)};
+    const ReadDocument doc = readBack(D394Xml(ComputeD394(sales, suppliers, declarant())));
+    QStringList series, salesOrder;
+    for (const ReadElement &e : doc.children) {
+        if (e.name == "serieFacturi")
+            series << QStringLiteral("%1:%2:%3-%4")
+                          .arg(e.attr("tip"), e.attr("serieI"), e.attr("nrI"), e.attr("nrF"));
+        if (e.name == "op1" && e.attr("tip") == "L") {
+            salesOrder << e.attr("denP") + "/" + e.attr("cuiP");
+            EXPECT_TRUE(e.has("cuiP")) << "a consumer without a code still gets cuiP";
+            EXPECT_EQ(e.attr("nrFact"), "1");
+        }
+        if (e.name == "op1" && e.attr("tip") == "A")
+            EXPECT_EQ(e.has("cuiP"), e.attr("denP") == "CU COD") << e.attr("denP").toStdString();
+        if (e.name == "op1" && e.attr("denP") == "CU COD")
+            EXPECT_EQ(e.attr("cuiP"), "RO123");
+    }
+    EXPECT_EQ(series, QStringList({"1:A:1-1000000", "2:A:17-250", "1:B:1-1000000", "2:B:7-7"}));
+    EXPECT_EQ(salesOrder,
+              QStringList({"VASILE/1800101221144", "POPESCU ION/", "POPESCU ION/", "POPESCU ION/"}));
+}
+
+TEST(D394Figures, RatesOutsideTheSummariesKeepTheirRezumat1Only)
+{
+    const ReadDocument doc = readBack(D394Xml(ComputeD394(
+        {}, {supplier("F", "1", 1, "10", "2", 20), supplier("G", "2", 1, "10", "2.4", 24)}, declarant())));
+    QStringList rates;
+    for (const ReadElement &e : doc.children) {
+        if (e.name == "rezumat1")
+            rates << e.attr("cota");
+        if (e.name == "rezumat2" && e.attr("cota") == "20")
+            EXPECT_EQ(e.num("bazaA") + e.num("nrFacturiA"), 0);
+    }
+    EXPECT_EQ(rates, QStringList({"20", "24"}));
+    EXPECT_EQ(crossSumFaults(doc), QStringList());
+}
+
+TEST(D394Figures, WholeLeiRounding)
+{
+    struct Row
+    {
+        const char *baza, *tva;
+        int tvap;
+        std::int64_t saleBaza, saleTva, buyBaza, buyTva;
+    };
+    // Purchases take the base back out of the gross: 110.00 at 9 % is 100.92 of base.
+    const Row rows[] = {
+        {"10.50", "0.95", 9, 11, 0, 11, 0},      {"10.49", "0.95", 9, 10, 1, 10, 1},
+        {"100.00", "10.00", 9, 100, 10, 101, 9}, {"-10.50", "-0.95", 9, -11, 0, -11, 0},
+        {"0.50", "0.10", 20, 1, 0, 1, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.baza) + " + " + r.tva);
+        const auto baza = *frame::Money::fromText(QString::fromLatin1(r.baza));
+        const auto tva = *frame::Money::fromText(QString::fromLatin1(r.tva));
+        const WholeLei s = SaleInWholeLei(baza, tva);
+        const WholeLei p = PurchaseInWholeLei(baza, tva, r.tvap);
+        EXPECT_EQ(s.baza, r.saleBaza);
+        EXPECT_EQ(s.tva, r.saleTva);
+        EXPECT_EQ(p.baza, r.buyBaza);
+        EXPECT_EQ(p.tva, r.buyTva);
+    }
+}

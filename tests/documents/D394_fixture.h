@@ -1,0 +1,48 @@
+// Helpers of the declaration 394 tests: rows built from plain amounts, and the
+// checks every written declaration must pass.
+#pragma once
+
+#include "documents/d394/Figures.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <vector>
+
+namespace d394test {
+
+d394::SalesRow sale(const char *series, std::int64_t number, const char *baza, const char *tva,
+                    const char *name = "POPESCU ION", const char *code = "");
+d394::SupplierRow supplier(const char *name, const char *code, std::int64_t invoices, const char *baza,
+                           const char *tva, int rate);
+d394::Declarant declarant();
+// The stem with the check digit that makes it a valid fiscal code (or personal code, cnp true).
+QString withCheckDigit(const QString &stem, bool cnp);
+
+// One element as read back: its name and attributes in document order.
+struct ReadElement
+{
+    QString name;
+    std::vector<std::pair<QString, QString>> attributes;
+    QString attr(const char *key) const;
+    bool has(const char *key) const;
+    long long num(const char *key) const { return attr(key).toLongLong(); }
+};
+struct ReadDocument
+{
+    QString rootName;
+    QString rootNamespace;
+    ReadElement root;
+    std::vector<ReadElement> children;
+};
+ReadDocument readBack(const QByteArray &xml);
+
+// Every sum the declaration must agree with itself on; the faults found, empty when none.
+QStringList crossSumFaults(const ReadDocument &doc);
+
+// xmllint --noout on the file: true when it is well formed.
+bool xmllintAccepts(const QString &path);
+
+} // namespace d394test

@@ -1,0 +1,152 @@
+// The period dialog offscreen: presets from a fixed today, the period check with its
+// balloon, cancelling, and the locality list.
+#include "documents/dialogs/TSelectPer.h"
+
+#include "controls/TFadeButton.h"
+#include "frame/Clock.h"
+#include "frame/core/Schema.h"
+#include "platform/sql/Database.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using documents::TSelectPer;
+
+namespace {
+
+// The application lives for the whole run and goes before the program's exit handlers,
+// which would otherwise find Qt's input devices already torn down.
+class Application : public ::testing::Environment
+{
+public:
+    void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
+    void TearDown() override { app.reset(); }
+
+private:
+    int argc = 1;
+    char name[16] = "TSelectPer_test";
+    char *argv[1] = {name};
+    std::unique_ptr<QApplication> app;
+};
+
+const ::testing::Environment *const application = ::testing::AddGlobalTestEnvironment(new Application);
+
+class SelectPer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        db = std::make_unique<platform::Database>(dir.path().toStdString());
+        frame::CreateDatabase(*db);
+        db->execute("INSERT INTO Oameni (IDOM, LOC) VALUES (1, 'Sibiu'), (2, 'Arad'), (3, ''), (4, 'Sibiu')");
+        dialog = std::make_unique<TSelectPer>(*db, clock, [this](QWidget *control, const QString &text) {
+            problems << text;
+            problemControl = control;
+        });
+    }
+
+    // Runs `act` once the dialog is up, then Execute to its end.
+    bool execute(const QString &title, bool withLocality, std::function<void()> act)
+    {
+        QTimer::singleShot(0, dialog.get(), [this, act] {
+            visibleWhenShown = dialog->isVisible();
+            act();
+        });
+        return dialog->Execute(title, withLocality);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<platform::Database> db;
+    frame::Clock clock = frame::Clock::Fixed(QDate(2026, 3, 1));
+    std::unique_ptr<TSelectPer> dialog;
+    QStringList problems;
+    QWidget *problemControl = nullptr;
+    bool visibleWhenShown = false;
+};
+
+TEST_F(SelectPer, PresetsOnceFromToday)
+{
+    EXPECT_EQ(dialog->Data0->date(), QDate(2026, 2, 22));
+    EXPECT_EQ(dialog->Data1->date(), QDate(2026, 3, 1));
+    EXPECT_TRUE(execute(QStringLiteral("Jurnal Vanzari"), false, [this] {
+        dialog->Data0->setDate(QDate(2026, 1, 1));
+        dialog->Data1->setDate(QDate(2026, 1, 31));
+        dialog->MBut1->click();
+    }));
+    EXPECT_TRUE(visibleWhenShown);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Jurnal Vanzari"));
+    // The days chosen last stay for the next report.
+    EXPECT_TRUE(execute(QStringLiteral("Lista Chitante"), false, [this] { dialog->MBut1->click(); }));
+    EXPECT_EQ(dialog->Data0->date(), QDate(2026, 1, 1));
+    EXPECT_EQ(dialog->Data1->date(), QDate(2026, 1, 31));
+}
+
+TEST_F(SelectPer, OneDayIsAPeriodAndADayEarlyIsNot)
+{
+    EXPECT_TRUE(execute(QStringLiteral("Balanta analitica"), false, [this] {
+        dialog->Data0->setDate(QDate(2026, 3, 1));
+        QTest::keyClick(dialog->Data1, Qt::Key_Return);
+    }));
+    EXPECT_TRUE(problems.isEmpty());
+
+    bool stillOpen = false;
+    EXPECT_FALSE(execute(QStringLiteral("Balanta analitica"), false, [this, &stillOpen] {
+        dialog->Data1->setDate(QDate(2026, 2, 28));
+        dialog->MBut1->click();
+        stillOpen = dialog->isVisible();
+        QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    }));
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(problems, QStringList{QStringLiteral("Interval de timp incorect!")});
+    EXPECT_EQ(problemControl, dialog->Data1);
+}
+
+TEST_F(SelectPer, RenuntAndEscapeGiveFalse)
+{
+    EXPECT_FALSE(execute(QStringLiteral("Listare Facturi"), true, [this] { dialog->FadeButton2->click(); }));
+    EXPECT_FALSE(execute(QStringLiteral("Listare Facturi"), true,
+                         [this] { QTest::keyClick(dialog->Data0, Qt::Key_Escape); }));
+    // A failed check earlier does not leave an acceptance behind.
+    EXPECT_FALSE(execute(QStringLiteral("Listare Facturi"), false, [this] { dialog->reject(); }));
+}
+
+TEST_F(SelectPer, LocalityListOnlyWhenAskedFor)
+{
+    QStringList items;
+    bool shown = false;
+    EXPECT_TRUE(execute(QStringLiteral("Listare Facturi"), true, [&] {
+        for (int i = 0; i < dialog->Loc->count(); ++i)
+            items << dialog->Loc->itemText(i);
+        shown = dialog->Loc->isVisible() && dialog->LocL->isVisible();
+        dialog->Loc->setCurrentIndex(2);
+        dialog->MBut1->click();
+    }));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("* indiferent *"), QStringLiteral("Arad"),
+                                  QStringLiteral("Sibiu")}));
+    EXPECT_EQ(dialog->Loc->currentText(), QStringLiteral("Sibiu"));
+
+    EXPECT_TRUE(execute(QStringLiteral("Jurnal Vanzari"), false, [&] {
+        shown = dialog->Loc->isVisible() || dialog->LocL->isVisible();
+        dialog->MBut1->click();
+    }));
+    EXPECT_FALSE(shown);
+}
+
+TEST(Clock, FixedDayOrTheSystems)
+{
+    EXPECT_EQ(frame::Clock::Fixed(QDate(2020, 2, 29)).today(), QDate(2020, 2, 29));
+    EXPECT_TRUE(frame::Clock::Fixed(QDate(2020, 2, 29)).isFixed());
+    EXPECT_EQ(frame::Clock::System().today(), QDate::currentDate());
+    EXPECT_FALSE(frame::Clock::System().isFixed());
+}
+
+} // namespace

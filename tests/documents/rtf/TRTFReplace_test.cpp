@@ -1,0 +1,331 @@
+// The RTF filler over small templates: fields, case, repeated rows, escaping read
+// back by unrtf, brace balance, bad templates and free output names.
+#include "documents/rtf/TRTFReplace.h"
+
+#include "DocumentsTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+
+using documents::RtfEscape;
+using documents::TRTFReplace;
+
+namespace {
+
+const QByteArray Header = "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0 Arial;}}\r\n";
+
+class RtfFill : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    void writeFile(const QString &name, const QByteArray &bytes) const
+    {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    static QByteArray readFile(const QString &file)
+    {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
+
+    // A template of a header and the given body lines, closed by "}".
+    void begin(TRTFReplace &rtf, const QByteArray &body)
+    {
+        writeFile(QStringLiteral("model.rtf"), Header + "\\pard\\plain\r\n" + body + "}\r\n");
+        rtf.RTFSursa = path(QStringLiteral("model.rtf"));
+        rtf.RTFDest = path(QStringLiteral("out.rtf"));
+        EXPECT_TRUE(rtf.BeginDocument());
+    }
+
+    // The body lines the filler wrote after the header.
+    QList<QByteArray> bodyLines() const
+    {
+        QList<QByteArray> lines = readFile(path(QStringLiteral("out.rtf"))).split('\n');
+        for (QByteArray &line : lines)
+            line = line.trimmed();
+        lines.removeAll(QByteArray());
+        return lines.mid(1);
+    }
+
+    static QString rtfText(const QString &file) { return documents_test::rtfText(file); }
+
+    // The depth of the document's groups, escaped braces and backslashes not counted.
+    static int unescapedBalance(const QByteArray &text)
+    {
+        int depth = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == '\\')
+                ++i;
+            else if (text[i] == '{')
+                ++depth;
+            else if (text[i] == '}')
+                --depth;
+        }
+        return depth;
+    }
+};
+
+TEST(RtfEscapeTest, NoValueBringsControlWordsOrGroups)
+{
+    const struct
+    {
+        QString value;
+        QByteArray rtf;
+    } cases[] = {
+        {QStringLiteral("a{b}c"), "a(b)c"},
+        {QStringLiteral("C:\\par"), "C:\\\\par"},
+        {QStringLiteral("\u015e\u0163\u0103\u00ee\u00e2"), "\\'aa\\'fe\\'e3\\'ee\\'e2"},
+        {QStringLiteral("\u20ac"), "\\'80"},
+        {QStringLiteral("\u03a9"), "\\u937?"},
+        {QStringLiteral("\uac00"), "\\u-21504?"},
+        {QString::fromUcs4(U"\U0001F600"), "\\u-10179?\\u-8704?"},
+        {QStringLiteral("\"O'Brien\" & 'x'"), "\"O'Brien\" & 'x'"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RtfEscape(c.value), c.rtf) << c.value.toStdString();
+}
+
+TEST_F(RtfFill, FieldsCaseAndEmptyValues)
+{
+    TRTFReplace rtf;
+    begin(rtf, "[NUMEP] si [numep] si [CI] si [Data]\\par\r\n"
+               "[LIPSA] [GOL] [gol]\\par\r\n");
+    rtf.AddField(QStringLiteral("[NUMEP]"), QStringLiteral("Ion \u0163epe\u015f"));
+    rtf.AddField(QStringLiteral("[CI]"), QStringLiteral("c.i. ab"));
+    rtf.AddField(QStringLiteral("[DATA]"), QStringLiteral("azi"));
+    rtf.AddField(QStringLiteral("[GOL]"), QString());
+    rtf.MergeRecords(1);
+    ASSERT_TRUE(rtf.FinishDocument());
+    EXPECT_EQ(bodyLines(), (QList<QByteArray>{"\\pard\\plain",
+                                              "ION \\'deEPE\\'aa si Ion \\'feepe\\'ba si c.i. ab si azi\\par",
+                                              "[LIPSA] .......... ..........\\par", "}"}));
+}
+
+TEST_F(RtfFill, RepeatedFieldWritesOneLinePerRow)
+{
+    TRTFReplace rtf;
+    begin(rtf, "[X] - [Y]\\par\r\nsfarsit [Y]\\par\r\n");
+    for (const char *value : {"a", "b", "c"})
+        rtf.AddField(QStringLiteral("[X]"), QString::fromLatin1(value));
+    rtf.AddField(QStringLiteral("[Y]"), QStringLiteral("y"));
+    rtf.MergeRecords(1);
+    ASSERT_TRUE(rtf.FinishDocument());
+    EXPECT_EQ(bodyLines().mid(1, 4),
+              (QList<QByteArray>{"a - y\\par", "b - y\\par", "c - y\\par", "sfarsit y\\par"}));
+}
+
+TEST_F(RtfFill, FillingNeverLoops)
+{
+    // A value holding its own field, and a line with two repeated fields of different lengths.
+    TRTFReplace rtf;
+    begin(rtf, "[NUME] [nume]\\par\r\n[A] | [B]\\par\r\n");
+    rtf.AddField(QStringLiteral("[NUME]"), QStringLiteral("[NUME]"));
+    rtf.AddField(QStringLiteral("[A]"), QStringLiteral("a1"));
+    rtf.AddField(QStringLiteral("[A]"), QStringLiteral("a2"));
+    for (const char *value : {"b1", "b2", "b3"})
+        rtf.AddField(QStringLiteral("[B]"), QString::fromLatin1(value));
+    rtf.MergeRecords(1);
+    ASSERT_TRUE(rtf.FinishDocument());
+    EXPECT_EQ(bodyLines().mid(1, 4), (QList<QByteArray>{"[NUME] [NUME]\\par", "a1 | b1\\par", "a2 | b2\\par",
+                                                        ".......... | b3\\par"}));
+}
+
+TEST_F(RtfFill, EscapedValuesReadBackByUnrtf)
+{
+    TRTFReplace rtf;
+    begin(rtf, "Nume: [Numep]\\par\r\n");
+    const QString value = QStringLiteral("C:\\Temp\\{x} \"Ap\u0103\" \u015etef\u0103ne\u0219ti \u03a9");
+    rtf.AddField(QStringLiteral("[NUMEP]"), value);
+    rtf.MergeRecords(1);
+    ASSERT_TRUE(rtf.FinishDocument());
+    // Comma-below s prints as the cedilla s of code page 1250, as the tables store it;
+    // omega is not in the code page and travels as \uN.
+    EXPECT_EQ(rtfText(path(QStringLiteral("out.rtf"))).trimmed(),
+              QStringLiteral("Nume: C:\\Temp\\(x) \"Ap\u0103\" \u015etef\u0103ne\u015fti \u03a9"));
+}
+
+TEST_F(RtfFill, CopiesAndDocumentsAreSeparatedAndBracesBalanced)
+{
+    TRTFReplace rtf;
+    begin(rtf, "{\\b [N]}\\par\r\n");
+    rtf.AddField(QStringLiteral("[N]"), QStringLiteral("unu"));
+    rtf.MergeRecords(2);
+    rtf.AppendPageBreak();
+    rtf.AddField(QStringLiteral("[N]"), QStringLiteral("doi"));
+    rtf.MergeRecords(1);
+    ASSERT_TRUE(rtf.FinishDocument());
+    const QByteArray out = readFile(path(QStringLiteral("out.rtf")));
+    EXPECT_EQ(bodyLines(),
+              (QList<QByteArray>{"\\pard\\plain", "{\\b unu}\\par", "\\page", "\\pard\\plain",
+                                 "{\\b unu}\\par", "\\par \\page", "\\pard\\plain", "{\\b doi}\\par", "}"}));
+    EXPECT_EQ(unescapedBalance(out), 0);
+    EXPECT_EQ(rtfText(path(QStringLiteral("out.rtf"))), QStringLiteral("unu\nunu\ndoi\n"));
+}
+
+TEST_F(RtfFill, ReplaceWholeKeepsTheTemplatesClosingBrace)
+{
+    TRTFReplace rtf;
+    begin(rtf, "[NUMEP] [GOL] [X]\\par\r\n");
+    rtf.AddField(QStringLiteral("[NUMEP]"), QStringLiteral("Ana {x}"));
+    rtf.AddField(QStringLiteral("[GOL]"), QString());
+    rtf.AddField(QStringLiteral("[X]"), QStringLiteral("[X]"));
+    rtf.ReplaceWhole("\\pard");
+    ASSERT_TRUE(rtf.FinishDocument());
+    const QByteArray out = readFile(path(QStringLiteral("out.rtf")));
+    EXPECT_EQ(bodyLines(), (QList<QByteArray>{"\\pard\\plain", "Ana (x)  [X]\\par", "}"}));
+    EXPECT_EQ(unescapedBalance(out), 0);
+}
+
+TEST_F(RtfFill, UnusableTemplatesWriteNothing)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        bool exists;
+    } cases[] = {
+        {"missing.rtf", {}, false},
+        {"empty.rtf", {}, true},
+        {"nopard.rtf", Header + "text [NUMEP]\\par\r\n}\r\n", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.exists)
+            writeFile(QString::fromLatin1(c.name), c.bytes);
+        TRTFReplace rtf;
+        rtf.RTFSursa = path(QString::fromLatin1(c.name));
+        rtf.RTFDest = path(QStringLiteral("out.rtf"));
+        EXPECT_FALSE(rtf.BeginDocument());
+        EXPECT_FALSE(rtf.LastError().isEmpty());
+        EXPECT_FALSE(rtf.FinishDocument());
+        EXPECT_FALSE(QFile::exists(rtf.RTFDest));
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("out*")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(RtfFill, AnUnfinishedDocumentLeavesTheOldFileAlone)
+{
+    writeFile(QStringLiteral("out.rtf"), "vechi");
+    {
+        TRTFReplace rtf;
+        begin(rtf, "[N]\\par\r\n");
+        rtf.AddField(QStringLiteral("[N]"), QStringLiteral("nou"));
+        rtf.MergeRecords(1);
+        EXPECT_EQ(readFile(path(QStringLiteral("out.rtf"))), "vechi");
+    }
+    EXPECT_EQ(readFile(path(QStringLiteral("out.rtf"))), "vechi");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(RtfFill, FreeDestinationNames)
+{
+    TRTFReplace rtf;
+    rtf.RTFDest = QStringLiteral("old");
+    const QString base = path(QStringLiteral("Fact"));
+    // A candidate an office program holds is skipped; an unheld old file is replaced.
+    writeFile(QStringLiteral(".~lock.Fact0.rtf#"), "x");
+    writeFile(QStringLiteral("Fact0.rtf"), "x");
+    writeFile(QStringLiteral("Fact1.rtf"), "x");
+    ASSERT_TRUE(rtf.FindFreeDestName(base));
+    EXPECT_EQ(rtf.RTFDest, base + QStringLiteral("1.rtf"));
+    for (int n = 0; n <= 99; ++n) {
+        writeFile(QStringLiteral("Fact%1.rtf").arg(n), "x");
+        writeFile(QStringLiteral(".~lock.Fact%1.rtf#").arg(n), "x");
+    }
+    rtf.RTFDest = QStringLiteral("old");
+    EXPECT_FALSE(rtf.FindFreeDestName(base));
+    EXPECT_EQ(rtf.RTFDest, QStringLiteral("old"));
+    QFile::remove(path(QStringLiteral(".~lock.Fact99.rtf#")));
+    ASSERT_TRUE(rtf.FindFreeDestName(base));
+    EXPECT_EQ(rtf.RTFDest, base + QStringLiteral("99.rtf"));
+}
+
+} // namespace
+
+namespace {
+
+// The program's own RTF templates: a header without "\pard", each field whole on one
+// line, the closing "}" last, and every field filled when the document is made.
+class ProgramTemplates : public RtfFill
+{
+protected:
+    static QByteArray source(const char *type)
+    {
+        return readFile(QStringLiteral(QUENTA_SOURCE_DIR "/resources/templates/%1/Incluse").arg(type));
+    }
+};
+
+TEST_F(ProgramTemplates, ShapeAndFieldsInPlace)
+{
+    for (const char *type : {"Mod1", "Mod2"}) {
+        SCOPED_TRACE(type);
+        const QByteArray text = source(type);
+        ASSERT_FALSE(text.isEmpty());
+        QList<QByteArray> lines = text.split('\n');
+        for (QByteArray &line : lines)
+            line = line.trimmed();
+        while (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        EXPECT_EQ(lines.last(), "}");
+        EXPECT_TRUE(lines.first().contains("\\ansicpg1250"));
+        const auto body = std::find_if(lines.begin(), lines.end(),
+                                       [](const QByteArray &l) { return l.contains("\\pard"); });
+        ASSERT_NE(body, lines.end());
+        EXPECT_TRUE(body->startsWith("\\pard"));
+        for (const QByteArray &line : lines) {
+            for (const char c : line)
+                EXPECT_LT(static_cast<unsigned char>(c), 0x80) << line.toStdString();
+            EXPECT_EQ(line.count('['), line.count(']')) << line.toStdString();
+        }
+        EXPECT_EQ(unescapedBalance(text), 0);
+    }
+    writeFile(QStringLiteral("Mod2.rtf"), source("Mod2"));
+    const QString invoice = rtfText(path(QStringLiteral("Mod2.rtf")));
+    // Both copies of the invoice carry the carried template's spellings.
+    for (const char *field : {"[SerieF]", "[NUMEP]", "[CI]", "[Den1]", "[Cant1]", "[N8]", "[Den8]", "[u8]",
+                              "[RESTANTA]", "[TotalG]"})
+        EXPECT_EQ(invoice.count(QLatin1String(field)), 2) << field;
+    EXPECT_FALSE(invoice.contains(QLatin1String("[INDEX1]")));
+    EXPECT_EQ(invoice.count(QStringLiteral("FACTUR\u0102")), 2);
+}
+
+TEST_F(ProgramTemplates, TheInvoiceFilledHasNoFieldLeft)
+{
+    writeFile(QStringLiteral("Mod2.rtf"), source("Mod2"));
+    TRTFReplace rtf;
+    rtf.RTFSursa = path(QStringLiteral("Mod2.rtf"));
+    rtf.RTFDest = path(QStringLiteral("out.rtf"));
+    ASSERT_TRUE(rtf.BeginDocument());
+    for (int invoice = 1; invoice <= 2; ++invoice) {
+        if (invoice == 2)
+            rtf.AppendPageBreak();
+        for (const char *name : {"[NUMEP]", "[SERIEA]", "[INDEX0]", "[CNP]", "[CI]", "[ADRESA]", "[LOC]",
+                                 "[ROL]", "[SERIEF]", "[NRF]", "[DATAF]", "[OBS1]", "[OBS2]", "[TOTAL]",
+                                 "[DATASCAD]", "[RESTANTA]", "[TOTALG]", "[DETALII]"})
+            rtf.AddField(QLatin1String(name),
+                         QStringLiteral("v") + QString::fromLatin1(name).mid(1).chopped(1).toLower());
+        for (int i = 1; i <= 8; ++i)
+            for (const char *stem : {"[N", "[DEN", "[CANT", "[U", "[PRET", "[VAL"})
+                rtf.AddField(QLatin1String(stem) + QString::number(i) + u']', QStringLiteral("x"));
+        rtf.MergeRecords(1);
+    }
+    ASSERT_TRUE(rtf.FinishDocument());
+    const QString text = rtfText(path(QStringLiteral("out.rtf")));
+    EXPECT_FALSE(text.contains(u'[')) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Cump\u0103r\u0103tor: VNUMEP")), 4);
+    EXPECT_EQ(unescapedBalance(readFile(path(QStringLiteral("out.rtf")))), 0);
+}
+
+} // namespace
