@@ -26,10 +26,11 @@ TEST(RecordsScreen, SortNameSearchAndComputedColumns)
         return folder.rows("SELECT NUMEP FROM (" + RecordsConsumerSql(sort) + ")");
     };
     EXPECT_EQ(list("ROL", ""), "pop|POP_B|POP%A|POP \"X\"|IONESCU|POPA");
-    EXPECT_EQ(list("NUMEP", ""), "IONESCU|POP \"X\"|POP%A|POPA|POP_B|pop");
+    // Names sort in the Romanian order of the data tables: letter case does not count.
+    EXPECT_EQ(list("NUMEP", ""), "IONESCU|pop|POP \"X\"|POP%A|POP_B|POPA");
     EXPECT_EQ(list("CONDATAS", "POP \""), "POP \"X\"");
     // A prefix is matched as typed: case counts, % and _ are plain characters.
-    EXPECT_EQ(list("NUMEP", "POP"), "POP \"X\"|POP%A|POPA|POP_B");
+    EXPECT_EQ(list("NUMEP", "POP"), "POP \"X\"|POP%A|POP_B|POPA");
     EXPECT_EQ(list("NUMEP", "POP%"), "POP%A");
     EXPECT_EQ(list("NUMEP", "POP_"), "POP_B");
     EXPECT_EQ(list("NUMEP", "po"), "pop");
