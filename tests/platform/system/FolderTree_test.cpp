@@ -1,6 +1,8 @@
 // Deleting, copying and moving folder trees: refusals, links, failures.
 #include "platform/system/FolderTree.h"
 
+#include "tree_paths_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,16 +10,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <cerrno>
-#include <cstdint>
-#include <fcntl.h>
-#include <sched.h>
-#include <string>
-#include <sys/mount.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <utility>
 
 using platform::copyFolderTree;
 using platform::DeleteFolderTree;
@@ -51,152 +45,12 @@ QString makeTree(const QString &root)
     return root;
 }
 
-// Enters a private mount namespace (inside a user namespace when not root)
-// in which every mount is read-only. Only for a forked child.
-bool sandboxReadOnly(const QString &writable)
-{
-    const uid_t uid = ::geteuid();
-    const gid_t gid = ::getegid();
-    int flags = CLONE_NEWNS;
-    if (uid != 0)
-        flags |= CLONE_NEWUSER;
-    if (::unshare(flags) != 0)
-        return false;
-    if (uid != 0) {
-        auto write = [](const char *file, const std::string &text) {
-            const int fd = ::open(file, O_WRONLY);
-            if (fd < 0)
-                return false;
-            const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-            ::close(fd);
-            return ok;
-        };
-        write("/proc/self/setgroups", "deny");
-        if (!write("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
-            !write("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
-            return false;
-    }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return false;
-    // mount_setattr(2); glibc's headers for it clash with <sys/mount.h>.
-    struct
-    {
-        std::uint64_t attrSet, attrClr, propagation, userns;
-    } attr = {0x00000001 /* MOUNT_ATTR_RDONLY */, 0, 0, 0};
-    if (::syscall(SYS_mount_setattr, AT_FDCWD, "/", AT_RECURSIVE, &attr, sizeof attr) != 0)
-        return false;
-    // Proof rather than trust: a folder this user could write is now read-only.
-    return ::access(writable.toLocal8Bit().constData(), W_OK) != 0 && errno == EROFS;
-}
-
 class FolderTreeTest : public ::testing::Test
 {
 protected:
     QTemporaryDir dir;
     QString at(const QString &name) const { return dir.filePath(name); }
 };
-
-// The spelling alone: every way of naming a root, a drive root or the home
-// folder is refused without asking the file system.
-TEST(TreePathSafety, RefusesRootsAndHomeHoweverSpelt)
-{
-    const QString home = QStringLiteral("/home/casier");
-    struct Case
-    {
-        const char *path;
-        bool safe;
-    };
-    const Case cases[] = {
-        {"", false},
-        {"   ", false},
-        {"pastrat", false},
-        {"./pastrat", false},
-        {".", false},
-        {"..", false},
-        {"../..", false},
-        {"/", false},
-        {"//", false},
-        {"///", false},
-        {"/..", false},
-        {"//..", false},
-        {"/./..", false},
-        {"/../..", false},
-        {"/tmp/..", false},
-        {"/tmp/../..", false},
-        {"/tmp/./../tmp/../..", false},
-        {"/tmp/../etc/..", false},
-        {"\\\\", false},
-        {"\\\\..", false},
-        {"\\", false},
-        {"C:\\", false},
-        {"C:/", false},
-        {"c:", false},
-        {"c:x", false},
-        {"C:\\Windows\\..", false},
-        {"C:/Windows/../..", false},
-        {"d:/./", false},
-        {"/home", false},
-        {"/home/", false},
-        {"/home/casier", false},
-        {"/home/casier/", false},
-        {"/home/casier/Documente/..", false},
-        {"/home/./casier", false},
-        {"/tmp/x", true},
-        {"/tmp/x/", true},
-        {"/tmp/x/..y", true},
-        {"/home/casier/Salvari_Ixo", true},
-        {"/home/casierul", true},
-        {"C:/Ixo/Temp", true},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(platform::isSafeTreePathText(QString::fromUtf8(c.path), home), c.safe) << c.path;
-}
-
-TEST(TreePathSafety, NormalFormsFollowTheFileSystemsRules)
-{
-    const std::pair<const char *, const char *> cases[] = {
-        {"/..", "/"},
-        {"//..", "/"},
-        {"/./..", "/"},
-        {"/tmp/../..", "/"},
-        {"/tmp/a/./b/", "/tmp/a/b"},
-        {"c:\\x\\..\\y", "C:/y"},
-        {"relativ", ""},
-        {"", ""},
-    };
-    for (const auto &[path, normal] : cases)
-        EXPECT_EQ(platform::normalTreePath(QString::fromUtf8(path)), QString::fromUtf8(normal)) << path;
-}
-
-// The real location: a link in the parent chain or the path itself leading to
-// a root or the home folder is refused, checked here without deleting anything.
-TEST_F(FolderTreeTest, SafetyResolvesLinksToTheirRealPlace)
-{
-    const QString home = at("acasa");
-    QDir().mkpath(home + "/Documente");
-    ASSERT_TRUE(QFile::link(QStringLiteral("/"), at("radacina")));
-    ASSERT_TRUE(QFile::link(home, at("spre-acasa")));
-    ASSERT_TRUE(QFile::link(home + "/Documente", at("documente")));
-    QDir().mkpath(at("bun/Sub"));
-    ASSERT_TRUE(QFile::link(at("bun"), at("spre-bun")));
-
-    const std::pair<QString, bool> cases[] = {
-        {at("radacina"), false},
-        {at("radacina/"), false},
-        {at("radacina/.."), false},
-        {at("radacina/tmp/.."), false},
-        {at("spre-acasa"), false},
-        {at("documente/.."), false},
-        {at("spre-acasa/Documente/.."), false},
-        {home, false},
-        {at("spre-acasa/Documente"), true},
-        {at("spre-bun"), true},
-        {at("spre-bun/Sub"), true},
-        {at("bun/Sub/../Sub"), true},
-    };
-    for (const auto &[path, safe] : cases)
-        EXPECT_EQ(platform::isSafeTreePath(path, home), safe) << path.toStdString();
-}
 
 // The deleting function itself, given the dangerous spellings, in a child
 // process that sees every file system read-only: whatever it decides, it can
@@ -211,16 +65,12 @@ TEST_F(FolderTreeTest, DeleteRefusesPathsItMustNotTouch)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (!sandboxReadOnly(dir.path()))
+        if (!treetest::sandboxReadOnly(dir.path()))
             ::_exit(77);
         if (!QDir::setCurrent(dir.path()))
             ::_exit(2);
-        const char *refused[] = {
-            "",    "   ",  "pastrat", "./pastrat", ".",    "/",   "//", "/tmp/..",
-            "/..", "//..", "/./..",   "..",        "C:\\", "C:/", "c:", "C:\\Windows\\..",
-            "\\"};
         int accepted = 0;
-        for (const char *path : refused)
+        for (const char *path : treetest::kDangerousSpellings)
             accepted += DeleteFolderTree(QString::fromUtf8(path)) ? 1 : 0;
         accepted += DeleteFolderTree(QDir::homePath()) ? 1 : 0;
         ::_exit(accepted == 0 ? 0 : 1);
