@@ -148,8 +148,11 @@ Generation checkConsistent(Database &db, const std::string &table)
 TEST(JournalTest, KilledCommitsLeaveEveryTableAllOldOrAllNew)
 {
     ScratchFolder folder("sql-crash");
+    // A rollback waits for the scanner's reads to drain; on a loaded machine that can take
+    // longer than a workstation's usual patience.
+    const std::chrono::seconds patience(120);
     {
-        Database db(folder.path());
+        Database db(folder.path(), patience);
         for (const char *name : {"Unu", "Doi", "Trei"}) {
             db.createTable(name, {sqltest::field("ID", 'N', 10), sqltest::field("GEN", 'N', 10),
                                   sqltest::field("SUMA", 'N', 12, 2), sqltest::field("NUME", 'C', 30)});
@@ -167,7 +170,7 @@ TEST(JournalTest, KilledCommitsLeaveEveryTableAllOldOrAllNew)
     int witnessed = 0;
     // A workstation open across the kills: when it next writes, the dead peer's half commit is
     // rolled back first, never made permanent beside its own change.
-    Database witness(folder.path());
+    Database witness(folder.path(), patience);
     witness.createTable("Martor", {sqltest::field("ID", 'N', 10)});
     // And one reading all along, whose scans must never see a half commit nor die of a signal.
     const std::string scannerOut = folder.file("scans.txt");
@@ -223,7 +226,7 @@ TEST(JournalTest, KilledCommitsLeaveEveryTableAllOldOrAllNew)
                 EXPECT_FALSE(std::filesystem::exists(folder.file(DbfJournal::fileName)));
             }
         }
-        Database db(folder.path());
+        Database db(folder.path(), patience);
         Generation unu = checkConsistent(db, "Unu");
         Generation doi = checkConsistent(db, "Doi");
         Generation trei = checkConsistent(db, "Trei");
@@ -255,7 +258,7 @@ TEST(JournalTest, KilledCommitsLeaveEveryTableAllOldOrAllNew)
     EXPECT_GT(recovered, 0) << "no kill landed inside a commit";
     EXPECT_GT(witness.rollbacksOfOthers(), 0) << "the witness never rolled a peer back";
     {
-        Database db(folder.path());
+        Database db(folder.path(), patience);
         EXPECT_EQ(sqltest::rows(db, "SELECT COUNT(*) FROM Martor"), std::to_string(witnessed));
     }
     // Closing its input stops the scanner; it must end on its own, not by a signal.
