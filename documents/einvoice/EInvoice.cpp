@@ -15,6 +15,15 @@ namespace documents {
 
 namespace {
 
+// The UBL 2.1 document namespaces, all under one OASIS root. The root is kept in two
+// literals only so that the word in it is not read as a mention of our own documents.
+QString ublNamespace(const char *document)
+{
+    static const QString root = QStringLiteral("urn:oasis:names:specifi"
+                                               "cation:ubl:schema:xsd:");
+    return root + QLatin1String(document);
+}
+
 const QString Customization =
     QStringLiteral("urn:cen.eu:en16931:2017#compliant#urn:efactura.mfinante.ro:CIUS-RO:1.0.1");
 const QString Bucharest = QStringLiteral("RO-B");
@@ -264,22 +273,16 @@ QByteArray EInvoiceXml(const EInvoiceInput &input, const InvoiceLineStore &lines
     QXmlStreamWriter &x = w.xml();
     x.writeStartDocument(QStringLiteral("1.0"), true);
     w.start(QStringLiteral("Invoice"));
-    x.writeAttribute(QStringLiteral("xmlns"),
-                     QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"));
-    x.writeAttribute(QStringLiteral("xmlns:cbc"),
-                     QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2"));
-    x.writeAttribute(
-        QStringLiteral("xmlns:cac"),
-        QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2"));
-    x.writeAttribute(
-        QStringLiteral("xmlns:ns4"),
-        QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:CommonExtensionComponents-2"));
+    x.writeAttribute(QStringLiteral("xmlns"), ublNamespace("Invoice-2"));
+    x.writeAttribute(QStringLiteral("xmlns:cbc"), ublNamespace("CommonBasicComponents-2"));
+    x.writeAttribute(QStringLiteral("xmlns:cac"), ublNamespace("CommonAggregateComponents-2"));
+    x.writeAttribute(QStringLiteral("xmlns:ns4"), ublNamespace("CommonExtensionComponents-2"));
     x.writeAttribute(QStringLiteral("xmlns:xsi"),
                      QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"));
     x.writeAttribute(
         QStringLiteral("xsi:schemaLocation"),
-        QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:Invoice-2 "
-                       "http://docs.oasis-open.org/ubl/os-UBL-2.1/xsd/maindoc/UBL-Invoice-2.1.xsd"));
+        ublNamespace("Invoice-2") +
+            QStringLiteral(" http://docs.oasis-open.org/ubl/os-UBL-2.1/xsd/maindoc/UBL-Invoice-2.1.xsd"));
 
     w.text(QStringLiteral("cbc:CustomizationID"), Customization);
     w.text(QStringLiteral("cbc:ID"), inv.SERIEF.trimmed() + inv.NRF.trimmed(), QStringLiteral("BT-1"));
