@@ -17,24 +17,6 @@ using namespace backuptest;
 
 namespace {
 
-class ApplicationEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "TForm21_test";
-        static char *argv[] = {name, nullptr};
-        m_app = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QApplication> m_app;
-};
-
-const auto *const kEnvironment = testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-
 // A host whose long steps run on a worker thread, as in the program.
 struct WindowHost : ScriptedHost
 {

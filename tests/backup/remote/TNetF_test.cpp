@@ -27,24 +27,6 @@ using fakeservice::FakeBackupService;
 
 namespace {
 
-class ApplicationEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "TNetF_test";
-        static char *argv[] = {name, nullptr};
-        m_app = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QApplication> m_app;
-};
-
-const auto *const kEnvironment = testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-
 // Runs `step` on the modal form of type T as soon as it shows.
 template <typename T> void whenModal(const std::function<void(T *)> &step)
 {

@@ -1,4 +1,4 @@
-// One QApplication for every form test of the executable; windows stay offscreen.
+// Helpers of the form tests: answering the modal window a handler opens.
 #include "forms_fixture.h"
 
 #include <QApplication>
@@ -7,34 +7,6 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-class ApplicationEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "frame_forms_test";
-        static char *argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            m_app = new QApplication(argc, argv);
-    }
-    void TearDown() override
-    {
-        delete m_app;
-        m_app = nullptr;
-    }
-
-private:
-    QApplication *m_app = nullptr;
-};
-
-[[maybe_unused]] ::testing::Environment *const environment =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-
-} // namespace
 
 QPointer<QTimer> whenModal(std::function<void(QWidget *)> action)
 {
