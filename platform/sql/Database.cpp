@@ -1,9 +1,9 @@
 // The connection: an in-memory SQLite database whose tables are the folder's .dbf files.
 #include "platform/sql/Database.h"
 
+#include "platform/dbase/DbfJournal.h"
 #include "platform/dbase/DbfTable.h"
-#include "platform/sql/DbfJournal.h"
-#include "platform/sql/FolderLock.h"
+#include "platform/dbase/FolderLock.h"
 #include "platform/sql/RomanianCollation.h"
 #include "platform/sql/TableRegistry.h"
 
@@ -103,11 +103,26 @@ struct LockHold
     bool write;
     LockHold(FolderLock &l, bool forWriting) : lock(l), write(forWriting)
     {
-        write ? lock.beginWrite() : lock.beginRead();
+        try {
+            write ? lock.beginWrite() : lock.beginRead();
+        } catch (const DbfError &e) {
+            throw SqlError::of(e);
+        }
     }
     ~LockHold() { write ? lock.endWrite() : lock.endRead(); }
     LockHold(const LockHold &) = delete;
     LockHold &operator=(const LockHold &) = delete;
+};
+
+// EXCLUSIVE for a change of files, with the lock's failures as the SQL layer's.
+struct ExclusiveHold
+{
+    FolderLock::ExclusiveScope scope;
+    explicit ExclusiveHold(FolderLock &lock)
+    try : scope(lock, true) {
+    } catch (const DbfError &e) {
+        throw SqlError::of(e);
+    }
 };
 
 struct Database::Impl
@@ -238,7 +253,7 @@ Database::Database(const std::string &dataFolder, std::chrono::milliseconds busy
         throw SqlError(d->db ? sqlite3_errmsg(d->db) : "SQLite nu poate fi pornit", {});
     exec(d->db, "PRAGMA temp_store = MEMORY");
     registerRomanianCollation(d->db);
-    d->registry = std::make_unique<TableRegistry>(d->folder, d->folderFd, *d->lock);
+    d->registry = std::make_unique<TableRegistry>(d->folder, *d->lock);
     d->registry->registerModule(d->db);
 
     // Taking SHARED rolls back a commit that a crash left half done.
@@ -383,7 +398,7 @@ void Database::createTable(const std::string &name, const std::vector<DbfField> 
     LockHold scope(*d->lock, true);
     if (d->find(name) || !DbfTable::findTableFile(d->folder, name).empty())
         throw SqlError("Tabela " + name + " exista deja", {});
-    FolderLock::ExclusiveScope exclusive(*d->lock, true);
+    ExclusiveHold exclusive(*d->lock);
     const std::string path = d->folder + "/" + name + ".dbf";
     try {
         DbfTable::create(path, fields);
@@ -396,7 +411,7 @@ void Database::createTable(const std::string &name, const std::vector<DbfField> 
 void Database::addColumns(const std::string &name, const std::vector<DbfField> &fields)
 {
     d->rewrite(name, "de adaugare a coloanelor", [&](const std::string &path) {
-        FolderLock::ExclusiveScope exclusive(*d->lock, true);
+        ExclusiveHold exclusive(*d->lock);
         dbfAddColumns(path, fields);
     });
 }
@@ -404,7 +419,7 @@ void Database::addColumns(const std::string &name, const std::vector<DbfField> &
 void Database::dropColumns(const std::string &name, const std::vector<std::string> &names)
 {
     d->rewrite(name, "de stergere a coloanelor", [&](const std::string &path) {
-        FolderLock::ExclusiveScope exclusive(*d->lock, true);
+        ExclusiveHold exclusive(*d->lock);
         dbfDropColumns(path, names);
     });
 }
@@ -412,7 +427,7 @@ void Database::dropColumns(const std::string &name, const std::vector<std::strin
 void Database::pack(const std::string &name)
 {
     d->rewrite(name, "de compactare", [&](const std::string &path) {
-        FolderLock::ExclusiveScope exclusive(*d->lock, true);
+        ExclusiveHold exclusive(*d->lock);
         dbfPack(path);
     });
 }
@@ -421,7 +436,7 @@ void Database::dropTable(const std::string &name)
 {
     LockHold scope(*d->lock, true);
     const std::string path = d->withdraw(name, "de stergere a tabelei");
-    FolderLock::ExclusiveScope exclusive(*d->lock, true);
+    ExclusiveHold exclusive(*d->lock);
     std::error_code ec;
     if (!fs::remove(path, ec) || ec)
         throw SqlError("Fisierul " + fileName(path) + " nu poate fi sters: " + ec.message(), {});

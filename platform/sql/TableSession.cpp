@@ -525,15 +525,6 @@ void TableSession::endWrite()
     m_writing = false;
 }
 
-std::string TableSession::readBytes(std::uint64_t offset, std::uint64_t length) const
-{
-    std::string bytes = m_table->readFileBytes(offset, static_cast<size_t>(length));
-    if (bytes.size() != length)
-        throw DbfError("Tabela " + fileName(m_path) +
-                       " nu poate fi citita: fisierul se termina prea devreme");
-    return bytes;
-}
-
 TableSession::Plan TableSession::plan()
 {
     m_table->refresh();
@@ -541,8 +532,6 @@ TableSession::Plan TableSession::plan()
     if (current < m_fileRows)
         throw DbfError("Tabela " + fileName(m_path) + " a pierdut inregistrari in timpul tranzactiei");
     Plan plan;
-    plan.journal.path = m_path;
-    plan.journal.originalSize = m_table->fileSize();
     for (const auto &[record, bytes] : m_updated) {
         plan.edits.push_back(m_table->recordEdit(record, bytes));
         plan.finalImages[record] = bytes;
@@ -561,60 +550,45 @@ TableSession::Plan TableSession::plan()
             m_table->headerLength() +
             static_cast<std::uint64_t>(next) * static_cast<std::uint64_t>(m_table->recordLength()) + 1;
     } else {
-        plan.newSize = plan.journal.originalSize;
+        plan.newSize = m_table->fileSize();
     }
     // Records first, the header last: a reader of another process that sees the new count or
     // the new change counter finds the records already there.
     if (!plan.edits.empty())
         plan.edits.push_back(m_table->headerEdit(next));
-    for (const FileEdit &edit : plan.edits) {
-        if (edit.offset >= plan.journal.originalSize)
-            continue;
-        std::uint64_t length =
-            std::min<std::uint64_t>(edit.bytes.size(), plan.journal.originalSize - edit.offset);
-        plan.journal.ranges.push_back({edit.offset, readBytes(edit.offset, length)});
+
+    // Indexes built on the file as it is stay true by following the committed records.
+    plan.indexesCurrent = !m_indexes.empty() && stamp() == m_cacheStamp;
+    if (plan.indexesCurrent) {
+        for (auto &[field, index] : m_indexes) {
+            auto &keys = plan.oldKeys[field];
+            for (const auto &entry : plan.finalImages)
+                keys.push_back(entry.first < current
+                                   ? EqualityIndex::keyOf(m_table->value(entry.first, field))
+                                   : std::string());
+        }
     }
     return plan;
 }
 
-void TableSession::apply(const Plan &plan)
+void TableSession::applied(const Plan &plan)
 {
-    if (plan.edits.empty())
-        return;
-    // Indexes built on the file as it was stay true by following the committed records.
-    const bool indexesCurrent = !m_indexes.empty() && stamp() == m_cacheStamp;
-    std::map<int, std::vector<std::pair<std::uint32_t, std::string>>> oldKeys;
-    if (indexesCurrent) {
-        const std::uint32_t count = m_table->recordCount();
-        for (auto &[field, index] : m_indexes) {
-            auto &keys = oldKeys[field];
-            for (const auto &entry : plan.finalImages)
-                keys.emplace_back(entry.first, entry.first < count
-                                                   ? EqualityIndex::keyOf(m_table->value(entry.first, field))
-                                                   : std::string());
-        }
-    }
-
-    // applyEdits forces the data to disk before it returns.
     m_columns.clear();
-    m_table->applyEdits(plan.edits, plan.newSize);
-    m_table->refresh();
-
-    if (indexesCurrent) {
+    if (plan.indexesCurrent) {
         for (auto &[field, index] : m_indexes) {
-            auto old = oldKeys[field].begin();
+            auto old = plan.oldKeys.at(field).begin();
             for (const auto &[record, bytes] : plan.finalImages) {
                 std::string key = EqualityIndex::keyOf(decode(bytes, field));
                 if (record < index.recordCount())
-                    index.replace(record, old->second, key);
+                    index.replace(record, *old, key);
                 else
                     index.add(record, key);
                 ++old;
             }
         }
-        // The commit moved the change counter under the write lock, so the next write of ours
-        // moves it again; in a file that had none, another write in the tick of ours would
-        // leave the stamp as it is now and these indexes serve until the next statement only.
+        // The commit moved the change counter, so the next write of ours moves it again; in a
+        // file that had none, another write in the tick of ours would leave the stamp as it is
+        // now and these indexes serve until the next statement only.
         m_cacheStamp = stamp();
         m_settled = settles(m_cacheStamp, wallClockNow());
     } else {

@@ -7,8 +7,8 @@
 //   idle FOLDER                 opens the folder, says "o", waits for a line on standard input,
 //                               then inserts a row into T and says how many rows T has
 //   exclusive FOLDER            takes the folder EXCLUSIVE, says "x" and waits to be killed
+#include "platform/dbase/FolderLock.h"
 #include "platform/sql/Database.h"
-#include "platform/sql/FolderLock.h"
 
 #include <chrono>
 #include <cstdio>
