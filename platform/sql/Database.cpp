@@ -197,6 +197,24 @@ struct Database::Impl
         }
     }
 
+    // A table that could not be read when the connection looked (cut short for a moment by a
+    // program outside ours, or still being copied in) is tried again whenever a statement
+    // names it. True once it is exposed.
+    bool retryBroken(const std::string &key)
+    {
+        const std::string path = DbfTable::findTableFile(folder, key);
+        if (path.empty())
+            return false;
+        LockHold reading(*lock, false);
+        try {
+            expose(path, fs::path(path).stem().string());
+            return true;
+        } catch (const std::exception &e) {
+            broken[key] = e.what();
+            return false;
+        }
+    }
+
     // Takes the table out of the connection so that its file can be rewritten.
     std::string withdraw(const std::string &name, const char *operation)
     {
@@ -344,9 +362,11 @@ Statement Database::prepare(const std::string &sql)
             std::string name = lower(message.substr(prefix.size()));
             if (name.compare(0, 5, "main.") == 0)
                 name = name.substr(5);
-            auto it = d->broken.find(name);
-            if (it != d->broken.end())
-                throw SqlError(it->second, sql);
+            if (d->broken.count(name) != 0) {
+                if (d->retryBroken(name))
+                    return Statement(d->db, sql, d->lock);
+                throw SqlError(d->broken.at(name), sql);
+            }
         }
         throw;
     }

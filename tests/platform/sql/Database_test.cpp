@@ -333,6 +333,12 @@ TEST_F(DatabaseTest, AttachesOtherTablesAndReportsBrokenOnes)
     } catch (const SqlError &e) {
         EXPECT_NE(std::string(e.what()).find("Stricat.dbf"), std::string::npos) << e.what();
     }
+    // Whole again (it was cut short by another program for a moment, say), it serves the same
+    // connection.
+    std::filesystem::remove(folder.file("Stricat.dbf"));
+    platform::DbfTable::create(folder.file("Stricat.dbf"), {sqltest::field("COD", 'C', 5)});
+    again.execute("INSERT INTO Stricat VALUES ('y')");
+    EXPECT_EQ(rows(again, "SELECT COD FROM Stricat"), "y");
 }
 
 } // namespace
