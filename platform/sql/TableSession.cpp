@@ -377,14 +377,36 @@ std::optional<std::vector<std::int64_t>> TableSession::candidates(int field, sql
         rows.push_back(record);
     }
     if (hasChanges()) {
-        for (const auto &entry : m_updated)
-            rows.push_back(entry.first);
-        for (size_t i = 0; i < m_appended.size(); ++i)
-            rows.push_back(m_fileRows + static_cast<std::int64_t>(i));
-        std::sort(rows.begin(), rows.end());
-        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        // Only the pending rows that may hold the key now: taking them all would make each lookup
+        // of a long transaction slower than the one before.
+        const PendingKeys &pending = pendingKeys(field);
+        if (auto it = pending.find(indexKey); it != pending.end()) {
+            rows.insert(rows.end(), it->second.begin(), it->second.end());
+            std::sort(rows.begin(), rows.end());
+            rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        }
     }
     return rows;
+}
+
+TableSession::PendingKeys &TableSession::pendingKeys(int field)
+{
+    auto it = m_pendingKeys.find(field);
+    if (it != m_pendingKeys.end())
+        return it->second;
+    PendingKeys &keys = m_pendingKeys[field];
+    for (const auto &[record, bytes] : m_updated)
+        keys[EqualityIndex::keyOf(decode(bytes, field))].push_back(record);
+    for (size_t i = 0; i < m_appended.size(); ++i)
+        keys[EqualityIndex::keyOf(decode(m_appended[i], field))].push_back(m_fileRows +
+                                                                           static_cast<std::int64_t>(i));
+    return keys;
+}
+
+void TableSession::notePending(std::int64_t row, const std::string &image)
+{
+    for (auto &[field, keys] : m_pendingKeys)
+        keys[EqualityIndex::keyOf(decode(image, field))].push_back(row);
 }
 
 std::vector<std::int64_t> TableSession::orderedRows(int field, bool descending)
@@ -426,6 +448,7 @@ void TableSession::beginWrite()
 
 void TableSession::setImage(std::int64_t row, std::string newImage)
 {
+    notePending(row, newImage);
     if (row < m_fileRows) {
         auto key = static_cast<std::uint32_t>(row);
         auto it = m_updated.find(key);
@@ -448,6 +471,7 @@ std::int64_t TableSession::insert(const std::vector<DbfValue> &values)
     std::string record = m_table->encodeRecord(values);
     if (!m_marks.empty())
         m_undo.push_back({Undo::Kind::Append, 0, false, {}});
+    notePending(rowEnd(), record);
     m_appended.push_back(std::move(record));
     return rowEnd() - 1;
 }
@@ -498,6 +522,8 @@ void TableSession::rollbackTo(int level)
     }
     if (!found)
         return;
+    // Rows taken back may leave keys behind that name rows no longer there: built anew when needed.
+    m_pendingKeys.clear();
     while (m_undo.size() > target) {
         Undo undo = std::move(m_undo.back());
         m_undo.pop_back();
@@ -518,6 +544,7 @@ void TableSession::rollbackTo(int level)
 
 void TableSession::endWrite()
 {
+    m_pendingKeys.clear();
     m_updated.clear();
     m_appended.clear();
     m_undo.clear();

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3_context;
@@ -148,6 +149,14 @@ private:
     };
     std::vector<Undo> m_undo;
     std::vector<std::pair<int, size_t>> m_marks; // savepoint level -> undo length
+
+    // The pending rows by the key of a field, for the transaction's lookups, built at the first
+    // lookup of the field and followed as rows change: a superset (a row changed twice stays
+    // under its earlier key too, and the engine checks every row again).
+    using PendingKeys = std::unordered_map<std::string, std::vector<std::int64_t>>;
+    std::map<int, PendingKeys> m_pendingKeys;
+    PendingKeys &pendingKeys(int field);
+    void notePending(std::int64_t row, const std::string &image);
 
     // Caches of the file's contents, valid while the file keeps m_cacheStamp.
     std::map<int, EqualityIndex> m_indexes;
