@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <spawn.h>
 #include <string>
@@ -112,50 +113,67 @@ void makeCounters(const ScratchFolder &folder)
     db.execute("INSERT INTO C VALUES (2, 0, 0)");
 }
 
+// The attempt, made with a busy timeout of half a second while another workstation holds the
+// folder, fails as busy, saying so, once the timeout has passed and well before anything hangs.
+void expectBusyAfterHalfASecond(const std::function<void()> &attempt)
+{
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        attempt();
+        ADD_FAILURE() << "went ahead while another workstation held the folder";
+    } catch (const SqlError &e) {
+        EXPECT_TRUE(e.isBusy()) << e.what();
+        EXPECT_NE(std::string(e.what()).find("alta statie de lucru"), std::string::npos) << e.what();
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(450));
+    EXPECT_LT(waited, std::chrono::milliseconds(5000));
+}
+
 bool exitedWell(int status)
 {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Peers running at once, each "JOB COLUMN times" on the folder; every one must end well.
-void runIncrements(const ScratchFolder &folder, const std::vector<std::pair<std::string, std::string>> &jobs,
-                   int times)
-{
-    std::vector<std::unique_ptr<Peer>> peers;
-    for (const auto &[job, column] : jobs)
-        peers.push_back(std::make_unique<Peer>(
-            std::vector<std::string>{peerTool, job, folder.path(), column, std::to_string(times)}));
-    for (auto &peer : peers) {
-        const int status = peer->wait();
-        EXPECT_TRUE(exitedWell(status)) << "status " << status;
-    }
-}
-
+// Read-modify-write increments of one record by peers running at once: through SQL (a lone
+// UPDATE, or a value read in a transaction and written back) and through a table's own writes
+// (the data generator's, a tool's), which take turns with SQL transactions as one more commit.
+// Every increment arrives, in both columns.
 TEST(WorkstationsTest, ReadModifyWriteIncrementsOfSeveralProcessesAreNeverLost)
 {
-    ScratchFolder folder("ws-increments");
-    makeCounters(folder);
-    runIncrements(folder, {{"increment", "N"}, {"increment", "N"}, {"increment", "N"}, {"increment", "M"}},
-                  40);
-    Database db(folder.path());
-    EXPECT_EQ(sqltest::rows(db, "SELECT IDOM, N, M FROM C ORDER BY IDOM"), "1,120,40|2,0,0");
-}
-
-// A table's own writes (the data generator's, a tool's) take turns with SQL transactions as
-// one more commit: increments through both roads all arrive.
-TEST(WorkstationsTest, DirectTableWritesAndSqlWritesNeverLoseEachOther)
-{
-    ScratchFolder folder("ws-direct");
-    makeCounters(folder);
-    runIncrements(folder,
-                  {{"increment", "N"},
-                   {"increment", "N"},
-                   {"direct-increment", "N"},
-                   {"direct-increment", "N"},
-                   {"direct-increment", "M"}},
-                  40);
-    Database db(folder.path());
-    EXPECT_EQ(sqltest::rows(db, "SELECT IDOM, N, M FROM C ORDER BY IDOM"), "1,160,40|2,0,0");
+    struct Case
+    {
+        const char *name;
+        std::vector<std::pair<std::string, std::string>> jobs; // job, column
+        const char *expected;
+    };
+    const std::vector<Case> cases = {
+        {"sql",
+         {{"increment", "N"}, {"increment", "N"}, {"increment", "N"}, {"increment", "M"}},
+         "1,120,40|2,0,0"},
+        {"sql and direct",
+         {{"increment", "N"},
+          {"increment", "N"},
+          {"direct-increment", "N"},
+          {"direct-increment", "N"},
+          {"direct-increment", "M"}},
+         "1,160,40|2,0,0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder("ws-increments");
+        makeCounters(folder);
+        std::vector<std::unique_ptr<Peer>> peers;
+        for (const auto &[job, column] : c.jobs)
+            peers.push_back(
+                std::make_unique<Peer>(std::vector<std::string>{peerTool, job, folder.path(), column, "40"}));
+        for (auto &peer : peers) {
+            const int status = peer->wait();
+            EXPECT_TRUE(exitedWell(status)) << "status " << status;
+        }
+        Database db(folder.path());
+        EXPECT_EQ(sqltest::rows(db, "SELECT IDOM, N, M FROM C ORDER BY IDOM"), c.expected);
+    }
 }
 
 // Another process's append through the table itself reaches an open connection as a commit
@@ -201,8 +219,7 @@ TEST(WorkstationsTest, AStalledPeerMakesAWriteBusyWithinTheTimeout)
             Peer holder({peerTool, c.job, folder.path()});
             ASSERT_EQ(holder.read(), c.says);
             holder.signal(SIGSTOP);
-            const auto start = std::chrono::steady_clock::now();
-            try {
+            expectBusyAfterHalfASecond([&] {
                 if (c.inTransaction) {
                     auto transaction = db.transaction();
                     db.execute("INSERT INTO C VALUES (3, 0, 0)");
@@ -210,14 +227,7 @@ TEST(WorkstationsTest, AStalledPeerMakesAWriteBusyWithinTheTimeout)
                 } else {
                     db.execute("INSERT INTO C VALUES (3, 0, 0)");
                 }
-                ADD_FAILURE() << "wrote while another workstation held the folder";
-            } catch (const SqlError &e) {
-                EXPECT_TRUE(e.isBusy()) << e.what();
-                EXPECT_NE(std::string(e.what()).find("alta statie de lucru"), std::string::npos) << e.what();
-            }
-            const auto waited = std::chrono::steady_clock::now() - start;
-            EXPECT_GE(waited, std::chrono::milliseconds(450));
-            EXPECT_LT(waited, std::chrono::milliseconds(5000));
+            });
         }
         // The holder gone, nothing of the refused write is there and writes go on.
         EXPECT_EQ(sqltest::rows(db, "SELECT COUNT(*) FROM C"), "2");
@@ -263,17 +273,7 @@ TEST(WorkstationsTest, AStalledHolderMakesOthersBusyWithinTheTimeout)
     ASSERT_EQ(holder.read(), 'x');
     holder.signal(SIGSTOP);
 
-    const auto start = std::chrono::steady_clock::now();
-    try {
-        Database db(folder.path(), std::chrono::milliseconds(500));
-        ADD_FAILURE() << "the folder opened while another workstation held it";
-    } catch (const SqlError &e) {
-        EXPECT_TRUE(e.isBusy()) << e.what();
-        EXPECT_NE(std::string(e.what()).find("alta statie de lucru"), std::string::npos) << e.what();
-    }
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, std::chrono::milliseconds(450));
-    EXPECT_LT(waited, std::chrono::milliseconds(5000));
+    expectBusyAfterHalfASecond([&] { Database db(folder.path(), std::chrono::milliseconds(500)); });
 
     std::string out;
     const std::string command = sqltest::shellQuote(QUENTA_BINARY_DIR "/bin/dbfsql") + " --timeout 0.5 " +
