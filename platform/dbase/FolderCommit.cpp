@@ -68,7 +68,9 @@ void FolderCommit::apply(const std::function<void(std::size_t)> &applied)
             DbfJournal::restore(absolute);
             DbfJournal::remove(folder, folderFd);
         } catch (...) {
-            // The journal stays on disk; the next reader of the folder finishes the rollback.
+            // The journal stays on disk; the next reader of the folder finishes the rollback,
+            // this connection's own included.
+            m_lock.recheckJournal();
         }
         for (const Change &change : m_changes) {
             try {

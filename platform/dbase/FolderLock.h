@@ -45,6 +45,9 @@ public:
     // Whether a wait of this lock ran out since the last call: a failure that reached the caller
     // only as text (through the SQL engine) was the folder being busy.
     bool takeBusyFailure();
+    // The next SHARED looks for a journal whatever the counters say (a commit of this connection
+    // failed and could not undo itself: its journal is on disk).
+    void recheckJournal() { m_journalChecked = {}; }
 
     // Called, holding SHARED, when a journal was found that no writer owns, after the other
     // connections have been waited out (the lock is EXCLUSIVE while it runs).
