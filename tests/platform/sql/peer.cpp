@@ -96,7 +96,9 @@ int main(int argc, char **argv)
                     ::pause();
             }
         }
-        platform::Database db(folder);
+        // As patient as the tests' own connections: on a loaded machine a commit or a rollback
+        // of another peer may keep the folder longer than a workstation's usual wait.
+        platform::Database db(folder, std::chrono::seconds(120));
         if (job == "read-hold") {
             platform::Statement scan = db.prepare("SELECT IDOM FROM C");
             scan.step();
