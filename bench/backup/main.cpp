@@ -4,6 +4,7 @@
 // must not exist yet; it is removed at the end.
 #include "backup/service/BackupHost.h"
 #include "backup/service/SaveRestore.h"
+#include "platform/dbase/FolderLock.h"
 #include "platform/system/FolderTree.h"
 
 #include <QCoreApplication>
@@ -56,6 +57,9 @@ qint64 treeBytes(const QString &folder)
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
+        // The folder's lock file is no data: archives leave it out and every folder has its own.
+        if (it.fileName() == QLatin1String(platform::FolderLock::fileName))
+            continue;
         total += it.fileInfo().size();
     }
     return total;

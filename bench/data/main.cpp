@@ -1,8 +1,8 @@
 // quenta-bench-data FOLDER [--lookups N] [--receipts N]: times the data layer
 // on a data folder made by quenta-datagen and compares a full read of the
 // invoices with python3-dbfread reading the same file.
+#include "platform/dbase/FolderLock.h"
 #include "platform/sql/Database.h"
-#include "platform/sql/FolderLock.h"
 #include "platform/system/FolderTree.h"
 
 #include <QTemporaryDir>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/dbase/DbfTable.h"
+#include "platform/dbase/FolderLock.h"
 
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@ private:
     static constexpr std::uint32_t chunkRecords = 8192;
 
     std::unique_ptr<platform::DbfTable> m_table;
+    std::unique_ptr<platform::FolderLock> m_lock;
     std::string m_buffer;
     std::uint32_t m_written = 0;
     std::uint32_t m_pending = 0;

@@ -220,15 +220,9 @@ void dbfClearProductionIndex(const std::string &path)
             return;
         if (file->size() <= 28)
             throw DbfError("Tabela " + target.filename().string() + " nu are un antet dBASE");
+        // One byte that no commit writes (a commit's header edit ends at byte 19).
         const char zero = 0;
-        file->lockWrite();
-        try {
-            file->writeAt(28, &zero, 1);
-        } catch (...) {
-            file->unlockWrite();
-            throw;
-        }
-        file->unlockWrite();
+        file->writeAt(28, &zero, 1);
     }
     const std::string stem = upper(target.stem().string()) + ".MDX";
     const std::filesystem::path folder =

@@ -1,8 +1,10 @@
-// Reading a table through a shared map of its file, and writing records under the file lock.
+// Reading a table through a shared map of its file, and its own writes as commits of the folder.
 #include "platform/dbase/DbfTable.h"
 
+#include "platform/dbase/DbfJournal.h"
 #include "platform/dbase/DbfTableImpl.h"
 #include "platform/dbase/FieldCodec.h"
+#include "platform/dbase/FolderCommit.h"
 
 #include <algorithm>
 #include <cctype>
@@ -41,19 +43,6 @@ std::string headerStamp(std::uint32_t count)
     putLittleEndian32(bytes.data() + 3, count);
     return bytes;
 }
-
-// Holds the write lock of a table for one operation.
-class WriteGuard
-{
-public:
-    explicit WriteGuard(SharedFile &file) : m_file(file) { m_file.lockWrite(); }
-    ~WriteGuard() { m_file.unlockWrite(); }
-    WriteGuard(const WriteGuard &) = delete;
-    WriteGuard &operator=(const WriteGuard &) = delete;
-
-private:
-    SharedFile &m_file;
-};
 
 } // namespace
 
@@ -111,36 +100,35 @@ void DbfTable::Impl::requireWritable() const
         throw DbfError("Tabela " + name + " nu poate fi scrisa (fisier sau dosar doar pentru citire)");
 }
 
-std::uint32_t DbfTable::Impl::countOnDisk(std::uint64_t *fileSize) const
+FolderLock &DbfTable::Impl::folderLock()
 {
-    char fixed[12];
-    if (file->readAt(0, fixed, sizeof fixed) != sizeof fixed)
-        throw DbfError("Tabela " + name + ": antetul a disparut din fisier");
-    if (readLittleEndian16(fixed + 8) != header.headerLength ||
-        readLittleEndian16(fixed + 10) != header.recordLength)
-        throw DbfError("Tabela " + name + " a fost restructurata de alt program; deschideti-o din nou");
-    const std::uint64_t size = file->size();
-    if (fileSize)
-        *fileSize = size;
-    if (size < header.headerLength)
-        return 0;
-    const std::uint64_t fitting = (size - header.headerLength) / header.recordLength;
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(readLittleEndian32(fixed + 4), fitting));
+    if (!lock) {
+        const std::filesystem::path file(path);
+        const std::string folder = file.has_parent_path() ? file.parent_path().string() : std::string(".");
+        lock = std::make_unique<FolderLock>(folder, -1);
+        FolderLock *raw = lock.get();
+        lock->setHotJournalHandler([raw] { DbfJournal::recover(raw->folder(), raw->folderFd()); });
+    }
+    return *lock;
 }
 
-std::uint32_t DbfTable::Impl::nextCounterOnDisk() const
+template <typename Plan> void DbfTable::Impl::commit(DbfTable &table, Plan &&plan)
 {
-    char bytes[4];
-    if (file->readAt(kChangeCounterOffset, bytes, sizeof bytes) != sizeof bytes)
-        throw DbfError("Tabela " + name + ": antetul a disparut din fisier");
-    return nextChangeCounter(readLittleEndian32(bytes));
-}
-
-void DbfTable::Impl::bumpCounter()
-{
-    char bytes[4];
-    putLittleEndian32(bytes, nextCounterOnDisk());
-    file->writeAt(kChangeCounterOffset, bytes, sizeof bytes);
+    requireWritable();
+    FolderLock &folder = folderLock();
+    folder.beginWrite();
+    struct Hold
+    {
+        FolderLock &lock;
+        ~Hold() { lock.endWrite(); }
+    } hold{folder};
+    // Held for writing, the file changes under no one else's hand: read it as it is now.
+    refresh();
+    std::vector<FileEdit> edits;
+    const std::uint64_t newSize = plan(edits);
+    FolderCommit change(folder, FolderCommit::Durability::Unsynced);
+    change.add(table, std::move(edits), newSize);
+    change.apply();
 }
 
 const char *DbfTable::Impl::record(std::uint32_t index) const
@@ -363,83 +351,60 @@ std::string DbfTable::encodeRecord(const std::vector<DbfValue> &values) const
 
 std::uint32_t DbfTable::append(const std::vector<DbfValue> &values)
 {
-    d->requireWritable();
-    std::string record = encodeRecord(values);
+    const std::string record = encodeRecord(values);
     std::uint32_t index = 0;
-    {
-        WriteGuard guard(*d->file);
-        std::uint64_t size = 0;
-        index = d->countOnDisk(&size);
-        const std::uint64_t at = d->header.headerLength + std::uint64_t(index) * d->header.recordLength;
-        record += kEndOfFile;
-        // The record goes in before the count that makes it visible: a crash in between
-        // leaves a record past the count, which the next append overwrites.
-        d->file->writeAt(at, record.data(), record.size());
-        if (size > at + record.size())
-            d->file->truncate(at + record.size());
-        const std::string stamp = headerStamp(index + 1);
-        d->file->writeAt(1, stamp.data(), stamp.size());
-        d->bumpCounter();
-    }
-    d->refresh();
+    d->commit(*this, [&](std::vector<FileEdit> &edits) {
+        index = d->count;
+        if (index == 0xFFFFFFFFu)
+            throw DbfError("Tabela " + d->name + " nu mai poate primi inregistrari");
+        edits = {recordEdit(index, record), endOfFileEdit(index + 1), headerEdit(index + 1)};
+        return d->header.headerLength + std::uint64_t(index + 1) * d->header.recordLength + 1;
+    });
     return index;
 }
 
 void DbfTable::update(std::uint32_t index, const std::vector<DbfValue> &values)
 {
-    d->requireWritable();
-    const auto &fields = d->header.fields;
     std::string record = encodeRecord(values);
-    WriteGuard guard(*d->file);
-    const std::uint32_t count = d->countOnDisk();
-    if (index >= count)
-        throw DbfError("Tabela " + d->name + ": inregistrarea " + std::to_string(index) + " nu exista");
-    const std::uint64_t at = d->header.headerLength + std::uint64_t(index) * d->header.recordLength;
-    if (std::any_of(fields.begin(), fields.end(),
-                    [](const DbfField &f) { return !isWritableFieldType(f.type); })) {
-        std::string old(d->header.recordLength, ' ');
-        d->file->readAt(at, old.data(), old.size());
-        for (const DbfField &f : fields) {
+    d->commit(*this, [&](std::vector<FileEdit> &edits) {
+        const char *old = d->record(index);
+        record[0] = old[0];
+        for (const DbfField &f : d->header.fields) {
             if (!isWritableFieldType(f.type))
-                std::memcpy(record.data() + f.offset, old.data() + f.offset,
-                            static_cast<std::size_t>(f.length));
+                std::memcpy(record.data() + f.offset, old + f.offset, static_cast<std::size_t>(f.length));
         }
-    }
-    d->file->writeAt(at + 1, record.data() + 1, record.size() - 1);
-    const std::string today = dbfTodayBytes();
-    d->file->writeAt(1, today.data(), today.size());
-    d->bumpCounter();
+        edits = {recordEdit(index, record), headerEdit(d->count)};
+        return d->available;
+    });
 }
 
 void DbfTable::setDeleted(std::uint32_t index, bool deleted)
 {
-    d->requireWritable();
-    WriteGuard guard(*d->file);
-    if (index >= d->countOnDisk())
-        throw DbfError("Tabela " + d->name + ": inregistrarea " + std::to_string(index) + " nu exista");
-    const char flag = deleted ? kDeleted : ' ';
-    d->file->writeAt(d->header.headerLength + std::uint64_t(index) * d->header.recordLength, &flag, 1);
-    const std::string today = dbfTodayBytes();
-    d->file->writeAt(1, today.data(), today.size());
-    d->bumpCounter();
+    d->commit(*this, [&](std::vector<FileEdit> &edits) {
+        std::string record(d->record(index), d->header.recordLength);
+        record[0] = deleted ? kDeleted : ' ';
+        edits = {recordEdit(index, record), headerEdit(d->count)};
+        return d->available;
+    });
 }
 
 DbfTable::WriteLock::~WriteLock()
 {
-    if (m_file)
-        m_file->unlockWrite();
+    if (m_lock)
+        m_lock->endWrite();
 }
 
-DbfTable::WriteLock::WriteLock(WriteLock &&other) noexcept : m_file(other.m_file)
+DbfTable::WriteLock::WriteLock(WriteLock &&other) noexcept : m_lock(other.m_lock)
 {
-    other.m_file = nullptr;
+    other.m_lock = nullptr;
 }
 
 DbfTable::WriteLock DbfTable::lockForWrite()
 {
     d->requireWritable();
-    d->file->lockWrite();
-    return WriteLock(&*d->file);
+    FolderLock &lock = d->folderLock();
+    lock.beginWrite();
+    return WriteLock(&lock);
 }
 
 FileEdit DbfTable::headerEdit(std::uint32_t newRecordCount) const
@@ -469,17 +434,15 @@ FileEdit DbfTable::endOfFileEdit(std::uint32_t recordCountAfter) const
                     std::string(1, kEndOfFile)};
 }
 
-void DbfTable::applyEdits(const std::vector<FileEdit> &edits, std::uint64_t newFileSize)
+void DbfTable::applyEdits(const std::vector<FileEdit> &edits, std::uint64_t newFileSize, bool durable)
 {
     d->requireWritable();
-    {
-        WriteGuard guard(*d->file);
-        for (const FileEdit &edit : edits)
-            d->file->writeAt(edit.offset, edit.bytes.data(), edit.bytes.size());
-        if (d->file->size() != newFileSize)
-            d->file->truncate(newFileSize);
+    for (const FileEdit &edit : edits)
+        d->file->writeAt(edit.offset, edit.bytes.data(), edit.bytes.size());
+    if (d->file->size() != newFileSize)
+        d->file->truncate(newFileSize);
+    if (durable)
         d->file->sync();
-    }
     d->refresh();
 }
 

@@ -1,9 +1,10 @@
 // One dBASE table file (.dbf): header, field descriptors and fixed-width records.
 //
 // The table reads through a shared memory map refreshed only when the file
-// changed; writes go straight to the file under an OS lock. The SQL layer
-// builds its transactions from headerEdit()/recordEdit()/endOfFileEdit() and
-// applyEdits() so that a journal can hold the old bytes of every range it overwrites.
+// changed. Every write is a FolderCommit under the data folder's lock, built from
+// headerEdit()/recordEdit()/endOfFileEdit(), so that a journal holds the old bytes
+// of every range it overwrites: the SQL layer's transactions and the table's own
+// append/update/setDeleted alike.
 #pragma once
 
 #include "platform/dbase/DbfTypes.h"
@@ -15,6 +16,7 @@
 
 namespace platform {
 
+class FolderLock;
 class SharedFile;
 
 class DbfTable
@@ -86,19 +88,20 @@ public:
     // Throws DbfError for text that the table's code page cannot hold or a number that does not fit.
     std::string encodeRecord(const std::vector<DbfValue> &values) const;
 
-    // Direct writes, each under the file lock; append returns the new record's index. An
-    // append counts the records under the lock, so appends of several processes all arrive.
-    // update keeps the record's deletion flag and the bytes of fields of types it cannot write.
-    // These do not force the data to disk; applyEdits does. Each one also counts a change.
+    // A table's own writes, for the data generator, tests and tools. Each one is a commit of its
+    // own through FolderCommit, exactly as an SQL transaction's: it holds the data folder (the
+    // table file's folder) for writing, journals what it overwrites, moves the table's and the
+    // folder's change counters, and waits for other workstations no longer than the busy timeout
+    // (DbfBusyError). The data is not forced to disk. append returns the new record's index: it
+    // counts the records under the lock, so appends of several processes all arrive. update keeps
+    // the record's deletion flag and the bytes of fields of types it cannot write.
     std::uint32_t append(const std::vector<DbfValue> &values);
     void update(std::uint32_t index, const std::vector<DbfValue> &values);
     void setDeleted(std::uint32_t index, bool deleted);
 
-    // Holds the table's write lock (against other processes and other threads) while it lives,
-    // so that a caller can read the current state, plan edits and apply them with no other
-    // writer in between. The writes above and applyEdits take it again without waiting.
-    // Several tables are best locked in one fixed order (e.g. by path). A lock is released in
-    // the thread that took it and must not outlive its table.
+    // Holds the data folder for writing (as an SQL transaction does) while it lives, so that a
+    // caller can read the current records, decide and write with no other writer in between. The
+    // writes above take it again without waiting. It must not outlive its table.
     class WriteLock
     {
     public:
@@ -110,27 +113,31 @@ public:
 
     private:
         friend class DbfTable;
-        explicit WriteLock(SharedFile *file) : m_file(file) {}
-        SharedFile *m_file;
+        explicit WriteLock(FolderLock *lock) : m_lock(lock) {}
+        FolderLock *m_lock;
     };
-    // Throws DbfError for a read-only table. Call refresh() after taking it to see the
-    // records other processes appended.
+    // Throws DbfError for a read-only table, DbfBusyError when another workstation keeps the
+    // folder past the busy timeout. Call refresh() after taking it to see the records other
+    // processes appended.
     [[nodiscard]] WriteLock lockForWrite();
 
-    // Byte-level edits for the journal: the header with a new record count and the next
-    // change counter (read from the file: build it under the write lock and apply it last, after
-    // the records), and a record image at an index (index == recordCount() appends).
+    // Byte-level edits for a commit (FolderCommit): the header with a new record count and the
+    // next change counter (read from the file: build it while the folder is held for writing),
+    // a record image at an index (index == recordCount() appends), the end-of-file mark after
+    // the last record.
     FileEdit headerEdit(std::uint32_t newRecordCount) const;
     FileEdit recordEdit(std::uint32_t index, const std::string &record) const;
     FileEdit endOfFileEdit(std::uint32_t recordCountAfter) const;
-    // Under the write lock: writes every edit, sets the file length to newFileSize, forces the
-    // data to disk, and refreshes.
-    void applyEdits(const std::vector<FileEdit> &edits, std::uint64_t newFileSize);
     // Bytes of the file as they are on disk now (fewer at its end), for the journal's old images.
     std::string readFileBytes(std::uint64_t offset, std::size_t length) const;
 
 private:
     friend struct DbfRewrite;
+    friend class FolderCommit;
+    // Writes every edit, sets the file length to newFileSize, forces the data to disk when
+    // asked, and refreshes. Only a FolderCommit writes, under the folder's EXCLUSIVE lock.
+    void applyEdits(const std::vector<FileEdit> &edits, std::uint64_t newFileSize, bool durable);
+
     DbfTable();
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -4,9 +4,11 @@
 #include "platform/dbase/CodePage.h"
 #include "platform/dbase/DbfHeader.h"
 #include "platform/dbase/DbfTable.h"
+#include "platform/dbase/FolderLock.h"
 #include "platform/dbase/SharedFile.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -30,17 +32,17 @@ struct DbfTable::Impl
     std::uint32_t count = 0;
     std::uint32_t promised = 0;      // the header's record count as of the last refresh
     std::uint32_t changeCounter = 0; // header bytes 16-19 as of the last refresh
+    std::unique_ptr<FolderLock> lock;
 
     ~Impl();
     void mapFile(std::uint64_t size);
     void refresh();
     void requireWritable() const;
-    // Under the write lock: the records in the file now, read from the file, not the map.
-    std::uint32_t countOnDisk(std::uint64_t *fileSize = nullptr) const;
-    // Under the write lock: the change counter the next write stores, read from the file.
-    std::uint32_t nextCounterOnDisk() const;
-    // Under the write lock, after the write's other bytes: stores the next change counter.
-    void bumpCounter();
+    // The data folder's lock for the table's own writes, made at the first.
+    FolderLock &folderLock();
+    // One write of the table's own: holds the folder for writing, refreshes, asks plan for the
+    // edits (it fills them and returns the file's new length) and commits them.
+    template <typename Plan> void commit(DbfTable &table, Plan &&plan);
     const char *record(std::uint32_t index) const;
 };
 

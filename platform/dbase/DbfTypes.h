@@ -16,6 +16,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The data folder stayed in use by another workstation past the busy timeout: trying again a
+// little later may succeed.
+class DbfBusyError : public DbfError
+{
+public:
+    using DbfError::DbfError;
+};
+
 // One column of a table. Names are upper-case ASCII as stored in the header.
 struct DbfField
 {

@@ -1,4 +1,4 @@
-// fcntl record locks; F_SETLKW and F_SETLK are restarted when a signal interrupts them.
+// fcntl record locks, never waited for here; F_SETLK is restarted when a signal interrupts it.
 #include "platform/dbase/FileLock.h"
 
 #include <cerrno>
@@ -8,7 +8,7 @@ namespace platform {
 
 namespace {
 
-bool setLock(NativeFile file, short type, std::uint64_t offset, std::uint64_t length, bool wait)
+bool setLock(NativeFile file, short type, std::uint64_t offset, std::uint64_t length)
 {
     struct flock request
     {
@@ -17,7 +17,7 @@ bool setLock(NativeFile file, short type, std::uint64_t offset, std::uint64_t le
     request.l_whence = SEEK_SET;
     request.l_start = static_cast<off_t>(offset);
     request.l_len = static_cast<off_t>(length);
-    while (fcntl(file, wait ? F_SETLKW : F_SETLK, &request) == -1) {
+    while (fcntl(file, F_SETLK, &request) == -1) {
         if (errno != EINTR)
             return false;
     }
@@ -26,19 +26,14 @@ bool setLock(NativeFile file, short type, std::uint64_t offset, std::uint64_t le
 
 } // namespace
 
-bool FileLock::lock(NativeFile file, Kind kind, std::uint64_t offset, std::uint64_t length)
-{
-    return setLock(file, kind == Kind::Read ? F_RDLCK : F_WRLCK, offset, length, true);
-}
-
 bool FileLock::tryLock(NativeFile file, Kind kind, std::uint64_t offset, std::uint64_t length)
 {
-    return setLock(file, kind == Kind::Read ? F_RDLCK : F_WRLCK, offset, length, false);
+    return setLock(file, kind == Kind::Read ? F_RDLCK : F_WRLCK, offset, length);
 }
 
 void FileLock::unlock(NativeFile file, std::uint64_t offset, std::uint64_t length)
 {
-    setLock(file, F_UNLCK, offset, length, false);
+    setLock(file, F_UNLCK, offset, length);
 }
 
 } // namespace platform

@@ -1,6 +1,6 @@
 // Table files opened once per process. The "open" mark is a read lock on one byte far past
 // any real end of file; an exclusive open takes a write lock on that byte, which fails while
-// any other process holds the mark. Writers lock the data range before it.
+// any other process holds the mark.
 #include "platform/dbase/SharedFile.h"
 
 #include "platform/dbase/DbfTypes.h"
@@ -24,8 +24,6 @@ namespace {
 
 // The byte whose lock says "this table is open"; dBASE files never grow this far.
 constexpr std::uint64_t kOpenMarkOffset = 0x7FFFFFFF0ULL;
-// Writers lock everything before the mark, so that they never meet the readers' mark locks.
-constexpr std::uint64_t kWriteRangeLength = kOpenMarkOffset;
 // How long an open waits for another process's exclusive use (a pack) to end.
 constexpr auto kExclusiveWait = std::chrono::seconds(5);
 constexpr auto kRetryPause = std::chrono::milliseconds(20);
@@ -369,25 +367,6 @@ std::uint64_t SharedFile::faultCount()
 std::size_t SharedFile::pageSize()
 {
     return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-}
-
-void SharedFile::lockWrite()
-{
-    m_writeMutex.lock();
-    if (m_writeDepth == 0 && !FileLock::lock(m_fd, FileLock::Kind::Write, 0, kWriteRangeLength)) {
-        const int error = errno;
-        m_writeMutex.unlock();
-        errno = error;
-        fail("blocarea pentru scriere a esuat");
-    }
-    ++m_writeDepth;
-}
-
-void SharedFile::unlockWrite()
-{
-    if (--m_writeDepth == 0)
-        FileLock::unlock(m_fd, 0, kWriteRangeLength);
-    m_writeMutex.unlock();
 }
 
 } // namespace platform

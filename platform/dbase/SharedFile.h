@@ -1,5 +1,6 @@
 // The one open descriptor of a table file in this process, shared by every DbfTable that
-// opens the file, with the locks that tell other processes the table is open or being written.
+// opens the file, with the lock that tells other processes the table is open. Writers keep
+// apart through the data folder's lock (FolderLock), not through the file's.
 #pragma once
 
 #include "platform/dbase/FileLock.h"
@@ -73,11 +74,6 @@ public:
     static std::uint64_t faultCount();
     static std::size_t pageSize();
 
-    // The write lock: excludes other threads of this process and, through the OS, every other
-    // process writing the file. Recursive within one thread.
-    void lockWrite();
-    void unlockWrite();
-
     SharedFile(const SharedFile &) = delete;
     SharedFile &operator=(const SharedFile &) = delete;
     ~SharedFile();
@@ -96,8 +92,6 @@ private:
     std::uint64_t m_device = 0;
     std::uint64_t m_inode = 0;
     std::vector<NativeFile> m_spare; // descriptors that must stay open until this one closes
-    std::recursive_mutex m_writeMutex;
-    int m_writeDepth = 0;
 };
 
 } // namespace platform

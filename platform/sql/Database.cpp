@@ -1,9 +1,9 @@
 // The connection: an in-memory SQLite database whose tables are the folder's .dbf files.
 #include "platform/sql/Database.h"
 
+#include "platform/dbase/DbfJournal.h"
 #include "platform/dbase/DbfTable.h"
-#include "platform/sql/DbfJournal.h"
-#include "platform/sql/FolderLock.h"
+#include "platform/dbase/FolderLock.h"
 #include "platform/sql/RomanianCollation.h"
 #include "platform/sql/TableRegistry.h"
 
@@ -103,11 +103,26 @@ struct LockHold
     bool write;
     LockHold(FolderLock &l, bool forWriting) : lock(l), write(forWriting)
     {
-        write ? lock.beginWrite() : lock.beginRead();
+        try {
+            write ? lock.beginWrite() : lock.beginRead();
+        } catch (const DbfError &e) {
+            throw SqlError::of(e);
+        }
     }
     ~LockHold() { write ? lock.endWrite() : lock.endRead(); }
     LockHold(const LockHold &) = delete;
     LockHold &operator=(const LockHold &) = delete;
+};
+
+// EXCLUSIVE for a change of files, with the lock's failures as the SQL layer's.
+struct ExclusiveHold
+{
+    FolderLock::ExclusiveScope scope;
+    explicit ExclusiveHold(FolderLock &lock)
+    try : scope(lock, true) {
+    } catch (const DbfError &e) {
+        throw SqlError::of(e);
+    }
 };
 
 struct Database::Impl
@@ -182,6 +197,24 @@ struct Database::Impl
         }
     }
 
+    // A table that could not be read when the connection looked (cut short for a moment by a
+    // program outside ours, or still being copied in) is tried again whenever a statement
+    // names it. True once it is exposed.
+    bool retryBroken(const std::string &key)
+    {
+        const std::string path = DbfTable::findTableFile(folder, key);
+        if (path.empty())
+            return false;
+        LockHold reading(*lock, false);
+        try {
+            expose(path, fs::path(path).stem().string());
+            return true;
+        } catch (const std::exception &e) {
+            broken[key] = e.what();
+            return false;
+        }
+    }
+
     // Takes the table out of the connection so that its file can be rewritten.
     std::string withdraw(const std::string &name, const char *operation)
     {
@@ -238,7 +271,7 @@ Database::Database(const std::string &dataFolder, std::chrono::milliseconds busy
         throw SqlError(d->db ? sqlite3_errmsg(d->db) : "SQLite nu poate fi pornit", {});
     exec(d->db, "PRAGMA temp_store = MEMORY");
     registerRomanianCollation(d->db);
-    d->registry = std::make_unique<TableRegistry>(d->folder, d->folderFd, *d->lock);
+    d->registry = std::make_unique<TableRegistry>(d->folder, *d->lock);
     d->registry->registerModule(d->db);
 
     // Taking SHARED rolls back a commit that a crash left half done.
@@ -329,9 +362,11 @@ Statement Database::prepare(const std::string &sql)
             std::string name = lower(message.substr(prefix.size()));
             if (name.compare(0, 5, "main.") == 0)
                 name = name.substr(5);
-            auto it = d->broken.find(name);
-            if (it != d->broken.end())
-                throw SqlError(it->second, sql);
+            if (d->broken.count(name) != 0) {
+                if (d->retryBroken(name))
+                    return Statement(d->db, sql, d->lock);
+                throw SqlError(d->broken.at(name), sql);
+            }
         }
         throw;
     }
@@ -383,7 +418,7 @@ void Database::createTable(const std::string &name, const std::vector<DbfField> 
     LockHold scope(*d->lock, true);
     if (d->find(name) || !DbfTable::findTableFile(d->folder, name).empty())
         throw SqlError("Tabela " + name + " exista deja", {});
-    FolderLock::ExclusiveScope exclusive(*d->lock, true);
+    ExclusiveHold exclusive(*d->lock);
     const std::string path = d->folder + "/" + name + ".dbf";
     try {
         DbfTable::create(path, fields);
@@ -396,7 +431,7 @@ void Database::createTable(const std::string &name, const std::vector<DbfField> 
 void Database::addColumns(const std::string &name, const std::vector<DbfField> &fields)
 {
     d->rewrite(name, "de adaugare a coloanelor", [&](const std::string &path) {
-        FolderLock::ExclusiveScope exclusive(*d->lock, true);
+        ExclusiveHold exclusive(*d->lock);
         dbfAddColumns(path, fields);
     });
 }
@@ -404,7 +439,7 @@ void Database::addColumns(const std::string &name, const std::vector<DbfField> &
 void Database::dropColumns(const std::string &name, const std::vector<std::string> &names)
 {
     d->rewrite(name, "de stergere a coloanelor", [&](const std::string &path) {
-        FolderLock::ExclusiveScope exclusive(*d->lock, true);
+        ExclusiveHold exclusive(*d->lock);
         dbfDropColumns(path, names);
     });
 }
@@ -412,7 +447,7 @@ void Database::dropColumns(const std::string &name, const std::vector<std::strin
 void Database::pack(const std::string &name)
 {
     d->rewrite(name, "de compactare", [&](const std::string &path) {
-        FolderLock::ExclusiveScope exclusive(*d->lock, true);
+        ExclusiveHold exclusive(*d->lock);
         dbfPack(path);
     });
 }
@@ -421,7 +456,7 @@ void Database::dropTable(const std::string &name)
 {
     LockHold scope(*d->lock, true);
     const std::string path = d->withdraw(name, "de stergere a tabelei");
-    FolderLock::ExclusiveScope exclusive(*d->lock, true);
+    ExclusiveHold exclusive(*d->lock);
     std::error_code ec;
     if (!fs::remove(path, ec) || ec)
         throw SqlError("Fisierul " + fileName(path) + " nu poate fi sters: " + ec.message(), {});

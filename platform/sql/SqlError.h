@@ -1,6 +1,8 @@
 // The failure of an SQL statement: the engine's message followed by the statement text.
 #pragma once
 
+#include "platform/dbase/DbfTypes.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -26,6 +28,13 @@ public:
     Kind kind() const { return m_kind; }
     // Waiting longer, or trying again later, may succeed.
     bool isBusy() const { return m_kind == Kind::Busy; }
+
+    // A failure of the table layer below, as the SQL layer reports it (a busy folder stays busy).
+    static SqlError of(const DbfError &error, const std::string &statement = {})
+    {
+        return SqlError(error.what(), statement,
+                        dynamic_cast<const DbfBusyError *>(&error) ? Kind::Busy : Kind::Failure);
+    }
 
 private:
     std::string m_message;

@@ -1,7 +1,7 @@
 // Prepared statements over the SQLite C API, with errors that name the statement.
 #include "platform/sql/Statement.h"
 
-#include "platform/sql/FolderLock.h"
+#include "platform/dbase/FolderLock.h"
 #include "platform/sql/SqlError.h"
 
 #include <sqlite3.h>
@@ -111,12 +111,16 @@ void Statement::hold()
         return;
     // A write outside a transaction is a transaction of its own: it takes RESERVED before it
     // reads, so that what it computes from the records is still true when it commits.
-    if (!sqlite3_stmt_readonly(m_stmt) && sqlite3_get_autocommit(m_db)) {
-        m_lock->beginWrite();
-        m_hold = Hold::Write;
-    } else {
-        m_lock->beginRead();
-        m_hold = Hold::Read;
+    try {
+        if (!sqlite3_stmt_readonly(m_stmt) && sqlite3_get_autocommit(m_db)) {
+            m_lock->beginWrite();
+            m_hold = Hold::Write;
+        } else {
+            m_lock->beginRead();
+            m_hold = Hold::Read;
+        }
+    } catch (const DbfError &e) {
+        throw SqlError::of(e, m_sql);
     }
 }
 
@@ -158,6 +162,8 @@ bool Statement::step()
     if (m_suspended && !resume())
         throw SqlError("Datele s-au schimbat intre doua citiri ale interogarii; rulati-o din nou", m_sql);
     hold();
+    if (m_lock)
+        m_lock->takeBusyFailure();
     int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -169,7 +175,9 @@ bool Statement::step()
     std::string message = sqlite3_errmsg(m_db);
     sqlite3_reset(m_stmt);
     release();
-    throw SqlError(message, m_sql);
+    // A commit that waited out the busy timeout reaches us through the engine, as text.
+    const bool busy = m_lock && m_lock->takeBusyFailure();
+    throw SqlError(message, m_sql, busy ? SqlError::Kind::Busy : SqlError::Kind::Failure);
 }
 
 int Statement::execute()

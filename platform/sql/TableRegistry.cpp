@@ -6,9 +6,9 @@
 // xCommit or xRollback on each. Callbacks never let an exception cross into SQLite.
 #include "platform/sql/TableRegistry.h"
 
+#include "platform/dbase/FolderCommit.h"
+#include "platform/dbase/FolderLock.h"
 #include "platform/dbase/SharedFile.h"
-#include "platform/sql/DbfJournal.h"
-#include "platform/sql/FolderLock.h"
 #include "platform/sql/RomanianCollation.h"
 #include "platform/sql/SqlError.h"
 #include "platform/sql/SqlValues.h"
@@ -477,10 +477,7 @@ const sqlite3_module dbfModule = makeModule();
 
 } // namespace
 
-TableRegistry::TableRegistry(const std::string &folder, int folderFd, FolderLock &lock)
-    : m_folder(folder), m_folderFd(folderFd), m_lock(lock)
-{
-}
+TableRegistry::TableRegistry(const std::string &folder, FolderLock &lock) : m_folder(folder), m_lock(lock) {}
 
 std::shared_ptr<TableSession> TableRegistry::find(const std::string &path) const
 {
@@ -551,37 +548,22 @@ void TableRegistry::commit()
         }
     } release{m_lock, ownHold};
     // Readers finish first and no new one starts until the tables are whole again.
-    FolderLock::ExclusiveScope exclusive(m_lock, false);
-    // The tables' own locks too, in path order, against writers that bypass SQL.
-    std::vector<DbfTable::WriteLock> tableLocks;
-    for (TableSession *session : tables)
-        tableLocks.push_back(session->lockForWrite());
+    FolderCommit commit(m_lock);
+    std::vector<TableSession *> written;
     std::vector<TableSession::Plan> plans;
-    std::vector<JournalTable> journal;
     for (TableSession *session : tables) {
-        plans.push_back(session->plan());
-        JournalTable entry = plans.back().journal;
-        // Tables of the data folder are journaled by name, so a moved folder still recovers.
-        const std::string prefix = m_folder + "/";
-        if (entry.path.compare(0, prefix.size(), prefix) == 0)
-            entry.path = entry.path.substr(prefix.size());
-        journal.push_back(std::move(entry));
+        TableSession::Plan plan = session->plan();
+        if (plan.edits.empty())
+            continue;
+        commit.add(session->table(), plan.edits, plan.newSize);
+        written.push_back(session);
+        plans.push_back(std::move(plan));
     }
-    DbfJournal::write(m_folder, m_folderFd, journal);
     try {
-        for (size_t i = 0; i < tables.size(); ++i)
-            tables[i]->apply(plans[i]);
-        DbfJournal::remove(m_folder, m_folderFd);
+        commit.apply([&](std::size_t i) { written[i]->applied(plans[i]); });
     } catch (...) {
-        std::vector<JournalTable> absolute;
-        for (const TableSession::Plan &plan : plans)
-            absolute.push_back(plan.journal);
-        try {
-            DbfJournal::restore(absolute);
-            DbfJournal::remove(m_folder, m_folderFd);
-        } catch (...) {
-            // The journal stays on disk; the next open of the folder finishes the rollback.
-        }
+        for (TableSession *session : written)
+            session->dropCaches();
         throw;
     }
 }

@@ -1,7 +1,7 @@
 // The tables of one connection and the commit that carries their pending changes to disk.
 #pragma once
 
-#include "platform/sql/FolderLock.h"
+#include "platform/dbase/FolderLock.h"
 #include "platform/sql/TableSession.h"
 
 #include <map>
@@ -16,7 +16,7 @@ namespace platform {
 class TableRegistry
 {
 public:
-    TableRegistry(const std::string &folder, int folderFd, FolderLock &lock);
+    TableRegistry(const std::string &folder, FolderLock &lock);
 
     // Registers our virtual-table module "quenta_dbf" on the connection.
     void registerModule(sqlite3 *db);
@@ -37,7 +37,6 @@ private:
     void commit();
 
     std::string m_folder;
-    int m_folderFd;
     FolderLock &m_lock;
     std::map<std::string, std::weak_ptr<TableSession>> m_sessions;
     std::set<TableSession *> m_writers;

@@ -377,14 +377,36 @@ std::optional<std::vector<std::int64_t>> TableSession::candidates(int field, sql
         rows.push_back(record);
     }
     if (hasChanges()) {
-        for (const auto &entry : m_updated)
-            rows.push_back(entry.first);
-        for (size_t i = 0; i < m_appended.size(); ++i)
-            rows.push_back(m_fileRows + static_cast<std::int64_t>(i));
-        std::sort(rows.begin(), rows.end());
-        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        // Only the pending rows that may hold the key now: taking them all would make each lookup
+        // of a long transaction slower than the one before.
+        const PendingKeys &pending = pendingKeys(field);
+        if (auto it = pending.find(indexKey); it != pending.end()) {
+            rows.insert(rows.end(), it->second.begin(), it->second.end());
+            std::sort(rows.begin(), rows.end());
+            rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        }
     }
     return rows;
+}
+
+TableSession::PendingKeys &TableSession::pendingKeys(int field)
+{
+    auto it = m_pendingKeys.find(field);
+    if (it != m_pendingKeys.end())
+        return it->second;
+    PendingKeys &keys = m_pendingKeys[field];
+    for (const auto &[record, bytes] : m_updated)
+        keys[EqualityIndex::keyOf(decode(bytes, field))].push_back(record);
+    for (size_t i = 0; i < m_appended.size(); ++i)
+        keys[EqualityIndex::keyOf(decode(m_appended[i], field))].push_back(m_fileRows +
+                                                                           static_cast<std::int64_t>(i));
+    return keys;
+}
+
+void TableSession::notePending(std::int64_t row, const std::string &image)
+{
+    for (auto &[field, keys] : m_pendingKeys)
+        keys[EqualityIndex::keyOf(decode(image, field))].push_back(row);
 }
 
 std::vector<std::int64_t> TableSession::orderedRows(int field, bool descending)
@@ -426,6 +448,7 @@ void TableSession::beginWrite()
 
 void TableSession::setImage(std::int64_t row, std::string newImage)
 {
+    notePending(row, newImage);
     if (row < m_fileRows) {
         auto key = static_cast<std::uint32_t>(row);
         auto it = m_updated.find(key);
@@ -448,6 +471,7 @@ std::int64_t TableSession::insert(const std::vector<DbfValue> &values)
     std::string record = m_table->encodeRecord(values);
     if (!m_marks.empty())
         m_undo.push_back({Undo::Kind::Append, 0, false, {}});
+    notePending(rowEnd(), record);
     m_appended.push_back(std::move(record));
     return rowEnd() - 1;
 }
@@ -498,6 +522,8 @@ void TableSession::rollbackTo(int level)
     }
     if (!found)
         return;
+    // Rows taken back may leave keys behind that name rows no longer there: built anew when needed.
+    m_pendingKeys.clear();
     while (m_undo.size() > target) {
         Undo undo = std::move(m_undo.back());
         m_undo.pop_back();
@@ -518,20 +544,12 @@ void TableSession::rollbackTo(int level)
 
 void TableSession::endWrite()
 {
+    m_pendingKeys.clear();
     m_updated.clear();
     m_appended.clear();
     m_undo.clear();
     m_marks.clear();
     m_writing = false;
-}
-
-std::string TableSession::readBytes(std::uint64_t offset, std::uint64_t length) const
-{
-    std::string bytes = m_table->readFileBytes(offset, static_cast<size_t>(length));
-    if (bytes.size() != length)
-        throw DbfError("Tabela " + fileName(m_path) +
-                       " nu poate fi citita: fisierul se termina prea devreme");
-    return bytes;
 }
 
 TableSession::Plan TableSession::plan()
@@ -541,8 +559,6 @@ TableSession::Plan TableSession::plan()
     if (current < m_fileRows)
         throw DbfError("Tabela " + fileName(m_path) + " a pierdut inregistrari in timpul tranzactiei");
     Plan plan;
-    plan.journal.path = m_path;
-    plan.journal.originalSize = m_table->fileSize();
     for (const auto &[record, bytes] : m_updated) {
         plan.edits.push_back(m_table->recordEdit(record, bytes));
         plan.finalImages[record] = bytes;
@@ -561,60 +577,45 @@ TableSession::Plan TableSession::plan()
             m_table->headerLength() +
             static_cast<std::uint64_t>(next) * static_cast<std::uint64_t>(m_table->recordLength()) + 1;
     } else {
-        plan.newSize = plan.journal.originalSize;
+        plan.newSize = m_table->fileSize();
     }
     // Records first, the header last: a reader of another process that sees the new count or
     // the new change counter finds the records already there.
     if (!plan.edits.empty())
         plan.edits.push_back(m_table->headerEdit(next));
-    for (const FileEdit &edit : plan.edits) {
-        if (edit.offset >= plan.journal.originalSize)
-            continue;
-        std::uint64_t length =
-            std::min<std::uint64_t>(edit.bytes.size(), plan.journal.originalSize - edit.offset);
-        plan.journal.ranges.push_back({edit.offset, readBytes(edit.offset, length)});
+
+    // Indexes built on the file as it is stay true by following the committed records.
+    plan.indexesCurrent = !m_indexes.empty() && stamp() == m_cacheStamp;
+    if (plan.indexesCurrent) {
+        for (auto &[field, index] : m_indexes) {
+            auto &keys = plan.oldKeys[field];
+            for (const auto &entry : plan.finalImages)
+                keys.push_back(entry.first < current
+                                   ? EqualityIndex::keyOf(m_table->value(entry.first, field))
+                                   : std::string());
+        }
     }
     return plan;
 }
 
-void TableSession::apply(const Plan &plan)
+void TableSession::applied(const Plan &plan)
 {
-    if (plan.edits.empty())
-        return;
-    // Indexes built on the file as it was stay true by following the committed records.
-    const bool indexesCurrent = !m_indexes.empty() && stamp() == m_cacheStamp;
-    std::map<int, std::vector<std::pair<std::uint32_t, std::string>>> oldKeys;
-    if (indexesCurrent) {
-        const std::uint32_t count = m_table->recordCount();
-        for (auto &[field, index] : m_indexes) {
-            auto &keys = oldKeys[field];
-            for (const auto &entry : plan.finalImages)
-                keys.emplace_back(entry.first, entry.first < count
-                                                   ? EqualityIndex::keyOf(m_table->value(entry.first, field))
-                                                   : std::string());
-        }
-    }
-
-    // applyEdits forces the data to disk before it returns.
     m_columns.clear();
-    m_table->applyEdits(plan.edits, plan.newSize);
-    m_table->refresh();
-
-    if (indexesCurrent) {
+    if (plan.indexesCurrent) {
         for (auto &[field, index] : m_indexes) {
-            auto old = oldKeys[field].begin();
+            auto old = plan.oldKeys.at(field).begin();
             for (const auto &[record, bytes] : plan.finalImages) {
                 std::string key = EqualityIndex::keyOf(decode(bytes, field));
                 if (record < index.recordCount())
-                    index.replace(record, old->second, key);
+                    index.replace(record, *old, key);
                 else
                     index.add(record, key);
                 ++old;
             }
         }
-        // The commit moved the change counter under the write lock, so the next write of ours
-        // moves it again; in a file that had none, another write in the tick of ours would
-        // leave the stamp as it is now and these indexes serve until the next statement only.
+        // The commit moved the change counter, so the next write of ours moves it again; in a
+        // file that had none, another write in the tick of ours would leave the stamp as it is
+        // now and these indexes serve until the next statement only.
         m_cacheStamp = stamp();
         m_settled = settles(m_cacheStamp, wallClockNow());
     } else {

@@ -7,7 +7,6 @@
 
 #include "platform/dbase/DbfTable.h"
 #include "platform/sql/ColumnCache.h"
-#include "platform/sql/DbfJournal.h"
 #include "platform/sql/EqualityIndex.h"
 
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3_context;
@@ -88,25 +88,26 @@ public:
     void endWrite();
 
     // Commit, called under the folder lock: the edits that carry the pending changes into the
-    // file and the journal entry holding the bytes they overwrite.
+    // file (for a FolderCommit), and what the caches need to follow them.
     struct Plan
     {
         std::vector<FileEdit> edits;
         std::uint64_t newSize = 0;
-        JournalTable journal;
         std::map<std::uint32_t, std::string> finalImages; // record number -> new bytes
+        bool indexesCurrent = false; // the indexes were built on the file as it is before the commit
+        std::map<int, std::vector<std::string>> oldKeys; // field -> key of each final image's record
     };
-    // Holds the table's write lock until the commit is over; plan() wants it held.
-    DbfTable::WriteLock lockForWrite() { return m_table->lockForWrite(); }
     Plan plan();
-    void apply(const Plan &plan);
+    // Once the commit wrote the plan's edits into the file.
+    void applied(const Plan &plan);
+    // Forgets the indexes and column arrays (a commit that failed may have put the file back).
+    void dropCaches();
 
 private:
     std::string image(std::int64_t row) const;
     // A field of a pending record image, read exactly as the file's own records are.
     DbfValue decode(const std::string &record, int field) const;
     void setImage(std::int64_t row, std::string image);
-    std::string readBytes(std::uint64_t offset, std::uint64_t length) const;
     struct FileStamp
     {
         off_t size = -1;
@@ -121,7 +122,6 @@ private:
     static bool settles(const FileStamp &stamp, std::int64_t now);
     // Drops the caches when the file changed or when they cannot vouch for it (see m_settled).
     void checkCaches();
-    void dropCaches();
     // True when the record is read from the file as it is now, not from a pending change.
     bool fromFile(std::int64_t row) const;
     EqualityIndex &index(int field);
@@ -149,6 +149,14 @@ private:
     };
     std::vector<Undo> m_undo;
     std::vector<std::pair<int, size_t>> m_marks; // savepoint level -> undo length
+
+    // The pending rows by the key of a field, for the transaction's lookups, built at the first
+    // lookup of the field and followed as rows change: a superset (a row changed twice stays
+    // under its earlier key too, and the engine checks every row again).
+    using PendingKeys = std::unordered_map<std::string, std::vector<std::int64_t>>;
+    std::map<int, PendingKeys> m_pendingKeys;
+    PendingKeys &pendingKeys(int field);
+    void notePending(std::int64_t row, const std::string &image);
 
     // Caches of the file's contents, valid while the file keeps m_cacheStamp.
     std::map<int, EqualityIndex> m_indexes;

@@ -1,7 +1,7 @@
 // BEGIN/COMMIT/ROLLBACK, or a savepoint when a transaction is already open.
 #include "platform/sql/Transaction.h"
 
-#include "platform/sql/FolderLock.h"
+#include "platform/dbase/FolderLock.h"
 #include "platform/sql/SqlError.h"
 
 #include <sqlite3.h>
@@ -30,8 +30,12 @@ std::atomic<unsigned> savepointCounter{0};
 Transaction::Transaction(sqlite3 *db, FolderLock *lock)
 {
     if (sqlite3_get_autocommit(db)) {
-        if (lock)
-            lock->beginWrite();
+        try {
+            if (lock)
+                lock->beginWrite();
+        } catch (const DbfError &e) {
+            throw SqlError::of(e);
+        }
         try {
             run(db, "BEGIN");
         } catch (...) {
@@ -77,10 +81,22 @@ void Transaction::commit()
         throw SqlError("Nicio tranzactie nu este deschisa", {});
     sqlite3 *db = m_db;
     if (m_savepoint.empty()) {
+        if (m_lock)
+            m_lock->takeBusyFailure();
         try {
             run(db, "COMMIT");
-        } catch (...) {
+        } catch (const SqlError &e) {
             // A failed COMMIT can leave the transaction open; nothing of it reached the files.
+            if (!sqlite3_get_autocommit(db))
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            m_db = nullptr;
+            // The commit waited out the busy timeout: the engine passed that on as text only.
+            const bool busy = m_lock && m_lock->takeBusyFailure();
+            endHold();
+            if (busy)
+                throw SqlError(e.engineMessage(), e.statement(), SqlError::Kind::Busy);
+            throw;
+        } catch (...) {
             if (!sqlite3_get_autocommit(db))
                 sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             m_db = nullptr;

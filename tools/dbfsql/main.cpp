@@ -9,8 +9,8 @@
 // "N rows changed". Any error is one line on standard error and exit status 1; what the open of
 // the folder found amiss (a truncated table, say) is a warning line on standard error.
 #include "platform/dbase/DbfTypes.h"
+#include "platform/dbase/FolderLock.h"
 #include "platform/sql/Database.h"
-#include "platform/sql/FolderLock.h"
 
 #include <sqlite3.h>
 

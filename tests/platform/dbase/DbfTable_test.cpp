@@ -3,6 +3,7 @@
 
 #include "platform/dbase/DbfHeader.h"
 #include "platform/dbase/DbfTable.h"
+#include "platform/dbase/FolderCommit.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,23 @@ using namespace dbftest;
 namespace {
 
 const std::string kCorpus = std::string(QUENTA_CORPUS_DIR) + "/dbf";
+
+// Commits edits to one table the way the SQL layer does, holding its folder for writing.
+void commitEdits(DbfTable &table, std::vector<FileEdit> edits, std::uint64_t newSize,
+                 const std::function<void(std::size_t)> &applied = {})
+{
+    FolderLock lock(std::filesystem::path(table.path()).parent_path().string(), -1);
+    lock.beginWrite();
+    struct End
+    {
+        FolderLock &lock;
+        ~End() { lock.endWrite(); }
+    } end{lock};
+    table.refresh();
+    FolderCommit commit(lock, FolderCommit::Durability::Unsynced);
+    commit.add(table, std::move(edits), newSize);
+    commit.apply(applied);
+}
 
 std::vector<DbfField> invoiceFields()
 {
@@ -311,9 +329,12 @@ TEST(DbfTable, RefusedRewritesLeaveTheTableAsItWas)
     EXPECT_THROW(dbfDropColumns(path, {"IDOM", "NUMEP", "TOTAL", "DATAF", "ACTIV"}), DbfError);
     EXPECT_THROW(dbfPack(folder.file("Missing.dbf")), DbfError);
     EXPECT_EQ(readFile(path), before);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
-                            std::filesystem::directory_iterator()),
-              1);
+    // Nothing left beside the table but the folder's lock file its writes made.
+    std::vector<std::string> entries;
+    for (const auto &entry : std::filesystem::directory_iterator(folder.path()))
+        entries.push_back(entry.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"Chitante.dbf", FolderLock::fileName}));
 }
 
 TEST(DbfTable, PackDropsDeletedRecordsInOrder)
@@ -386,41 +407,46 @@ TEST(DbfTable, ClearProductionIndex)
     EXPECT_NO_THROW(dbfClearProductionIndex(folder.file("Missing.dbf")));
 }
 
-// The journal's building blocks: edits planned under the lock, applied, and undone by
-// writing the old bytes back and restoring the old length.
+// Edits planned from the table, applied by a commit, and put back byte for byte by a commit that
+// fails after writing them.
 TEST(DbfTable, PlannedEditsApplyAndRollBack)
 {
     ScratchFolder folder;
     const std::string path = folder.file("Facturi.dbf");
     auto table = makeInvoices(path);
     const std::string before = readFile(path);
-    {
-        auto lock = table->lockForWrite();
-        table->refresh();
-        const std::uint32_t count = table->recordCount();
-        const std::string added =
-            table->encodeRecord({std::int64_t{9}, std::string("Nou"), 9.99, std::monostate{}, true});
-        std::string changed =
-            table->encodeRecord({std::int64_t{1}, std::string("Schimbat"), 1.0, std::monostate{}, false});
-        const std::vector<FileEdit> edits = {table->recordEdit(0, changed), table->recordEdit(count, added),
-                                             table->endOfFileEdit(count + 1), table->headerEdit(count + 1)};
-        std::vector<FileEdit> undo;
-        for (const FileEdit &edit : edits)
-            undo.push_back({edit.offset, table->readFileBytes(edit.offset, edit.bytes.size())});
-        const std::uint64_t oldSize = table->fileSize();
-        table->applyEdits(edits, table->headerLength() + (count + 1ull) * table->recordLength() + 1);
-        EXPECT_EQ(table->recordCount(), count + 1);
-        expectSame(*table, count, {9, "Nou", 9.99, QJsonValue::Null, true});
-        expectSame(*table, 0, {1, "Schimbat", 1.0, QJsonValue::Null, false});
-        if (dbfreadAvailable())
-            EXPECT_EQ(readWithDbfread(path)["records"].toArray().size(), 5);
-        std::reverse(undo.begin(), undo.end());
-        table->applyEdits(undo, oldSize);
-        EXPECT_EQ(table->recordCount(), count);
-    }
-    const std::string after = readFile(path);
+    const std::uint32_t count = table->recordCount();
+    const std::string added =
+        table->encodeRecord({std::int64_t{9}, std::string("Nou"), 9.99, std::monostate{}, true});
+    const std::string changed =
+        table->encodeRecord({std::int64_t{1}, std::string("Schimbat"), 1.0, std::monostate{}, false});
+    const auto edits = [&] {
+        return std::vector<FileEdit>{table->recordEdit(0, changed), table->recordEdit(count, added),
+                                     table->endOfFileEdit(count + 1), table->headerEdit(count + 1)};
+    };
+    const std::uint64_t newSize = table->headerLength() + (count + 1ull) * table->recordLength() + 1;
+
+    EXPECT_THROW(commitEdits(*table, edits(), newSize,
+                             [&](std::size_t) {
+                                 EXPECT_EQ(table->recordCount(), count + 1);
+                                 throw DbfError("cache");
+                             }),
+                 DbfError);
+    EXPECT_EQ(table->recordCount(), count);
+    std::string after = readFile(path);
     ASSERT_EQ(after.size(), before.size());
-    EXPECT_EQ(after.substr(4), before.substr(4)); // all but the date of the last change
+    // The rolled-back file carries a change counter of its own (bytes 16-19), all else as it was.
+    EXPECT_NE(after.substr(16, 4), before.substr(16, 4));
+    EXPECT_EQ(after.substr(0, 16), before.substr(0, 16));
+    EXPECT_EQ(after.substr(20), before.substr(20));
+    EXPECT_FALSE(std::filesystem::exists(folder.file(DbfJournal::fileName)));
+
+    commitEdits(*table, edits(), newSize);
+    EXPECT_EQ(table->recordCount(), count + 1);
+    expectSame(*table, count, {9, "Nou", 9.99, QJsonValue::Null, true});
+    expectSame(*table, 0, {1, "Schimbat", 1.0, QJsonValue::Null, false});
+    if (dbfreadAvailable())
+        EXPECT_EQ(readWithDbfread(path)["records"].toArray().size(), 5);
     EXPECT_THROW(table->recordEdit(0, "short"), DbfError);
 }
 
@@ -477,8 +503,8 @@ TEST(DbfTable, RefreshSeesAppendsThroughAnotherHandle)
         edits.push_back(
             {writer->headerLength() + std::uint64_t(count) * writer->recordLength(), block + '\x1A'});
         edits.push_back(writer->headerEdit(count + 1000));
-        writer->applyEdits(edits,
-                           writer->headerLength() + std::uint64_t(count + 1000) * writer->recordLength() + 1);
+        commitEdits(*writer, edits,
+                    writer->headerLength() + std::uint64_t(count + 1000) * writer->recordLength() + 1);
     }
     EXPECT_EQ(reader->recordCount(), 0u);
     reader->refresh();
@@ -512,9 +538,7 @@ TEST(DbfTable, EveryWriteOfOursCountsAChange)
         {"journaled header",
          [](const std::string &p) {
              auto table = DbfTable::open(p);
-             auto lock = table->lockForWrite();
-             table->refresh();
-             table->applyEdits({table->headerEdit(table->recordCount())}, table->fileSize());
+             commitEdits(*table, {table->headerEdit(table->recordCount())}, table->fileSize());
          }},
         {"add column",
          [](const std::string &p) {

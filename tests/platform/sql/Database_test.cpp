@@ -194,6 +194,19 @@ TEST_F(DatabaseTest, ReadsItsOwnWritesInsideATransaction)
     EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM Facturi WHERE IDOM = 2"), "0");
     db->execute("UPDATE Facturi SET TOTAL = 3 WHERE IDFACT = 99");
     EXPECT_EQ(rows(*db, "SELECT TOTAL FROM Facturi WHERE IDFACT = 99"), "3.0");
+    // Keys changed after the column was looked up are found under their new values, also
+    // after a savepoint took changes back.
+    db->execute("UPDATE Facturi SET IDOM = 9 WHERE IDFACT = 12");
+    EXPECT_EQ(rows(*db, "SELECT IDFACT FROM Facturi WHERE IDOM = 9"), "12|99");
+    {
+        auto inner = db->transaction();
+        db->execute("UPDATE Facturi SET IDOM = 8 WHERE IDFACT = 99");
+        db->execute("INSERT INTO Facturi (IDOM, IDFACT) VALUES (8, 98)");
+        EXPECT_EQ(rows(*db, "SELECT IDFACT FROM Facturi WHERE IDOM = 8"), "99|98");
+        EXPECT_EQ(rows(*db, "SELECT IDFACT FROM Facturi WHERE IDOM = 9"), "12");
+    }
+    EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM Facturi WHERE IDOM = 8"), "0");
+    EXPECT_EQ(rows(*db, "SELECT IDFACT FROM Facturi WHERE IDOM = 9"), "12|99");
 
     // Another connection sees none of it before the commit.
     Database other(folder.path());
@@ -333,6 +346,12 @@ TEST_F(DatabaseTest, AttachesOtherTablesAndReportsBrokenOnes)
     } catch (const SqlError &e) {
         EXPECT_NE(std::string(e.what()).find("Stricat.dbf"), std::string::npos) << e.what();
     }
+    // Whole again (it was cut short by another program for a moment, say), it serves the same
+    // connection.
+    std::filesystem::remove(folder.file("Stricat.dbf"));
+    platform::DbfTable::create(folder.file("Stricat.dbf"), {sqltest::field("COD", 'C', 5)});
+    again.execute("INSERT INTO Stricat VALUES ('y')");
+    EXPECT_EQ(rows(again, "SELECT COD FROM Stricat"), "y");
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // The commit journal: its format, recovery at open, and the kill -9 test.
 #include "platform/dbase/DbfHeader.h"
+#include "platform/dbase/DbfJournal.h"
 #include "platform/dbase/DbfTable.h"
 #include "platform/sql/Database.h"
-#include "platform/sql/DbfJournal.h"
 #include "sql_fixture.h"
 
 #include <gtest/gtest.h>

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <spawn.h>
 #include <string>
@@ -102,27 +103,137 @@ private:
 
 const std::string peerTool = QUENTA_PEER;
 
+// Table C of the peers: two counters N and M of the records IDOM 1 and 2.
+void makeCounters(const ScratchFolder &folder)
+{
+    Database db(folder.path());
+    db.createTable(
+        "C", {sqltest::field("IDOM", 'N', 10), sqltest::field("N", 'N', 10), sqltest::field("M", 'N', 10)});
+    db.execute("INSERT INTO C VALUES (1, 0, 0)");
+    db.execute("INSERT INTO C VALUES (2, 0, 0)");
+}
+
+// The attempt, made with a busy timeout of half a second while another workstation holds the
+// folder, fails as busy, saying so, once the timeout has passed and well before anything hangs.
+void expectBusyAfterHalfASecond(const std::function<void()> &attempt)
+{
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        attempt();
+        ADD_FAILURE() << "went ahead while another workstation held the folder";
+    } catch (const SqlError &e) {
+        EXPECT_TRUE(e.isBusy()) << e.what();
+        EXPECT_NE(std::string(e.what()).find("alta statie de lucru"), std::string::npos) << e.what();
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(450));
+    EXPECT_LT(waited, std::chrono::milliseconds(5000));
+}
+
+bool exitedWell(int status)
+{
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Read-modify-write increments of one record by peers running at once: through SQL (a lone
+// UPDATE, or a value read in a transaction and written back) and through a table's own writes
+// (the data generator's, a tool's), which take turns with SQL transactions as one more commit.
+// Every increment arrives, in both columns.
 TEST(WorkstationsTest, ReadModifyWriteIncrementsOfSeveralProcessesAreNeverLost)
 {
-    ScratchFolder folder("ws-increments");
+    struct Case
     {
+        const char *name;
+        std::vector<std::pair<std::string, std::string>> jobs; // job, column
+        const char *expected;
+    };
+    const std::vector<Case> cases = {
+        {"sql",
+         {{"increment", "N"}, {"increment", "N"}, {"increment", "N"}, {"increment", "M"}},
+         "1,120,40|2,0,0"},
+        {"sql and direct",
+         {{"increment", "N"},
+          {"increment", "N"},
+          {"direct-increment", "N"},
+          {"direct-increment", "N"},
+          {"direct-increment", "M"}},
+         "1,160,40|2,0,0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder("ws-increments");
+        makeCounters(folder);
+        std::vector<std::unique_ptr<Peer>> peers;
+        for (const auto &[job, column] : c.jobs)
+            peers.push_back(
+                std::make_unique<Peer>(std::vector<std::string>{peerTool, job, folder.path(), column, "40"}));
+        for (auto &peer : peers) {
+            const int status = peer->wait();
+            EXPECT_TRUE(exitedWell(status)) << "status " << status;
+        }
         Database db(folder.path());
-        db.createTable("C", {sqltest::field("IDOM", 'N', 10), sqltest::field("N", 'N', 10),
-                             sqltest::field("M", 'N', 10)});
-        db.execute("INSERT INTO C VALUES (1, 0, 0)");
-        db.execute("INSERT INTO C VALUES (2, 0, 0)");
+        EXPECT_EQ(sqltest::rows(db, "SELECT IDOM, N, M FROM C ORDER BY IDOM"), c.expected);
     }
-    const int times = 40;
-    std::vector<std::unique_ptr<Peer>> peers;
-    for (const char *column : {"N", "N", "N", "M"})
-        peers.push_back(std::make_unique<Peer>(
-            std::vector<std::string>{peerTool, "increment", folder.path(), column, std::to_string(times)}));
-    for (auto &peer : peers) {
-        const int status = peer->wait();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    }
+}
+
+// Another process's append through the table itself reaches an open connection as a commit
+// does: it waits for the connection's statement to end, and the connection sees a commit.
+TEST(WorkstationsTest, ADirectWriteIsSeenLikeACommit)
+{
+    ScratchFolder folder("ws-direct-seen");
+    makeCounters(folder);
     Database db(folder.path());
-    EXPECT_EQ(sqltest::rows(db, "SELECT IDOM, N, M FROM C ORDER BY IDOM"), "1,120,40|2,0,0");
+    EXPECT_EQ(sqltest::rows(db, "SELECT COUNT(*) FROM C WHERE IDOM = 7"), "0");
+    platform::Statement scan = db.prepare("SELECT IDOM FROM C");
+    ASSERT_TRUE(scan.step());
+    const auto size = std::filesystem::file_size(db.tablePath("C"));
+    Peer writer({peerTool, "direct-append", folder.path(), "7"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The statement is in the middle of its rows: the writer waits.
+    EXPECT_EQ(std::filesystem::file_size(db.tablePath("C")), size);
+    scan.suspend();
+    const int status = writer.wait();
+    EXPECT_TRUE(exitedWell(status)) << "status " << status;
+    // As after a commit of SQL: a list fetching in chunks starts again, lookups see the row.
+    EXPECT_FALSE(scan.resume());
+    EXPECT_EQ(sqltest::rows(db, "SELECT COUNT(*) FROM C WHERE IDOM = 7"), "1");
+}
+
+// A workstation stopped while it holds the folder, writing through a table or in the middle of
+// a read, makes a write fail as busy within the timeout, alone or committing a transaction.
+TEST(WorkstationsTest, AStalledPeerMakesAWriteBusyWithinTheTimeout)
+{
+    struct Case
+    {
+        const char *job;
+        char says;
+        bool inTransaction;
+    };
+    for (const Case &c : {Case{"direct-hold", 'w', false}, Case{"direct-hold", 'w', true},
+                          Case{"read-hold", 'r', false}, Case{"read-hold", 'r', true}}) {
+        SCOPED_TRACE(std::string(c.job) + (c.inTransaction ? " in a transaction" : " alone"));
+        ScratchFolder folder("ws-stalled-writer");
+        makeCounters(folder);
+        Database db(folder.path(), std::chrono::milliseconds(500));
+        {
+            Peer holder({peerTool, c.job, folder.path()});
+            ASSERT_EQ(holder.read(), c.says);
+            holder.signal(SIGSTOP);
+            expectBusyAfterHalfASecond([&] {
+                if (c.inTransaction) {
+                    auto transaction = db.transaction();
+                    db.execute("INSERT INTO C VALUES (3, 0, 0)");
+                    transaction.commit();
+                } else {
+                    db.execute("INSERT INTO C VALUES (3, 0, 0)");
+                }
+            });
+        }
+        // The holder gone, nothing of the refused write is there and writes go on.
+        EXPECT_EQ(sqltest::rows(db, "SELECT COUNT(*) FROM C"), "2");
+        db.execute("INSERT INTO C VALUES (3, 0, 0)");
+        EXPECT_EQ(sqltest::rows(db, "SELECT COUNT(*) FROM C"), "3");
+    }
 }
 
 TEST(WorkstationsTest, AnIdleConnectionWritesIntoThePackedAndWidenedFile)
@@ -162,17 +273,7 @@ TEST(WorkstationsTest, AStalledHolderMakesOthersBusyWithinTheTimeout)
     ASSERT_EQ(holder.read(), 'x');
     holder.signal(SIGSTOP);
 
-    const auto start = std::chrono::steady_clock::now();
-    try {
-        Database db(folder.path(), std::chrono::milliseconds(500));
-        ADD_FAILURE() << "the folder opened while another workstation held it";
-    } catch (const SqlError &e) {
-        EXPECT_TRUE(e.isBusy()) << e.what();
-        EXPECT_NE(std::string(e.what()).find("alta statie de lucru"), std::string::npos) << e.what();
-    }
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, std::chrono::milliseconds(450));
-    EXPECT_LT(waited, std::chrono::milliseconds(5000));
+    expectBusyAfterHalfASecond([&] { Database db(folder.path(), std::chrono::milliseconds(500)); });
 
     std::string out;
     const std::string command = sqltest::shellQuote(QUENTA_BINARY_DIR "/bin/dbfsql") + " --timeout 0.5 " +

@@ -4,6 +4,7 @@
 // standard output once the folder is open and after every commit lets the parent pace its kills.
 #include "platform/sql/Database.h"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <unistd.h>
@@ -15,7 +16,9 @@ int main(int argc, char **argv)
         return 2;
     }
     try {
-        platform::Database db(argv[1]);
+        // As patient as the test's own connections: on a loaded machine a rollback behind the
+        // scanner may keep the folder longer than a workstation's usual wait.
+        platform::Database db(argv[1], std::chrono::seconds(120));
         if (::write(1, "o", 1) != 1)
             return 1;
         for (;;) {

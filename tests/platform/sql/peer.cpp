@@ -7,8 +7,16 @@
 //   idle FOLDER                 opens the folder, says "o", waits for a line on standard input,
 //                               then inserts a row into T and says how many rows T has
 //   exclusive FOLDER            takes the folder EXCLUSIVE, says "x" and waits to be killed
+//   direct-increment FOLDER COLUMN K
+//                               K increments of C.COLUMN for IDOM=1 through the table's own
+//                               writes (DbfTable), read and written back under its write lock
+//   direct-append FOLDER ID     appends a row (ID, 0, 0) to C through the table's own append
+//   direct-hold FOLDER          holds C's write lock (DbfTable), says "w", waits to be killed
+//   read-hold FOLDER            stops in the middle of a scan of C (holding SHARED), says "r",
+//                               waits to be killed
+#include "platform/dbase/DbfTable.h"
+#include "platform/dbase/FolderLock.h"
 #include "platform/sql/Database.h"
-#include "platform/sql/FolderLock.h"
 
 #include <chrono>
 #include <cstdio>
@@ -55,7 +63,49 @@ int main(int argc, char **argv)
             for (;;)
                 ::pause();
         }
-        platform::Database db(folder);
+        if (job.compare(0, 7, "direct-") == 0) {
+            auto table = platform::DbfTable::open(folder + "/C.dbf");
+            if (job == "direct-increment" && argc == 5) {
+                const int column = table->fieldIndex(argv[3]);
+                const int times = std::stoi(argv[4]);
+                for (int i = 0; i < times; ++i) {
+                    auto lock = table->lockForWrite();
+                    table->refresh();
+                    std::uint32_t row = 0;
+                    while (row < table->recordCount() &&
+                           (table->isDeleted(row) ||
+                            table->value(row, 0) != platform::DbfValue(std::int64_t{1})))
+                        ++row;
+                    std::vector<platform::DbfValue> values;
+                    for (int f = 0; f < static_cast<int>(table->fields().size()); ++f)
+                        values.push_back(table->value(row, f));
+                    values[static_cast<size_t>(column)] =
+                        std::get<std::int64_t>(values[static_cast<size_t>(column)]) + 1;
+                    table->update(row, values);
+                }
+                return 0;
+            }
+            if (job == "direct-append" && argc == 4) {
+                table->append({std::int64_t{std::stoll(argv[3])}, std::int64_t{0}, std::int64_t{0}});
+                return 0;
+            }
+            if (job == "direct-hold") {
+                auto lock = table->lockForWrite();
+                say("w");
+                for (;;)
+                    ::pause();
+            }
+        }
+        // As patient as the tests' own connections: on a loaded machine a commit or a rollback
+        // of another peer may keep the folder longer than a workstation's usual wait.
+        platform::Database db(folder, std::chrono::seconds(120));
+        if (job == "read-hold") {
+            platform::Statement scan = db.prepare("SELECT IDOM FROM C");
+            scan.step();
+            say("r");
+            for (;;)
+                ::pause();
+        }
         if (job == "increment" && argc == 5) {
             const std::string column = argv[3];
             const int times = std::stoi(argv[4]);

@@ -1,10 +1,8 @@
 // Writing, reading and playing back the commit journal with plain POSIX file calls.
-#include "platform/sql/DbfJournal.h"
+#include "platform/dbase/DbfJournal.h"
 
 #include "platform/dbase/DbfHeader.h"
-
-#include "platform/sql/FolderLock.h"
-#include "platform/sql/SqlError.h"
+#include "platform/dbase/FolderLock.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -56,7 +54,7 @@ std::string journalPath(const std::string &folder)
 
 [[noreturn]] void fail(const std::string &what, const std::string &path)
 {
-    throw SqlError(what + " " + path + ": " + std::strerror(errno), {});
+    throw DbfError(what + " " + path + ": " + std::strerror(errno));
 }
 
 void writeAll(int fd, const std::string &bytes, std::uint64_t offset, const std::string &path)
@@ -136,7 +134,8 @@ bool DbfJournal::parse(const std::string &bytes, std::vector<JournalTable> *tabl
     return true;
 }
 
-void DbfJournal::write(const std::string &folder, int folderFd, const std::vector<JournalTable> &tables)
+void DbfJournal::write(const std::string &folder, int folderFd, const std::vector<JournalTable> &tables,
+                       bool durable)
 {
     const std::string path = journalPath(folder);
     const std::string bytes = serialize(tables);
@@ -146,7 +145,7 @@ void DbfJournal::write(const std::string &folder, int folderFd, const std::vecto
         fail("Nu se poate crea jurnalul", path);
     try {
         writeAll(fd, bytes, 0, path);
-        if (fsync(fd) != 0)
+        if (durable && fsync(fd) != 0)
             fail("Jurnalul nu poate fi scris pe disc", path);
     } catch (...) {
         ::close(fd);
@@ -154,7 +153,8 @@ void DbfJournal::write(const std::string &folder, int folderFd, const std::vecto
         throw;
     }
     ::close(fd);
-    syncFolder(folderFd);
+    if (durable)
+        syncFolder(folderFd);
 }
 
 void DbfJournal::restore(const std::vector<JournalTable> &tables)
@@ -192,12 +192,13 @@ void DbfJournal::restore(const std::vector<JournalTable> &tables)
     }
 }
 
-void DbfJournal::remove(const std::string &folder, int folderFd)
+void DbfJournal::remove(const std::string &folder, int folderFd, bool durable)
 {
     const std::string path = journalPath(folder);
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
         fail("Nu se poate sterge jurnalul", path);
-    syncFolder(folderFd);
+    if (durable)
+        syncFolder(folderFd);
 }
 
 bool DbfJournal::recover(const std::string &folder, int folderFd)

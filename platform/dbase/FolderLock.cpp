@@ -10,9 +10,9 @@
 //   kSharedFirst..+kSharedSize  read-locked by every reader, write-locked for EXCLUSIVE
 // The file's first bytes hold two counters and the writer's workstation name (see below); the
 // lock bytes lie far past them and are never written.
-#include "platform/sql/FolderLock.h"
+#include "platform/dbase/FolderLock.h"
 
-#include "platform/sql/SqlError.h"
+#include "platform/dbase/DbfTypes.h"
 
 #include <cerrno>
 #include <cstring>
@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -58,7 +59,7 @@ Try setLock(int fd, short type, off_t start, off_t length, const std::string &pa
             continue;
         if (errno == EAGAIN || errno == EACCES)
             return Try::Busy;
-        throw SqlError("Dosarul de date nu poate fi blocat (" + path + "): " + std::strerror(errno), {});
+        throw DbfError("Dosarul de date nu poate fi blocat (" + path + "): " + std::strerror(errno));
     }
     return Try::Done;
 }
@@ -111,8 +112,8 @@ template <typename F> bool retry(std::chrono::milliseconds timeout, F &&step)
 
 } // namespace
 
-FolderLock::FolderLock(const std::string &folder, int /*folderFd*/)
-    : m_folder(folder), m_path(folder + "/" + fileName)
+FolderLock::FolderLock(const std::string &folder, int folderFd)
+    : m_folder(folder), m_path(folder + "/" + fileName), m_folderFd(folderFd)
 {
     m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     m_writable = m_fd >= 0;
@@ -122,8 +123,12 @@ FolderLock::FolderLock(const std::string &folder, int /*folderFd*/)
         struct stat st;
         if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(m_fd);
-            throw SqlError("Fisierul de blocare " + m_path + " nu este un fisier obisnuit", {});
+            throw DbfError("Fisierul de blocare " + m_path + " nu este un fisier obisnuit");
         }
+    }
+    if (m_folderFd < 0) {
+        m_folderFd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        m_ownFolderFd = m_folderFd >= 0;
     }
 }
 
@@ -131,6 +136,13 @@ FolderLock::~FolderLock()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+    if (m_ownFolderFd)
+        ::close(m_folderFd);
+}
+
+bool FolderLock::takeBusyFailure()
+{
+    return std::exchange(m_busyFailure, false);
 }
 
 void FolderLock::busy(const char *doing) const
@@ -150,21 +162,17 @@ void FolderLock::busy(const char *doing) const
         message += " (" + holder + ")";
     message += "; " + std::string(doing) + " a asteptat " + std::to_string(seconds) +
                " s. Incercati din nou peste putin timp.";
-    throw SqlError(message, {}, SqlError::Kind::Busy);
+    m_busyFailure = true;
+    throw DbfBusyError(message);
 }
 
-void FolderLock::readCounters()
+void FolderLock::readCounters(std::uint64_t *commits, std::uint64_t *structure) const
 {
     unsigned char bytes[kCountersSize] = {};
     if (::pread(m_fd, bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
         std::memset(bytes, 0, sizeof bytes);
-    m_changeCount = readU64(bytes);
-    const std::uint64_t structure = readU64(bytes + 8);
-    const bool changed = m_structureKnown && structure != m_structureCount;
-    m_structureCount = structure;
-    m_structureKnown = true;
-    if (changed && m_structure)
-        m_structure();
+    *commits = readU64(bytes);
+    *structure = readU64(bytes + 8);
 }
 
 void FolderLock::bumpCounters(bool structure)
@@ -184,7 +192,7 @@ void FolderLock::bumpCounters(bool structure)
     }
 }
 
-void FolderLock::lockShared()
+void FolderLock::lockShared(bool forWriting)
 {
     if (m_fd < 0) {
         m_level = Level::Shared;
@@ -204,11 +212,28 @@ void FolderLock::lockShared()
     if (m_level < Level::Shared)
         m_level = Level::Shared;
     try {
-        struct stat st;
-        const std::string journal = m_folder + "/quenta.journal";
-        if (::stat(journal.c_str(), &st) == 0)
-            rollBackHotJournal();
-        readCounters();
+        std::uint64_t commits = 0, structure = 0;
+        readCounters(&commits, &structure);
+        // A journal appears only after a commit moved the counters (see ExclusiveScope): while
+        // they stand where this connection last saw them, none can have been left since it last
+        // looked. A writer looks every time, and a reader at least every second, against a
+        // counter whose write a crashed workstation never got to the share.
+        const auto now = std::chrono::steady_clock::now();
+        if (forWriting || !m_structureKnown || commits != m_changeCount || structure != m_structureCount ||
+            now - m_journalChecked >= kJournalRecheck) {
+            m_journalChecked = now;
+            struct stat st;
+            if (::stat((m_folder + "/quenta.journal").c_str(), &st) == 0) {
+                rollBackHotJournal();
+                readCounters(&commits, &structure);
+            }
+        }
+        const bool structureChanged = m_structureKnown && structure != m_structureCount;
+        m_changeCount = commits;
+        m_structureCount = structure;
+        m_structureKnown = true;
+        if (structureChanged && m_structure)
+            m_structure();
     } catch (...) {
         unlockTo(Level::None);
         throw;
@@ -220,9 +245,8 @@ void FolderLock::rollBackHotJournal()
     // A journal is written and removed under EXCLUSIVE, which nobody holds while this
     // connection holds SHARED: whoever wrote it died in the middle of a commit.
     if (!m_writable) {
-        throw SqlError("Dosarul de date are o scriere neterminata (" + m_folder +
-                           "/quenta.journal) si nu poate fi reparat: dosarul este doar pentru citire",
-                       {});
+        throw DbfError("Dosarul de date are o scriere neterminata (" + m_folder +
+                       "/quenta.journal) si nu poate fi reparat: dosarul este doar pentru citire");
     }
     const Level held = m_level;
     const bool got = retry(m_timeout, [&] { return setLock(m_fd, F_WRLCK, kPendingByte, 1, m_path); });
@@ -248,9 +272,8 @@ void FolderLock::rollBackHotJournal()
 void FolderLock::lockReserved()
 {
     if (!m_writable)
-        throw SqlError("Dosarul de date " + m_folder + " nu poate fi scris (fisierul " + fileName +
-                           " nu poate fi creat sau scris)",
-                       {});
+        throw DbfError("Dosarul de date " + m_folder + " nu poate fi scris (fisierul " + fileName +
+                       " nu poate fi creat sau scris)");
     const bool reading = m_readers > 0;
     const bool got = retry(m_timeout, [&] {
         if (setLock(m_fd, F_WRLCK, kReservedByte, 1, m_path) == Try::Done)
@@ -306,7 +329,7 @@ void FolderLock::unlockTo(Level level)
 void FolderLock::beginRead()
 {
     if (m_level == Level::None)
-        lockShared();
+        lockShared(false);
     ++m_readers;
 }
 
@@ -327,7 +350,7 @@ void FolderLock::beginWrite()
         // ahead of it from its EXCLUSIVE, and both would wait out the timeout.
         lockReserved();
         try {
-            lockShared();
+            lockShared(true);
         } catch (...) {
             unlockTo(Level::None);
             throw;
@@ -348,15 +371,16 @@ void FolderLock::endWrite()
     unlockTo(m_readers > 0 ? Level::Shared : Level::None);
 }
 
-FolderLock::ExclusiveScope::ExclusiveScope(FolderLock &lock, bool structure)
-    : m_lock(lock), m_structure(structure)
+FolderLock::ExclusiveScope::ExclusiveScope(FolderLock &lock, bool structure) : m_lock(lock)
 {
     m_lock.lockExclusive();
+    // Moved before any file changes, so that a reader finding the counters as it last saw
+    // them knows no commit began since (and left no journal).
+    m_lock.bumpCounters(structure);
 }
 
 FolderLock::ExclusiveScope::~ExclusiveScope()
 {
-    m_lock.bumpCounters(m_structure);
     m_lock.unlockTo(Level::Reserved);
 }
 

@@ -1,0 +1,56 @@
+// The rollback journal of a commit: the old bytes of every table range a commit overwrites.
+//
+// File "quenta.journal" in the data folder, present only while a commit is being applied
+// (under the folder lock). Layout, little-endian:
+//   "QUENTA-JOURNAL-1\n"                       magic, 17 bytes
+//   per table: u32 path length, path bytes (UTF-8), u64 file size before the commit,
+//              u32 range count, per range: u64 offset, u32 length, the old bytes
+//   "QJEND" u64 length of everything before "QJEND", u64 FNV-1a-64 of those bytes
+// A journal without a valid trailer was cut short by a crash before any table was touched
+// (tables are written only after the journal is on disk) and is simply removed; a valid one
+// is played back: each range rewritten, each file cut to its old size.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct JournalRange
+{
+    std::uint64_t offset = 0;
+    std::string bytes;
+};
+
+struct JournalTable
+{
+    std::string path;
+    std::uint64_t originalSize = 0;
+    std::vector<JournalRange> ranges;
+};
+
+class DbfJournal
+{
+public:
+    static constexpr const char *fileName = "quenta.journal";
+
+    static std::string serialize(const std::vector<JournalTable> &tables);
+    // False when the bytes are not a complete journal.
+    static bool parse(const std::string &bytes, std::vector<JournalTable> *tables);
+
+    // Writes the journal beside the tables and, when durable, forces it to disk (file and folder
+    // entry). A journal not forced still undoes the commit of a process that dies; only a
+    // crash of the whole machine may lose it.
+    static void write(const std::string &folder, int folderFd, const std::vector<JournalTable> &tables,
+                      bool durable = true);
+    // Puts the old bytes back into every table and cuts each to its old size, durably.
+    static void restore(const std::vector<JournalTable> &tables);
+    static void remove(const std::string &folder, int folderFd, bool durable = true);
+
+    // Called at open under the folder lock: plays back a complete journal, drops an incomplete
+    // one. Returns true when tables were rolled back.
+    static bool recover(const std::string &folder, int folderFd);
+};
+
+} // namespace platform
