@@ -18,6 +18,7 @@
 #include "spreadsheet/formula/TShrFmlaRecord.h"
 #include "spreadsheet/formula/TStringRecord.h"
 #include "spreadsheet/sheet/CellRecords.h"
+#include "spreadsheet/sheet/TCondFmt.h"
 #include "spreadsheet/workbook/TWorkbookGlobals.h"
 
 #include <algorithm>
@@ -37,6 +38,8 @@ constexpr std::uint16_t GutsId = 0x0080;
 constexpr std::uint16_t VCenterId = 0x0084;
 constexpr std::uint16_t ObjId = 0x005D;
 constexpr std::uint16_t DrawingId = 0x00EC;
+constexpr std::int32_t LastRow = 65535;
+constexpr std::int32_t LastColumn = 255;
 
 // The records of an embedded substream up to its EOF, nested ones included.
 void LoadEmbedded(Stream &stream, TBaseRecordList &list, TSST &sst)
@@ -134,9 +137,29 @@ const std::vector<std::uint8_t> &EmptyWorksheetResource()
 }
 
 TWorkSheet::TWorkSheet(TWorkbookGlobals &globals)
-    : TSheet(globals), cells_(std::make_unique<TCells>(globals.SST))
+    : TSheet(globals), cells_(std::make_unique<TCells>(globals.SST)),
+      drawing_(std::make_unique<TDrawing>(globals.DrawingGroup)), hlinks_(std::make_unique<THLinkList>())
 {
     cells_->CellList().SetColumnXF([this](std::int32_t column) { return GetColXF(column); });
+    drawing_->SetGrid(&grid_);
+}
+
+std::int64_t TWorkSheet::Grid::ColumnWidth(std::int32_t column) const
+{
+    return column >= 0 && column <= 255 ? sheet_.GetColWidth(column, true) : sheet_.DefColWidth();
+}
+
+std::int64_t TWorkSheet::Grid::RowHeight(std::int32_t row) const
+{
+    const TRowRecordList &rows = sheet_.Cells().RowRecords();
+    if (row < 0 || !rows.HasRow(row))
+        return sheet_.DefRowHeight();
+    return rows.GetRow(row).IsHidden() ? 0 : rows.RowHeight(row);
+}
+
+void TWorkSheet::FixDrawing()
+{
+    drawing_->RecalcCoords(grid_);
 }
 TWorkSheet::~TWorkSheet() = default;
 
@@ -169,6 +192,9 @@ void TWorkSheet::Clear()
     vBreaks_.Clear();
     ranges_.Clear();
     colInfo_.Clear();
+    drawing_->Clear();
+    notes_.Clear();
+    hlinks_->Clear();
     defRowHeight_ = StandardRowHeight;
     defColWidth_ = 10 * ColumnWidthFactor;
 }
@@ -176,7 +202,8 @@ void TWorkSheet::Clear()
 std::int64_t TWorkSheet::TotalSize() const
 {
     return FrameSize() + head_.TotalSize() + hBreaks_.TotalSize() + vBreaks_.TotalSize() +
-           colInfo_.TotalSize() + cells_->TotalSize() + tail_.TotalSize() + ranges_.TotalSize();
+           colInfo_.TotalSize() + cells_->TotalSize() + drawing_->TotalSize() + notes_.TotalSize() +
+           tail_.TotalSize() + ranges_.TotalSize() + hlinks_->TotalSize();
 }
 
 void TWorkSheet::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord> first, TSST &sst)
@@ -250,6 +277,24 @@ void TWorkSheet::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord> firs
             vBreaks_.LoadFromRecord(*record);
             continue;
         }
+        if (id == DrawingRecordId::Drawing) {
+            drawing_->LoadFromStream(stream, *record);
+            continue;
+        }
+        if (dynamic_cast<TNoteRecord *>(record.get())) {
+            notes_.AddRecord(std::unique_ptr<TNoteRecord>(static_cast<TNoteRecord *>(record.release())));
+            continue;
+        }
+        if (dynamic_cast<THLinkRecord *>(record.get())) {
+            hlinks_->Add(std::unique_ptr<THLinkRecord>(static_cast<THLinkRecord *>(record.release())));
+            continue;
+        }
+        if (id == CondFmtRecordId::CondFmt) {
+            auto condFmt = std::make_unique<TCondFmt>();
+            condFmt->LoadFromStream(stream, *record);
+            ranges_.Add(std::move(condFmt));
+            continue;
+        }
         if (id == RangeRecordId::MergedCells) {
             auto merged = std::make_unique<TMergedCells>();
             merged->LoadFromRecord(*record);
@@ -291,6 +336,7 @@ void TWorkSheet::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord> firs
         return shared.Find(key, index) ? shared.Item(index) : nullptr;
     });
     cells_->FixRows();
+    drawing_->SaveCoords(grid_);
     SetBOF(std::move(first));
 }
 
@@ -307,8 +353,11 @@ void TWorkSheet::SaveToStream(Stream &stream) const
     vBreaks_.SaveToStream(stream);
     colInfo_.SaveToStream(stream);
     cells_->SaveToStream(stream);
+    drawing_->SaveToStream(stream);
+    notes_.SaveToStream(stream);
     tail_.SaveToStream(stream);
     ranges_.SaveToStream(stream);
+    hlinks_->SaveToStream(stream);
     SaveCodeNameAndEof(stream);
 }
 
@@ -332,6 +381,9 @@ std::unique_ptr<TSheet> TWorkSheet::Clone() const
     copy->hBreaks_.CopyFrom(hBreaks_);
     copy->vBreaks_.CopyFrom(vBreaks_);
     copy->ranges_.CopyFrom(ranges_);
+    copy->drawing_->CopyFrom(*drawing_);
+    copy->notes_.CopyFrom(notes_);
+    copy->hlinks_->CopyFrom(*hlinks_);
     copy->defRowHeight_ = defRowHeight_;
     copy->defColWidth_ = defColWidth_;
     copy->RelinkRecords();
@@ -731,46 +783,72 @@ void TWorkSheet::SetColOutlineLevel(std::int32_t column, std::int32_t level)
     info.Options = std::uint16_t((info.Options & ~0x0700) | ((level & 7) << 8));
 }
 
+// Comment boxes move with their notes, which the notes do after the drawing
+// has placed its other shapes (a box keeps its place on the page otherwise).
+// Then every anchor's place is taken again, so that a later change of sizes
+// starts from where the shapes now stand.
+
 void TWorkSheet::InsertAndCopyRowsAndCols(std::int32_t firstRow, std::int32_t lastRow, std::int32_t destRow,
                                           std::int32_t rowCount, std::int32_t firstCol, std::int32_t lastCol,
                                           std::int32_t destCol, std::int32_t colCount,
                                           const TSheetInfo &sheetInfo, bool onlyFormulas)
 {
+    drawing_->InsertAndCopyRowsAndCols(firstRow, lastRow, destRow, rowCount, firstCol, lastCol, destCol,
+                                       colCount, sheetInfo);
     if (rowCount > 0) {
         cells_->CellList().InsertAndCopyRows(firstRow, lastRow, onlyFormulas, sheetInfo, rowCount, destRow);
         ranges_.InsertAndCopy(firstRow, lastRow, destRow, rowCount, false, sheetInfo);
+        notes_.InsertAndCopyRows(firstRow, lastRow, destRow, rowCount, sheetInfo, *drawing_);
         hBreaks_.InsertRows(destRow, (lastRow - firstRow + 1) * rowCount);
+        hlinks_->InsertAndCopyRange({0, firstRow, LastColumn, lastRow}, destRow, 0, rowCount, 0);
     }
     if (colCount > 0) {
+        const std::int32_t inserted = (lastCol - firstCol + 1) * colCount;
         cells_->CellList().InsertAndCopyCols(firstCol, lastCol, onlyFormulas, sheetInfo, colCount, destCol);
         ranges_.InsertAndCopy(firstCol, lastCol, destCol, colCount, true, sheetInfo);
-        vBreaks_.InsertRows(destCol, (lastCol - firstCol + 1) * colCount);
-        colInfo_.InsertColumns(destCol, (lastCol - firstCol + 1) * colCount);
+        // Comments move with copied columns; they are copied with rows only.
+        notes_.ArrangeInsert(0, 0, destCol, inserted, sheetInfo, *drawing_);
+        vBreaks_.InsertRows(destCol, inserted);
+        hlinks_->InsertAndCopyRange({firstCol, 0, lastCol, LastRow}, 0, destCol, 0, colCount);
+        colInfo_.InsertColumns(destCol, inserted);
         colInfo_.CopyColumns(firstCol, lastCol, destCol, colCount);
     }
+    drawing_->SaveCoords(grid_);
 }
 
 void TWorkSheet::DeleteRowsAndCols(std::int32_t firstRow, std::int32_t rowCount, std::int32_t firstCol,
                                    std::int32_t colCount, const TSheetInfo &sheetInfo)
 {
     if (rowCount != 0) {
+        drawing_->DeleteRows(firstRow, rowCount, sheetInfo);
         cells_->CellList().DeleteRows(firstRow, rowCount, sheetInfo);
         ranges_.DeleteRowsOrCols(firstRow, rowCount, false, sheetInfo);
+        notes_.DeleteRows(firstRow, rowCount, sheetInfo, *drawing_);
         hBreaks_.DeleteRows(firstRow, rowCount);
+        hlinks_->DeleteRange({0, firstRow, LastColumn, firstRow}, rowCount, 0);
     }
     if (colCount != 0) {
+        drawing_->DeleteCols(firstCol, colCount, sheetInfo);
         cells_->CellList().DeleteCols(firstCol, colCount, sheetInfo);
         ranges_.DeleteRowsOrCols(firstCol, colCount, true, sheetInfo);
+        for (TNoteRecord *note : notes_.Notes())
+            if (note->Column() >= firstCol && note->Column() < firstCol + colCount)
+                notes_.DeleteNote(note->Row(), note->Column(), *drawing_);
+        notes_.ArrangeInsert(0, 0, firstCol, -colCount, sheetInfo, *drawing_);
         vBreaks_.DeleteRows(firstCol, colCount);
+        hlinks_->DeleteRange({firstCol, 0, firstCol, LastRow}, 0, colCount);
         colInfo_.DeleteColumns(firstCol, colCount);
     }
+    drawing_->SaveCoords(grid_);
 }
 
 void TWorkSheet::ArrangeInsert(std::int32_t rowPosition, std::int32_t rowCount, std::int32_t columnPosition,
                                std::int32_t columnCount, const TSheetInfo &sheetInfo)
 {
+    // Rows of another sheet changed: only references to that sheet follow.
+    // Merged ranges, conditional formats (whose formulas cannot name another
+    // sheet) and shapes stay where they are.
     cells_->ArrangeInsert(rowPosition, rowCount, columnPosition, columnCount, sheetInfo);
-    ranges_.ArrangeInsert(rowPosition, rowCount, columnPosition, columnCount, sheetInfo);
 }
 
 void TWorkSheet::ArrangeSheets(const TSheetInfo &sheetInfo)

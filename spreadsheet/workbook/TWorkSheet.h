@@ -4,6 +4,9 @@
 #pragma once
 
 #include "spreadsheet/biff/TBaseRecordList.h"
+#include "spreadsheet/drawing/TDrawing.h"
+#include "spreadsheet/drawing/THLinkRecord.h"
+#include "spreadsheet/drawing/TNoteRecord.h"
 #include "spreadsheet/sheet/PageBreaks.h"
 #include "spreadsheet/sheet/TCellList.h"
 #include "spreadsheet/sheet/TRangeList.h"
@@ -42,6 +45,14 @@ public:
     TColInfoList &ColInfo() { return colInfo_; }
     const TColInfoList &ColInfo() const { return colInfo_; }
     std::int32_t DefRowHeight() const { return defRowHeight_; }
+    // Pictures and comment boxes, the comments tied to cells, the hyperlinks.
+    TDrawing &Drawing() const { return *drawing_; }
+    TNoteList &Notes() { return notes_; }
+    const TNoteList &Notes() const { return notes_; }
+    THLinkList &HyperLinks() const { return *hlinks_; }
+    // Anchors that keep their place or size are placed again after column
+    // widths or row heights changed.
+    void FixDrawing() override;
     std::int32_t DefColWidth() const { return defColWidth_; }
 
     // Window and print options.
@@ -128,6 +139,18 @@ public:
                            std::int32_t colCount, const TSheetInfo &sheetInfo) override;
 
 private:
+    // The sheet's column widths and row heights as the drawing measures them.
+    class Grid : public TSheetGrid
+    {
+    public:
+        explicit Grid(const TWorkSheet &sheet) : sheet_(sheet) {}
+        std::int64_t ColumnWidth(std::int32_t column) const override;
+        std::int64_t RowHeight(std::int32_t row) const override;
+
+    private:
+        const TWorkSheet &sheet_;
+    };
+
     TBaseRecordList &ListHolding(const TBaseRecord *record);
     void EnsureGuts();
     void CheckSetupValue(std::int32_t value, const char *property) const;
@@ -143,6 +166,11 @@ private:
     THPageBreakList hBreaks_;
     TVPageBreakList vBreaks_;
     TRangeList ranges_;
+    // Writing brings picture references up to date and sorts the links.
+    std::unique_ptr<TDrawing> drawing_;
+    TNoteList notes_;
+    std::unique_ptr<THLinkList> hlinks_;
+    Grid grid_{*this};
     std::int32_t defRowHeight_ = StandardRowHeight;
     std::int32_t defColWidth_ = 10 * ColumnWidthFactor;
 };

@@ -211,6 +211,51 @@ TEST(FileObject, NewFileRefusesASheetCountBelowOne)
     EXPECT_EQ(facade.Workbook()->SheetCount(), 1);
 }
 
+TEST(FileObject, CommentsLinksPicturesAndConditionalFormatsFollowRows)
+{
+    ScratchDir scratch;
+    OpenedFile opened(corpus("lo_features.xls"));
+    TXLSFile &file = *opened.file;
+    // The conditional format of the first sheet covers E2:E41.
+    file.SetActiveSheet(1);
+    file.InsertAndCopyRows(3, 3, 4, 2, false);
+    file.DeleteRows(6, 1);
+    // Two comments and a link in row 31 of the third sheet: the band is
+    // copied twice below it, then a row above goes.
+    file.SetActiveSheet(3);
+    file.InsertAndCopyRows(31, 31, 32, 2, false);
+    file.DeleteRows(2, 1);
+    // A copy of the sheet keeps its comments and links.
+    file.InsertSheets(3, 5, 1);
+    const auto out = scratch / "copiat.xls";
+    file.Save(true, out.string(), nullptr, nullptr, nullptr);
+
+    const CommandResult check = python("fillcheck.py", quote(out.string()) + " --notes");
+    ASSERT_EQ(check.status, 0) << check.output;
+    for (const char *sheet : {"Situație lunară", "Sheet"})
+        for (int row = 30; row <= 32; ++row) {
+            const std::string at = std::string(sheet) + " " + std::to_string(row);
+            for (const std::string &line :
+                 {"note " + at + " 1 'Notă: verificați cantitățile înainte de închidere.'",
+                  "note " + at + " 2 'Al doilea rând\\nal comentariului — șț'",
+                  "link " + at + " 3 " + std::to_string(row) +
+                      " 'https://www.example.com/raport?an=2024&luna=3'"})
+                EXPECT_TRUE(Has(check.output, line)) << line << "\n" << check.output;
+        }
+    // Rows of one sheet move nothing on the others.
+    EXPECT_TRUE(Has(check.output, "condfmt 1 2 42 5 5")) << check.output;
+    EXPECT_TRUE(Has(check.output, "merged Situație lunară 1 3 0 2")) << check.output;
+    const CommandResult layout = run(quote(xlsdump()) + " --layout " + quote(out.string()));
+    int pictures = 0, notes = 0;
+    std::istringstream lines(layout.output);
+    for (std::string line; std::getline(lines, line);) {
+        pictures += line.find("\tpicture\t") != std::string::npos;
+        notes += line.find("\tnote\t") != std::string::npos;
+    }
+    EXPECT_EQ(notes, 12) << layout.output;
+    EXPECT_GE(pictures, 4) << layout.output;
+}
+
 TEST(Facade, RefusesCallsWithoutAnOpenFileOrAnAdapter)
 {
     TZuzImport facade;
