@@ -361,6 +361,24 @@ void TWorkSheet::SaveToStream(Stream &stream) const
     SaveCodeNameAndEof(stream);
 }
 
+void TWorkSheet::SaveCellRangeToStream(Stream &stream, const TXlsCellRange &range) const
+{
+    CheckLoaded();
+    BOFRecord()->SaveToStream(stream);
+    head_.SaveToStream(stream);
+    colInfo_.SaveToStream(stream);
+    cells_->SaveRangeToStream(stream, range);
+    tail_.SaveToStream(stream);
+    SaveCodeNameAndEof(stream);
+}
+
+std::int64_t TWorkSheet::TotalCellRangeSize(const TXlsCellRange &range) const
+{
+    MemoryStream counted;
+    SaveCellRangeToStream(counted, range);
+    return std::int64_t(counted.Bytes().size());
+}
+
 void TWorkSheet::RelinkRecords()
 {
     ForgetAll();
@@ -396,6 +414,113 @@ TBaseRecordList &TWorkSheet::ListHolding(const TBaseRecord *record)
         if (tail_.Item(i) == record)
             return tail_;
     return head_;
+}
+
+// Panes.
+
+void TWorkSheet::SetPaneRecord(bool on)
+{
+    TBaseRecord *pane = KeptRecord(Kept::Pane);
+    if (!on) {
+        if (!pane)
+            return;
+        TBaseRecordList &list = ListHolding(pane);
+        for (std::size_t i = 0; i < list.Count(); ++i)
+            if (list.Item(i) == pane) {
+                list.Delete(i);
+                break;
+            }
+        RelinkRecords();
+        return;
+    }
+    if (pane || tail_.Count() < 2)
+        return;
+    auto created = std::make_unique<TPaneRecord>(std::uint16_t(0x0041), std::vector<std::uint8_t>(10, 0));
+    Remember(created.get());
+    tail_.Insert(1, std::move(created));
+}
+
+void TWorkSheet::SetFrozenPanes(std::int32_t row, std::int32_t column)
+{
+    const bool on = row > 0 || column > 0;
+    if (auto *window = dynamic_cast<TWindow2Record *>(KeptRecord(Kept::Window2))) {
+        const std::uint16_t bits = TWindow2Record::FrozenPanes | TWindow2Record::FrozenNoSplit;
+        window->SetOptions(on ? window->Options() | bits : window->Options() & ~bits);
+    }
+    SetPaneRecord(on);
+    if (auto *pane = dynamic_cast<TPaneRecord *>(KeptRecord(Kept::Pane))) {
+        pane->SetSplitRow(std::uint16_t(row));
+        pane->SetFirstVisibleRow(
+            std::uint16_t(std::max<std::int32_t>(pane->FirstVisibleRow(), std::max(row, 1))));
+        pane->SetSplitColumn(std::uint16_t(column));
+        pane->SetFirstVisibleColumn(
+            std::uint16_t(std::max<std::int32_t>(pane->FirstVisibleColumn(), std::max(column, 1))));
+        pane->FixActivePane();
+    }
+}
+
+std::pair<std::int32_t, std::int32_t> TWorkSheet::FrozenPanes() const
+{
+    const auto *pane = dynamic_cast<const TPaneRecord *>(KeptRecord(Kept::Pane));
+    const auto *window = dynamic_cast<const TWindow2Record *>(KeptRecord(Kept::Window2));
+    if (pane && (!window || (window->Options() & TWindow2Record::FrozenPanes)))
+        return {pane->SplitRow(), pane->SplitColumn()};
+    return {0, 0};
+}
+
+void TWorkSheet::SetSplit(std::int32_t x, std::int32_t y)
+{
+    if (auto *window = dynamic_cast<TWindow2Record *>(KeptRecord(Kept::Window2)))
+        window->SetOptions(window->Options() &
+                           ~(TWindow2Record::FrozenPanes | TWindow2Record::FrozenNoSplit));
+    SetPaneRecord(x > 0 || y > 0);
+    if (auto *pane = dynamic_cast<TPaneRecord *>(KeptRecord(Kept::Pane))) {
+        pane->SetSplitColumn(std::uint16_t(x));
+        pane->SetSplitRow(std::uint16_t(y));
+        pane->SetFirstVisibleRow(std::max<std::uint16_t>(pane->FirstVisibleRow(), 1));
+        pane->SetFirstVisibleColumn(std::max<std::uint16_t>(pane->FirstVisibleColumn(), 1));
+        pane->FixActivePane();
+    }
+}
+
+std::pair<std::int32_t, std::int32_t> TWorkSheet::Split() const
+{
+    const auto *pane = dynamic_cast<const TPaneRecord *>(KeptRecord(Kept::Pane));
+    const auto *window = dynamic_cast<const TWindow2Record *>(KeptRecord(Kept::Window2));
+    const bool frozen = !window || (window->Options() & TWindow2Record::FrozenPanes);
+    if (pane && !frozen)
+        return {pane->SplitColumn(), pane->SplitRow()};
+    return {0, 0};
+}
+
+// Printer driver settings.
+
+std::vector<std::uint8_t> TWorkSheet::PrinterDriverData(std::uint16_t &environment) const
+{
+    const auto *pls = dynamic_cast<const TPlsRecord *>(KeptRecord(Kept::Pls));
+    environment = pls ? pls->Environment() : 0;
+    return pls ? pls->DriverData() : std::vector<std::uint8_t>();
+}
+
+void TWorkSheet::SetPrinterDriverData(std::uint16_t environment, const std::vector<std::uint8_t> &data)
+{
+    for (std::size_t i = head_.Count(); i-- > 0;)
+        if (head_.Item(i) && head_.Item(i)->Id() == 0x004D)
+            head_.Delete(i);
+    RelinkRecords();
+    if (data.empty())
+        return;
+    auto pls = TPlsRecord::CreateNew(environment, data);
+    Remember(pls.get());
+    std::size_t at = head_.Count();
+    for (std::size_t i = 0; i < head_.Count(); ++i)
+        if (head_.Item(i) && head_.Item(i) == KeptRecord(Kept::Setup)) {
+            at = i;
+            break;
+        }
+    head_.Insert(at, std::move(pls));
+    if (TSetupRecord *setup = Setup())
+        setup->SetOptions(setup->Options() & ~TSetupRecord::NoPrinterSettings);
 }
 
 // Window and print options.
@@ -450,6 +575,17 @@ void TWorkSheet::SetR1C1(bool value)
         record->SetValue(value ? 0 : 1);
 }
 
+// A page header or footer holds at most 255 characters: longer text would
+// make a record that desktop spreadsheets refuse and that the writer cannot
+// store, so it is refused here, while the sheet still holds the old text.
+void TWorkSheet::CheckHeaderFooterLength(const std::u16string &text, const char *property)
+{
+    constexpr std::int64_t MaxLength = 255;
+    if (std::int64_t(text.size()) > MaxLength)
+        RaiseMessage(MessageId::PropertyIndexOutOfRange,
+                     {std::int64_t(text.size()), std::string(property), std::int64_t{0}, MaxLength});
+}
+
 std::u16string TWorkSheet::PageHeader() const
 {
     const auto *record = dynamic_cast<const TPageHeaderFooterRecord *>(KeptRecord(Kept::Header));
@@ -458,6 +594,7 @@ std::u16string TWorkSheet::PageHeader() const
 
 void TWorkSheet::SetPageHeader(const std::u16string &text)
 {
+    CheckHeaderFooterLength(text, "PageHeader");
     if (auto *record = dynamic_cast<TPageHeaderFooterRecord *>(KeptRecord(Kept::Header))) {
         const std::int64_t before = record->TotalSize();
         record->SetText(text);
@@ -473,6 +610,7 @@ std::u16string TWorkSheet::PageFooter() const
 
 void TWorkSheet::SetPageFooter(const std::u16string &text)
 {
+    CheckHeaderFooterLength(text, "PageFooter");
     if (auto *record = dynamic_cast<TPageHeaderFooterRecord *>(KeptRecord(Kept::Footer))) {
         const std::int64_t before = record->TotalSize();
         record->SetText(text);
@@ -752,6 +890,45 @@ std::int32_t TWorkSheet::GetColXF(std::int32_t column) const
 {
     const TColInfo *info = colInfo_.Find(column);
     return info ? info->XF : -1;
+}
+
+void TWorkSheet::SetColXF(std::int32_t column, std::int32_t xf)
+{
+    TColInfo &info = colInfo_.Ensure(column, std::uint16_t(defColWidth_), std::uint16_t(xf), 0);
+    info.XF = std::uint16_t(xf);
+    TCellList &cells = cells_->CellList();
+    for (std::size_t row = 0; row < cells.Count(); ++row)
+        if (cells.Cell(std::int64_t(row), column))
+            cells.SetXF(std::int64_t(row), column, xf);
+}
+
+void TWorkSheet::SetRowXF(std::int32_t row, std::int32_t xf)
+{
+    TRowRecordList &rows = cells_->RowRecords();
+    rows.AddRow(row);
+    rows.GetRow(row).SetXF(std::uint16_t(xf));
+    std::vector<std::uint16_t> columns;
+    if (const TCellRecordList *list = cells_->CellList().Row(std::size_t(row)))
+        for (std::size_t i = 0; i < list->Count(); ++i)
+            if (const auto *cell = dynamic_cast<const TCellRecord *>(list->Item(i)))
+                columns.push_back(cell->Column());
+    for (std::uint16_t column : columns)
+        cells_->CellList().SetXF(row, column, xf);
+}
+
+std::int32_t TWorkSheet::GetRowOutlineLevel(std::int32_t row) const
+{
+    const TRowRecordList &rows = cells_->RowRecords();
+    return row >= 0 && rows.HasRow(row) ? rows.GetRow(row).OutlineLevel() : 0;
+}
+
+void TWorkSheet::SetRowOutlineLevel(std::int32_t row, std::int32_t level)
+{
+    EnsureGuts();
+    static_cast<TGutsRecord *>(KeptRecord(Kept::Guts))->SetRecalc(true);
+    TRowRecordList &rows = cells_->RowRecords();
+    rows.AddRow(row);
+    rows.GetRow(row).SetOutlineLevel(level & 7);
 }
 
 std::int32_t TWorkSheet::GetColOutlineLevel(std::int32_t column) const

@@ -306,17 +306,6 @@ TEST(FileObject, AFailedSaveLeavesThePreviousFileAndNoTemporaryFile)
     }
     EXPECT_TRUE(readFile(out) == before);
     EXPECT_EQ(listing(), std::vector<std::string>{"raport.xls"});
-
-    // Failing in the middle of the write: a page header too long for its record.
-    {
-        OpenedFile opened(Template());
-        opened.file->SetCellValue(1, 1, 99.0);
-        opened.file->SetPageHeader(QString(40000, QChar(0x0103)));
-        EXPECT_EQ(Message([&] { opened.file->Save(true, out.string(), nullptr, nullptr, nullptr); }),
-                  "Zuz: Logical Error");
-    }
-    EXPECT_TRUE(readFile(out) == before);
-    EXPECT_EQ(listing(), std::vector<std::string>{"raport.xls"});
 }
 
 TEST(FileObject, SheetOperationsCheckTheirArguments)
@@ -516,10 +505,44 @@ public:
         return entries_;
     }
     std::string asked;
+    TXlsStorageList &Entries() { return entries_; }
 
 private:
     TXlsStorageList entries_;
 };
+
+// The checks pass, then the compound file refuses the second of two kept
+// streams whose names differ only in case.
+TEST(FileObject, ASaveFailingInTheWriteLeavesThePreviousFileAndNoTemporaryFile)
+{
+    ScratchDir scratch;
+    const auto out = scratch / "raport.xls";
+    {
+        OpenedFile opened(Template());
+        opened.file->Save(true, out.string(), nullptr, nullptr, nullptr);
+    }
+    const Bytes before = readFile(out);
+    MemoryTemplateStore store(Template());
+    for (const char16_t *name : {u"Extra", u"EXTRA"}) {
+        auto entry = std::make_unique<TXlsStorage>();
+        entry->Name = name;
+        entry->Data = {1, 2, 3};
+        store.Entries().Add(std::move(entry));
+    }
+    TBiffAdapter adapter;
+    adapter.AllowOverwritingFiles = true;
+    adapter.TemplateStore = &store;
+    TXLSFile file(&adapter, true);
+    file.Connect();
+    file.OpenFile("sablon.xls");
+    file.SetCellValue(1, 1, 99.0);
+    EXPECT_NE(Message([&] { file.Save(true, out.string(), nullptr, nullptr, nullptr); }), "");
+    EXPECT_TRUE(readFile(out) == before);
+    std::vector<std::string> names;
+    for (const auto &item : std::filesystem::directory_iterator(scratch.path()))
+        names.push_back(item.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"raport.xls"});
+}
 
 TEST(Facade, OpensTemplatesFromAStore)
 {
