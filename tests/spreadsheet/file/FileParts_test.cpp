@@ -324,3 +324,41 @@ TEST_F(NewWorkbook, ClipboardCarriesValuesAndFormatsOrText)
 
 } // namespace
 } // namespace filetest
+
+namespace filetest {
+namespace {
+
+// LibreOffice opens a workbook with a comment, a picture, a link and frozen
+// panes, and shows the picture and the link. (Its import of this format
+// leaves comments out, even of workbooks it wrote itself, and a headless
+// export keeps no window settings; xlrd checks those above.)
+TEST_F(NewWorkbook, LibreOfficeReadsPicturesAndLinksBesideCommentsAndPanes)
+{
+    TImageProperties box;
+    box.Col1 = 4, box.Row1 = 1, box.Col2 = 6, box.Row2 = 4;
+    file.SetCellValue(2, 2, std::u16string(u"Index"));
+    file.SetCellComment(2, 2, box, "Citit la 15");
+    TImageProperties at;
+    at.Col1 = 2, at.Row1 = 6, at.Col2 = 4, at.Row2 = 12;
+    at.FileName = u"sigla.png";
+    file.AddImage(Source("lo_features.png"), TXlsImgTypes::Png, at);
+    file.AddHyperLink({1, 3, 1, 3},
+                      THyperLink{THyperLinkType::URL, u"", u"", u"", u"https://www.anaf.ro/", u""});
+    file.SetCellValue(3, 1, std::u16string(u"ANAF"));
+    file.FreezePanes(2, 1);
+    const auto out = scratch / "lo.xls";
+    file.Save(true, out.string(), nullptr, nullptr, nullptr);
+
+    const auto home = scratch / "home";
+    const CommandResult convert =
+        run("HOME=" + quote(home.string()) + " timeout 180 soffice --headless --convert-to fods --outdir " +
+            quote(scratch.path().string()) + " " + quote(out.string()) + " >/dev/null 2>&1");
+    ASSERT_EQ(convert.status, 0);
+    const Bytes fods = readFile(scratch / "lo.fods");
+    const std::string text(fods.begin(), fods.end());
+    for (const char *part : {"<draw:image", "xlink:href=\"https://www.anaf.ro/\"", ">Index<"})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+}
+
+} // namespace
+} // namespace filetest
