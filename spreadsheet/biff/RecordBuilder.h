@@ -22,6 +22,9 @@ public:
     const std::vector<std::uint8_t> &Bytes() const { return bytes_; }
     std::vector<std::uint8_t> TakeBytes() { return std::move(bytes_); }
 
+    // The data of a BIFF8 BOF record of a substream type (0x0005 globals,
+    // 0x0010 worksheet), as the engine writes new substreams.
+    static std::vector<std::uint8_t> BofData(std::uint16_t type);
     // Record data made of little-endian 16-bit values.
     static std::vector<std::uint8_t> Words(std::initializer_list<std::uint16_t> values);
 

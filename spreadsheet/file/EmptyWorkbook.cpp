@@ -45,10 +45,7 @@ std::vector<std::uint8_t> Globals(std::uint32_t sheetAt)
 {
     RecordBuilder out;
     const auto words = RecordBuilder::Words;
-    std::vector<std::uint8_t> bof = words({0x0600, 0x0005, 0x1338, 0x07CD, 0, 0, 0, 0});
-    SetLongWord(bof, 8, 0x0000C0C1);
-    SetLongWord(bof, 12, 0x00000306);
-    out.Add(0x0809, bof);
+    out.Add(0x0809, RecordBuilder::BofData(0x0005));
     out.Add(0x00E1, words({0x04B0})); // INTERFACEHDR
     out.Add(0x00C1, words({0}));      // MMS
     out.Add(0x00E2, {});              // INTERFACEEND

@@ -93,10 +93,7 @@ std::vector<std::uint8_t> BuildEmptyWorksheet()
 {
     RecordBuilder out;
     const auto words = RecordBuilder::Words;
-    std::vector<std::uint8_t> bof = words({0x0600, 0x0010, 0x1338, 0x07CD, 0, 0, 0, 0});
-    SetLongWord(bof, 8, 0x0000C0C1);
-    SetLongWord(bof, 12, 0x00000306);
-    out.Add(0x0809, bof);
+    out.Add(0x0809, RecordBuilder::BofData(0x0010));
     out.Add(0x000D, words({1}));   // CALCMODE
     out.Add(0x000C, words({100})); // CALCCOUNT
     out.Add(0x000F, words({1}));   // REFMODE

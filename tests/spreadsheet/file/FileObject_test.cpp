@@ -27,24 +27,28 @@ std::filesystem::path Template()
     return std::filesystem::path(QUENTA_SOURCE_DIR) / "tests/spreadsheet/file/data/band_template.xls";
 }
 
-std::string Message(const std::function<void()> &action)
+// The template saved into a scratch folder: failed saves over it must leave
+// its bytes and no other file.
+struct SavedTemplate
 {
-    try {
-        action();
-    } catch (const EExcelException &e) {
-        return e.what();
+    SavedTemplate()
+    {
+        OpenedFile opened(Template());
+        opened.file->Save(true, out.string(), nullptr, nullptr, nullptr);
+        before = readFile(out);
     }
-    return "";
-}
-
-bool Has(const std::string &text, const std::string &line)
-{
-    std::istringstream in(text);
-    for (std::string each; std::getline(in, each);)
-        if (each == line)
-            return true;
-    return false;
-}
+    void ExpectUntouched() const
+    {
+        EXPECT_TRUE(readFile(out) == before);
+        std::vector<std::string> names;
+        for (const auto &item : std::filesystem::directory_iterator(scratch.path()))
+            names.push_back(item.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"raport.xls"});
+    }
+    ScratchDir scratch;
+    std::filesystem::path out = scratch / "raport.xls";
+    Bytes before;
+};
 
 TEST(FileObject, CorpusWorkbooksSaveAsTheyWereAndSaveAgainToTheSameBytes)
 {
@@ -279,33 +283,17 @@ TEST(Facade, RefusesCallsWithoutAnOpenFileOrAnAdapter)
 
 TEST(FileObject, AFailedSaveLeavesThePreviousFileAndNoTemporaryFile)
 {
-    ScratchDir scratch;
-    const auto out = scratch / "raport.xls";
-    {
-        OpenedFile opened(Template());
-        opened.file->Save(true, out.string(), nullptr, nullptr, nullptr);
-    }
-    const Bytes before = readFile(out);
-    const auto listing = [&] {
-        std::vector<std::string> names;
-        for (const auto &item : std::filesystem::directory_iterator(scratch.path()))
-            names.push_back(item.path().filename().string());
-        return names;
-    };
-
     // Failing a check: the selected sheet hidden.
-    {
-        OpenedFile opened(Template());
-        opened.file->SetCellValue(1, 1, 99.0);
-        opened.file->SetActiveSheet(1);
-        opened.file->SetActiveSheetVisible(1);
-        opened.file->SetActiveSheet(2);
-        opened.file->SetActiveSheetVisible(1);
-        EXPECT_EQ(Message([&] { opened.file->Save(true, out.string(), nullptr, nullptr, nullptr); }),
-                  "To save this file, you must select a visible sheet");
-    }
-    EXPECT_TRUE(readFile(out) == before);
-    EXPECT_EQ(listing(), std::vector<std::string>{"raport.xls"});
+    const SavedTemplate saved;
+    OpenedFile opened(Template());
+    opened.file->SetCellValue(1, 1, 99.0);
+    opened.file->SetActiveSheet(1);
+    opened.file->SetActiveSheetVisible(1);
+    opened.file->SetActiveSheet(2);
+    opened.file->SetActiveSheetVisible(1);
+    EXPECT_EQ(Message([&] { opened.file->Save(true, saved.out.string(), nullptr, nullptr, nullptr); }),
+              "To save this file, you must select a visible sheet");
+    saved.ExpectUntouched();
 }
 
 TEST(FileObject, SheetOperationsCheckTheirArguments)
@@ -515,13 +503,7 @@ private:
 // streams whose names differ only in case.
 TEST(FileObject, ASaveFailingInTheWriteLeavesThePreviousFileAndNoTemporaryFile)
 {
-    ScratchDir scratch;
-    const auto out = scratch / "raport.xls";
-    {
-        OpenedFile opened(Template());
-        opened.file->Save(true, out.string(), nullptr, nullptr, nullptr);
-    }
-    const Bytes before = readFile(out);
+    const SavedTemplate saved;
     MemoryTemplateStore store(Template());
     for (const char16_t *name : {u"Extra", u"EXTRA"}) {
         auto entry = std::make_unique<TXlsStorage>();
@@ -536,12 +518,8 @@ TEST(FileObject, ASaveFailingInTheWriteLeavesThePreviousFileAndNoTemporaryFile)
     file.Connect();
     file.OpenFile("sablon.xls");
     file.SetCellValue(1, 1, 99.0);
-    EXPECT_NE(Message([&] { file.Save(true, out.string(), nullptr, nullptr, nullptr); }), "");
-    EXPECT_TRUE(readFile(out) == before);
-    std::vector<std::string> names;
-    for (const auto &item : std::filesystem::directory_iterator(scratch.path()))
-        names.push_back(item.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"raport.xls"});
+    EXPECT_NE(Message([&] { file.Save(true, saved.out.string(), nullptr, nullptr, nullptr); }), "");
+    saved.ExpectUntouched();
 }
 
 TEST(Facade, OpensTemplatesFromAStore)

@@ -19,25 +19,6 @@ namespace {
 
 using namespace spreadsheet;
 
-std::string Message(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const EExcelException &e) {
-        return e.what();
-    }
-    return "";
-}
-
-bool Has(const std::string &text, const std::string &line)
-{
-    std::istringstream in(text);
-    for (std::string each; std::getline(in, each);)
-        if (each == line)
-            return true;
-    return false;
-}
-
 Bytes Source(const char *name)
 {
     std::ifstream file(std::string(QUENTA_CORPUS_DIR "/sources/") + name, std::ios::binary);

@@ -6,6 +6,7 @@
 #include "spreadsheet/file/TXLSFile.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,11 @@ std::string xlsdump();
 std::filesystem::path corpus(const std::string &name);
 std::vector<std::filesystem::path> corpusWorkbooks();
 Bytes readFile(const std::filesystem::path &path);
+
+// The engine's message of an action that fails, empty when it succeeds.
+std::string Message(const std::function<void()> &action);
+// Whether one of the text's lines is exactly line.
+bool Has(const std::string &text, const std::string &line);
 
 // A file object opened on a workbook, over an adapter that may overwrite.
 struct OpenedFile

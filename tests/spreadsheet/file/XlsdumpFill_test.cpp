@@ -26,15 +26,6 @@ CommandResult Fill(const std::filesystem::path &out, const std::string &commands
                " < " + quote(script.string()) + " 2>&1");
 }
 
-bool Has(const std::string &text, const std::string &line)
-{
-    std::istringstream in(text);
-    for (std::string each; std::getline(in, each);)
-        if (each == line)
-            return true;
-    return false;
-}
-
 // The band is row 3 (name, quantity, price, quantity x price) under a merged
 // title and a header; row 4 totals it; the second sheet points at the total.
 std::string BandCommands()
