@@ -187,11 +187,7 @@ TEST(Facade, BuildsAWorkbookFromNothing)
     EXPECT_TRUE(Has(formulas.output, "Situatie!B5\t=SUM(B2:B4)")) << formulas.output;
 
     // LibreOffice reads it too, and computes the total.
-    const auto home = scratch / "home";
-    const CommandResult convert =
-        run("HOME=" + quote(home.string()) + " timeout 180 soffice --headless --convert-to fods --outdir " +
-            quote(scratch.path().string()) + " " + quote(out.string()) + " >/dev/null 2>&1");
-    ASSERT_EQ(convert.status, 0);
+    ASSERT_TRUE(convertToFods(scratch, out));
     const CommandResult computed =
         python("fillcheck.py", quote(out.string()) + " --fods " + quote((scratch / "nou.fods").string()));
     EXPECT_TRUE(Has(computed.output, "lo Situatie 5 2 9004.5")) << computed.output;

@@ -330,11 +330,7 @@ TEST_F(NewWorkbook, LibreOfficeReadsPicturesAndLinksBesideCommentsAndPanes)
     const auto out = scratch / "lo.xls";
     file.Save(true, out.string(), nullptr, nullptr, nullptr);
 
-    const auto home = scratch / "home";
-    const CommandResult convert =
-        run("HOME=" + quote(home.string()) + " timeout 180 soffice --headless --convert-to fods --outdir " +
-            quote(scratch.path().string()) + " " + quote(out.string()) + " >/dev/null 2>&1");
-    ASSERT_EQ(convert.status, 0);
+    ASSERT_TRUE(convertToFods(scratch, out));
     const Bytes fods = readFile(scratch / "lo.fods");
     const std::string text(fods.begin(), fods.end());
     for (const char *part : {"<draw:image", "xlink:href=\"https://www.anaf.ro/\"", ">Index<"})

@@ -86,6 +86,15 @@ Bytes readFile(const std::filesystem::path &path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+bool convertToFods(const ScratchDir &scratch, const std::filesystem::path &workbook)
+{
+    const auto home = scratch / "home";
+    return run("HOME=" + quote(home.string()) +
+               " timeout 180 soffice --headless --convert-to fods --outdir " +
+               quote(scratch.path().string()) + " " + quote(workbook.string()) + " >/dev/null 2>&1")
+               .status == 0;
+}
+
 std::string Message(const std::function<void()> &action)
 {
     try {

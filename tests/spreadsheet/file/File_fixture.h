@@ -38,6 +38,9 @@ std::string quote(const std::string &text);
 // A Python script of this folder run by the system's python3.
 CommandResult python(const std::string &script, const std::string &arguments);
 std::string xlsdump();
+// LibreOffice's flat export of a workbook, written beside it in the scratch
+// folder (a home folder of its own there); true when it succeeded.
+bool convertToFods(const ScratchDir &scratch, const std::filesystem::path &workbook);
 
 std::filesystem::path corpus(const std::string &name);
 std::vector<std::filesystem::path> corpusWorkbooks();

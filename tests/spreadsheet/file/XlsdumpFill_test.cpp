@@ -59,11 +59,7 @@ TEST(XlsdumpFill, FilledTemplateReadsBackInXlrdAndLibreOffice)
     EXPECT_TRUE(Has(formulas.output, "Date!B1\t='Raport'!D22")) << formulas.output;
 
     // LibreOffice computes the formulas of its own export.
-    const auto home = scratch / "home";
-    const CommandResult convert =
-        run("HOME=" + quote(home.string()) + " timeout 180 soffice --headless --convert-to fods --outdir " +
-            quote(scratch.path().string()) + " " + quote(out.string()) + " >/dev/null 2>&1");
-    ASSERT_EQ(convert.status, 0);
+    ASSERT_TRUE(convertToFods(scratch, out));
     const CommandResult check =
         python("fillcheck.py", quote(out.string()) + " --fods " + quote((scratch / "raport.fods").string()));
     ASSERT_EQ(check.status, 0) << check.output;
