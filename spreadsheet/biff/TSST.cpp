@@ -37,7 +37,7 @@ std::size_t BucketCount(std::size_t count)
 TSST::TSST(std::size_t bufferStep)
     : self_(std::make_shared<TSST *>(this)), bufferStep_(bufferStep == 0 ? 1 : bufferStep)
 {
-    buffer_.resize(bufferStep_);
+    buffer_.resize(std::min<std::size_t>(bufferStep_, 0x10000));
 }
 
 void TSST::Reserve(std::size_t bytes)
@@ -46,9 +46,11 @@ void TSST::Reserve(std::size_t bytes)
     // to be written (packing first and growing afterwards would write past it).
     if (bytes > UINT32_MAX - used_)
         RaiseMessage(MessageId::LogicalError);
+    // A small table (a template's few strings) starts small and doubles; a
+    // large one grows by whole steps.
     std::size_t size = buffer_.size();
     while (used_ + bytes >= size)
-        size += bufferStep_;
+        size += std::min(bufferStep_, std::max<std::size_t>(size, 0x10000));
     if (size != buffer_.size())
         buffer_.resize(size);
 }
@@ -69,6 +71,7 @@ int TSST::Compare(std::uint32_t entry, const std::uint8_t *string, std::size_t s
 
 bool TSST::Find(const std::uint8_t *entryString, std::size_t size, std::size_t &index) const
 {
+    EnsureSorted();
     std::ptrdiff_t low = 0, high = static_cast<std::ptrdiff_t>(items_.size()) - 1;
     bool found = false;
     while (low <= high) {
@@ -86,12 +89,54 @@ bool TSST::Find(const std::uint8_t *entryString, std::size_t size, std::size_t &
     return found;
 }
 
+std::uint32_t TSST::Hash(const std::uint8_t *bytes, std::size_t size)
+{
+    std::uint32_t hash = 2166136261u; // FNV-1a
+    for (std::size_t i = 0; i < size; ++i)
+        hash = (hash ^ bytes[i]) * 16777619u;
+    return hash;
+}
+
+void TSST::IndexItem(std::uint32_t hash, std::size_t position)
+{
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask)
+        if (slots_[slot] == 0) {
+            slots_[slot] = (std::uint64_t(hash) << 32) | std::uint64_t(position + 1);
+            return;
+        }
+}
+
+std::int64_t TSST::FindHashed(const std::uint8_t *packed, std::size_t size, std::uint32_t hash)
+{
+    // At most half the slots in use, so that probes stay short.
+    if (!indexed_ || slots_.size() < 2 * (items_.size() + 1)) {
+        std::size_t slots = 64;
+        while (slots < 4 * (items_.size() + 1))
+            slots *= 2;
+        slots_.assign(slots, 0);
+        for (std::size_t i = 0; i < items_.size(); ++i)
+            IndexItem(Hash(buffer_.data() + items_[i] + EntryHeaderSize, StringSize(items_[i])), i);
+        indexed_ = true;
+    }
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
+        if (std::uint32_t(slots_[slot] >> 32) != hash)
+            continue;
+        const std::size_t position = std::size_t(slots_[slot] & 0xFFFFFFFFu) - 1;
+        if (Compare(items_[position], packed, size) == 0)
+            return std::int64_t(position);
+    }
+    return -1;
+}
+
 std::size_t TSST::AddString(const std::u16string &text, const TRTFRunList &runs)
 {
     if (text.size() > 0xFFFF || runs.size() > 0xFFFF)
         RaiseMessage(MessageId::InvalidStringRecord);
     const bool wide = IsWide(text);
-    std::vector<std::uint8_t> packed;
+    std::vector<std::uint8_t> &packed = packed_;
+    packed.clear();
     packed.reserve(5 + text.size() * (wide ? 2 : 1) + 4 * runs.size());
     packed.push_back(static_cast<std::uint8_t>(text.size()));
     packed.push_back(static_cast<std::uint8_t>(text.size() >> 8));
@@ -113,19 +158,21 @@ std::size_t TSST::AddString(const std::u16string &text, const TRTFRunList &runs)
         packed.push_back(static_cast<std::uint8_t>(run.FontIndex >> 8));
     }
 
-    std::size_t index = 0;
-    if (Find(packed.data(), packed.size(), index)) {
-        AddRef(items_[index]);
-        return index;
+    const std::uint32_t hash = Hash(packed.data(), packed.size());
+    if (const std::int64_t found = FindHashed(packed.data(), packed.size(), hash); found >= 0) {
+        AddRef(items_[std::size_t(found)]);
+        return std::size_t(found);
     }
     Reserve(EntryHeaderSize + packed.size());
     const auto entry = static_cast<std::uint32_t>(used_);
     std::memset(buffer_.data() + used_, 0, EntryHeaderSize);
     std::memcpy(buffer_.data() + used_ + EntryHeaderSize, packed.data(), packed.size());
     used_ += EntryHeaderSize + packed.size();
-    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), entry);
+    items_.push_back(entry);
+    sorted_ = false;
+    IndexItem(hash, items_.size() - 1);
     SetLongWord(buffer_, entry + RefCountAt, 1);
-    return index;
+    return items_.size() - 1;
 }
 
 void TSST::LoadFromSSTRecord(const TSSTRecord &record)
@@ -144,10 +191,21 @@ void TSST::LoadFromSSTRecord(const TSSTRecord &record)
         items_.push_back(static_cast<std::uint32_t>(used_));
         used_ += EntryHeaderSize + bytes.size();
     }
+    sorted_ = false;
+    indexed_ = false;
 }
 
 void TSST::Sort()
 {
+    EnsureSorted();
+}
+
+void TSST::EnsureSorted() const
+{
+    if (sorted_)
+        return;
+    sorted_ = true;
+    indexed_ = false;
     std::stable_sort(items_.begin(), items_.end(), [this](std::uint32_t a, std::uint32_t b) {
         return Compare(a, buffer_.data() + b + EntryHeaderSize, StringSize(b)) < 0;
     });
@@ -155,6 +213,8 @@ void TSST::Sort()
 
 void TSST::DropUnused()
 {
+    EnsureSorted();
+    indexed_ = false;
     items_.erase(std::remove_if(items_.begin(), items_.end(),
                                 [this](std::uint32_t entry) { return RefCount(entry) == 0; }),
                  items_.end());
@@ -253,6 +313,9 @@ struct TSST::Writer
 
 std::int64_t TSST::Write(Stream *stream, std::vector<SavedPlace> *places) const
 {
+    // Written in the table's order, so that a saved file saved again gives
+    // the same bytes.
+    EnsureSorted();
     std::uint64_t references = 0;
     for (const std::uint32_t entry : items_)
         references += RefCount(entry);

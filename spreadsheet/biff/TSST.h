@@ -18,8 +18,8 @@ class TSSTRecord;
 class TSST
 {
 public:
-    // The buffer grows in steps of this many bytes (8,290,304): one step holds
-    // the strings of most workbooks, so loading rarely reallocates.
+    // The buffer doubles from 64 KB up to steps of this many bytes (8,290,304),
+    // then grows by whole steps.
     static constexpr std::size_t DefaultBufferStep = 0x7E8000;
     // Entry layout: reference count (u32: more than 65,535 cells may share one
     // text, so the count is kept wider than a u16), stream position at the last
@@ -47,7 +47,9 @@ public:
     std::uint32_t Item(std::size_t index) const { return items_.at(index); }
 
     // Adds a string (with its runs) and returns its index in the table; an
-    // existing equal string gets one more reference instead.
+    // existing equal string gets one more reference instead. New strings go
+    // to the end and are found again by a hash of their bytes; the table is
+    // put in order before it is searched, measured or written.
     std::size_t AddString(const std::u16string &text, const TRTFRunList &runs = {});
     // Binary search for the packed entry bytes (from the string's count on):
     // index of the first equal item or the insertion point; true when found.
@@ -87,12 +89,25 @@ private:
     int Compare(std::uint32_t entry, const std::uint8_t *string, std::size_t size) const;
     void Reserve(std::size_t bytes);
     std::int64_t Write(Stream *stream, std::vector<SavedPlace> *places) const;
+    void EnsureSorted() const;
+    static std::uint32_t Hash(const std::uint8_t *bytes, std::size_t size);
+    // The position of an item equal to the packed string, or -1; rebuilds
+    // the hash index first when the items moved.
+    std::int64_t FindHashed(const std::uint8_t *packed, std::size_t size, std::uint32_t hash);
+    void IndexItem(std::uint32_t hash, std::size_t position);
 
     std::shared_ptr<TSST *> self_;
     std::size_t bufferStep_;
     std::vector<std::uint8_t> buffer_;
     std::size_t used_ = 0;
-    std::vector<std::uint32_t> items_;
+    // Entry offsets; in the table's order whenever sorted_ holds.
+    mutable std::vector<std::uint32_t> items_;
+    mutable bool sorted_ = true;
+    // Open addressing: hash in the high half, item position + 1 in the low
+    // half, 0 for a free slot. Valid while indexed_ holds.
+    std::vector<std::uint64_t> slots_;
+    mutable bool indexed_ = false;
+    std::vector<std::uint8_t> packed_;
 };
 
 } // namespace spreadsheet

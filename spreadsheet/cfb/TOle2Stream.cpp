@@ -59,9 +59,15 @@ std::size_t TOle2Stream::Write(const void *buffer, std::size_t count)
     if (position_ > limit || count > limit - position_)
         RaiseMessage(MessageId::ErrorWritingFile);
     const std::size_t end = static_cast<std::size_t>(position_ + count);
-    if (end > data.size())
-        data.resize(end);
-    std::memcpy(data.data() + position_, buffer, count);
+    const auto *bytes = static_cast<const std::uint8_t *>(buffer);
+    if (position_ == data.size()) {
+        // Appending, as a save does record after record: no zero-filling first.
+        data.insert(data.end(), bytes, bytes + count);
+    } else {
+        if (end > data.size())
+            data.resize(end);
+        std::memcpy(data.data() + position_, buffer, count);
+    }
     position_ = end;
     storage_.AddWritten(count);
     return count;

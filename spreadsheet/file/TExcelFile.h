@@ -4,6 +4,8 @@
 #pragma once
 
 #include "spreadsheet/core/ValueTypes.h"
+#include "spreadsheet/drawing/TDrawing.h"
+#include "spreadsheet/drawing/THLinkRecord.h"
 #include "spreadsheet/sheet/CellFormats.h"
 #include "spreadsheet/sheet/TCellList.h"
 #include "spreadsheet/workbook/TSheet.h"
@@ -37,6 +39,31 @@ enum class TColumnImportType : std::uint8_t {
     ColumnSkip = 2,    // not stored
 };
 
+// The printer driver's settings of a sheet's page setup.
+struct TPrinterDriverSettings
+{
+    std::uint16_t Environment = 0;
+    std::vector<std::uint8_t> Data;
+};
+
+// A defined name to add: its text, the formula of its range, its option flags
+// and the 1-based sheet it belongs to (0 for a name of the whole workbook).
+struct TNamedRange
+{
+    QString Name;
+    QString RangeFormula;
+    std::uint16_t OptionFlags = 0;
+    int NameSheetIndex = 0;
+};
+
+// Where a picture stands: its anchor kind (0 moves and sizes with the cells,
+// 2 moves only, 3 neither) and its corners, cells 1-based.
+struct TImageAnchor
+{
+    int Kind = 0;
+    int Col1 = 1, Dx1 = 0, Row1 = 1, Dy1 = 0, Col2 = 1, Dx2 = 0, Row2 = 1, Dy2 = 0;
+};
+
 class TExcelFile
 {
 public:
@@ -49,6 +76,24 @@ public:
     virtual void SetCellValueAndFormat(int row, int col, const TCellValue &value) = 0;
     virtual QString GetCellFormula(int row, int col) = 0;
     virtual void SetCellFormula(int row, int col, const QString &text) = 0;
+    virtual void SetCellFormulaAndValue(int row, int col, const Variant &value, const QString &text) = 0;
+    // Text with its runs; run positions 1-based here, 0-based in the window forms.
+    virtual TCellValue GetCellRich(int row, int col, TRTFRunList &runs) = 0;
+    virtual void SetCellRich(int row, int col, const TCellValue &value, const TRTFRunList &runs) = 0;
+
+    // Cells addressed from the column window's first column (0 = that column).
+    virtual Variant GetWindowCellValue(int row, int windowCol) = 0;
+    virtual TCellValue GetWindowCellValueAndFormat(int row, int windowCol) = 0;
+    virtual TCellValue GetWindowCellRich(int row, int windowCol, TRTFRunList &runs) = 0;
+    virtual void SetWindowCellValue(int row, int windowCol, const Variant &value) = 0;
+    virtual void SetWindowCellValueEntry(int row, int windowCol, const Variant &value) = 0;
+    virtual void SetWindowCellValueAndFormat(int row, int windowCol, const TCellValue &value) = 0;
+    virtual void SetWindowCellRich(int row, int windowCol, const TCellValue &value,
+                                   const TRTFRunList &runs) = 0;
+    // The column window: the columns of a defined name's area.
+    virtual void SetColumnWindow(int nameIndex) = 0;
+    virtual int GetColumnWindowFirst() = 0;
+    virtual int ColumnWindowWidth(int row) = 0;
 
     // Sheets.
     virtual int GetActiveSheet() = 0;
@@ -75,11 +120,23 @@ public:
     virtual void SetAutoRowHeight(int row, bool automatic) = 0;
     virtual int GetColumnFormat(int col) = 0;
     virtual int GetRowFormat(int row) = 0;
+    virtual void SetColumnFormat(int col, int xf) = 0;
+    virtual void SetRowFormat(int row, int xf) = 0;
+    virtual int GetRowOutlineLevel(int row) = 0;
+    virtual void SetRowOutlineLevel(int firstRow, int lastRow, int level) = 0;
+    virtual int GetColOutlineLevel(int col) = 0;
+    virtual void SetColOutlineLevel(int firstCol, int lastCol, int level) = 0;
     virtual int GetCellFormat(int row, int col) = 0;
     virtual void SetCellFormat(int row, int col, int xf) = 0;
     virtual std::uint32_t GetPaletteColor(int index) = 0;
     virtual void SetPaletteColor(int index, std::uint32_t color) = 0;
     virtual TZuzFormat GetFormat(int xf) = 0;
+    virtual void SetFormat(int xf, const TZuzFormat &format) = 0;
+    virtual int FontCount() = 0;
+    virtual TZuzFont GetFont(int index) = 0;
+    virtual void SetFont(int index, const TZuzFont &font) = 0;
+    // 57 flags: entry i set when some format uses palette colour i.
+    virtual std::vector<bool> GetUsedPaletteColors() = 0;
     virtual int FormatCount() = 0;
     virtual int AddFormat(const TZuzFormat &format) = 0;
     virtual int AddFont(const TZuzFont &font) = 0;
@@ -107,6 +164,30 @@ public:
     virtual void SetPrintXResolution(int value) = 0;
     virtual int GetPrintYResolution() = 0;
     virtual void SetPrintYResolution(int value) = 0;
+    virtual bool GetShowHeaders() = 0;
+    virtual void SetShowHeaders(bool value) = 0;
+    virtual int GetPrintFitWidth() = 0;
+    virtual void SetPrintFitWidth(int value) = 0;
+    virtual int GetPrintFitHeight() = 0;
+    virtual void SetPrintFitHeight(int value) = 0;
+    virtual int GetPrintOptions() = 0;
+    virtual void SetPrintOptions(int value) = 0;
+    virtual bool GetPrintFitToPage() = 0;
+    virtual void SetPrintFitToPage(bool value) = 0;
+    virtual TPrinterDriverSettings GetPrinterDriverSettings() = 0;
+    virtual void SetPrinterDriverSettings(const TPrinterDriverSettings &settings) = 0;
+    virtual bool GetSummaryColsRight() = 0;
+    virtual void SetSummaryColsRight(bool value) = 0;
+    virtual bool GetSummaryRowsBelow() = 0;
+    virtual void SetSummaryRowsBelow(bool value) = 0;
+    virtual bool GetAutoOutlineStyles() = 0;
+    virtual void SetAutoOutlineStyles(bool value) = 0;
+
+    // Panes: frozen above and left of a cell, or split at window positions.
+    virtual void FreezePanes(int row, int col) = 0;
+    virtual void GetFrozenPanes(int &row, int &col) = 0;
+    virtual void SplitWindow(int horizontal, int vertical) = 0;
+    virtual void GetSplitWindow(int &horizontal, int &vertical) = 0;
 
     // Workbook options.
     virtual bool GetDates1904() = 0;
@@ -123,6 +204,8 @@ public:
     virtual void Disconnect() = 0;
     virtual void OpenFile(const std::string &fileName) = 0;
     virtual void OpenStream(Stream &stream) = 0;
+    // A new workbook of sheetCount empty worksheets named Sheet1, Sheet2...
+    virtual void NewFile(int sheetCount) = 0;
     virtual void CloseFile() = 0;
     virtual void InsertSheets(int copyFrom, int beforeSheet, int count) = 0;
     virtual void ClearSheet() = 0;
@@ -156,15 +239,73 @@ public:
     virtual int MaxCol() = 0;
     virtual bool IsEmptyRow(int row) = 0;
     virtual int CellCountInRow(int row) = 0;
+    virtual int CellColumnAt(int row, int index) = 0;
+    virtual int CellPositionOfColumn(int row, int col) = 0;
+    virtual void SetCellFromTextAndFormat(int row, int col, const QString &text, const TZuzFormat *format,
+                                          const QString &dateFormat, const QString &timeFormat) = 0;
 
     // Merged cells (corners 1-based, inclusive).
     virtual TXlsCellRange GetMergedRangeOfCell(int row, int col) = 0;
     virtual void MergeCells(int firstRow, int firstCol, int lastRow, int lastCol) = 0;
     virtual int MergedCellCount() = 0;
+    virtual void UnMergeCells(int firstRow, int firstCol, int lastRow, int lastCol) = 0;
+    // The merged range at a 0-based index among all of the sheet's.
+    virtual TXlsCellRange GetMergedRange(int index) = 0;
 
     // Defined names.
     virtual int NamedRangeCount() = 0;
     virtual QString GetNamedRangeName(int index) = 0;
+    virtual int GetNamedRangeFirstRow(int index) = 0;
+    virtual int GetNamedRangeLastRow(int index) = 0;
+    virtual int GetNamedRangeFirstCol(int index) = 0;
+    virtual int GetNamedRangeLastCol(int index) = 0;
+    virtual void SetNamedRangeFirstRow(int index, int value) = 0;
+    virtual void SetNamedRangeLastRow(int index, int value) = 0;
+    virtual void SetNamedRangeFirstCol(int index, int value) = 0;
+    virtual void SetNamedRangeLastCol(int index, int value) = 0;
+    virtual int GetNamedRangeSheet(int index) = 0;
+    virtual void AddNamedRange(const TNamedRange &range) = 0;
+
+    // Comments of the active sheet, by row and 0-based position in the row.
+    virtual int GetNoteCountInRow(int row) = 0;
+    virtual QString GetNoteText(int row, int position) = 0;
+    virtual int GetNoteColumn(int row, int position) = 0;
+    virtual void SetNoteText(int row, int position, const QString &text) = 0;
+    virtual QString GetCellComment(int row, int col) = 0;
+    virtual void SetCellComment(int row, int col, const TImageProperties &box, const QString &text) = 0;
+
+    // Pictures of the active sheet, by row (after BuildImageRowIndex) and
+    // 0-based position in the row, or by drawing index when row < 1.
+    virtual void BuildImageRowIndex() = 0;
+    virtual int ImageCountInRow(int row) = 0;
+    virtual QString GetImageName(int row, int position) = 0;
+    virtual void AssignImage(int row, int position, const std::vector<std::uint8_t> &data,
+                             TXlsImgTypes type) = 0;
+    virtual void SetImageAnchor(int row, int position, const TImageAnchor &anchor) = 0;
+    virtual void AssignImageAndAnchor(int row, int position, const std::vector<std::uint8_t> &data,
+                                      TXlsImgTypes type, const TImageAnchor &anchor) = 0;
+    virtual TImageAnchor GetImage(int row, int position, std::vector<std::uint8_t> *data,
+                                  TXlsImgTypes *type) = 0;
+    // By 0-based drawing index.
+    virtual void DeleteImage(int index) = 0;
+    virtual void ClearImage(int index) = 0;
+    virtual void AddImage(const std::vector<std::uint8_t> &data, TXlsImgTypes type,
+                          const TImageProperties &properties) = 0;
+
+    // Hyperlinks of the active sheet, 1-based.
+    virtual int HyperLinkCount() = 0;
+    virtual THyperLink GetHyperLink(int index) = 0;
+    virtual void SetHyperLink(int index, const THyperLink &link) = 0;
+    virtual TXlsCellRange GetHyperLinkCellRange(int index) = 0;
+    virtual void SetHyperLinkCellRange(int index, const TXlsCellRange &range) = 0;
+    virtual void AddHyperLink(const TXlsCellRange &range, const THyperLink &link) = 0;
+    virtual void DeleteHyperLink(int index) = 0;
+
+    // The clipboard: a workbook of the range in the "Biff8" format and the
+    // same cells as tab-delimited text.
+    virtual void CopyToClipboard(const TXlsCellRange &range) = 0;
+    virtual void CopyAllToClipboard() = 0;
+    virtual void PasteFromClipboard(int row, int col) = 0;
 };
 
 } // namespace spreadsheet

@@ -3,6 +3,7 @@
 #include "spreadsheet/file/TXLSFile.h"
 
 #include "spreadsheet/biff/SheetRecords.h"
+#include "spreadsheet/biff/TCellRecord.h"
 #include "spreadsheet/biff/TRowRecord.h"
 #include "spreadsheet/cfb/ReplaceFile.h"
 #include "spreadsheet/cfb/TOle2Storage.h"
@@ -14,6 +15,7 @@
 #include "spreadsheet/core/MemoryStream.h"
 #include "spreadsheet/file/DateTimeText.h"
 #include "spreadsheet/file/DelimitedText.h"
+#include "spreadsheet/file/EmptyWorkbook.h"
 #include "spreadsheet/file/ExcelUtils.h"
 #include "spreadsheet/file/TSheetAdapter.h"
 #include "spreadsheet/formula/TNameRecord.h"
@@ -117,6 +119,24 @@ void TXLSFile::OpenStream(Stream &stream)
     Book();
     TOle2Storage storage(stream, TOle2Storage::Mode::Read);
     OpenStorage(storage);
+}
+
+void TXLSFile::NewFile(int sheetCount)
+{
+    if (sheetCount < 1)
+        RaiseMessage(MessageId::InvalidSheetNumber,
+                     {std::int64_t{sheetCount}, std::int64_t{1}, std::int64_t{255}});
+    MemoryStream resource(EmptyWorkbookResource());
+    OpenStream(resource);
+    InsertSheets(-1, 2, sheetCount - 1);
+    // New sheets take unique names in reverse order; a clerk expects them
+    // numbered in their order. Passing through placeholder names keeps each
+    // rename clear of the names still to be changed.
+    TWorkbookGlobals &globals = Book().Globals();
+    for (int i = 1; i < sheetCount; ++i)
+        globals.SetSheetName(i, u"\x01" + QString::number(i).toStdU16String());
+    for (int i = 1; i < sheetCount; ++i)
+        globals.SetSheetName(i, u"Sheet" + QString::number(i + 1).toStdU16String());
 }
 
 // Saving.
@@ -265,28 +285,86 @@ void TXLSFile::DeleteSheets(int count)
 
 // Cells.
 
+// The plain cell operations address absolute columns; the window forms count
+// from the column window's first column.
+
 Variant TXLSFile::GetCellValue(int row, int col)
 {
-    TWorkSheet *sheet = ActiveWorkSheet();
-    return sheet ? sheet->CellList().GetValue(row - 1, col - 1).Value : Variant{};
+    return GetWindowCellValue(row, col - columnWindowFirst_ - 1);
 }
 
 void TXLSFile::SetCellValue(int row, int col, const Variant &value)
 {
-    if (TWorkSheet *sheet = ActiveWorkSheet())
-        sheet->CellList().SetValue(row - 1, col - 1, TCellValue{value, -1, false});
+    SetWindowCellValue(row, col - columnWindowFirst_ - 1, value);
 }
 
 TCellValue TXLSFile::GetCellValueAndFormat(int row, int col)
 {
-    TWorkSheet *sheet = ActiveWorkSheet();
-    return sheet ? sheet->CellList().GetValue(row - 1, col - 1) : TCellValue{};
+    return GetWindowCellValueAndFormat(row, col - columnWindowFirst_ - 1);
 }
 
 void TXLSFile::SetCellValueAndFormat(int row, int col, const TCellValue &value)
 {
+    SetWindowCellValueAndFormat(row, col - columnWindowFirst_ - 1, value);
+}
+
+Variant TXLSFile::GetWindowCellValue(int row, int windowCol)
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return sheet ? sheet->CellList().GetValue(row - 1, columnWindowFirst_ + windowCol).Value : Variant{};
+}
+
+TCellValue TXLSFile::GetWindowCellValueAndFormat(int row, int windowCol)
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return sheet ? sheet->CellList().GetValue(row - 1, columnWindowFirst_ + windowCol) : TCellValue{};
+}
+
+void TXLSFile::SetWindowCellValue(int row, int windowCol, const Variant &value)
+{
+    SetWindowCellValueAndFormat(row, windowCol, TCellValue{value, -1, false});
+}
+
+void TXLSFile::SetWindowCellValueEntry(int row, int windowCol, const Variant &value)
+{
+    SetWindowCellValue(row, windowCol, value);
+}
+
+void TXLSFile::SetWindowCellValueAndFormat(int row, int windowCol, const TCellValue &value)
+{
     if (TWorkSheet *sheet = ActiveWorkSheet())
-        sheet->CellList().SetValue(row - 1, col - 1, value);
+        sheet->CellList().SetValue(row - 1, columnWindowFirst_ + windowCol, value);
+}
+
+TCellValue TXLSFile::GetWindowCellRich(int row, int windowCol, TRTFRunList &runs)
+{
+    runs.clear();
+    TCellValue value;
+    if (TWorkSheet *sheet = ActiveWorkSheet())
+        sheet->CellList().GetValueAndRuns(row - 1, columnWindowFirst_ + windowCol, runs, value);
+    return value;
+}
+
+void TXLSFile::SetWindowCellRich(int row, int windowCol, const TCellValue &value, const TRTFRunList &runs)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet())
+        sheet->CellList().SetValueAndRuns(row - 1, columnWindowFirst_ + windowCol, value, runs);
+}
+
+TCellValue TXLSFile::GetCellRich(int row, int col, TRTFRunList &runs)
+{
+    const TCellValue value = GetWindowCellRich(row, col - columnWindowFirst_ - 1, runs);
+    for (TRTFRun &run : runs)
+        ++run.FirstChar;
+    return value;
+}
+
+void TXLSFile::SetCellRich(int row, int col, const TCellValue &value, const TRTFRunList &runs)
+{
+    TRTFRunList zeroBased = runs;
+    for (TRTFRun &run : zeroBased)
+        --run.FirstChar;
+    SetWindowCellRich(row, col - columnWindowFirst_ - 1, value, zeroBased);
 }
 
 QString TXLSFile::GetCellFormula(int row, int col)
@@ -303,6 +381,14 @@ void TXLSFile::SetCellFormula(int row, int col, const QString &text)
     if (TWorkSheet *sheet = ActiveWorkSheet()) {
         Book().SetFormulaSheet(ActiveIndex());
         sheet->CellList().SetFormulaText(row - 1, col - 1, text, Variant{});
+    }
+}
+
+void TXLSFile::SetCellFormulaAndValue(int row, int col, const Variant &value, const QString &text)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet()) {
+        Book().SetFormulaSheet(ActiveIndex());
+        sheet->CellList().SetFormulaText(row - 1, col - 1, text, value);
     }
 }
 
@@ -355,31 +441,41 @@ bool ReadNumber(const QString &text, QChar decimal, double &value)
 void TXLSFile::SetCellFromText(int row, int col, const QString &text, const QString &dateFormat,
                                const QString &timeFormat)
 {
+    SetCellFromTextAndFormat(row, col, text, nullptr, dateFormat, timeFormat);
+}
+
+void TXLSFile::SetCellFromTextAndFormat(int row, int col, const QString &text, const TZuzFormat *format,
+                                        const QString &dateFormat, const QString &timeFormat)
+{
     TWorkSheet *sheet = ActiveWorkSheet();
     if (!sheet)
         return;
+    // Without a format the cell keeps its own, except for a date.
+    const auto store = [&](const Variant &value) {
+        SetCellValueAndFormat(row, col, TCellValue{value, format ? AddFormat(*format) : -1, false});
+    };
     const SystemFormats &formats = SystemFormats::Program();
     const QString plain = WithoutThousands(text, formats.ThousandSeparator, formats.DecimalSeparator);
     double number = 0;
     if (ReadNumber(plain, formats.DecimalSeparator, number)) {
-        SetCellValue(row, col, number);
+        store(number);
         return;
     }
     const QString upper = text.toUpper();
     if (upper == QLatin1String(MessageText(MessageId::TrueText)) ||
         upper == QLatin1String(MessageText(MessageId::FalseText))) {
-        SetCellValue(row, col, upper == QLatin1String(MessageText(MessageId::TrueText)));
+        store(upper == QLatin1String(MessageText(MessageId::TrueText)));
         return;
     }
-    QString format;
+    QString numberFormat;
     bool hasDate = false, hasTime = false;
-    if (TryParseDateTimeText(text, number, format, dateFormat, timeFormat, hasDate, hasTime)) {
-        TZuzFormat cellFormat = GetFormat(GetCellFormat(row, col));
-        cellFormat.Format = format.toStdU16String();
-        sheet->CellList().SetValue(row - 1, col - 1, TCellValue{number, AddFormat(cellFormat), false});
+    if (TryParseDateTimeText(text, number, numberFormat, dateFormat, timeFormat, hasDate, hasTime)) {
+        TZuzFormat cellFormat = format ? *format : GetFormat(GetCellFormat(row, col));
+        cellFormat.Format = numberFormat.toStdU16String();
+        SetCellValueAndFormat(row, col, TCellValue{number, AddFormat(cellFormat), false});
         return;
     }
-    SetCellValue(row, col, text.toStdU16String());
+    store(text.toStdU16String());
 }
 
 int TXLSFile::MaxRow()
@@ -405,6 +501,27 @@ bool TXLSFile::IsEmptyRow(int row)
 {
     TWorkSheet *sheet = ActiveWorkSheet();
     return !sheet || row < 1 || !sheet->Cells().RowRecords().HasRow(row - 1);
+}
+
+int TXLSFile::CellColumnAt(int row, int index)
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    const TCellRecordList *cells = sheet && row >= 1 ? sheet->CellList().Row(std::size_t(row - 1)) : nullptr;
+    if (!cells || index < 1 || std::size_t(index) > cells->Count())
+        return 0;
+    const auto *cell = dynamic_cast<const TCellRecord *>(cells->Item(std::size_t(index - 1)));
+    return cell ? cell->Column() + 1 : 0;
+}
+
+int TXLSFile::CellPositionOfColumn(int row, int col)
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    TCellRecordList *cells = sheet && row >= 1 ? sheet->CellList().Row(std::size_t(row - 1)) : nullptr;
+    if (!cells)
+        return 0;
+    std::size_t index = 0;
+    cells->Find(col, index);
+    return int(index) + 1;
 }
 
 int TXLSFile::CellCountInRow(int row)
@@ -509,6 +626,44 @@ int TXLSFile::GetColumnFormat(int col)
     return sheet && ColumnInRange(col) ? sheet->GetColXF(col - 1) : -1;
 }
 
+void TXLSFile::SetColumnFormat(int col, int xf)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet(); sheet && ColumnInRange(col))
+        sheet->SetColXF(col - 1, xf);
+}
+
+void TXLSFile::SetRowFormat(int row, int xf)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet())
+        sheet->SetRowXF(row - 1, xf);
+}
+
+int TXLSFile::GetRowOutlineLevel(int row)
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return sheet ? sheet->GetRowOutlineLevel(row - 1) : 0;
+}
+
+void TXLSFile::SetRowOutlineLevel(int firstRow, int lastRow, int level)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet())
+        for (int row = firstRow; row <= lastRow; ++row)
+            sheet->SetRowOutlineLevel(row - 1, level);
+}
+
+int TXLSFile::GetColOutlineLevel(int col)
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    return sheet && ColumnInRange(col) ? sheet->GetColOutlineLevel(col - 1) : 0;
+}
+
+void TXLSFile::SetColOutlineLevel(int firstCol, int lastCol, int level)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet())
+        for (int col = std::max(firstCol, 1); col <= std::min(lastCol, ColumnCount); ++col)
+            sheet->SetColOutlineLevel(col - 1, level);
+}
+
 int TXLSFile::GetRowFormat(int row)
 {
     TWorkSheet *sheet = ActiveWorkSheet();
@@ -549,6 +704,57 @@ TZuzFormat TXLSFile::GetFormat(int xf)
         xf = 0;
     const auto *record = dynamic_cast<const TXFRecord *>(globals.XFList.Item(std::size_t(xf)));
     return record ? record->GetFormat(globals.FontList, globals.FormatList) : TZuzFormat{};
+}
+
+void TXLSFile::SetFormat(int xf, const TZuzFormat &format)
+{
+    TWorkbookGlobals &globals = Book().Globals();
+    if (globals.XFList.Count() == 0)
+        return;
+    if (xf < 0 || std::size_t(xf) >= globals.XFList.Count())
+        xf = 0;
+    globals.XFList.SetItem(std::size_t(xf),
+                           TXFRecord::CreateFromFormat(format, globals.FontList, globals.FormatList));
+}
+
+int TXLSFile::FontCount()
+{
+    return int(Book().Globals().FontList.Count()) + 1;
+}
+
+namespace {
+
+// The list position of a font index: index 4 does not exist in the file and
+// means the first font, as an index outside the list does.
+std::size_t FontPosition(const TFontRecordList &fonts, int index)
+{
+    const int position = index == 4 ? 0 : index > 4 ? index - 1 : index;
+    return position >= 0 && std::size_t(position) < fonts.Count() ? std::size_t(position) : 0;
+}
+
+} // namespace
+
+TZuzFont TXLSFile::GetFont(int index)
+{
+    const TFontRecordList &fonts = Book().Globals().FontList;
+    if (fonts.Count() == 0)
+        return TZuzFont{};
+    const auto *font = dynamic_cast<const TFontRecord *>(fonts.Item(FontPosition(fonts, index)));
+    return font ? font->GetFont() : TZuzFont{};
+}
+
+void TXLSFile::SetFont(int index, const TZuzFont &font)
+{
+    TFontRecordList &fonts = Book().Globals().FontList;
+    if (index == 4 || fonts.Count() == 0)
+        return;
+    fonts.SetItem(FontPosition(fonts, index), TFontRecord::CreateFromFont(font));
+}
+
+std::vector<bool> TXLSFile::GetUsedPaletteColors()
+{
+    const TWorkbookGlobals &globals = Book().Globals();
+    return globals.XFList.UsedColors(57, globals.FontList);
 }
 
 int TXLSFile::FormatCount()
@@ -825,6 +1031,20 @@ void TXLSFile::MergeCells(int firstRow, int firstCol, int lastRow, int lastCol)
 {
     if (TWorkSheet *sheet = ActiveWorkSheet())
         sheet->MergeCells(firstRow - 1, firstCol - 1, lastRow - 1, lastCol - 1);
+}
+
+void TXLSFile::UnMergeCells(int firstRow, int firstCol, int lastRow, int lastCol)
+{
+    if (TWorkSheet *sheet = ActiveWorkSheet())
+        sheet->UnMergeCells(firstRow - 1, firstCol - 1, lastRow - 1, lastCol - 1);
+}
+
+TXlsCellRange TXLSFile::GetMergedRange(int index)
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    if (!sheet || index < 0 || index >= sheet->MergedCount())
+        return {};
+    return OffsetRange(sheet->MergedCell(std::size_t(index)), 1, 1);
 }
 
 int TXLSFile::MergedCellCount()

@@ -3,6 +3,7 @@
 #include "spreadsheet/workbook/TWorkSheet.h"
 
 #include "spreadsheet/biff/ByteRoutines.h"
+#include "spreadsheet/biff/RecordBuilder.h"
 #include "spreadsheet/biff/RecordReader.h"
 #include "spreadsheet/biff/SheetRecords.h"
 #include "spreadsheet/biff/TIgnoreRecord.h"
@@ -17,6 +18,7 @@
 #include "spreadsheet/formula/TShrFmlaRecord.h"
 #include "spreadsheet/formula/TStringRecord.h"
 #include "spreadsheet/sheet/CellRecords.h"
+#include "spreadsheet/sheet/TCondFmt.h"
 #include "spreadsheet/workbook/TWorkbookGlobals.h"
 
 #include <algorithm>
@@ -36,6 +38,8 @@ constexpr std::uint16_t GutsId = 0x0080;
 constexpr std::uint16_t VCenterId = 0x0084;
 constexpr std::uint16_t ObjId = 0x005D;
 constexpr std::uint16_t DrawingId = 0x00EC;
+constexpr std::int32_t LastRow = 65535;
+constexpr std::int32_t LastColumn = 255;
 
 // The records of an embedded substream up to its EOF, nested ones included.
 void LoadEmbedded(Stream &stream, TBaseRecordList &list, TSST &sst)
@@ -87,56 +91,38 @@ bool IsCellRecord(const TBaseRecord *record)
 // The records of the empty worksheet, built once.
 std::vector<std::uint8_t> BuildEmptyWorksheet()
 {
-    std::vector<std::uint8_t> out;
-    auto record = [&](std::uint16_t id, std::vector<std::uint8_t> data) {
-        const std::size_t at = out.size();
-        out.resize(at + 4);
-        SetWord(out, at, id);
-        SetWord(out, at + 2, std::uint16_t(data.size()));
-        out.insert(out.end(), data.begin(), data.end());
-    };
-    auto words = [](std::initializer_list<std::uint16_t> values) {
-        std::vector<std::uint8_t> data(values.size() * 2);
-        std::size_t at = 0;
-        for (std::uint16_t value : values) {
-            SetWord(data, at, value);
-            at += 2;
-        }
-        return data;
-    };
-    std::vector<std::uint8_t> bof = words({0x0600, 0x0010, 0x1338, 0x07CD, 0, 0, 0, 0});
-    SetLongWord(bof, 8, 0x0000C0C1);
-    SetLongWord(bof, 12, 0x00000306);
-    record(0x0809, bof);
-    record(0x000D, words({1}));   // CALCMODE
-    record(0x000C, words({100})); // CALCCOUNT
-    record(0x000F, words({1}));   // REFMODE
-    record(0x0011, words({0}));   // ITERATION
+    RecordBuilder out;
+    const auto words = RecordBuilder::Words;
+    out.Add(0x0809, RecordBuilder::BofData(0x0010));
+    out.Add(0x000D, words({1}));   // CALCMODE
+    out.Add(0x000C, words({100})); // CALCCOUNT
+    out.Add(0x000F, words({1}));   // REFMODE
+    out.Add(0x0011, words({0}));   // ITERATION
     std::vector<std::uint8_t> delta(8);
     SetDouble(delta, 0, 0.001);
-    record(0x0010, delta);                        // DELTA
-    record(0x005F, words({1}));                   // SAVERECALC
-    record(0x002A, words({0}));                   // PRINTHEADERS
-    record(0x002B, words({0}));                   // PRINTGRIDLINES
-    record(0x0082, words({1}));                   // GRIDSET
-    record(0x0080, std::vector<std::uint8_t>(8)); // GUTS
-    record(0x0225, words({0, 255}));              // DEFAULTROWHEIGHT
-    record(0x0081, words({0x04C1}));              // WSBOOL
-    record(0x0014, {});                           // HEADER
-    record(0x0015, {});                           // FOOTER
-    record(0x0083, words({0}));                   // HCENTER
-    record(0x0084, words({0}));                   // VCENTER
+    out.Add(0x0010, delta);                        // DELTA
+    out.Add(0x005F, words({1}));                   // SAVERECALC
+    out.Add(0x002A, words({0}));                   // PRINTHEADERS
+    out.Add(0x002B, words({0}));                   // PRINTGRIDLINES
+    out.Add(0x0082, words({1}));                   // GRIDSET
+    out.Add(0x0080, std::vector<std::uint8_t>(8)); // GUTS
+    out.Add(0x0225, words({0, 255}));              // DEFAULTROWHEIGHT
+    out.Add(0x0081, words({0x04C1}));              // WSBOOL
+    out.Add(0x0014, {});                           // HEADER
+    out.Add(0x0015, {});                           // FOOTER
+    out.Add(0x0083, words({0}));                   // HCENTER
+    out.Add(0x0084, words({0}));                   // VCENTER
     std::vector<std::uint8_t> setup = words({0, 255, 1, 1, 1, 0x0004, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     SetDouble(setup, 16, 0.5);
     SetDouble(setup, 24, 0.5);
-    record(0x00A1, setup);                                         // SETUP
-    record(0x0055, words({8}));                                    // DEFCOLWIDTH
-    record(0x0200, std::vector<std::uint8_t>(14));                 // DIMENSIONS
-    record(0x023E, words({0x00B6, 0, 0, 64, 0, 0, 0, 0, 0}));      // WINDOW2
-    record(0x001D, {3, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}); // SELECTION
-    record(0x00EF, {0x00, 0x00, 0x37, 0x00, 0x00, 0x00});
-    record(0x000A, {}); // EOF
-    return out;
+    out.Add(0x00A1, setup);                                         // SETUP
+    out.Add(0x0055, words({8}));                                    // DEFCOLWIDTH
+    out.Add(0x0200, std::vector<std::uint8_t>(14));                 // DIMENSIONS
+    out.Add(0x023E, words({0x00B6, 0, 0, 64, 0, 0, 0, 0, 0}));      // WINDOW2
+    out.Add(0x001D, {3, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}); // SELECTION
+    out.Add(0x00EF, {0x00, 0x00, 0x37, 0x00, 0x00, 0x00});
+    out.Add(0x000A, {}); // EOF
+    return out.TakeBytes();
 }
 
 } // namespace
@@ -148,9 +134,29 @@ const std::vector<std::uint8_t> &EmptyWorksheetResource()
 }
 
 TWorkSheet::TWorkSheet(TWorkbookGlobals &globals)
-    : TSheet(globals), cells_(std::make_unique<TCells>(globals.SST))
+    : TSheet(globals), cells_(std::make_unique<TCells>(globals.SST)),
+      drawing_(std::make_unique<TDrawing>(globals.DrawingGroup)), hlinks_(std::make_unique<THLinkList>())
 {
     cells_->CellList().SetColumnXF([this](std::int32_t column) { return GetColXF(column); });
+    drawing_->SetGrid(&grid_);
+}
+
+std::int64_t TWorkSheet::Grid::ColumnWidth(std::int32_t column) const
+{
+    return column >= 0 && column <= 255 ? sheet_.GetColWidth(column, true) : sheet_.DefColWidth();
+}
+
+std::int64_t TWorkSheet::Grid::RowHeight(std::int32_t row) const
+{
+    const TRowRecordList &rows = sheet_.Cells().RowRecords();
+    if (row < 0 || !rows.HasRow(row))
+        return sheet_.DefRowHeight();
+    return rows.GetRow(row).IsHidden() ? 0 : rows.RowHeight(row);
+}
+
+void TWorkSheet::FixDrawing()
+{
+    drawing_->RecalcCoords(grid_);
 }
 TWorkSheet::~TWorkSheet() = default;
 
@@ -183,6 +189,9 @@ void TWorkSheet::Clear()
     vBreaks_.Clear();
     ranges_.Clear();
     colInfo_.Clear();
+    drawing_->Clear();
+    notes_.Clear();
+    hlinks_->Clear();
     defRowHeight_ = StandardRowHeight;
     defColWidth_ = 10 * ColumnWidthFactor;
 }
@@ -190,7 +199,8 @@ void TWorkSheet::Clear()
 std::int64_t TWorkSheet::TotalSize() const
 {
     return FrameSize() + head_.TotalSize() + hBreaks_.TotalSize() + vBreaks_.TotalSize() +
-           colInfo_.TotalSize() + cells_->TotalSize() + tail_.TotalSize() + ranges_.TotalSize();
+           colInfo_.TotalSize() + cells_->TotalSize() + drawing_->TotalSize() + notes_.TotalSize() +
+           tail_.TotalSize() + ranges_.TotalSize() + hlinks_->TotalSize();
 }
 
 void TWorkSheet::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord> first, TSST &sst)
@@ -264,6 +274,24 @@ void TWorkSheet::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord> firs
             vBreaks_.LoadFromRecord(*record);
             continue;
         }
+        if (id == DrawingRecordId::Drawing) {
+            drawing_->LoadFromStream(stream, *record);
+            continue;
+        }
+        if (dynamic_cast<TNoteRecord *>(record.get())) {
+            notes_.AddRecord(std::unique_ptr<TNoteRecord>(static_cast<TNoteRecord *>(record.release())));
+            continue;
+        }
+        if (dynamic_cast<THLinkRecord *>(record.get())) {
+            hlinks_->Add(std::unique_ptr<THLinkRecord>(static_cast<THLinkRecord *>(record.release())));
+            continue;
+        }
+        if (id == CondFmtRecordId::CondFmt) {
+            auto condFmt = std::make_unique<TCondFmt>();
+            condFmt->LoadFromStream(stream, *record);
+            ranges_.Add(std::move(condFmt));
+            continue;
+        }
         if (id == RangeRecordId::MergedCells) {
             auto merged = std::make_unique<TMergedCells>();
             merged->LoadFromRecord(*record);
@@ -305,6 +333,7 @@ void TWorkSheet::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord> firs
         return shared.Find(key, index) ? shared.Item(index) : nullptr;
     });
     cells_->FixRows();
+    drawing_->SaveCoords(grid_);
     SetBOF(std::move(first));
 }
 
@@ -321,9 +350,30 @@ void TWorkSheet::SaveToStream(Stream &stream) const
     vBreaks_.SaveToStream(stream);
     colInfo_.SaveToStream(stream);
     cells_->SaveToStream(stream);
+    drawing_->SaveToStream(stream);
+    notes_.SaveToStream(stream);
     tail_.SaveToStream(stream);
     ranges_.SaveToStream(stream);
+    hlinks_->SaveToStream(stream);
     SaveCodeNameAndEof(stream);
+}
+
+void TWorkSheet::SaveCellRangeToStream(Stream &stream, const TXlsCellRange &range) const
+{
+    CheckLoaded();
+    BOFRecord()->SaveToStream(stream);
+    head_.SaveToStream(stream);
+    colInfo_.SaveToStream(stream);
+    cells_->SaveRangeToStream(stream, range);
+    tail_.SaveToStream(stream);
+    SaveCodeNameAndEof(stream);
+}
+
+std::int64_t TWorkSheet::TotalCellRangeSize(const TXlsCellRange &range) const
+{
+    MemoryStream counted;
+    SaveCellRangeToStream(counted, range);
+    return std::int64_t(counted.Bytes().size());
 }
 
 void TWorkSheet::RelinkRecords()
@@ -346,6 +396,9 @@ std::unique_ptr<TSheet> TWorkSheet::Clone() const
     copy->hBreaks_.CopyFrom(hBreaks_);
     copy->vBreaks_.CopyFrom(vBreaks_);
     copy->ranges_.CopyFrom(ranges_);
+    copy->drawing_->CopyFrom(*drawing_);
+    copy->notes_.CopyFrom(notes_);
+    copy->hlinks_->CopyFrom(*hlinks_);
     copy->defRowHeight_ = defRowHeight_;
     copy->defColWidth_ = defColWidth_;
     copy->RelinkRecords();
@@ -358,6 +411,113 @@ TBaseRecordList &TWorkSheet::ListHolding(const TBaseRecord *record)
         if (tail_.Item(i) == record)
             return tail_;
     return head_;
+}
+
+// Panes.
+
+void TWorkSheet::SetPaneRecord(bool on)
+{
+    TBaseRecord *pane = KeptRecord(Kept::Pane);
+    if (!on) {
+        if (!pane)
+            return;
+        TBaseRecordList &list = ListHolding(pane);
+        for (std::size_t i = 0; i < list.Count(); ++i)
+            if (list.Item(i) == pane) {
+                list.Delete(i);
+                break;
+            }
+        RelinkRecords();
+        return;
+    }
+    if (pane || tail_.Count() < 2)
+        return;
+    auto created = std::make_unique<TPaneRecord>(std::uint16_t(0x0041), std::vector<std::uint8_t>(10, 0));
+    Remember(created.get());
+    tail_.Insert(1, std::move(created));
+}
+
+void TWorkSheet::SetFrozenPanes(std::int32_t row, std::int32_t column)
+{
+    const bool on = row > 0 || column > 0;
+    if (auto *window = dynamic_cast<TWindow2Record *>(KeptRecord(Kept::Window2))) {
+        const std::uint16_t bits = TWindow2Record::FrozenPanes | TWindow2Record::FrozenNoSplit;
+        window->SetOptions(on ? window->Options() | bits : window->Options() & ~bits);
+    }
+    SetPaneRecord(on);
+    if (auto *pane = dynamic_cast<TPaneRecord *>(KeptRecord(Kept::Pane))) {
+        pane->SetSplitRow(std::uint16_t(row));
+        pane->SetFirstVisibleRow(
+            std::uint16_t(std::max<std::int32_t>(pane->FirstVisibleRow(), std::max(row, 1))));
+        pane->SetSplitColumn(std::uint16_t(column));
+        pane->SetFirstVisibleColumn(
+            std::uint16_t(std::max<std::int32_t>(pane->FirstVisibleColumn(), std::max(column, 1))));
+        pane->FixActivePane();
+    }
+}
+
+std::pair<std::int32_t, std::int32_t> TWorkSheet::FrozenPanes() const
+{
+    const auto *pane = dynamic_cast<const TPaneRecord *>(KeptRecord(Kept::Pane));
+    const auto *window = dynamic_cast<const TWindow2Record *>(KeptRecord(Kept::Window2));
+    if (pane && (!window || (window->Options() & TWindow2Record::FrozenPanes)))
+        return {pane->SplitRow(), pane->SplitColumn()};
+    return {0, 0};
+}
+
+void TWorkSheet::SetSplit(std::int32_t x, std::int32_t y)
+{
+    if (auto *window = dynamic_cast<TWindow2Record *>(KeptRecord(Kept::Window2)))
+        window->SetOptions(window->Options() &
+                           ~(TWindow2Record::FrozenPanes | TWindow2Record::FrozenNoSplit));
+    SetPaneRecord(x > 0 || y > 0);
+    if (auto *pane = dynamic_cast<TPaneRecord *>(KeptRecord(Kept::Pane))) {
+        pane->SetSplitColumn(std::uint16_t(x));
+        pane->SetSplitRow(std::uint16_t(y));
+        pane->SetFirstVisibleRow(std::max<std::uint16_t>(pane->FirstVisibleRow(), 1));
+        pane->SetFirstVisibleColumn(std::max<std::uint16_t>(pane->FirstVisibleColumn(), 1));
+        pane->FixActivePane();
+    }
+}
+
+std::pair<std::int32_t, std::int32_t> TWorkSheet::Split() const
+{
+    const auto *pane = dynamic_cast<const TPaneRecord *>(KeptRecord(Kept::Pane));
+    const auto *window = dynamic_cast<const TWindow2Record *>(KeptRecord(Kept::Window2));
+    const bool frozen = !window || (window->Options() & TWindow2Record::FrozenPanes);
+    if (pane && !frozen)
+        return {pane->SplitColumn(), pane->SplitRow()};
+    return {0, 0};
+}
+
+// Printer driver settings.
+
+std::vector<std::uint8_t> TWorkSheet::PrinterDriverData(std::uint16_t &environment) const
+{
+    const auto *pls = dynamic_cast<const TPlsRecord *>(KeptRecord(Kept::Pls));
+    environment = pls ? pls->Environment() : 0;
+    return pls ? pls->DriverData() : std::vector<std::uint8_t>();
+}
+
+void TWorkSheet::SetPrinterDriverData(std::uint16_t environment, const std::vector<std::uint8_t> &data)
+{
+    for (std::size_t i = head_.Count(); i-- > 0;)
+        if (head_.Item(i) && head_.Item(i)->Id() == 0x004D)
+            head_.Delete(i);
+    RelinkRecords();
+    if (data.empty())
+        return;
+    auto pls = TPlsRecord::CreateNew(environment, data);
+    Remember(pls.get());
+    std::size_t at = head_.Count();
+    for (std::size_t i = 0; i < head_.Count(); ++i)
+        if (head_.Item(i) && head_.Item(i) == KeptRecord(Kept::Setup)) {
+            at = i;
+            break;
+        }
+    head_.Insert(at, std::move(pls));
+    if (TSetupRecord *setup = Setup())
+        setup->SetOptions(setup->Options() & ~TSetupRecord::NoPrinterSettings);
 }
 
 // Window and print options.
@@ -412,6 +572,17 @@ void TWorkSheet::SetR1C1(bool value)
         record->SetValue(value ? 0 : 1);
 }
 
+// A page header or footer holds at most 255 characters: longer text would
+// make a record that desktop spreadsheets refuse and that the writer cannot
+// store, so it is refused here, while the sheet still holds the old text.
+void TWorkSheet::CheckHeaderFooterLength(const std::u16string &text, const char *property)
+{
+    constexpr std::int64_t MaxLength = 255;
+    if (std::int64_t(text.size()) > MaxLength)
+        RaiseMessage(MessageId::PropertyIndexOutOfRange,
+                     {std::int64_t(text.size()), std::string(property), std::int64_t{0}, MaxLength});
+}
+
 std::u16string TWorkSheet::PageHeader() const
 {
     const auto *record = dynamic_cast<const TPageHeaderFooterRecord *>(KeptRecord(Kept::Header));
@@ -420,6 +591,7 @@ std::u16string TWorkSheet::PageHeader() const
 
 void TWorkSheet::SetPageHeader(const std::u16string &text)
 {
+    CheckHeaderFooterLength(text, "PageHeader");
     if (auto *record = dynamic_cast<TPageHeaderFooterRecord *>(KeptRecord(Kept::Header))) {
         const std::int64_t before = record->TotalSize();
         record->SetText(text);
@@ -435,6 +607,7 @@ std::u16string TWorkSheet::PageFooter() const
 
 void TWorkSheet::SetPageFooter(const std::u16string &text)
 {
+    CheckHeaderFooterLength(text, "PageFooter");
     if (auto *record = dynamic_cast<TPageHeaderFooterRecord *>(KeptRecord(Kept::Footer))) {
         const std::int64_t before = record->TotalSize();
         record->SetText(text);
@@ -716,6 +889,45 @@ std::int32_t TWorkSheet::GetColXF(std::int32_t column) const
     return info ? info->XF : -1;
 }
 
+void TWorkSheet::SetColXF(std::int32_t column, std::int32_t xf)
+{
+    TColInfo &info = colInfo_.Ensure(column, std::uint16_t(defColWidth_), std::uint16_t(xf), 0);
+    info.XF = std::uint16_t(xf);
+    TCellList &cells = cells_->CellList();
+    for (std::size_t row = 0; row < cells.Count(); ++row)
+        if (cells.Cell(std::int64_t(row), column))
+            cells.SetXF(std::int64_t(row), column, xf);
+}
+
+void TWorkSheet::SetRowXF(std::int32_t row, std::int32_t xf)
+{
+    TRowRecordList &rows = cells_->RowRecords();
+    rows.AddRow(row);
+    rows.GetRow(row).SetXF(std::uint16_t(xf));
+    std::vector<std::uint16_t> columns;
+    if (const TCellRecordList *list = cells_->CellList().Row(std::size_t(row)))
+        for (std::size_t i = 0; i < list->Count(); ++i)
+            if (const auto *cell = dynamic_cast<const TCellRecord *>(list->Item(i)))
+                columns.push_back(cell->Column());
+    for (std::uint16_t column : columns)
+        cells_->CellList().SetXF(row, column, xf);
+}
+
+std::int32_t TWorkSheet::GetRowOutlineLevel(std::int32_t row) const
+{
+    const TRowRecordList &rows = cells_->RowRecords();
+    return row >= 0 && rows.HasRow(row) ? rows.GetRow(row).OutlineLevel() : 0;
+}
+
+void TWorkSheet::SetRowOutlineLevel(std::int32_t row, std::int32_t level)
+{
+    EnsureGuts();
+    static_cast<TGutsRecord *>(KeptRecord(Kept::Guts))->SetRecalc(true);
+    TRowRecordList &rows = cells_->RowRecords();
+    rows.AddRow(row);
+    rows.GetRow(row).SetOutlineLevel(level & 7);
+}
+
 std::int32_t TWorkSheet::GetColOutlineLevel(std::int32_t column) const
 {
     const TColInfo *info = colInfo_.Find(column);
@@ -745,46 +957,72 @@ void TWorkSheet::SetColOutlineLevel(std::int32_t column, std::int32_t level)
     info.Options = std::uint16_t((info.Options & ~0x0700) | ((level & 7) << 8));
 }
 
+// Comment boxes move with their notes, which the notes do after the drawing
+// has placed its other shapes (a box keeps its place on the page otherwise).
+// Then every anchor's place is taken again, so that a later change of sizes
+// starts from where the shapes now stand.
+
 void TWorkSheet::InsertAndCopyRowsAndCols(std::int32_t firstRow, std::int32_t lastRow, std::int32_t destRow,
                                           std::int32_t rowCount, std::int32_t firstCol, std::int32_t lastCol,
                                           std::int32_t destCol, std::int32_t colCount,
                                           const TSheetInfo &sheetInfo, bool onlyFormulas)
 {
+    drawing_->InsertAndCopyRowsAndCols(firstRow, lastRow, destRow, rowCount, firstCol, lastCol, destCol,
+                                       colCount, sheetInfo);
     if (rowCount > 0) {
         cells_->CellList().InsertAndCopyRows(firstRow, lastRow, onlyFormulas, sheetInfo, rowCount, destRow);
         ranges_.InsertAndCopy(firstRow, lastRow, destRow, rowCount, false, sheetInfo);
+        notes_.InsertAndCopyRows(firstRow, lastRow, destRow, rowCount, sheetInfo, *drawing_);
         hBreaks_.InsertRows(destRow, (lastRow - firstRow + 1) * rowCount);
+        hlinks_->InsertAndCopyRange({0, firstRow, LastColumn, lastRow}, destRow, 0, rowCount, 0);
     }
     if (colCount > 0) {
+        const std::int32_t inserted = (lastCol - firstCol + 1) * colCount;
         cells_->CellList().InsertAndCopyCols(firstCol, lastCol, onlyFormulas, sheetInfo, colCount, destCol);
         ranges_.InsertAndCopy(firstCol, lastCol, destCol, colCount, true, sheetInfo);
-        vBreaks_.InsertRows(destCol, (lastCol - firstCol + 1) * colCount);
-        colInfo_.InsertColumns(destCol, (lastCol - firstCol + 1) * colCount);
+        // Comments move with copied columns; they are copied with rows only.
+        notes_.ArrangeInsert(0, 0, destCol, inserted, sheetInfo, *drawing_);
+        vBreaks_.InsertRows(destCol, inserted);
+        hlinks_->InsertAndCopyRange({firstCol, 0, lastCol, LastRow}, 0, destCol, 0, colCount);
+        colInfo_.InsertColumns(destCol, inserted);
         colInfo_.CopyColumns(firstCol, lastCol, destCol, colCount);
     }
+    drawing_->SaveCoords(grid_);
 }
 
 void TWorkSheet::DeleteRowsAndCols(std::int32_t firstRow, std::int32_t rowCount, std::int32_t firstCol,
                                    std::int32_t colCount, const TSheetInfo &sheetInfo)
 {
     if (rowCount != 0) {
+        drawing_->DeleteRows(firstRow, rowCount, sheetInfo);
         cells_->CellList().DeleteRows(firstRow, rowCount, sheetInfo);
         ranges_.DeleteRowsOrCols(firstRow, rowCount, false, sheetInfo);
+        notes_.DeleteRows(firstRow, rowCount, sheetInfo, *drawing_);
         hBreaks_.DeleteRows(firstRow, rowCount);
+        hlinks_->DeleteRange({0, firstRow, LastColumn, firstRow}, rowCount, 0);
     }
     if (colCount != 0) {
+        drawing_->DeleteCols(firstCol, colCount, sheetInfo);
         cells_->CellList().DeleteCols(firstCol, colCount, sheetInfo);
         ranges_.DeleteRowsOrCols(firstCol, colCount, true, sheetInfo);
+        for (TNoteRecord *note : notes_.Notes())
+            if (note->Column() >= firstCol && note->Column() < firstCol + colCount)
+                notes_.DeleteNote(note->Row(), note->Column(), *drawing_);
+        notes_.ArrangeInsert(0, 0, firstCol, -colCount, sheetInfo, *drawing_);
         vBreaks_.DeleteRows(firstCol, colCount);
+        hlinks_->DeleteRange({firstCol, 0, firstCol, LastRow}, 0, colCount);
         colInfo_.DeleteColumns(firstCol, colCount);
     }
+    drawing_->SaveCoords(grid_);
 }
 
 void TWorkSheet::ArrangeInsert(std::int32_t rowPosition, std::int32_t rowCount, std::int32_t columnPosition,
                                std::int32_t columnCount, const TSheetInfo &sheetInfo)
 {
+    // Rows of another sheet changed: only references to that sheet follow.
+    // Merged ranges, conditional formats (whose formulas cannot name another
+    // sheet) and shapes stay where they are.
     cells_->ArrangeInsert(rowPosition, rowCount, columnPosition, columnCount, sheetInfo);
-    ranges_.ArrangeInsert(rowPosition, rowCount, columnPosition, columnCount, sheetInfo);
 }
 
 void TWorkSheet::ArrangeSheets(const TSheetInfo &sheetInfo)

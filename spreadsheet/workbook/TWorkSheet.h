@@ -4,6 +4,9 @@
 #pragma once
 
 #include "spreadsheet/biff/TBaseRecordList.h"
+#include "spreadsheet/drawing/TDrawing.h"
+#include "spreadsheet/drawing/THLinkRecord.h"
+#include "spreadsheet/drawing/TNoteRecord.h"
 #include "spreadsheet/sheet/PageBreaks.h"
 #include "spreadsheet/sheet/TCellList.h"
 #include "spreadsheet/sheet/TRangeList.h"
@@ -28,6 +31,9 @@ public:
     std::int64_t TotalSize() const override;
     void LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord> first, TSST &sst) override;
     void SaveToStream(Stream &stream) const override;
+    // The sheet with only the cells of a range: what the clipboard gets.
+    std::int64_t TotalCellRangeSize(const TXlsCellRange &range) const override;
+    void SaveCellRangeToStream(Stream &stream, const TXlsCellRange &range) const override;
     void RelinkRecords() override;
     std::unique_ptr<TSheet> Clone() const override;
     // Empties the sheet and loads the empty worksheet again.
@@ -42,6 +48,14 @@ public:
     TColInfoList &ColInfo() { return colInfo_; }
     const TColInfoList &ColInfo() const { return colInfo_; }
     std::int32_t DefRowHeight() const { return defRowHeight_; }
+    // Pictures and comment boxes, the comments tied to cells, the hyperlinks.
+    TDrawing &Drawing() const { return *drawing_; }
+    TNoteList &Notes() { return notes_; }
+    const TNoteList &Notes() const { return notes_; }
+    THLinkList &HyperLinks() const { return *hlinks_; }
+    // Anchors that keep their place or size are placed again after column
+    // widths or row heights changed.
+    void FixDrawing() override;
     std::int32_t DefColWidth() const { return defColWidth_; }
 
     // Window and print options.
@@ -82,12 +96,28 @@ public:
     bool WsBoolFlag(std::uint16_t bit, bool absent) const;
     void SetWsBoolFlag(std::uint16_t bit, bool value);
 
+    // Panes, 0-based: frozen above row and left of column, or split at
+    // positions as PANE stores them. (0, 0) when there are none.
+    void SetFrozenPanes(std::int32_t row, std::int32_t column);
+    std::pair<std::int32_t, std::int32_t> FrozenPanes() const; // (row, column)
+    void SetSplit(std::int32_t x, std::int32_t y);
+    std::pair<std::int32_t, std::int32_t> Split() const; // (x, y)
+
+    // The printer driver's settings (PLS); empty data removes them.
+    std::vector<std::uint8_t> PrinterDriverData(std::uint16_t &environment) const;
+    void SetPrinterDriverData(std::uint16_t environment, const std::vector<std::uint8_t> &data);
+
     // Columns 0..255.
     std::int32_t GetColWidth(std::int32_t column, bool hiddenGivesZero = false) const;
     void SetColWidth(std::int32_t column, std::int32_t width);
     bool GetColHidden(std::int32_t column) const;
     void SetColHidden(std::int32_t column, bool hidden);
     std::int32_t GetColXF(std::int32_t column) const;
+    // Gives the column (or row) the format, and every cell it holds.
+    void SetColXF(std::int32_t column, std::int32_t xf);
+    void SetRowXF(std::int32_t row, std::int32_t xf);
+    std::int32_t GetRowOutlineLevel(std::int32_t row) const;
+    void SetRowOutlineLevel(std::int32_t row, std::int32_t level);
     std::int32_t GetColOutlineLevel(std::int32_t column) const;
     void SetColOutlineLevel(std::int32_t column, std::int32_t level);
 
@@ -128,7 +158,21 @@ public:
                            std::int32_t colCount, const TSheetInfo &sheetInfo) override;
 
 private:
+    // The sheet's column widths and row heights as the drawing measures them.
+    class Grid : public TSheetGrid
+    {
+    public:
+        explicit Grid(const TWorkSheet &sheet) : sheet_(sheet) {}
+        std::int64_t ColumnWidth(std::int32_t column) const override;
+        std::int64_t RowHeight(std::int32_t row) const override;
+
+    private:
+        const TWorkSheet &sheet_;
+    };
+
     TBaseRecordList &ListHolding(const TBaseRecord *record);
+    void SetPaneRecord(bool on);
+    static void CheckHeaderFooterLength(const std::u16string &text, const char *property);
     void EnsureGuts();
     void CheckSetupValue(std::int32_t value, const char *property) const;
     TSetupRecord *Setup() const;
@@ -143,6 +187,11 @@ private:
     THPageBreakList hBreaks_;
     TVPageBreakList vBreaks_;
     TRangeList ranges_;
+    // Writing brings picture references up to date and sorts the links.
+    std::unique_ptr<TDrawing> drawing_;
+    TNoteList notes_;
+    std::unique_ptr<THLinkList> hlinks_;
+    Grid grid_{*this};
     std::int32_t defRowHeight_ = StandardRowHeight;
     std::int32_t defColWidth_ = 10 * ColumnWidthFactor;
 };

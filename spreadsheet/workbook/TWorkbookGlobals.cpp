@@ -135,7 +135,7 @@ void TWorkbookGlobals::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord
         } else if (id == ReferenceRecordId::ExternSheet) {
             References.LoadExternSheet(*record);
         } else if (id == DrawingGroupId) {
-            DrawingGroup.Add(std::move(record));
+            DrawingGroup.LoadFromStream(stream, *record);
         } else {
             Remember(record.get());
             OtherRecords.Add(std::move(record));

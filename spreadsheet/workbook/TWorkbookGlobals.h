@@ -6,6 +6,7 @@
 
 #include "spreadsheet/biff/TBaseSection.h"
 #include "spreadsheet/biff/TSST.h"
+#include "spreadsheet/drawing/TDrawing.h"
 #include "spreadsheet/sheet/CellFormats.h"
 #include "spreadsheet/sheet/TReferences.h"
 #include "spreadsheet/workbook/TSheetNameList.h"
@@ -34,7 +35,7 @@ public:
     TBoundSheetList BoundSheets;
     TBaseRecordList OtherRecords;
     TNameRecordList Names;
-    TBaseRecordList DrawingGroup;
+    TDrawingGroup DrawingGroup;
     TXFRecordList XFList;
     TFontRecordList FontList;
     TFormatRecordList FormatList;

@@ -27,24 +27,28 @@ std::filesystem::path Template()
     return std::filesystem::path(QUENTA_SOURCE_DIR) / "tests/spreadsheet/file/data/band_template.xls";
 }
 
-std::string Message(const std::function<void()> &action)
+// The template saved into a scratch folder: failed saves over it must leave
+// its bytes and no other file.
+struct SavedTemplate
 {
-    try {
-        action();
-    } catch (const EExcelException &e) {
-        return e.what();
+    SavedTemplate()
+    {
+        OpenedFile opened(Template());
+        opened.file->Save(true, out.string(), nullptr, nullptr, nullptr);
+        before = readFile(out);
     }
-    return "";
-}
-
-bool Has(const std::string &text, const std::string &line)
-{
-    std::istringstream in(text);
-    for (std::string each; std::getline(in, each);)
-        if (each == line)
-            return true;
-    return false;
-}
+    void ExpectUntouched() const
+    {
+        EXPECT_TRUE(readFile(out) == before);
+        std::vector<std::string> names;
+        for (const auto &item : std::filesystem::directory_iterator(scratch.path()))
+            names.push_back(item.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"raport.xls"});
+    }
+    ScratchDir scratch;
+    std::filesystem::path out = scratch / "raport.xls";
+    Bytes before;
+};
 
 TEST(FileObject, CorpusWorkbooksSaveAsTheyWereAndSaveAgainToTheSameBytes)
 {
@@ -125,6 +129,133 @@ TEST(Facade, TheProgramsRoadCopiesABandWithItsMergesAndBreaksAndDeletesRows)
               "Can't write to file \"" + out.string() + "\". Check it is not in use by another user");
 }
 
+TEST(Facade, BuildsAWorkbookFromNothing)
+{
+    ScratchDir scratch;
+    TBiffAdapter adapter;
+    adapter.AllowOverwritingFiles = false;
+    TZuzImport facade;
+    facade.Adapter = &adapter;
+    facade.NewFile(3);
+    TExcelFile &file = *facade.Workbook();
+    ASSERT_EQ(file.SheetCount(), 3);
+    EXPECT_EQ(file.GetActiveSheet(), 1);
+    EXPECT_EQ(facade.MaxRow(), 0);
+    std::vector<QString> names;
+    for (int sheet = 1; sheet <= 3; ++sheet) {
+        facade.SetActiveSheet(sheet);
+        EXPECT_TRUE(file.IsWorkSheet(sheet));
+        names.push_back(file.GetActiveSheetName());
+    }
+    EXPECT_EQ(names, (std::vector<QString>{"Sheet1", "Sheet2", "Sheet3"}));
+
+    facade.SetActiveSheet(1);
+    file.SetActiveSheetName("Situatie");
+    facade.SetCellValue(1, 1, std::u16string(u"Situație încasări"));
+    file.MergeCells(1, 1, 1, 3);
+    TZuzFormat title = file.GetFormat(file.GetCellFormat(1, 1));
+    title.Font.Style = FontStyle::Bold;
+    title.Font.Size20 = 280;
+    file.SetCellFormat(1, 1, file.AddFormat(title));
+    TZuzFormat money = file.GetFormat(file.GetCellFormat(2, 2));
+    money.Format = u"#,##0.00";
+    const int moneyXF = file.AddFormat(money);
+    for (int row = 2; row <= 4; ++row) {
+        facade.SetCellValue(row, 1, std::u16string(u"Client ") + QString::number(row).toStdU16String());
+        file.SetCellValueAndFormat(row, 2, TCellValue{row * 1000.5, moneyXF, false});
+    }
+    file.SetCellFormula(5, 2, "=SUM(B2:B4)");
+    file.SetCellFormat(5, 2, moneyXF);
+    file.SetColumnWidth(1, 20 * 256);
+    facade.AddHPageBreak(3);
+    facade.SetActiveSheet(2);
+    facade.SetCellValue(1, 1, true);
+
+    const auto out = scratch / "nou.xls";
+    facade.Save(out.string());
+    facade.CloseFile();
+
+    const CommandResult check = python("fillcheck.py", quote(out.string()) + " --styles");
+    ASSERT_EQ(check.status, 0) << check.output;
+    for (const char *line : {"sheet Situatie 5", "sheet Sheet2 1", "sheet Sheet3 0",
+                             "cell Situatie 1 1 'Situație încasări'", "cell Situatie 3 1 'Client 3'",
+                             "cell Situatie 4 2 4002.0", "merged Situatie 0 1 0 3", "hbreak Situatie 3",
+                             "style Situatie 1 1 'General' 700 280", "style Situatie 2 2 '#,##0.00' 400 200",
+                             "style Situatie 5 2 '#,##0.00' 400 200", "width Situatie 1 5120"})
+        EXPECT_TRUE(Has(check.output, line)) << line << "\n" << check.output;
+    const CommandResult formulas = run(quote(xlsdump()) + " --formulas " + quote(out.string()));
+    EXPECT_TRUE(Has(formulas.output, "Situatie!B5\t=SUM(B2:B4)")) << formulas.output;
+
+    // LibreOffice reads it too, and computes the total.
+    ASSERT_TRUE(convertToFods(scratch, out));
+    const CommandResult computed =
+        python("fillcheck.py", quote(out.string()) + " --fods " + quote((scratch / "nou.fods").string()));
+    EXPECT_TRUE(Has(computed.output, "lo Situatie 5 2 9004.5")) << computed.output;
+    EXPECT_TRUE(Has(computed.output, "lo Sheet2 1 1 1")) << computed.output;
+
+    // The workbook opens again and its sheets take rows like any template.
+    facade.OpenFile(out.string());
+    facade.SetActiveSheet(1);
+    EXPECT_EQ(facade.GetCellValue(4, 2), Variant(4002.0));
+    facade.InsertAndCopyRows(2, 2, 3, 2);
+    EXPECT_EQ(facade.Workbook()->GetCellFormula(7, 2), "=SUM(B2:B6)");
+}
+
+TEST(FileObject, NewFileRefusesASheetCountBelowOne)
+{
+    TBiffAdapter adapter;
+    TZuzImport facade;
+    facade.Adapter = &adapter;
+    EXPECT_EQ(Message([&] { facade.NewFile(0); }), "Sheet number \"0\" invalid. Must be between 1 and 255");
+    facade.NewFile(1);
+    EXPECT_EQ(facade.Workbook()->SheetCount(), 1);
+}
+
+TEST(FileObject, CommentsLinksPicturesAndConditionalFormatsFollowRows)
+{
+    ScratchDir scratch;
+    OpenedFile opened(corpus("lo_features.xls"));
+    TXLSFile &file = *opened.file;
+    // The conditional format of the first sheet covers E2:E41.
+    file.SetActiveSheet(1);
+    file.InsertAndCopyRows(3, 3, 4, 2, false);
+    file.DeleteRows(6, 1);
+    // Two comments and a link in row 31 of the third sheet: the band is
+    // copied twice below it, then a row above goes.
+    file.SetActiveSheet(3);
+    file.InsertAndCopyRows(31, 31, 32, 2, false);
+    file.DeleteRows(2, 1);
+    // A copy of the sheet keeps its comments and links.
+    file.InsertSheets(3, 5, 1);
+    const auto out = scratch / "copiat.xls";
+    file.Save(true, out.string(), nullptr, nullptr, nullptr);
+
+    const CommandResult check = python("fillcheck.py", quote(out.string()) + " --notes");
+    ASSERT_EQ(check.status, 0) << check.output;
+    for (const char *sheet : {"Situație lunară", "Sheet"})
+        for (int row = 30; row <= 32; ++row) {
+            const std::string at = std::string(sheet) + " " + std::to_string(row);
+            for (const std::string &line :
+                 {"note " + at + " 1 'Notă: verificați cantitățile înainte de închidere.'",
+                  "note " + at + " 2 'Al doilea rând\\nal comentariului — șț'",
+                  "link " + at + " 3 " + std::to_string(row) +
+                      " 'https://www.example.com/raport?an=2024&luna=3'"})
+                EXPECT_TRUE(Has(check.output, line)) << line << "\n" << check.output;
+        }
+    // Rows of one sheet move nothing on the others.
+    EXPECT_TRUE(Has(check.output, "condfmt 1 2 42 5 5")) << check.output;
+    EXPECT_TRUE(Has(check.output, "merged Situație lunară 1 3 0 2")) << check.output;
+    const CommandResult layout = run(quote(xlsdump()) + " --layout " + quote(out.string()));
+    int pictures = 0, notes = 0;
+    std::istringstream lines(layout.output);
+    for (std::string line; std::getline(lines, line);) {
+        pictures += line.find("\tpicture\t") != std::string::npos;
+        notes += line.find("\tnote\t") != std::string::npos;
+    }
+    EXPECT_EQ(notes, 12) << layout.output;
+    EXPECT_GE(pictures, 4) << layout.output;
+}
+
 TEST(Facade, RefusesCallsWithoutAnOpenFileOrAnAdapter)
 {
     TZuzImport facade;
@@ -148,44 +279,17 @@ TEST(Facade, RefusesCallsWithoutAnOpenFileOrAnAdapter)
 
 TEST(FileObject, AFailedSaveLeavesThePreviousFileAndNoTemporaryFile)
 {
-    ScratchDir scratch;
-    const auto out = scratch / "raport.xls";
-    {
-        OpenedFile opened(Template());
-        opened.file->Save(true, out.string(), nullptr, nullptr, nullptr);
-    }
-    const Bytes before = readFile(out);
-    const auto listing = [&] {
-        std::vector<std::string> names;
-        for (const auto &item : std::filesystem::directory_iterator(scratch.path()))
-            names.push_back(item.path().filename().string());
-        return names;
-    };
-
     // Failing a check: the selected sheet hidden.
-    {
-        OpenedFile opened(Template());
-        opened.file->SetCellValue(1, 1, 99.0);
-        opened.file->SetActiveSheet(1);
-        opened.file->SetActiveSheetVisible(1);
-        opened.file->SetActiveSheet(2);
-        opened.file->SetActiveSheetVisible(1);
-        EXPECT_EQ(Message([&] { opened.file->Save(true, out.string(), nullptr, nullptr, nullptr); }),
-                  "To save this file, you must select a visible sheet");
-    }
-    EXPECT_TRUE(readFile(out) == before);
-    EXPECT_EQ(listing(), std::vector<std::string>{"raport.xls"});
-
-    // Failing in the middle of the write: a page header too long for its record.
-    {
-        OpenedFile opened(Template());
-        opened.file->SetCellValue(1, 1, 99.0);
-        opened.file->SetPageHeader(QString(40000, QChar(0x0103)));
-        EXPECT_EQ(Message([&] { opened.file->Save(true, out.string(), nullptr, nullptr, nullptr); }),
-                  "Zuz: Logical Error");
-    }
-    EXPECT_TRUE(readFile(out) == before);
-    EXPECT_EQ(listing(), std::vector<std::string>{"raport.xls"});
+    const SavedTemplate saved;
+    OpenedFile opened(Template());
+    opened.file->SetCellValue(1, 1, 99.0);
+    opened.file->SetActiveSheet(1);
+    opened.file->SetActiveSheetVisible(1);
+    opened.file->SetActiveSheet(2);
+    opened.file->SetActiveSheetVisible(1);
+    EXPECT_EQ(Message([&] { opened.file->Save(true, saved.out.string(), nullptr, nullptr, nullptr); }),
+              "To save this file, you must select a visible sheet");
+    saved.ExpectUntouched();
 }
 
 TEST(FileObject, SheetOperationsCheckTheirArguments)
@@ -385,10 +489,34 @@ public:
         return entries_;
     }
     std::string asked;
+    TXlsStorageList &Entries() { return entries_; }
 
 private:
     TXlsStorageList entries_;
 };
+
+// The checks pass, then the compound file refuses the second of two kept
+// streams whose names differ only in case.
+TEST(FileObject, ASaveFailingInTheWriteLeavesThePreviousFileAndNoTemporaryFile)
+{
+    const SavedTemplate saved;
+    MemoryTemplateStore store(Template());
+    for (const char16_t *name : {u"Extra", u"EXTRA"}) {
+        auto entry = std::make_unique<TXlsStorage>();
+        entry->Name = name;
+        entry->Data = {1, 2, 3};
+        store.Entries().Add(std::move(entry));
+    }
+    TBiffAdapter adapter;
+    adapter.AllowOverwritingFiles = true;
+    adapter.TemplateStore = &store;
+    TXLSFile file(&adapter, true);
+    file.Connect();
+    file.OpenFile("sablon.xls");
+    file.SetCellValue(1, 1, 99.0);
+    EXPECT_NE(Message([&] { file.Save(true, saved.out.string(), nullptr, nullptr, nullptr); }), "");
+    saved.ExpectUntouched();
+}
 
 TEST(Facade, OpensTemplatesFromAStore)
 {

@@ -1,6 +1,8 @@
 // Helpers of the file-object tests.
 #include "File_fixture.h"
 
+#include "spreadsheet/core/EExcelException.h"
+
 #include "platform/system/FolderTree.h"
 
 #include <QString>
@@ -8,6 +10,7 @@
 #include <array>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <sys/wait.h>
 
 namespace filetest {
@@ -81,6 +84,34 @@ Bytes readFile(const std::filesystem::path &path)
 {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool convertToFods(const ScratchDir &scratch, const std::filesystem::path &workbook)
+{
+    const auto home = scratch / "home";
+    return run("HOME=" + quote(home.string()) +
+               " timeout 180 soffice --headless --convert-to fods --outdir " +
+               quote(scratch.path().string()) + " " + quote(workbook.string()) + " >/dev/null 2>&1")
+               .status == 0;
+}
+
+std::string Message(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const spreadsheet::EExcelException &e) {
+        return e.what();
+    }
+    return "";
+}
+
+bool Has(const std::string &text, const std::string &line)
+{
+    std::istringstream in(text);
+    for (std::string each; std::getline(in, each);)
+        if (each == line)
+            return true;
+    return false;
 }
 
 OpenedFile::OpenedFile(const std::filesystem::path &path)

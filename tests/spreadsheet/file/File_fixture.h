@@ -6,6 +6,7 @@
 #include "spreadsheet/file/TXLSFile.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,10 +38,18 @@ std::string quote(const std::string &text);
 // A Python script of this folder run by the system's python3.
 CommandResult python(const std::string &script, const std::string &arguments);
 std::string xlsdump();
+// LibreOffice's flat export of a workbook, written beside it in the scratch
+// folder (a home folder of its own there); true when it succeeded.
+bool convertToFods(const ScratchDir &scratch, const std::filesystem::path &workbook);
 
 std::filesystem::path corpus(const std::string &name);
 std::vector<std::filesystem::path> corpusWorkbooks();
 Bytes readFile(const std::filesystem::path &path);
+
+// The engine's message of an action that fails, empty when it succeeds.
+std::string Message(const std::function<void()> &action);
+// Whether one of the text's lines is exactly line.
+bool Has(const std::string &text, const std::string &line);
 
 // A file object opened on a workbook, over an adapter that may overwrite.
 struct OpenedFile

@@ -26,15 +26,6 @@ CommandResult Fill(const std::filesystem::path &out, const std::string &commands
                " < " + quote(script.string()) + " 2>&1");
 }
 
-bool Has(const std::string &text, const std::string &line)
-{
-    std::istringstream in(text);
-    for (std::string each; std::getline(in, each);)
-        if (each == line)
-            return true;
-    return false;
-}
-
 // The band is row 3 (name, quantity, price, quantity x price) under a merged
 // title and a header; row 4 totals it; the second sheet points at the total.
 std::string BandCommands()
@@ -68,11 +59,7 @@ TEST(XlsdumpFill, FilledTemplateReadsBackInXlrdAndLibreOffice)
     EXPECT_TRUE(Has(formulas.output, "Date!B1\t='Raport'!D22")) << formulas.output;
 
     // LibreOffice computes the formulas of its own export.
-    const auto home = scratch / "home";
-    const CommandResult convert =
-        run("HOME=" + quote(home.string()) + " timeout 180 soffice --headless --convert-to fods --outdir " +
-            quote(scratch.path().string()) + " " + quote(out.string()) + " >/dev/null 2>&1");
-    ASSERT_EQ(convert.status, 0);
+    ASSERT_TRUE(convertToFods(scratch, out));
     const CommandResult check =
         python("fillcheck.py", quote(out.string()) + " --fods " + quote((scratch / "raport.fods").string()));
     ASSERT_EQ(check.status, 0) << check.output;

@@ -24,6 +24,21 @@ def boundsheet_positions(path):
     return positions
 
 
+def condfmt_ranges(path):
+    """The bounding range of every CONDFMT, by sheet number (from 1)."""
+    data = olefile.OleFileIO(path).openstream("Workbook").read()
+    found, at, sheet = [], 0, 0
+    while at + 4 <= len(data):
+        rid, size = struct.unpack_from("<HH", data, at)
+        if rid == 0x0809 and struct.unpack_from("<H", data, at + 6)[0] == 0x0010:
+            sheet += 1
+        if rid == 0x01B0:
+            r1, r2, c1, c2 = struct.unpack_from("<HHHH", data, at + 8)
+            found.append((sheet, r1 + 1, r2 + 1, c1 + 1, c2 + 1))
+        at += 4 + size
+    return found
+
+
 def fods_values(path):
     ns = {"table": "urn:oasis:names:tc:opendocument:xmlns:table:1.0",
           "office": "urn:oasis:names:tc:opendocument:xmlns:office:1.0"}
@@ -60,7 +75,24 @@ def main():
                 cell = sheet.cell(r, c)
                 if cell.ctype in (xlrd.XL_CELL_TEXT, xlrd.XL_CELL_NUMBER):
                     print("cell", sheet.name, r + 1, c + 1, repr(cell.value))
+                if "--styles" in sys.argv and cell.ctype != xlrd.XL_CELL_EMPTY:
+                    xf = book.xf_list[cell.xf_index]
+                    font = book.font_list[xf.font_index]
+                    print("style", sheet.name, r + 1, c + 1,
+                          repr(book.format_map[xf.format_key].format_str),
+                          font.weight, font.height)
+        if "--notes" in sys.argv:
+            for (r, c), note in sorted(sheet.cell_note_map.items()):
+                print("note", sheet.name, r + 1, c + 1, repr(note.text))
+            for link in sheet.hyperlink_list:
+                print("link", sheet.name, link.frowx + 1, link.fcolx + 1, link.lrowx + 1, repr(link.url_or_path))
+        if "--styles" in sys.argv:
+            for c, info in sorted(sheet.colinfo_map.items()):
+                print("width", sheet.name, c + 1, info.width)
     print("boundsheets", *boundsheet_positions(path))
+    if "--notes" in sys.argv:
+        for found in condfmt_ranges(path):
+            print("condfmt", *found)
     if "--fods" in sys.argv:
         fods = sys.argv[sys.argv.index("--fods") + 1]
         for (name, r, c), value in sorted(fods_values(fods).items()):
