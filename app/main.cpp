@@ -1,5 +1,6 @@
 // Quenta: water and sewerage billing. The executable only builds the
 // application object and hands over to the frame.
+#include "app/hooks/DocumentHooks.h"
 #include "backup/forms/FrameBackupHost.h"
 #include "backup/forms/TForm21.h"
 #include "backup/forms/TNetF.h"
@@ -59,9 +60,14 @@ int main(int argc, char *argv[])
         return backup::closeTimeBackup(host()) == backup::CloseAnswer::StayOpen ? frame::CloseAnswer::StayOpen
                                                                                 : frame::CloseAnswer::Quit;
     };
-    mainMenu->openRecords = [&frame, mainMenu] {
-        billing::TEvidente screen(*frame.services(), billing::FormUi{}, billing::RecordsDocuments{},
-                                  mainMenu);
+    // What the billing screens print and write, joined to the documents.
+    const auto documentHooks = [&frame] {
+        billing::RecordsDocuments hooks;
+        app::ConnectEInvoice(hooks, *frame.services());
+        return hooks;
+    };
+    mainMenu->openRecords = [&frame, &documentHooks, mainMenu] {
+        billing::TEvidente screen(*frame.services(), billing::FormUi{}, documentHooks(), mainMenu);
         screen.OpenRecords();
     };
     mainMenu->UpdateEntries();
