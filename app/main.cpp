@@ -7,6 +7,8 @@
 #include "backup/remote/RemoteSettings.h"
 #include "backup/service/CloseBackup.h"
 #include "billing/forms/TEvidente.h"
+#include "billing/forms/TFurniz.h"
+#include "billing/forms/TRegCasa.h"
 #include "frame/forms/Frame.h"
 #include "frame/menu/TForm3.h"
 #include "platform/system/Machine.h"
@@ -69,6 +71,14 @@ int main(int argc, char *argv[])
     mainMenu->openRecords = [&frame, &documentHooks, mainMenu] {
         billing::TEvidente screen(*frame.services(), billing::FormUi{}, documentHooks(), mainMenu);
         screen.OpenRecords();
+    };
+    mainMenu->openCashRegister = [&frame, &documentHooks, mainMenu] {
+        billing::TRegCasa form(*frame.services(), billing::FormUi{}, documentHooks(), mainMenu);
+        form.OpenCashRegister();
+    };
+    mainMenu->openSupplierInvoices = [&frame, mainMenu] {
+        billing::TFurniz form(*frame.services(), billing::FormUi{}, mainMenu);
+        form.OpenSupplierInvoices();
     };
     mainMenu->UpdateEntries();
     QObject::connect(&instance, &platform::SingleInstance::raiseRequested,

@@ -5,6 +5,8 @@
 #include "frame/forms/TContor.h"
 #include "frame/forms/TErori.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -75,6 +77,49 @@ void UpperCaseEntry(QLineEdit *edit)
         edit->setText(text.toUpper());
         edit->setCursorPosition(at);
     });
+}
+
+namespace {
+
+class EnterFilter : public QObject
+{
+public:
+    EnterFilter(QObject *parent, QWidget *last, std::function<void()> onLast)
+        : QObject(parent), m_last(last), m_onLast(std::move(onLast))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        if (watched == m_last && m_onLast)
+            m_onLast();
+        else {
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QCoreApplication::sendEvent(watched, &tab);
+        }
+        return true;
+    }
+
+private:
+    QWidget *m_last;
+    std::function<void()> m_onLast;
+};
+
+} // namespace
+
+void EnterTab(const std::vector<QWidget *> &fields, std::function<void()> onLast)
+{
+    if (fields.empty())
+        return;
+    auto *filter = new EnterFilter(fields.front(), fields.back(), std::move(onLast));
+    for (QWidget *field : fields)
+        field->installEventFilter(filter);
 }
 
 } // namespace billing

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -35,5 +36,9 @@ QLabel *TitleLine(QWidget *parent, const QString &text);
 
 // What is typed into the edit turns upper case, the cursor staying where it was.
 void UpperCaseEntry(QLineEdit *edit);
+
+// Enter in one of the fields moves on to the next, as Tab does; in the last one it runs onLast
+// (the dialog's "Memoreaza"), or moves on as well when onLast is empty.
+void EnterTab(const std::vector<QWidget *> &fields, std::function<void()> onLast = {});
 
 } // namespace billing

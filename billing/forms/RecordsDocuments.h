@@ -72,8 +72,8 @@ struct RecordsDocuments
         paymentLetter;
 
     // The cash register's "Listeaza": the period, the previous balance as shown ("0.00") and the
-    // period's rows in the register's order, ready to step: DOCJUS, DATAR, SERIE, NR, REPREZ,
-    // INCASAT, PLATIT.
+    // period's rows in the register's order, ready to step: IDTMP, DOCJUS, DATAR (ISO), SERIE, NR,
+    // REPREZ, INCASAT, PLATIT.
     std::function<void(QWidget *parent, QDate first, QDate last, const QString &previousBalance,
                        platform::Statement &rows)>
         listCashRegister;

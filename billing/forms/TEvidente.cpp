@@ -2,11 +2,14 @@
 #include "billing/forms/TEvidente.h"
 
 #include "billing/Accounts.h"
+#include "billing/CashRegister.h"
 #include "billing/ConsumerRecord.h"
 #include "billing/Receipts.h"
 #include "billing/RecordsScreen.h"
+#include "billing/forms/ListColumns.h"
 #include "billing/forms/TAddChit.h"
 #include "billing/forms/TAddConsumator.h"
+#include "billing/forms/TAddPlata.h"
 #include "controls/TFadeButton.h"
 #include "controls/grid/TListGrid.h"
 #include "controls/grid/TListGridColumn.h"
@@ -30,30 +33,6 @@ using controls::TListGrid;
 
 namespace {
 
-struct Col
-{
-    const char *field;
-    const char *title;
-    int band = -1;
-};
-
-void setColumns(TListGrid *grid, std::initializer_list<Col> columns, const QStringList &bands = {})
-{
-    grid->SetBands(bands);
-    auto &all = grid->Columns();
-    all.BeginUpdate();
-    all.Clear();
-    for (const Col &c : columns) {
-        controls::TListGridColumn *column = all.Add();
-        column->FieldName = QString::fromLatin1(c.field);
-        column->Title.Caption = QString::fromLatin1(c.title);
-        column->Width = std::max(60, 8 * static_cast<int>(qstrlen(c.title)));
-        if (c.band >= 0)
-            column->SetBandIndex(c.band);
-    }
-    all.EndUpdate();
-}
-
 TFadeButton *button(QWidget *parent, const char *caption, const char *hint = nullptr)
 {
     auto *b = new TFadeButton(parent);
@@ -64,23 +43,12 @@ TFadeButton *button(QWidget *parent, const char *caption, const char *hint = nul
     return b;
 }
 
-const char *const NotAvailable = "Listarea documentelor nu este inca disponibila in aceasta versiune.";
-
 // A button of the documents: disabled until its hook is set and the lists allow it.
 TFadeButton *documentButton(QWidget *parent, const char *caption, bool connected, const char *hint = nullptr)
 {
-    TFadeButton *b = button(parent, caption, connected ? hint : NotAvailable);
+    TFadeButton *b = button(parent, caption, connected ? hint : DocumentsNotAvailable);
     b->setEnabled(false);
     return b;
-}
-
-// A column of a list's row, by its name, as stored (dates as ISO text).
-QVariant cell(const QAbstractItemModel *model, int row, const char *field)
-{
-    for (int c = 0; c < model->columnCount(); ++c)
-        if (model->headerData(c, Qt::Horizontal).toString() == QLatin1String(field))
-            return model->data(model->index(row, c), Qt::EditRole);
-    return QVariant();
 }
 
 QString dateText(const QVariant &iso)
@@ -181,7 +149,9 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, RecordsDocuments docu
     AddChitB = button(this, "Adauga Incasare", "Incasare noua. Elibereaza chitanta.");
     DelChitB = button(this, "Sterge incasarea");
     ListChitB = documentButton(this, "Listeaza chitanta", bool(m_documents.listReceipt));
+    AddChitDB = button(this, "Incasari diverse");
     receiptButtons->addWidget(AddChitB);
+    receiptButtons->addWidget(AddChitDB);
     receiptButtons->addWidget(DelChitB);
     receiptButtons->addWidget(ListChitB);
     receiptButtons->addStretch();
@@ -189,6 +159,7 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, RecordsDocuments docu
     layout->addLayout(receipts, 2);
 
     connect(AddChitB, &QAbstractButton::clicked, this, &TEvidente::AddChitBClick);
+    connect(AddChitDB, &QAbstractButton::clicked, this, &TEvidente::AddChitDBClick);
     connect(DelChitB, &QAbstractButton::clicked, this, &TEvidente::DelChitBClick);
     connect(StergeConB, &QAbstractButton::clicked, this, &TEvidente::StergeConBClick);
     connect(ListFactB, &QAbstractButton::clicked, this, &TEvidente::ListFactBClick);
@@ -207,6 +178,7 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, RecordsDocuments docu
     };
     m_addChit = new TAddChit(m_services.settings(), m_ui, this);
     m_addConsumator = new TAddConsumator(m_services, m_ui, this);
+    m_addPlata = new TAddPlata(m_services, m_ui, this);
 }
 
 QString TEvidente::NrConsumatori() const
@@ -233,45 +205,45 @@ void TEvidente::OpenLists()
     ListGrid1->setModel(Fx);
     connect(ListGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TEvidente::FxAfterScroll, Qt::UniqueConnection);
-    setColumns(ListGrid1, {{"DATAF", "Data"},
-                           {"SERIEF", "Seria"},
-                           {"NRF", "Nr."},
-                           {"ABONAMENT", "Abonament (lei)"},
-                           {"IDX1", "Index curent"},
-                           {"CONSUMA", "Consum (mc)"},
-                           {"PIERDERE", "Pierderi (mc)"},
-                           {"PRETUA", "Pret unitar apa (lei/mc)"},
-                           {"PRETUC", "Pret unitar canal (mc)"},
-                           {"TOTAL", "Total de plata (lei)"},
-                           {"NRLUNI", "Nr. luni"}});
+    SetListColumns(ListGrid1, {{"DATAF", "Data"},
+                               {"SERIEF", "Seria"},
+                               {"NRF", "Nr."},
+                               {"ABONAMENT", "Abonament (lei)"},
+                               {"IDX1", "Index curent"},
+                               {"CONSUMA", "Consum (mc)"},
+                               {"PIERDERE", "Pierderi (mc)"},
+                               {"PRETUA", "Pret unitar apa (lei/mc)"},
+                               {"PRETUC", "Pret unitar canal (mc)"},
+                               {"TOTAL", "Total de plata (lei)"},
+                               {"NRLUNI", "Nr. luni"}});
     ListGrid2->setModel(Cx);
-    setColumns(ListGrid2,
-               {{"DOCJUS", "Document justificativ"},
-                {"DATAC", "Data"},
-                {"SERIEC", "Seria"},
-                {"NRC", "Nr."},
-                {"PLATITOR", "Platitor"},
-                {"RESTANTA", "Restanta", 0},
-                {"SUMA", "Curent", 0},
-                {"PENAL", "Penalitati", 0},
-                {"TOTAL", "TOTAL"}},
-               {QStringLiteral("Reprezentand")});
+    SetListColumns(ListGrid2,
+                   {{"DOCJUS", "Document justificativ"},
+                    {"DATAC", "Data"},
+                    {"SERIEC", "Seria"},
+                    {"NRC", "Nr."},
+                    {"PLATITOR", "Platitor"},
+                    {"RESTANTA", "Restanta", 0},
+                    {"SUMA", "Curent", 0},
+                    {"PENAL", "Penalitati", 0},
+                    {"TOTAL", "TOTAL"}},
+                   {QStringLiteral("Reprezentand")});
     Ox->setQuery(RecordsConsumerSql(m_sortKey));
     ListGrid3->setModel(Ox);
-    setColumns(ListGrid3,
-               {{"NUMEP", "Nume si prenume"},
-                {"LOC", "Localitatea"},
-                {"ADRESA", "Adresa"},
-                {"NRPERS", "Numar persoane"},
-                {"CSTOP", "Oprit", 0},
-                {"CONNR", "Numar", 0},
-                {"CONDATAS", "Din data", 0},
-                {"CDATASTOPS", "Data expirarii", 0},
-                {"ROL", "ROL"},
-                {"CNP", "CNP"},
-                {"CISERIA", "Seria", 1},
-                {"CINR", "Numarul", 1}},
-               {QStringLiteral("Contract"), QStringLiteral("C.I.")});
+    SetListColumns(ListGrid3,
+                   {{"NUMEP", "Nume si prenume"},
+                    {"LOC", "Localitatea"},
+                    {"ADRESA", "Adresa"},
+                    {"NRPERS", "Numar persoane"},
+                    {"CSTOP", "Oprit", 0},
+                    {"CONNR", "Numar", 0},
+                    {"CONDATAS", "Din data", 0},
+                    {"CDATASTOPS", "Data expirarii", 0},
+                    {"ROL", "ROL"},
+                    {"CNP", "CNP"},
+                    {"CISERIA", "Seria", 1},
+                    {"CINR", "Numarul", 1}},
+                   {QStringLiteral("Contract"), QStringLiteral("C.I.")});
     connect(ListGrid3->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TEvidente::OxAfterScroll, Qt::UniqueConnection);
     reopenConsumers(QVariant());
@@ -310,6 +282,7 @@ void TEvidente::reopenDetails(const QVariant &keepReceipt)
     StergeConB->setEnabled(currentConsumer() != 0);
     ModiConB->setEnabled(currentConsumer() != 0);
     AddChitB->setEnabled(currentConsumer() != 0);
+    AddChitDB->setEnabled(currentConsumer() != 0);
     enableDocuments();
 }
 
@@ -331,7 +304,7 @@ void TEvidente::FxAfterScroll()
         const int row = ListGrid3->currentIndex().row();
         const bool consumer = row >= 0 && Ox->rowCount() > 0;
         xml = m_documents.eInvoiceEnabled(invoice, consumer,
-                                          consumer ? cell(Ox, row, "CNP").toString() : QString());
+                                          consumer ? ListCell(Ox, row, "CNP").toString() : QString());
     }
     XMLB->setEnabled(xml);
 }
@@ -417,7 +390,7 @@ void TEvidente::DelChitBClick()
     const QModelIndex at = ListGrid2->currentIndex();
     if (!at.isValid())
         return;
-    auto text = [&](const char *field) { return cell(Cx, at.row(), field).toString(); };
+    auto text = [&](const char *field) { return ListCell(Cx, at.row(), field).toString(); };
     if (!m_ui.ask(this, QStringLiteral("Stergere Chitanta"),
                   QStringLiteral("\rDoriti sa stergeti chitanta seria ") + text("SERIEC") +
                       QStringLiteral(" nr.") + text("NRC") + QStringLiteral("?"),
@@ -434,6 +407,34 @@ void TEvidente::DelChitBClick()
                             {std::int64_t(text("IDCHIT").toLongLong())});
     reopenDetails(QVariant());
     ShowBalance();
+}
+
+void TEvidente::AddChitDBClick()
+{
+    const std::int64_t idom = currentConsumer();
+    const std::optional<ConsumerRecord> c = LoadConsumer(m_services.db(), idom);
+    if (!c)
+        return;
+    if (!m_addPlata->Execute(false, [&](const CashDocument &doc) {
+            AddOtherIncome(m_services.db(), m_services.settings(), m_services.log(), idom, doc);
+        }))
+        return;
+    if (!m_documents.otherIncomeReceipt)
+        return;
+    const CashDocument &doc = m_addPlata->Document();
+    OtherIncomeReceipt receipt;
+    receipt.IDOM = idom;
+    receipt.ROL = QString::fromStdString(c->ROL);
+    receipt.CNP = QString::fromStdString(c->CNP);
+    receipt.NUMEP = QString::fromStdString(c->NUMEP);
+    receipt.ADRESA = QString::fromStdString(c->ADRESA);
+    receipt.LOC = QString::fromStdString(c->LOC);
+    receipt.SERIEC = QString::fromStdString(doc.SERIE);
+    receipt.NRC = doc.NR;
+    receipt.DATA = doc.DATAR;
+    receipt.purpose = QString::fromStdString(doc.REPREZ);
+    receipt.amount = doc.amount;
+    m_documents.otherIncomeReceipt(this, receipt);
 }
 
 void TEvidente::AddConBClick()
@@ -488,20 +489,20 @@ void TEvidente::ListFactBClick()
     const QModelIndex at = ListGrid1->currentIndex();
     if (!m_documents.listInvoice || !at.isValid())
         return;
-    const std::int64_t idfact = cell(Fx, at.row(), "IDFACT").toLongLong();
+    const std::int64_t idfact = ListCell(Fx, at.row(), "IDFACT").toLongLong();
     if (!m_documents.listInvoice(this, idfact))
         return;
     const std::optional<ConsumerRecord> c = LoadConsumer(m_services.db(), currentConsumer());
-    m_services.WriteLog(QStringLiteral("Listare factura: ") + cell(Fx, at.row(), "NRF").toString() +
-                        QStringLiteral("/") + dateText(cell(Fx, at.row(), "DATAF")) + QStringLiteral(" - ") +
-                        QString::fromStdString(c ? c->NUMEP : std::string()));
+    m_services.WriteLog(QStringLiteral("Listare factura: ") + ListCell(Fx, at.row(), "NRF").toString() +
+                        QStringLiteral("/") + dateText(ListCell(Fx, at.row(), "DATAF")) +
+                        QStringLiteral(" - ") + QString::fromStdString(c ? c->NUMEP : std::string()));
 }
 
 void TEvidente::XMLBClick()
 {
     const QModelIndex at = ListGrid1->currentIndex();
     if (m_documents.eInvoice && at.isValid())
-        m_documents.eInvoice(this, cell(Fx, at.row(), "IDFACT").toLongLong());
+        m_documents.eInvoice(this, ListCell(Fx, at.row(), "IDFACT").toLongLong());
 }
 
 void TEvidente::ListChitBClick()
@@ -509,12 +510,12 @@ void TEvidente::ListChitBClick()
     const QModelIndex at = ListGrid2->currentIndex();
     if (!m_documents.listReceipt || !at.isValid())
         return;
-    if (!m_documents.listReceipt(this, cell(Cx, at.row(), "IDCHIT").toLongLong()))
+    if (!m_documents.listReceipt(this, ListCell(Cx, at.row(), "IDCHIT").toLongLong()))
         return;
     const std::optional<ConsumerRecord> c = LoadConsumer(m_services.db(), currentConsumer());
-    m_services.WriteLog(QStringLiteral("Listare Chitanta: ") + cell(Cx, at.row(), "NRC").toString() +
-                        QStringLiteral("/") + dateText(cell(Cx, at.row(), "DATAC")) + QStringLiteral(" - ") +
-                        QString::fromStdString(c ? c->NUMEP : std::string()));
+    m_services.WriteLog(QStringLiteral("Listare Chitanta: ") + ListCell(Cx, at.row(), "NRC").toString() +
+                        QStringLiteral("/") + dateText(ListCell(Cx, at.row(), "DATAC")) +
+                        QStringLiteral(" - ") + QString::fromStdString(c ? c->NUMEP : std::string()));
 }
 
 void TEvidente::DetSitBClick()

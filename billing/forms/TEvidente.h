@@ -27,6 +27,7 @@ namespace billing {
 
 class TAddChit;
 class TAddConsumator;
+class TAddPlata;
 
 class TEvidente : public QDialog
 {
@@ -52,6 +53,7 @@ public slots:
     void OxAfterScroll();
     void ShowBalance();
     void AddChitBClick();
+    void AddChitDBClick();
     void DelChitBClick();
     void StergeConBClick();
     void AddConBClick();
@@ -80,14 +82,15 @@ private:
     Balance m_balance;
     TAddChit *m_addChit = nullptr;
     TAddConsumator *m_addConsumator = nullptr;
+    TAddPlata *m_addPlata = nullptr;
 
     QLineEdit *NameSearch;
     QLabel *NrConsumatoriL;
     QLabel *SoldInitial, *TotalFacturat, *Penalitati, *TotalIncasat, *RestPlata;
     controls::TListGrid *ListGrid3, *ListGrid1, *ListGrid2;
     platform::SqlQueryModel *Ox, *Fx, *Cx;
-    controls::TFadeButton *SomatieB, *ListFactB, *XMLB, *AddChitB, *DelChitB, *ListChitB, *DetSitB,
-        *StergeConB, *AddConB, *ModiConB;
+    controls::TFadeButton *SomatieB, *ListFactB, *XMLB, *AddChitB, *AddChitDB, *DelChitB, *ListChitB,
+        *DetSitB, *StergeConB, *AddConB, *ModiConB;
 };
 
 } // namespace billing
