@@ -68,7 +68,7 @@ std::string RecordsReceiptsSql()
 {
     return std::string("SELECT IDCHIT, ") + ReceiptDocumentSql +
            " AS DOCJUS, DATAC, SERIEC, NRC, PLATITOR, RESTANTA, SUMA, PENAL, "
-           "ROUND(COALESCE(SUMA, 0)+COALESCE(PENAL, 0)+COALESCE(RESTANTA, 0), 4) AS TOTAL, TIP "
+           "printf('%.2f', COALESCE(SUMA, 0)+COALESCE(PENAL, 0)+COALESCE(RESTANTA, 0)) AS TOTAL, TIP "
            "FROM Chitante WHERE IDOM=" +
            ListParameter("IDOM") + " ORDER BY DATAC, IDCHIT";
 }

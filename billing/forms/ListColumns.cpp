@@ -30,11 +30,11 @@ void SetListColumns(controls::TListGrid *grid, std::initializer_list<ListColumn>
     all.EndUpdate();
 }
 
-QVariant ListCell(const QAbstractItemModel *model, int row, const char *field)
+QVariant ListCell(const QAbstractItemModel *model, int row, const char *field, int role)
 {
     for (int c = 0; c < model->columnCount(); ++c)
         if (model->headerData(c, Qt::Horizontal).toString() == QLatin1String(field))
-            return model->data(model->index(row, c), Qt::EditRole);
+            return model->data(model->index(row, c), role);
     return QVariant();
 }
 

@@ -26,8 +26,8 @@ struct ListColumn
 void SetListColumns(controls::TListGrid *grid, std::initializer_list<ListColumn> columns,
                     const QStringList &bands = {});
 
-// A column of a list's row, by its name, as stored (dates as ISO text).
-QVariant ListCell(const QAbstractItemModel *model, int row, const char *field);
+// A column of a list's row, by its name: as stored (dates as ISO text), or as shown.
+QVariant ListCell(const QAbstractItemModel *model, int row, const char *field, int role = Qt::EditRole);
 
 // The hint of a button whose document is not connected.
 extern const char *const DocumentsNotAvailable;

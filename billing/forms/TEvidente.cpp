@@ -97,6 +97,23 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, RecordsDocuments docu
     ListGrid3 = new TListGrid(this);
     ListGrid3->SetReadOnly(true);
     middle->addWidget(ListGrid3, 3);
+    auto *side = new QVBoxLayout;
+    auto *details = new QGroupBox(this);
+    auto *detailsForm = new QGridLayout(details);
+    NumeD = new QLabel(details);
+    QFont bold = NumeD->font();
+    bold.setBold(true);
+    NumeD->setFont(bold);
+    NumeD->setWordWrap(true);
+    detailsForm->addWidget(NumeD, 0, 0, 1, 2);
+    const char *const detailCaptions[] = {"Serie apometru", "Index curent", "Cota de consum",
+                                          "Mod de distribuire", "Are canalizare"};
+    for (int i = 0; i < int(Details.size()); ++i) {
+        detailsForm->addWidget(new QLabel(QString::fromLatin1(detailCaptions[i]), details), i + 1, 0);
+        Details[i] = new QLabel(details);
+        detailsForm->addWidget(Details[i], i + 1, 1);
+    }
+    side->addWidget(details);
     auto *panel = new QGroupBox(QStringLiteral("Situatia consumatorului"), this);
     auto *figures = new QGridLayout(panel);
     int row = 0;
@@ -125,7 +142,8 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, RecordsDocuments docu
     DetSitB = documentButton(panel, "Situatie financiara", bool(m_documents.financialStatement));
     figures->addWidget(DetSitB, row++, 0, 1, 2);
     figures->setRowStretch(row, 1);
-    middle->addWidget(panel, 1);
+    side->addWidget(panel, 1);
+    middle->addLayout(side, 1);
     layout->addLayout(middle, 3);
 
     auto *invoices = new QHBoxLayout;
@@ -205,7 +223,7 @@ void TEvidente::OpenLists()
     ListGrid1->setModel(Fx);
     connect(ListGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TEvidente::FxAfterScroll, Qt::UniqueConnection);
-    SetListColumns(ListGrid1, {{"DATAF", "Data"},
+    SetListColumns(ListGrid1, {{"DATAF", "Data", -1, 85},
                                {"SERIEF", "Seria"},
                                {"NRF", "Nr."},
                                {"ABONAMENT", "Abonament (lei)"},
@@ -218,11 +236,11 @@ void TEvidente::OpenLists()
                                {"NRLUNI", "Nr. luni"}});
     ListGrid2->setModel(Cx);
     SetListColumns(ListGrid2,
-                   {{"DOCJUS", "Document justificativ"},
-                    {"DATAC", "Data"},
-                    {"SERIEC", "Seria"},
+                   {{"DOCJUS", "Document justificativ", -1, 150},
+                    {"DATAC", "Data", -1, 85},
+                    {"SERIEC", "Seria", -1, 90},
                     {"NRC", "Nr."},
-                    {"PLATITOR", "Platitor"},
+                    {"PLATITOR", "Platitor", -1, 180},
                     {"RESTANTA", "Restanta", 0},
                     {"SUMA", "Curent", 0},
                     {"PENAL", "Penalitati", 0},
@@ -231,18 +249,18 @@ void TEvidente::OpenLists()
     Ox->setQuery(RecordsConsumerSql(m_sortKey));
     ListGrid3->setModel(Ox);
     SetListColumns(ListGrid3,
-                   {{"NUMEP", "Nume si prenume"},
-                    {"LOC", "Localitatea"},
-                    {"ADRESA", "Adresa"},
+                   {{"NUMEP", "Nume si prenume", -1, 220},
+                    {"LOC", "Localitatea", -1, 130},
+                    {"ADRESA", "Adresa", -1, 180},
                     {"NRPERS", "Numar persoane"},
                     {"CSTOP", "Oprit", 0},
-                    {"CONNR", "Numar", 0},
-                    {"CONDATAS", "Din data", 0},
-                    {"CDATASTOPS", "Data expirarii", 0},
+                    {"CONNR", "Numar", 0, 90},
+                    {"CONDATAS", "Din data", 0, 85},
+                    {"CDATASTOPS", "Data expirarii", 0, 110},
                     {"ROL", "ROL"},
-                    {"CNP", "CNP"},
+                    {"CNP", "CNP", -1, 120},
                     {"CISERIA", "Seria", 1},
-                    {"CINR", "Numarul", 1}},
+                    {"CINR", "Numarul", 1, 80}},
                    {QStringLiteral("Contract"), QStringLiteral("C.I.")});
     connect(ListGrid3->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TEvidente::OxAfterScroll, Qt::UniqueConnection);
@@ -268,6 +286,13 @@ void TEvidente::reopenConsumers(const QVariant &keepId)
 
 void TEvidente::reopenDetails(const QVariant &keepReceipt)
 {
+    const int at = ListGrid3->currentIndex().row();
+    const bool shown = at >= 0 && Ox->rowCount() > 0;
+    NumeD->setText(shown ? ListCell(Ox, at, "NUMEP").toString() : QString());
+    const char *const detailFields[] = {"SERIEC", "IDX", "COTA", "TIPC", "CANAL"};
+    for (int i = 0; i < int(Details.size()); ++i)
+        Details[i]->setText(shown ? ListCell(Ox, at, detailFields[i], Qt::DisplayRole).toString()
+                                  : QString());
     SetRecordsConsumer(m_services.db(), currentConsumer());
     Fx->setQuery(RecordsInvoicesSql());
     Cx->setQuery(RecordsReceiptsSql());

@@ -8,6 +8,8 @@
 
 #include <QDialog>
 
+#include <array>
+
 class QLabel;
 class QLineEdit;
 
@@ -86,6 +88,9 @@ private:
 
     QLineEdit *NameSearch;
     QLabel *NrConsumatoriL;
+    // The current consumer's name, meter series, index, share, distribution type and sewerage.
+    QLabel *NumeD;
+    std::array<QLabel *, 5> Details{};
     QLabel *SoldInitial, *TotalFacturat, *Penalitati, *TotalIncasat, *RestPlata;
     controls::TListGrid *ListGrid3, *ListGrid1, *ListGrid2;
     platform::SqlQueryModel *Ox, *Fx, *Cx;

@@ -91,11 +91,11 @@ void TFurniz::OpenLists()
     Fx->setQuery(SupplierListSql(m_sortField));
     Grid->setModel(Fx);
     SetListColumns(Grid,
-                   {{"SERIEF", "Seria", 0},
-                    {"NRF", "Numarul", 0},
-                    {"DATAF", "Din data", 0},
+                   {{"SERIEF", "Seria", 0, 80},
+                    {"NRF", "Numarul", 0, 80},
+                    {"DATAF", "Din data", 0, 85},
                     {"NUME", "Cumparator", -1, 240},
-                    {"CUI", "C.U.I."},
+                    {"CUI", "C.U.I.", -1, 110},
                     {"ADRESA", "Adresa", -1, 200},
                     {"BAZA", "Baza impozabila"},
                     {"TVA", "Valoare", 1},

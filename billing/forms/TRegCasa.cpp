@@ -108,12 +108,12 @@ void TRegCasa::OpenLists()
     SetCashPeriod(m_services.db(), Data0->date(), Data1->date());
     Rx->setQuery(CashListSql());
     Grid->setModel(Rx);
-    SetListColumns(Grid, {{"DOCJUS", "Document justificativ"},
-                          {"DATAR", "Data"},
-                          {"SERIE", "Seria"},
-                          {"NR", "Nr."},
-                          {"INCASAT", "Incasat"},
-                          {"PLATIT", "Platit"},
+    SetListColumns(Grid, {{"DOCJUS", "Document justificativ", -1, 170},
+                          {"DATAR", "Data", -1, 85},
+                          {"SERIE", "Seria", -1, 90},
+                          {"NR", "Nr.", -1, 80},
+                          {"INCASAT", "Incasat", -1, 90},
+                          {"PLATIT", "Platit", -1, 90},
                           {"REPREZ", "Reprezentand", -1, 320}});
     connect(Grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TRegCasa::RxAfterScroll,
             Qt::UniqueConnection);

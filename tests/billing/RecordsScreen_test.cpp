@@ -47,5 +47,5 @@ TEST(RecordsScreen, SortNameSearchAndComputedColumns)
                         "(2, 1, 'B', 1, '2026-01-02', 10, 1.5, 5), (1, 2, 'C', 1, '2026-01-01', 1, 0, 0)");
     SetRecordsConsumer(folder.db(), 2);
     EXPECT_EQ(folder.rows("SELECT IDCHIT, DOCJUS, TOTAL FROM (" + RecordsReceiptsSql() + ")"),
-              "1,CARD BANCAR,16.5");
+              "1,CARD BANCAR,16.50");
 }
