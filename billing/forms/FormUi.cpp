@@ -35,29 +35,33 @@ FormUi FormUi::withDefaults(FormUi ui)
             frame::TErori erori(parent);
             erori.Mesaj(title, text, static_cast<std::uint8_t>(kind), frame::mbOK);
         };
-    if (!ui.progress) {
-        // Made at the first run and gone with the form's hooks.
-        auto contor = std::make_shared<std::unique_ptr<frame::TContor>>();
-        ui.progress = [contor](int done, int maximum) {
-            if (maximum == 0) {
-                if (*contor)
-                    (*contor)->Stop();
-                return;
-            }
-            if (!*contor)
-                *contor = std::make_unique<frame::TContor>();
-            frame::TContor &window = **contor;
-            if (done == 0) {
-                window.Descr()->setText(QStringLiteral("Distribuire consum..."));
-                window.Bar()->SetMaximum(maximum);
-                window.Bar()->SetPosition(0);
-                window.Start();
-            } else {
-                window.Step();
-            }
-        };
-    }
+    if (!ui.progress)
+        ui.progress = DefaultProgress(QStringLiteral("Distribuire consum..."));
     return ui;
+}
+
+std::function<void(int done, int maximum)> FormUi::DefaultProgress(const QString &caption)
+{
+    // Made at the first run and gone with the form's hooks.
+    auto contor = std::make_shared<std::unique_ptr<frame::TContor>>();
+    return [contor, caption](int done, int maximum) {
+        if (maximum == 0) {
+            if (*contor)
+                (*contor)->Stop();
+            return;
+        }
+        if (!*contor)
+            *contor = std::make_unique<frame::TContor>();
+        frame::TContor &window = **contor;
+        if (done == 0) {
+            window.Descr()->setText(caption);
+            window.Bar()->SetMaximum(maximum);
+            window.Bar()->SetPosition(0);
+            window.Start();
+        } else {
+            window.Step();
+        }
+    };
 }
 
 QLabel *TitleLine(QWidget *parent, const QString &text)

@@ -29,6 +29,8 @@ struct FormUi
 
     // The frame's forms for every member not set.
     static FormUi withDefaults(FormUi ui);
+    // The frame's progress window with its caption.
+    static std::function<void(int done, int maximum)> DefaultProgress(const QString &caption);
 };
 
 // The large bold title line at the top of a form.

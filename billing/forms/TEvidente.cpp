@@ -3,6 +3,7 @@
 
 #include "billing/Accounts.h"
 #include "billing/CashRegister.h"
+#include "billing/ConsumerImport.h"
 #include "billing/ConsumerRecord.h"
 #include "billing/Receipts.h"
 #include "billing/RecordsScreen.h"
@@ -14,6 +15,7 @@
 #include "controls/grid/TListGrid.h"
 #include "controls/grid/TListGridColumn.h"
 #include "frame/core/Services.h"
+#include "frame/forms/TPreluare.h"
 #include "platform/sql/Database.h"
 #include "platform/sql/SqlQueryModel.h"
 
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace billing {
@@ -59,9 +62,12 @@ QString dateText(const QVariant &iso)
 } // namespace
 
 TEvidente::TEvidente(frame::Services &services, FormUi ui, RecordsDocuments documents, QWidget *parent)
-    : QDialog(parent), m_services(services), m_ui(FormUi::withDefaults(std::move(ui))),
+    : QDialog(parent), m_services(services),
+      m_importProgress(ui.progress ? ui.progress
+                                   : FormUi::DefaultProgress(QStringLiteral("Preluare date..."))),
       m_documents(std::move(documents))
 {
+    m_ui = FormUi::withDefaults(std::move(ui));
     setWindowTitle(QStringLiteral("Quenta"));
     resize(1240, 860);
     auto *layout = new QVBoxLayout(this);
@@ -270,8 +276,44 @@ void TEvidente::OpenLists()
 void TEvidente::OpenRecords()
 {
     OpenLists();
+    if (Ox->rowCount() == 0) {
+        frame::TPreluare choice(this);
+        FirstRun chosen = FirstRun::Cancel;
+        if (choice.Execute())
+            chosen = choice.RadioButton1()->isChecked()   ? FirstRun::LocalTax
+                     : choice.RadioButton2()->isChecked() ? FirstRun::AgriculturalRegister
+                                                          : FirstRun::Manual;
+        if (!FirstRunImport(chosen))
+            return;
+    }
     NameSearch->setFocus();
     exec();
+}
+
+bool TEvidente::FirstRunImport(FirstRun choice)
+{
+    if (choice == FirstRun::Cancel)
+        return false;
+    if (choice == FirstRun::Manual)
+        return true;
+    const ImportSource source =
+        choice == FirstRun::LocalTax ? ImportSource::LocalTax : ImportSource::AgriculturalRegister;
+    const QString program = source == ImportSource::LocalTax ? frame::TPreluare::LocalTaxProgram
+                                                             : frame::TPreluare::AgriculturalRegisterProgram;
+    try {
+        if (const std::optional<ImportRefusal> refusal =
+                ImportConsumers(m_services.db(), m_services.settings(), m_services.folders(), source, program,
+                                m_importProgress)) {
+            m_ui.tell(this, refusal->title, refusal->text, MessageKind::Error);
+            return false;
+        }
+    } catch (const std::exception &error) {
+        m_ui.tell(this, QStringLiteral("Import date din ") + program, QString::fromUtf8(error.what()),
+                  MessageKind::Error);
+        return false;
+    }
+    reopenConsumers(QVariant());
+    return true;
 }
 
 void TEvidente::reopenConsumers(const QVariant &keepId)

@@ -39,8 +39,13 @@ public:
     TEvidente(frame::Services &services, FormUi ui, RecordsDocuments documents = {},
               QWidget *parent = nullptr);
 
-    // Opens the lists and shows the screen modally.
+    // Opens the lists, offers the first-run import on an empty register, and shows the screen
+    // modally.
     void OpenRecords();
+    // How an empty register is to be filled: the choice dialog's answers.
+    enum class FirstRun { Cancel, Manual, LocalTax, AgriculturalRegister };
+    // Runs the choice; false when the screen is not to be shown (cancelled, refused or failed).
+    bool FirstRunImport(FirstRun choice);
     // Opens the lists without showing the screen (the benchmark and the tests).
     void OpenLists();
 
@@ -76,6 +81,7 @@ private:
 
     frame::Services &m_services;
     FormUi m_ui;
+    std::function<void(int, int)> m_importProgress;
     RecordsDocuments m_documents;
     std::string m_sortKey = "NUMEP";
     // A search or balance asked for while one runs is run once more at the end.

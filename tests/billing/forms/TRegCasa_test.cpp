@@ -114,7 +114,8 @@ TEST(TRegCasa, PeriodDocumentsAndDelete)
     form.PlataButClick(true);
     const std::int64_t payment = form.list()->CurrentId().toLongLong();
     EXPECT_EQ(
-        data.rows("SELECT DOCJUS, SERIE, NR, REPREZ, INCASAT, PLATIT FROM Plati WHERE IDRC<100 ORDER BY IDRC"),
+        data.rows(
+            "SELECT DOCJUS, SERIE, NR, REPREZ, INCASAT, PLATIT FROM Plati WHERE IDRC<100 ORDER BY IDRC"),
         "CHITANTA,A,5,APA NOUA,7.25,0.0|BON,,0,,0.0,1.0");
     EXPECT_EQ(formatMoney(form.Figures().final), "39.75");
 

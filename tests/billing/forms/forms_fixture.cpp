@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSettings>
 
 namespace formstest {
 
@@ -15,10 +16,19 @@ Scratch::Scratch()
     static char *argv[] = {name};
     if (!QApplication::instance())
         new QApplication(argc, argv);
+    // The registry and the other programs' settings files stay in the scratch folder.
+    QDir().mkpath(m_dir.filePath(QStringLiteral("config")));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       m_dir.filePath(QStringLiteral("config")));
     frame::Folders folders = frame::Folders::ForProgram(m_dir.path());
     QDir().mkpath(folders.DataFolder);
     m_services = std::make_unique<frame::Services>(folders, QStringLiteral("test - test"));
     frame::CreateDatabase(m_services->db());
+}
+
+QString Scratch::path(const QString &name) const
+{
+    return m_dir.filePath(name);
 }
 
 platform::Database &Scratch::db()

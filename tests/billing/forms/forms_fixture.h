@@ -20,6 +20,8 @@ public:
 
     frame::Services &services() { return *m_services; }
     platform::Database &db();
+    // A path inside the scratch folder.
+    QString path(const QString &name) const;
     // Every row of a query as text cells, rows joined by "|", cells by ",".
     std::string rows(const std::string &sql);
     // The audit records, oldest first.
