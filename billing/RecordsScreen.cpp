@@ -17,8 +17,9 @@ void SetRecordsConsumer(platform::Database &db, std::int64_t idom)
 }
 
 const char *const RecordsConsumerColumns[] = {
-    "IDOM", "NUMEP",   "LOC",  "ADRESA", "NRPERS", "CSTOP", "CONNR", "CONDATAS", "CDATASTOPS", "ROL",
-    "CNP",  "CISERIA", "CINR", "SERIEC", "IDX",    "COTA",  "TIPC",  "CANAL",    "REST",       "TIP"};
+    "IDOM",     "NUMEP",      "LOC",  "ADRESA", "NRPERS",  "CSTOP", "CONNR",
+    "CONDATAS", "CDATASTOPS", "ROL",  "CNP",    "CISERIA", "CINR",  "SERIEC",
+    "IDX",      "COTA",       "TIPC", "CANAL",  "REST",    "TIP",   "CDATASTOP"};
 
 std::optional<std::string> SortKeyOfField(const std::string &field)
 {
@@ -48,7 +49,7 @@ std::string RecordsConsumerSql(const std::string &sortKey)
            "ROL, CNP, CISERIA, CINR, SERIEC, IDX, COTA, "
            "CASE TIP WHEN 1 THEN 'apometru individual' WHEN 2 THEN 'apometru comun' ELSE 'pausal' END AS "
            "TIPC, "
-           "CANAL, REST, TIP, CAST(ROL AS INTEGER) AS ROLN FROM Oameni A, "
+           "CANAL, REST, TIP, CDATASTOP, CAST(ROL AS INTEGER) AS ROLN FROM Oameni A, "
            "(SELECT COALESCE(" +
            ListParameter("NAME") +
            ", '') AS P) F "

@@ -30,12 +30,18 @@ void SetListColumns(controls::TListGrid *grid, std::initializer_list<ListColumn>
     all.EndUpdate();
 }
 
-QVariant ListCell(const QAbstractItemModel *model, int row, const char *field, int role)
+int ListColumnOf(const QAbstractItemModel *model, const char *field)
 {
     for (int c = 0; c < model->columnCount(); ++c)
         if (model->headerData(c, Qt::Horizontal).toString() == QLatin1String(field))
-            return model->data(model->index(row, c), role);
-    return QVariant();
+            return c;
+    return -1;
+}
+
+QVariant ListCell(const QAbstractItemModel *model, int row, const char *field, int role)
+{
+    const int c = ListColumnOf(model, field);
+    return c < 0 ? QVariant() : model->data(model->index(row, c), role);
 }
 
 } // namespace billing

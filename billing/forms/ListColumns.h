@@ -29,6 +29,9 @@ void SetListColumns(controls::TListGrid *grid, std::initializer_list<ListColumn>
 // A column of a list's row, by its name: as stored (dates as ISO text), or as shown.
 QVariant ListCell(const QAbstractItemModel *model, int row, const char *field, int role = Qt::EditRole);
 
+// The model's column of that name; -1 when there is none.
+int ListColumnOf(const QAbstractItemModel *model, const char *field);
+
 // The hint of a button whose document is not connected.
 extern const char *const DocumentsNotAvailable;
 

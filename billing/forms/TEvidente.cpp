@@ -382,16 +382,38 @@ void TEvidente::OxAfterScroll()
     ShowBalance();
 }
 
+// The panel is computed from the rows the lists show, so a move reads each list once and the
+// figures always agree with the lists.
+Balance TEvidente::ListedBalance() const
+{
+    const int at = ListGrid3->currentIndex().row();
+    if (at < 0 || Ox->rowCount() == 0)
+        return Balance{};
+    const PenaltyStop stop{ListCell(Ox, at, "CSTOP").toString() == QLatin1String("X"),
+                           QDate::fromString(ListCell(Ox, at, "CDATASTOP").toString(), Qt::ISODate)};
+    std::vector<InvoiceAmount> invoices;
+    const int dataf = ListColumnOf(Fx, "DATAF"), total = ListColumnOf(Fx, "TOTAL");
+    for (int r = 0; r < Fx->rowCount(); ++r)
+        invoices.push_back(
+            {QDate::fromString(Fx->data(Fx->index(r, dataf), Qt::EditRole).toString(), Qt::ISODate),
+             storedAmount(Fx->data(Fx->index(r, total), Qt::EditRole).toDouble())});
+    Money collected;
+    const int suma = ListColumnOf(Cx, "SUMA"), restanta = ListColumnOf(Cx, "RESTANTA");
+    for (int r = 0; r < Cx->rowCount(); ++r)
+        collected = collected + storedAmount(Cx->data(Cx->index(r, suma), Qt::EditRole).toDouble()) +
+                    storedAmount(Cx->data(Cx->index(r, restanta), Qt::EditRole).toDouble());
+    const QDate today = QDate::currentDate();
+    return ComputeBalance(m_services.admin(), storedAmount(ListCell(Ox, at, "REST").toDouble()), invoices,
+                          collected, stop, today, today);
+}
+
 void TEvidente::ShowBalance()
 {
     if (++m_balanceCount > 1)
         return;
     do {
         m_balanceCount = 1;
-        const QDate today = QDate::currentDate();
-        const std::optional<Balance> b =
-            ConsumerBalance(m_services.db(), m_services.admin(), currentConsumer(), today, today);
-        m_balance = b.value_or(Balance{});
+        m_balance = ListedBalance();
         SoldInitial->setText(QString::fromStdString(formatMoney(m_balance.opening)));
         TotalFacturat->setText(QString::fromStdString(formatMoney(m_balance.invoiced)));
         Penalitati->setText(QString::fromStdString(formatMoney(m_balance.penalties)));

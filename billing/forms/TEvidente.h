@@ -77,6 +77,7 @@ private:
     void reopenConsumers(const QVariant &keepId);
     void reopenDetails(const QVariant &keepReceipt);
     std::int64_t currentConsumer() const;
+    Balance ListedBalance() const;
     void enableDocuments();
 
     frame::Services &m_services;

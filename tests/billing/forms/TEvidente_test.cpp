@@ -1,5 +1,6 @@
 // The records screen: the count, the name search, the sort by title, a receipt taken through
 // its dialog, the balance panel, and a consumer deleted with its records.
+#include "billing/Accounts.h"
 #include "billing/forms/TAddChit.h"
 #include "billing/forms/TAddConsumator.h"
 #include "billing/forms/TEvidente.h"
@@ -272,4 +273,41 @@ TEST(TEvidente, DocumentHooks)
                                               "Listare Chitanta: 1/" + today + " - POP \"A\"",
                                               "Stergere Chitanta: 1/" + today + " - POP \"A\" = 10.00 lei."};
     EXPECT_EQ(prints, printed);
+}
+
+// The panel, computed from the listed rows, gives what the balance rules give from the tables,
+// with penalties, a penalty stop with and without its date, and the enforcement threshold.
+TEST(TEvidente, PanelAgreesWithTheBalanceRules)
+{
+    Records data;
+    frame::Services &services = *data.services;
+    services.admin().Penal = true;
+    services.admin().PenProc = 1;
+    services.admin().ZiPen = 30;
+    services.db().execute("UPDATE Oameni SET CSTOP='X', CDATASTOP='2026-03-01' WHERE IDOM=1");
+    services.db().execute("UPDATE Oameni SET CSTOP='X' WHERE IDOM=3");
+    services.db().execute(
+        "INSERT INTO Oameni (IDOM, LOC, NUMEP, ROL, TIP, COTA, REST) VALUES (4, 'SAT', 'VASILE', "
+        "'4', 0, 1, 4.99), (5, 'SAT', 'ZAHARIA', '5', 0, 1, 5)");
+    services.db().execute(
+        "INSERT INTO Facturi (IDFACT, IDOM, NRF, DATAF, TOTAL) VALUES (4, 2, 4, '2025-11-05', "
+        "12.5), (5, 3, 5, '2026-02-01', 40)");
+    services.db().execute(
+        "INSERT INTO Chitante (IDCHIT, IDOM, TIP, NRC, DATAC, SUMA, RESTANTA, PENAL) VALUES "
+        "(101, 2, 'C', 2, '2026-01-06', 2, 1.25, 0.5)");
+    TEvidente screen(services, FormUi{});
+    screen.OpenLists();
+    const QDate today = QDate::currentDate();
+    for (qlonglong idom = 1; idom <= 5; ++idom) {
+        ASSERT_TRUE(screen.consumers()->LocateId(QVariant::fromValue(idom)));
+        const std::optional<Balance> rules =
+            ConsumerBalance(services.db(), services.admin(), idom, today, today);
+        ASSERT_TRUE(rules);
+        const Balance &panel = screen.CurrentBalance();
+        EXPECT_EQ(formatMoney(panel.rest), formatMoney(rules->rest)) << idom;
+        EXPECT_EQ(formatMoney(panel.penalties), formatMoney(rules->penalties)) << idom;
+        EXPECT_EQ(formatMoney(panel.restToPay), formatMoney(rules->restToPay)) << idom;
+        EXPECT_EQ(panel.enforcementAllowed, rules->enforcementAllowed) << idom;
+        EXPECT_EQ(panel.unpaid, rules->unpaid) << idom;
+    }
 }
