@@ -1,11 +1,17 @@
 #include "billing/forms/FormUi.h"
 
 #include "controls/TBlockProgressBar.h"
+#include "controls/TFadeButton.h"
+#include "controls/TNumericF.h"
 #include "frame/forms/Balloons.h"
 #include "frame/forms/TContor.h"
 #include "frame/forms/TErori.h"
 
+#include <QBoxLayout>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDateEdit>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,6 +87,59 @@ void UpperCaseEntry(QLineEdit *edit)
         edit->setText(text.toUpper());
         edit->setCursorPosition(at);
     });
+}
+
+controls::TNumericF *NumericEdit(QWidget *parent, const char *name, int integers, int decimals)
+{
+    auto *edit = new controls::TNumericF(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->SetMaskInt(integers);
+    edit->SetMaskZec(decimals);
+    return edit;
+}
+
+QDateEdit *DateEdit(QWidget *parent, const char *name)
+{
+    auto *edit = new QDateEdit(QDate::currentDate(), parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edit->setCalendarPopup(true);
+    return edit;
+}
+
+QComboBox *EditableCombo(QWidget *parent, const char *name, int width, bool upper)
+{
+    auto *box = new QComboBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->lineEdit()->setMaxLength(width);
+    if (upper)
+        UpperCaseEntry(box->lineEdit());
+    return box;
+}
+
+controls::TFadeButton *CommandButton(QWidget *parent, const char *caption, int minimumWidth)
+{
+    auto *b = new controls::TFadeButton(parent);
+    b->SetCaption(QString::fromLatin1(caption));
+    b->setMinimumWidth(minimumWidth);
+    return b;
+}
+
+controls::TFadeButton *SaveCancelRow(QDialog *dialog, QBoxLayout *layout)
+{
+    auto *buttons = new QHBoxLayout;
+    auto *save = new controls::TFadeButton(dialog);
+    save->SetCaption(QStringLiteral("Memoreaza"));
+    auto *cancel = new controls::TFadeButton(dialog);
+    cancel->SetCaption(QStringLiteral("Renunt"));
+    buttons->addStretch();
+    buttons->addWidget(save);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    QObject::connect(cancel, &QAbstractButton::clicked, dialog, &QDialog::reject);
+    return save;
 }
 
 namespace {

@@ -45,22 +45,12 @@ TAddFurniz::TAddFurniz(frame::Services &services, FormUi ui, QWidget *parent)
             UpperCaseEntry(e);
         return e;
     };
-    auto number = [this](const char *name, int integers, int decimals) {
-        auto *n = new controls::TNumericF(this);
-        n->setObjectName(QString::fromLatin1(name));
-        n->SetMaskInt(integers);
-        n->SetMaskZec(decimals);
-        return n;
-    };
 
     auto *invoice = new QGroupBox(QStringLiteral("Factura"), this);
     auto *invoiceForm = new QFormLayout(invoice);
     SerieF = edit("SerieF", 24, true);
-    NrF = number("NrF", 12, 0);
-    DataF = new QDateEdit(this);
-    DataF->setObjectName(QStringLiteral("DataF"));
-    DataF->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    DataF->setCalendarPopup(true);
+    NrF = NumericEdit(this, "NrF", 12, 0);
+    DataF = DateEdit(this, "DataF");
     invoiceForm->addRow(QStringLiteral("Seria"), SerieF);
     invoiceForm->addRow(QStringLiteral("Numarul"), NrF);
     invoiceForm->addRow(QStringLiteral("din data"), DataF);
@@ -68,13 +58,8 @@ TAddFurniz::TAddFurniz(frame::Services &services, FormUi ui, QWidget *parent)
 
     auto *supplier = new QGroupBox(QStringLiteral("Furnizor"), this);
     auto *supplierForm = new QFormLayout(supplier);
-    Nume = new QComboBox(this);
-    Nume->setObjectName(QStringLiteral("Nume"));
-    Nume->setEditable(true);
-    Nume->setInsertPolicy(QComboBox::NoInsert);
-    Nume->lineEdit()->setMaxLength(60);
+    Nume = EditableCombo(this, "Nume", 60, true);
     Nume->setMinimumWidth(360);
-    UpperCaseEntry(Nume->lineEdit());
     CUI = edit("CUI", 16, true);
     Adresa = edit("Adresa", 100, false);
     supplierForm->addRow(QStringLiteral("Nume si prenume"), Nume);
@@ -86,9 +71,9 @@ TAddFurniz::TAddFurniz(frame::Services &services, FormUi ui, QWidget *parent)
     TVAP = new QComboBox(this);
     TVAP->setObjectName(QStringLiteral("TVAP"));
     TVAP->addItems({QStringLiteral("0"), QStringLiteral("9"), QStringLiteral("19")});
-    Total = number("Total", 8, 2);
-    Baza = number("Baza", 8, 2);
-    TVA = number("TVA", 8, 2);
+    Total = NumericEdit(this, "Total", 8, 2);
+    Baza = NumericEdit(this, "Baza", 8, 2);
+    TVA = NumericEdit(this, "TVA", 8, 2);
     Obs = new QPlainTextEdit(this);
     Obs->setObjectName(QStringLiteral("Obs"));
     Obs->setTabChangesFocus(true);
@@ -100,15 +85,7 @@ TAddFurniz::TAddFurniz(frame::Services &services, FormUi ui, QWidget *parent)
     amounts->addRow(QStringLiteral("Observatii"), Obs);
     layout->addLayout(amounts);
 
-    auto *buttons = new QHBoxLayout;
-    MBut1 = new controls::TFadeButton(this);
-    MBut1->SetCaption(QStringLiteral("Memoreaza"));
-    Renunt = new controls::TFadeButton(this);
-    Renunt->SetCaption(QStringLiteral("Renunt"));
-    buttons->addStretch();
-    buttons->addWidget(MBut1);
-    buttons->addWidget(Renunt);
-    layout->addLayout(buttons);
+    MBut1 = SaveCancelRow(this, layout);
 
     connect(TVAP, &QComboBox::currentIndexChanged, this, &TAddFurniz::TVAPChange);
     connect(Total, &QLineEdit::textChanged, this, &TAddFurniz::TVAPChange);
@@ -120,7 +97,6 @@ TAddFurniz::TAddFurniz(frame::Services &services, FormUi ui, QWidget *parent)
             Obs->setPlainText(text.left(ObsWidth));
     });
     connect(MBut1, &QAbstractButton::clicked, this, &TAddFurniz::MBut1Click);
-    connect(Renunt, &QAbstractButton::clicked, this, &QDialog::reject);
     EnterTab({SerieF, NrF, DataF, Nume, CUI, Adresa, TVAP, Total, Baza, TVA, Obs});
 }
 

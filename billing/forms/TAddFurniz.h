@@ -59,7 +59,7 @@ private:
     QDateEdit *DataF;
     QComboBox *Nume, *TVAP;
     QPlainTextEdit *Obs;
-    controls::TFadeButton *MBut1, *Renunt;
+    controls::TFadeButton *MBut1;
 };
 
 } // namespace billing

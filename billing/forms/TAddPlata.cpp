@@ -27,35 +27,16 @@ TAddPlata::TAddPlata(frame::Services &services, FormUi ui, QWidget *parent)
     Header = TitleLine(this, QStringLiteral("Adaugare Incasare"));
     layout->addWidget(Header);
     auto *form = new QFormLayout;
-    auto combo = [this](const char *name, int width, bool upper) {
-        auto *box = new QComboBox(this);
-        box->setObjectName(QString::fromLatin1(name));
-        box->setEditable(true);
-        box->setInsertPolicy(QComboBox::NoInsert);
-        box->lineEdit()->setMaxLength(width);
-        if (upper)
-            UpperCaseEntry(box->lineEdit());
-        return box;
-    };
-    DocJus = combo("DocJus", 24, true);
+    DocJus = EditableCombo(this, "DocJus", 24, true);
     Serie = new QLineEdit(this);
     Serie->setObjectName(QStringLiteral("Serie"));
     Serie->setMaxLength(24);
     UpperCaseEntry(Serie);
-    Nr = new controls::TNumericF(this);
-    Nr->setObjectName(QStringLiteral("Nr"));
-    Nr->SetMaskInt(12);
-    Nr->SetMaskZec(0);
-    DataR = new QDateEdit(this);
-    DataR->setObjectName(QStringLiteral("DataR"));
-    DataR->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    DataR->setCalendarPopup(true);
-    Reprez = combo("Reprez", 60, false);
+    Nr = NumericEdit(this, "Nr", 12, 0);
+    DataR = DateEdit(this, "DataR");
+    Reprez = EditableCombo(this, "Reprez", 60, false);
     Reprez->setMinimumWidth(360);
-    Suma = new controls::TNumericF(this);
-    Suma->setObjectName(QStringLiteral("Suma"));
-    Suma->SetMaskInt(8);
-    Suma->SetMaskZec(2);
+    Suma = NumericEdit(this, "Suma", 8, 2);
     form->addRow(QStringLiteral("Document justificativ"), DocJus);
     form->addRow(QStringLiteral("Seria"), Serie);
     form->addRow(QStringLiteral("Numarul"), Nr);
@@ -63,17 +44,8 @@ TAddPlata::TAddPlata(frame::Services &services, FormUi ui, QWidget *parent)
     form->addRow(QStringLiteral("Reprezentand"), Reprez);
     form->addRow(QStringLiteral("Suma"), Suma);
     layout->addLayout(form);
-    auto *buttons = new QHBoxLayout;
-    MBut1 = new controls::TFadeButton(this);
-    MBut1->SetCaption(QStringLiteral("Memoreaza"));
-    Renunt = new controls::TFadeButton(this);
-    Renunt->SetCaption(QStringLiteral("Renunt"));
-    buttons->addStretch();
-    buttons->addWidget(MBut1);
-    buttons->addWidget(Renunt);
-    layout->addLayout(buttons);
+    MBut1 = SaveCancelRow(this, layout);
     connect(MBut1, &QAbstractButton::clicked, this, &TAddPlata::MBut1Click);
-    connect(Renunt, &QAbstractButton::clicked, this, &QDialog::reject);
     EnterTab({DocJus, Serie, Nr, DataR, Reprez, Suma}, [this] { MBut1Click(); });
 }
 

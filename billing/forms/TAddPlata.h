@@ -57,7 +57,7 @@ private:
     QLineEdit *Serie;
     controls::TNumericF *Nr, *Suma;
     QDateEdit *DataR;
-    controls::TFadeButton *MBut1, *Renunt;
+    controls::TFadeButton *MBut1;
 };
 
 } // namespace billing

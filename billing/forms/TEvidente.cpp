@@ -38,9 +38,7 @@ namespace {
 
 TFadeButton *button(QWidget *parent, const char *caption, const char *hint = nullptr)
 {
-    auto *b = new TFadeButton(parent);
-    b->SetCaption(QString::fromLatin1(caption));
-    b->setMinimumWidth(140);
+    TFadeButton *b = CommandButton(parent, caption, 140);
     if (hint)
         b->setToolTip(QString::fromLatin1(hint));
     return b;

@@ -28,16 +28,11 @@ TFurniz::TFurniz(frame::Services &services, FormUi ui, QWidget *parent)
 
     auto *period = new QHBoxLayout;
     const QDate today = QDate::currentDate();
-    auto date = [this](const char *name, QDate value) {
-        auto *edit = new QDateEdit(value, this);
-        edit->setObjectName(QString::fromLatin1(name));
-        edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        edit->setCalendarPopup(true);
+    Data0 = DateEdit(this, "Data0");
+    Data0->setDate(QDate(today.year(), today.month(), 1).addMonths(-1));
+    Data1 = DateEdit(this, "Data1");
+    for (QDateEdit *edit : {Data0, Data1})
         connect(edit, &QDateEdit::dateChanged, this, &TFurniz::Data0Change);
-        return edit;
-    };
-    Data0 = date("Data0", QDate(today.year(), today.month(), 1).addMonths(-1));
-    Data1 = date("Data1", today);
     period->addWidget(new QLabel(QStringLiteral("Perioada afisata"), this));
     period->addWidget(Data0);
     period->addWidget(Data1);
@@ -51,15 +46,9 @@ TFurniz::TFurniz(frame::Services &services, FormUi ui, QWidget *parent)
     layout->addWidget(Grid, 1);
 
     auto *buttons = new QHBoxLayout;
-    auto button = [this](const char *caption) {
-        auto *b = new controls::TFadeButton(this);
-        b->SetCaption(QString::fromLatin1(caption));
-        b->setMinimumWidth(150);
-        return b;
-    };
-    AddFact = button("Adauga Factura");
-    EditFact = button("Modifica Factura");
-    DelFact = button("Sterge Factura");
+    AddFact = CommandButton(this, "Adauga Factura");
+    EditFact = CommandButton(this, "Modifica Factura");
+    DelFact = CommandButton(this, "Sterge Factura");
     for (auto *b : {AddFact, EditFact, DelFact})
         buttons->addWidget(b);
     buttons->addStretch();

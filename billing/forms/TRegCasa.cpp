@@ -27,16 +27,10 @@ TRegCasa::TRegCasa(frame::Services &services, FormUi ui, RecordsDocuments docume
     layout->addWidget(TitleLine(this, QStringLiteral("Registru de casa")));
 
     auto *period = new QHBoxLayout;
-    auto date = [this](const char *name) {
-        auto *edit = new QDateEdit(QDate::currentDate(), this);
-        edit->setObjectName(QString::fromLatin1(name));
-        edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        edit->setCalendarPopup(true);
+    Data0 = DateEdit(this, "Data0");
+    Data1 = DateEdit(this, "Data1");
+    for (QDateEdit *edit : {Data0, Data1})
         connect(edit, &QDateEdit::dateChanged, this, &TRegCasa::Filtreaza);
-        return edit;
-    };
-    Data0 = date("Data0");
-    Data1 = date("Data1");
     period->addWidget(new QLabel(QStringLiteral("incepand cu"), this));
     period->addWidget(Data0);
     period->addWidget(new QLabel(QStringLiteral("terminand cu"), this));
@@ -67,16 +61,10 @@ TRegCasa::TRegCasa(frame::Services &services, FormUi ui, RecordsDocuments docume
     layout->addLayout(totals);
 
     auto *buttons = new QHBoxLayout;
-    auto button = [this](const char *caption) {
-        auto *b = new controls::TFadeButton(this);
-        b->SetCaption(QString::fromLatin1(caption));
-        b->setMinimumWidth(150);
-        return b;
-    };
-    PlataBut = button("Adauga plata");
-    IncasBut = button("Adauga incasare");
-    DelChitB = button("Sterge incasare/plata");
-    ListB = button("Listeaza");
+    PlataBut = CommandButton(this, "Adauga plata");
+    IncasBut = CommandButton(this, "Adauga incasare");
+    DelChitB = CommandButton(this, "Sterge incasare/plata");
+    ListB = CommandButton(this, "Listeaza");
     ListB->setEnabled(bool(m_documents.listCashRegister));
     if (!m_documents.listCashRegister)
         ListB->setToolTip(QString::fromLatin1(DocumentsNotAvailable));
