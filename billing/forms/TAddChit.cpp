@@ -63,6 +63,7 @@ TAddChit::TAddChit(frame::SettingsStore &store, FormUi ui, QWidget *parent)
     MBut1 = SaveCancelRow(this, layout);
     connect(TIP, &QComboBox::currentIndexChanged, this, &TAddChit::TIPChange);
     connect(MBut1, &QAbstractButton::clicked, this, &TAddChit::MBut1Click);
+    EnterTab({TIP, SerieC, NrC, DataC, Platitor, Suma}, [this] { MBut1Click(); });
 }
 
 void TAddChit::Preset(std::int64_t idom, const QString &holder, const QString &locality, const QString &roll,

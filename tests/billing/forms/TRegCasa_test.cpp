@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -21,7 +23,7 @@ using namespace billing;
 
 namespace {
 
-// Fills the dialog when it shows and presses "Memoreaza"; a refusal leaves it open, so it is
+// Fills the dialog when it shows and presses Enter on the amount; a refusal leaves it open, so it is
 // closed after.
 void answerDialog(QWidget &owner, const QString &document, const QString &amount, QDate date,
                   const QString &purpose = QString(), std::string *series = nullptr)
@@ -35,8 +37,11 @@ void answerDialog(QWidget &owner, const QString &document, const QString &amount
         dialog->findChild<QComboBox *>(QStringLiteral("DocJus"))->setEditText(document);
         dialog->findChild<QComboBox *>(QStringLiteral("Reprez"))->setEditText(purpose);
         dialog->findChild<QDateEdit *>(QStringLiteral("DataR"))->setDate(date);
-        dialog->findChild<controls::TNumericF *>(QStringLiteral("Suma"))->setText(amount);
-        dialog->MBut1Click();
+        auto *sum = dialog->findChild<controls::TNumericF *>(QStringLiteral("Suma"));
+        sum->setText(amount);
+        // Enter on the amount is "Memoreaza".
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(sum, &enter);
         if (dialog->isVisible())
             dialog->reject();
     });
