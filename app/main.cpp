@@ -1,11 +1,14 @@
 // Quenta: water and sewerage billing. The executable only builds the
 // application object and hands over to the frame.
+#include "app/hooks/DocumentHooks.h"
 #include "backup/forms/FrameBackupHost.h"
 #include "backup/forms/TForm21.h"
 #include "backup/forms/TNetF.h"
 #include "backup/remote/RemoteSettings.h"
 #include "backup/service/CloseBackup.h"
 #include "billing/forms/TEvidente.h"
+#include "billing/forms/TFurniz.h"
+#include "billing/forms/TRegCasa.h"
 #include "frame/forms/Frame.h"
 #include "frame/menu/TForm3.h"
 #include "platform/system/Machine.h"
@@ -59,9 +62,23 @@ int main(int argc, char *argv[])
         return backup::closeTimeBackup(host()) == backup::CloseAnswer::StayOpen ? frame::CloseAnswer::StayOpen
                                                                                 : frame::CloseAnswer::Quit;
     };
-    mainMenu->openRecords = [&frame, mainMenu] {
-        billing::TEvidente screen(*frame.services(), billing::FormUi{}, mainMenu);
+    // What the billing screens print and write, joined to the documents.
+    const auto documentHooks = [&frame] {
+        billing::RecordsDocuments hooks;
+        app::ConnectEInvoice(hooks, *frame.services());
+        return hooks;
+    };
+    mainMenu->openRecords = [&frame, &documentHooks, mainMenu] {
+        billing::TEvidente screen(*frame.services(), billing::FormUi{}, documentHooks(), mainMenu);
         screen.OpenRecords();
+    };
+    mainMenu->openCashRegister = [&frame, &documentHooks, mainMenu] {
+        billing::TRegCasa form(*frame.services(), billing::FormUi{}, documentHooks(), mainMenu);
+        form.OpenCashRegister();
+    };
+    mainMenu->openSupplierInvoices = [&frame, mainMenu] {
+        billing::TFurniz form(*frame.services(), billing::FormUi{}, mainMenu);
+        form.OpenSupplierInvoices();
     };
     mainMenu->UpdateEntries();
     QObject::connect(&instance, &platform::SingleInstance::raiseRequested,

@@ -1,6 +1,7 @@
 // The cash register's list, figures and documents.
 #include "billing/CashRegister.h"
 
+#include "billing/ListParameters.h"
 #include "billing/Receipts.h"
 #include "billing/TextChecks.h"
 #include "frame/core/AuditLog.h"
@@ -64,8 +65,10 @@ void BuildCashTable(platform::Database &db)
 {
     platform::Transaction tx = db.transaction();
     db.execute("DROP TABLE IF EXISTS temp.RC");
-    db.execute("CREATE TEMP TABLE RC (IDTMP INTEGER, DATAR TEXT, DOCJUS TEXT, SERIE TEXT, NR INTEGER, "
-               "REPREZ TEXT, INCASAT REAL, PLATIT REAL)");
+    // Declared as the register's columns, so the list shows amounts with two decimals and dates
+    // as dates.
+    db.execute("CREATE TEMP TABLE RC (IDTMP DECIMAL(10,0), DATAR DATE, DOCJUS CHAR(24), SERIE CHAR(24), "
+               "NR DECIMAL(12,0), REPREZ CHAR(60), INCASAT DECIMAL(10,2), PLATIT DECIMAL(10,2))");
     db.execute("CREATE INDEX temp.RC_DATAR ON RC (DATAR)");
     db.execute(
         "INSERT INTO temp.RC (IDTMP, DATAR, DOCJUS, SERIE, NR, REPREZ, INCASAT, PLATIT) "
@@ -76,6 +79,19 @@ void BuildCashTable(platform::Database &db)
                "SELECT IDRC, DATAR, DOCJUS, SERIE, NR, REPREZ, COALESCE(INCASAT, 0), COALESCE(PLATIT, 0) "
                "FROM Plati");
     tx.commit();
+}
+
+void SetCashPeriod(platform::Database &db, QDate first, QDate last)
+{
+    SetListParameter(db, "CASH0", iso(first));
+    SetListParameter(db, "CASH1", iso(last));
+}
+
+std::string CashListSql()
+{
+    return "SELECT IDTMP, DATAR, DOCJUS, SERIE, NR, REPREZ, INCASAT, PLATIT FROM temp.RC WHERE DATAR>=" +
+           ListParameter("CASH0") + " AND DATAR<=" + ListParameter("CASH1") +
+           " ORDER BY DATAR, PLATIT, DOCJUS, SERIE, NR";
 }
 
 CashFigures CashPeriod(platform::Database &db, QDate first, QDate last)

@@ -29,6 +29,11 @@ void BuildCashTable(platform::Database &db);
 // Its rows of a period, in the register's order: within a day, incomes before payments.
 extern const char *const CashPeriodSql; // two parameters: first and last date (ISO)
 
+// The list model's statement over the working list: the period set by SetCashPeriod, in the
+// register's order.
+void SetCashPeriod(platform::Database &db, QDate first, QDate last);
+std::string CashListSql();
+
 struct CashFigures
 {
     Money previous; // " Sold precedent": every row before the first date

@@ -1,34 +1,25 @@
 // The records screen's statements.
 #include "billing/RecordsScreen.h"
 
+#include "billing/ListParameters.h"
 #include "billing/Receipts.h"
-#include "platform/sql/Database.h"
 
 namespace billing {
 
-namespace {
-
-void setParameter(platform::Database &db, const char *key, const platform::Value &value)
-{
-    db.execute("CREATE TEMP TABLE IF NOT EXISTS Evidente (K TEXT PRIMARY KEY, V)");
-    db.execute("INSERT OR REPLACE INTO temp.Evidente (K, V) VALUES (?, ?)", {std::string(key), value});
-}
-
-} // namespace
-
 void SetRecordsName(platform::Database &db, const std::string &prefix)
 {
-    setParameter(db, "NAME", prefix);
+    SetListParameter(db, "NAME", prefix);
 }
 
 void SetRecordsConsumer(platform::Database &db, std::int64_t idom)
 {
-    setParameter(db, "IDOM", idom);
+    SetListParameter(db, "IDOM", idom);
 }
 
 const char *const RecordsConsumerColumns[] = {
-    "IDOM", "NUMEP",   "LOC",  "ADRESA", "NRPERS", "CSTOP", "CONNR", "CONDATAS", "CDATASTOPS", "ROL",
-    "CNP",  "CISERIA", "CINR", "SERIEC", "IDX",    "COTA",  "TIPC",  "CANAL",    "REST",       "TIP"};
+    "IDOM",     "NUMEP",      "LOC",  "ADRESA", "NRPERS",  "CSTOP", "CONNR",
+    "CONDATAS", "CDATASTOPS", "ROL",  "CNP",    "CISERIA", "CINR",  "SERIEC",
+    "IDX",      "COTA",       "TIPC", "CANAL",  "REST",    "TIP",   "CDATASTOP"};
 
 std::optional<std::string> SortKeyOfField(const std::string &field)
 {
@@ -58,8 +49,10 @@ std::string RecordsConsumerSql(const std::string &sortKey)
            "ROL, CNP, CISERIA, CINR, SERIEC, IDX, COTA, "
            "CASE TIP WHEN 1 THEN 'apometru individual' WHEN 2 THEN 'apometru comun' ELSE 'pausal' END AS "
            "TIPC, "
-           "CANAL, REST, TIP, CAST(ROL AS INTEGER) AS ROLN FROM Oameni A, "
-           "(SELECT COALESCE((SELECT V FROM temp.Evidente WHERE K='NAME'), '') AS P) F "
+           "CANAL, REST, TIP, CDATASTOP, CAST(ROL AS INTEGER) AS ROLN FROM Oameni A, "
+           "(SELECT COALESCE(" +
+           ListParameter("NAME") +
+           ", '') AS P) F "
            "WHERE F.P='' OR substr(A.NUMEP, 1, length(F.P))=F.P ORDER BY " +
            key + ", IDOM";
 }
@@ -68,15 +61,17 @@ std::string RecordsInvoicesSql()
 {
     return "SELECT IDFACT, DATAF, SERIEF, NRF, ABONAMENT, IDX1, CONSUMA, PIERDERE, PRETUA, PRETUC, TOTAL, "
            "NRLUNI "
-           "FROM Facturi WHERE IDOM=(SELECT V FROM temp.Evidente WHERE K='IDOM') ORDER BY DATAF, NRF";
+           "FROM Facturi WHERE IDOM=" +
+           ListParameter("IDOM") + " ORDER BY DATAF, NRF";
 }
 
 std::string RecordsReceiptsSql()
 {
     return std::string("SELECT IDCHIT, ") + ReceiptDocumentSql +
            " AS DOCJUS, DATAC, SERIEC, NRC, PLATITOR, RESTANTA, SUMA, PENAL, "
-           "ROUND(COALESCE(SUMA, 0)+COALESCE(PENAL, 0)+COALESCE(RESTANTA, 0), 4) AS TOTAL, TIP "
-           "FROM Chitante WHERE IDOM=(SELECT V FROM temp.Evidente WHERE K='IDOM') ORDER BY DATAC, IDCHIT";
+           "printf('%.2f', COALESCE(SUMA, 0)+COALESCE(PENAL, 0)+COALESCE(RESTANTA, 0)) AS TOTAL, TIP "
+           "FROM Chitante WHERE IDOM=" +
+           ListParameter("IDOM") + " ORDER BY DATAC, IDCHIT";
 }
 
 } // namespace billing

@@ -20,7 +20,7 @@ void SetRecordsConsumer(platform::Database &db, std::int64_t idom);
 
 // The consumer list's result columns, in order.
 extern const char *const RecordsConsumerColumns[];
-constexpr int RecordsConsumerColumnCount = 20;
+constexpr int RecordsConsumerColumnCount = 21;
 
 // The sort key of a column title's field: ROL numerically, the shown dates by their dates;
 // nothing for a computed column that does not sort.

@@ -1,6 +1,7 @@
 // Supplier invoices: VAT split, checks and writes.
 #include "billing/SupplierInvoices.h"
 
+#include "billing/ListParameters.h"
 #include "billing/TextChecks.h"
 #include "frame/core/Checks.h"
 #include "frame/core/SettingsStore.h"
@@ -31,6 +32,23 @@ std::vector<platform::Value> values(const SupplierInvoice &inv)
 }
 
 } // namespace
+
+void SetSupplierPeriod(platform::Database &db, QDate first, QDate last)
+{
+    SetListParameter(db, "FURNIZ0", first.toString(Qt::ISODate).toStdString());
+    SetListParameter(db, "FURNIZ1", last.toString(Qt::ISODate).toStdString());
+}
+
+std::string SupplierListSql(const std::string &sortField)
+{
+    std::string order = "DATAF, NUME";
+    for (const char *field :
+         {"SERIEF", "NRF", "DATAF", "NUME", "CUI", "ADRESA", "BAZA", "TVA", "TVAP", "TOTAL", "OBS"})
+        if (sortField == field)
+            order = sortField;
+    return std::string("SELECT IDFF, ") + Columns + " FROM Furniz WHERE DATAF>=" + ListParameter("FURNIZ0") +
+           " AND DATAF<=" + ListParameter("FURNIZ1") + " ORDER BY " + order + ", IDFF";
+}
 
 VatSplit SplitVat(Money total, int ratePercent)
 {

@@ -41,6 +41,11 @@ struct SupplierInvoice
     int TVAP = 19;
 };
 
+// The list model's statement: the invoices of the period set by SetSupplierPeriod, ordered by
+// a column title's field (by date and name when the field is not one of the list's).
+void SetSupplierPeriod(platform::Database &db, QDate first, QDate last);
+std::string SupplierListSql(const std::string &sortField = std::string());
+
 // What a known supplier's name fills in: the first stored row of that exact name.
 struct KnownSupplier
 {

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -45,10 +46,16 @@ int main(int argc, char **argv)
 
         controls::TListGrid *grid = screen.consumers();
         QAbstractItemModel *model = grid->model();
-        start = Clock::now();
-        for (int row = 1; row <= 100; ++row)
-            grid->setCurrentIndex(model->index(row, 1));
-        std::printf("100 moves: %.1f ms, %.2f ms a move\n", msSince(start), msSince(start) / 100);
+        // The best of three passes: the machine's other load only ever adds.
+        double best = 1e9;
+        for (int pass = 0; pass < 3; ++pass) {
+            grid->setCurrentIndex(model->index(0, 1));
+            start = Clock::now();
+            for (int row = 1; row <= 100; ++row)
+                grid->setCurrentIndex(model->index(row, 1));
+            best = std::min(best, msSince(start));
+        }
+        std::printf("100 moves: %.1f ms, %.2f ms a move (best of 3)\n", best, best / 100);
 
         auto *search = screen.findChild<QLineEdit *>(QStringLiteral("NameSearch"));
         start = Clock::now();

@@ -38,18 +38,12 @@ TAddChit::TAddChit(frame::SettingsStore &store, FormUi ui, QWidget *parent)
     SerieC = new QLineEdit(this);
     SerieC->setMaxLength(ReceiptSeriesWidth);
     UpperCaseEntry(SerieC);
-    NrC = new controls::TNumericF(this);
-    NrC->SetMaskInt(12);
-    NrC->SetMaskZec(0);
-    DataC = new QDateEdit(this);
-    DataC->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    DataC->setCalendarPopup(true);
+    NrC = NumericEdit(this, "NrC", 12, 0);
+    DataC = DateEdit(this, "DataC");
     Platitor = new QLineEdit(this);
     Platitor->setMaxLength(ReceiptPayerWidth);
     UpperCaseEntry(Platitor);
-    Suma = new controls::TNumericF(this);
-    Suma->SetMaskInt(8);
-    Suma->SetMaskZec(2);
+    Suma = NumericEdit(this, "Suma", 8, 2);
     form->addRow(QStringLiteral("Mod de incasare"), TIP);
     form->addRow(QStringLiteral("Seria"), SerieC);
     form->addRow(QStringLiteral("Numarul"), NrC);
@@ -66,18 +60,10 @@ TAddChit::TAddChit(frame::SettingsStore &store, FormUi ui, QWidget *parent)
     layout->addLayout(form);
     AutoList = new QCheckBox(QStringLiteral("Listeaza Chitanta in momentul memorarii"), this);
     layout->addWidget(AutoList);
-    auto *buttons = new QHBoxLayout;
-    MBut1 = new controls::TFadeButton(this);
-    MBut1->SetCaption(QStringLiteral("Memoreaza"));
-    Renunt = new controls::TFadeButton(this);
-    Renunt->SetCaption(QStringLiteral("Renunt"));
-    buttons->addStretch();
-    buttons->addWidget(MBut1);
-    buttons->addWidget(Renunt);
-    layout->addLayout(buttons);
+    MBut1 = SaveCancelRow(this, layout);
     connect(TIP, &QComboBox::currentIndexChanged, this, &TAddChit::TIPChange);
     connect(MBut1, &QAbstractButton::clicked, this, &TAddChit::MBut1Click);
-    connect(Renunt, &QAbstractButton::clicked, this, &QDialog::reject);
+    EnterTab({TIP, SerieC, NrC, DataC, Platitor, Suma}, [this] { MBut1Click(); });
 }
 
 void TAddChit::Preset(std::int64_t idom, const QString &holder, const QString &locality, const QString &roll,

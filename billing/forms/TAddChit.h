@@ -56,7 +56,7 @@ private:
     controls::TNumericF *NrC, *Suma;
     QDateEdit *DataC;
     QCheckBox *AutoList;
-    controls::TFadeButton *MBut1, *Renunt;
+    controls::TFadeButton *MBut1;
 };
 
 } // namespace billing

@@ -19,22 +19,6 @@ namespace billing {
 
 namespace {
 
-controls::TNumericF *numeric(QWidget *parent, int whole, int decimals)
-{
-    auto *edit = new controls::TNumericF(parent);
-    edit->SetMaskInt(whole);
-    edit->SetMaskZec(decimals);
-    return edit;
-}
-
-QDateEdit *dateEdit(QWidget *parent)
-{
-    auto *edit = new QDateEdit(parent);
-    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    edit->setCalendarPopup(true);
-    return edit;
-}
-
 std::string text(const QLineEdit *edit)
 {
     return edit->text().toStdString();
@@ -78,30 +62,29 @@ TAddConsumator::TAddConsumator(frame::Services &services, FormUi ui, QWidget *pa
     CINr = line(ConsumerField::CINr, true);
     LocL = combo(ConsumerField::LocL, true);
     ROLL = line(ConsumerField::ROLL, true);
-    NrPers = numeric(this, 6, 0);
+    NrPers = NumericEdit(this, "NrPers", 6, 0);
     AdresaL = combo(ConsumerField::AdresaL, false);
     TipC = new QComboBox(this);
     TipC->addItems(
         {QStringLiteral("PAUSAL"), QStringLiteral("APOMETRU INDIVIDUAL"), QStringLiteral("APOMETRU COMUN")});
     SerieCL = combo(ConsumerField::SerieCL, true);
-    IdxL = numeric(this, 10, 0);
+    IdxL = NumericEdit(this, "IdxL", 10, 0);
     m_fields[ConsumerField::IdxL] = IdxL;
-    CotaL = numeric(this, 8, 2);
+    CotaL = NumericEdit(this, "CotaL", 8, 2);
     m_fields[ConsumerField::CotaL] = CotaL;
     Canal = new QCheckBox(QStringLiteral("Are canalizare"), this);
-    RestL = numeric(this, 8, 2);
+    RestL = NumericEdit(this, "RestL", 8, 2);
     ConNr = line(ConsumerField::ConNr, true);
-    ConData = dateEdit(this);
+    ConData = DateEdit(this, "ConData");
     CSTOP = new QCheckBox(QStringLiteral("Oprire Penalitati de la data de"), this);
-    CDataStop = dateEdit(this);
+    CDataStop = DateEdit(this, "CDataStop");
     m_fields[ConsumerField::CDataStop] = CDataStop;
     for (auto [widget, name] : {std::pair<QWidget *, const char *>{NumeL, "NumeL"},
                                 {CNPL, "CNPL"},
                                 {LocL, "LocL"},
                                 {AdresaL, "AdresaL"},
                                 {TipC, "TipC"},
-                                {SerieCL, "SerieCL"},
-                                {CotaL, "CotaL"}})
+                                {SerieCL, "SerieCL"}})
         widget->setObjectName(QString::fromLatin1(name));
     form->addRow(QStringLiteral("Titular"), NumeL);
     form->addRow(QStringLiteral("C.N.P. / C.U.I."), CNPL);
@@ -132,17 +115,8 @@ TAddConsumator::TAddConsumator(frame::Services &services, FormUi ui, QWidget *pa
     stop->addWidget(CDataStop);
     form->addRow(QString(), stop);
     layout->addLayout(form);
-    auto *buttons = new QHBoxLayout;
-    auto *ok = new controls::TFadeButton(this);
-    ok->SetCaption(QStringLiteral("Memoreaza"));
-    auto *cancel = new controls::TFadeButton(this);
-    cancel->SetCaption(QStringLiteral("Renunt"));
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    controls::TFadeButton *ok = SaveCancelRow(this, layout);
     connect(ok, &QAbstractButton::clicked, this, &TAddConsumator::MBut1Click);
-    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(TipC, &QComboBox::currentIndexChanged, this, &TAddConsumator::TipCChange);
     connect(SerieCL, &QComboBox::currentTextChanged, this, &TAddConsumator::SerieCLChange);
     connect(CSTOP, &QCheckBox::toggled, CDataStop, &QWidget::setEnabled);

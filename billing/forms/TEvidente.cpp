@@ -2,15 +2,20 @@
 #include "billing/forms/TEvidente.h"
 
 #include "billing/Accounts.h"
+#include "billing/CashRegister.h"
+#include "billing/ConsumerImport.h"
 #include "billing/ConsumerRecord.h"
 #include "billing/Receipts.h"
 #include "billing/RecordsScreen.h"
+#include "billing/forms/ListColumns.h"
 #include "billing/forms/TAddChit.h"
 #include "billing/forms/TAddConsumator.h"
+#include "billing/forms/TAddPlata.h"
 #include "controls/TFadeButton.h"
 #include "controls/grid/TListGrid.h"
 #include "controls/grid/TListGridColumn.h"
 #include "frame/core/Services.h"
+#include "frame/forms/TPreluare.h"
 #include "platform/sql/Database.h"
 #include "platform/sql/SqlQueryModel.h"
 
@@ -20,6 +25,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace billing {
@@ -29,54 +36,36 @@ using controls::TListGrid;
 
 namespace {
 
-struct Col
-{
-    const char *field;
-    const char *title;
-    int band = -1;
-};
-
-void setColumns(TListGrid *grid, std::initializer_list<Col> columns, const QStringList &bands = {})
-{
-    grid->SetBands(bands);
-    auto &all = grid->Columns();
-    all.BeginUpdate();
-    all.Clear();
-    for (const Col &c : columns) {
-        controls::TListGridColumn *column = all.Add();
-        column->FieldName = QString::fromLatin1(c.field);
-        column->Title.Caption = QString::fromLatin1(c.title);
-        column->Width = std::max(60, 8 * static_cast<int>(qstrlen(c.title)));
-        if (c.band >= 0)
-            column->SetBandIndex(c.band);
-    }
-    all.EndUpdate();
-}
-
 TFadeButton *button(QWidget *parent, const char *caption, const char *hint = nullptr)
 {
-    auto *b = new TFadeButton(parent);
-    b->SetCaption(QString::fromLatin1(caption));
-    b->setMinimumWidth(140);
+    TFadeButton *b = CommandButton(parent, caption, 140);
     if (hint)
         b->setToolTip(QString::fromLatin1(hint));
     return b;
 }
 
-// Printing and the e-invoice are connected with the documents; until then their buttons say so.
-TFadeButton *notYet(QWidget *parent, const char *caption)
+// A button of the documents: disabled until its hook is set and the lists allow it.
+TFadeButton *documentButton(QWidget *parent, const char *caption, bool connected, const char *hint = nullptr)
 {
-    TFadeButton *b =
-        button(parent, caption, "Listarea documentelor nu este inca disponibila in aceasta versiune.");
+    TFadeButton *b = button(parent, caption, connected ? hint : DocumentsNotAvailable);
     b->setEnabled(false);
     return b;
 }
 
+QString dateText(const QVariant &iso)
+{
+    return QDate::fromString(iso.toString(), Qt::ISODate).toString(QStringLiteral("dd.MM.yyyy"));
+}
+
 } // namespace
 
-TEvidente::TEvidente(frame::Services &services, FormUi ui, QWidget *parent)
-    : QDialog(parent), m_services(services), m_ui(FormUi::withDefaults(std::move(ui)))
+TEvidente::TEvidente(frame::Services &services, FormUi ui, RecordsDocuments documents, QWidget *parent)
+    : QDialog(parent), m_services(services),
+      m_importProgress(ui.progress ? ui.progress
+                                   : FormUi::DefaultProgress(QStringLiteral("Preluare date..."))),
+      m_documents(std::move(documents))
 {
+    m_ui = FormUi::withDefaults(std::move(ui));
     setWindowTitle(QStringLiteral("Quenta"));
     resize(1240, 860);
     auto *layout = new QVBoxLayout(this);
@@ -112,6 +101,23 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, QWidget *parent)
     ListGrid3 = new TListGrid(this);
     ListGrid3->SetReadOnly(true);
     middle->addWidget(ListGrid3, 3);
+    auto *side = new QVBoxLayout;
+    auto *details = new QGroupBox(this);
+    auto *detailsForm = new QGridLayout(details);
+    NumeD = new QLabel(details);
+    QFont bold = NumeD->font();
+    bold.setBold(true);
+    NumeD->setFont(bold);
+    NumeD->setWordWrap(true);
+    detailsForm->addWidget(NumeD, 0, 0, 1, 2);
+    const char *const detailCaptions[] = {"Serie apometru", "Index curent", "Cota de consum",
+                                          "Mod de distribuire", "Are canalizare"};
+    for (int i = 0; i < int(Details.size()); ++i) {
+        detailsForm->addWidget(new QLabel(QString::fromLatin1(detailCaptions[i]), details), i + 1, 0);
+        Details[i] = new QLabel(details);
+        detailsForm->addWidget(Details[i], i + 1, 1);
+    }
+    side->addWidget(details);
     auto *panel = new QGroupBox(QStringLiteral("Situatia consumatorului"), this);
     auto *figures = new QGridLayout(panel);
     int row = 0;
@@ -124,15 +130,24 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, QWidget *parent)
         (*label)->setAlignment(Qt::AlignRight);
         figures->addWidget(*label, row++, 1);
     }
-    SomatieB = button(panel, "Executare silita");
-    SomatieB->setEnabled(false);
-    SomatieB->setToolTip(QStringLiteral("Instiintare de plata, Somatie de plata, Titlu executoriu: listarea "
-                                        "documentelor nu este inca disponibila in aceasta versiune."));
+    SomatieB = documentButton(panel, "Executare silita", bool(m_documents.paymentLetter));
+    if (m_documents.paymentLetter) {
+        auto *letters = new QMenu(SomatieB);
+        for (const auto &item : {std::pair{"Instiintare de plata", PaymentLetter::Notice},
+                                 std::pair{"Somatie de plata", PaymentLetter::Demand},
+                                 std::pair{"Titlu executoriu", PaymentLetter::Enforcement}}) {
+            const PaymentLetter letter = item.second;
+            connect(letters->addAction(QString::fromLatin1(item.first)), &QAction::triggered, this,
+                    [this, letter] { SomatieBClick(letter); });
+        }
+        SomatieB->SetPopupMenu(letters);
+    }
     figures->addWidget(SomatieB, row++, 0, 1, 2);
-    DetSitB = notYet(panel, "Situatie financiara");
+    DetSitB = documentButton(panel, "Situatie financiara", bool(m_documents.financialStatement));
     figures->addWidget(DetSitB, row++, 0, 1, 2);
     figures->setRowStretch(row, 1);
-    middle->addWidget(panel, 1);
+    side->addWidget(panel, 1);
+    middle->addLayout(side, 1);
     layout->addLayout(middle, 3);
 
     auto *invoices = new QHBoxLayout;
@@ -140,8 +155,8 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, QWidget *parent)
     ListGrid1->SetReadOnly(true);
     invoices->addWidget(ListGrid1, 1);
     auto *invoiceButtons = new QVBoxLayout;
-    ListFactB = notYet(this, "Listeaza Factura");
-    XMLB = notYet(this, "Ro eFactura");
+    ListFactB = documentButton(this, "Listeaza Factura", bool(m_documents.listInvoice));
+    XMLB = documentButton(this, "Ro eFactura", bool(m_documents.eInvoice));
     invoiceButtons->addWidget(ListFactB);
     invoiceButtons->addWidget(XMLB);
     invoiceButtons->addStretch();
@@ -155,8 +170,10 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, QWidget *parent)
     auto *receiptButtons = new QVBoxLayout;
     AddChitB = button(this, "Adauga Incasare", "Incasare noua. Elibereaza chitanta.");
     DelChitB = button(this, "Sterge incasarea");
-    ListChitB = notYet(this, "Listeaza chitanta");
+    ListChitB = documentButton(this, "Listeaza chitanta", bool(m_documents.listReceipt));
+    AddChitDB = button(this, "Incasari diverse");
     receiptButtons->addWidget(AddChitB);
+    receiptButtons->addWidget(AddChitDB);
     receiptButtons->addWidget(DelChitB);
     receiptButtons->addWidget(ListChitB);
     receiptButtons->addStretch();
@@ -164,8 +181,13 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, QWidget *parent)
     layout->addLayout(receipts, 2);
 
     connect(AddChitB, &QAbstractButton::clicked, this, &TEvidente::AddChitBClick);
+    connect(AddChitDB, &QAbstractButton::clicked, this, &TEvidente::AddChitDBClick);
     connect(DelChitB, &QAbstractButton::clicked, this, &TEvidente::DelChitBClick);
     connect(StergeConB, &QAbstractButton::clicked, this, &TEvidente::StergeConBClick);
+    connect(ListFactB, &QAbstractButton::clicked, this, &TEvidente::ListFactBClick);
+    connect(XMLB, &QAbstractButton::clicked, this, &TEvidente::XMLBClick);
+    connect(ListChitB, &QAbstractButton::clicked, this, &TEvidente::ListChitBClick);
+    connect(DetSitB, &QAbstractButton::clicked, this, &TEvidente::DetSitBClick);
     ListGrid3->OnTitleClick = [this](TListGrid *, controls::TListGridColumn *column) { AranjareF(column); };
     connect(AddConB, &QAbstractButton::clicked, this, &TEvidente::AddConBClick);
     connect(ModiConB, &QAbstractButton::clicked, this, &TEvidente::ModiConBClick);
@@ -178,6 +200,7 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, QWidget *parent)
     };
     m_addChit = new TAddChit(m_services.settings(), m_ui, this);
     m_addConsumator = new TAddConsumator(m_services, m_ui, this);
+    m_addPlata = new TAddPlata(m_services, m_ui, this);
 }
 
 QString TEvidente::NrConsumatori() const
@@ -202,45 +225,47 @@ void TEvidente::OpenLists()
     Fx->setQuery(RecordsInvoicesSql());
     Cx->setQuery(RecordsReceiptsSql());
     ListGrid1->setModel(Fx);
-    setColumns(ListGrid1, {{"DATAF", "Data"},
-                           {"SERIEF", "Seria"},
-                           {"NRF", "Nr."},
-                           {"ABONAMENT", "Abonament (lei)"},
-                           {"IDX1", "Index curent"},
-                           {"CONSUMA", "Consum (mc)"},
-                           {"PIERDERE", "Pierderi (mc)"},
-                           {"PRETUA", "Pret unitar apa (lei/mc)"},
-                           {"PRETUC", "Pret unitar canal (mc)"},
-                           {"TOTAL", "Total de plata (lei)"},
-                           {"NRLUNI", "Nr. luni"}});
+    connect(ListGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TEvidente::FxAfterScroll, Qt::UniqueConnection);
+    SetListColumns(ListGrid1, {{"DATAF", "Data", -1, 85},
+                               {"SERIEF", "Seria"},
+                               {"NRF", "Nr."},
+                               {"ABONAMENT", "Abonament (lei)"},
+                               {"IDX1", "Index curent"},
+                               {"CONSUMA", "Consum (mc)"},
+                               {"PIERDERE", "Pierderi (mc)"},
+                               {"PRETUA", "Pret unitar apa (lei/mc)"},
+                               {"PRETUC", "Pret unitar canal (mc)"},
+                               {"TOTAL", "Total de plata (lei)"},
+                               {"NRLUNI", "Nr. luni"}});
     ListGrid2->setModel(Cx);
-    setColumns(ListGrid2,
-               {{"DOCJUS", "Document justificativ"},
-                {"DATAC", "Data"},
-                {"SERIEC", "Seria"},
-                {"NRC", "Nr."},
-                {"PLATITOR", "Platitor"},
-                {"RESTANTA", "Restanta", 0},
-                {"SUMA", "Curent", 0},
-                {"PENAL", "Penalitati", 0},
-                {"TOTAL", "TOTAL"}},
-               {QStringLiteral("Reprezentand")});
+    SetListColumns(ListGrid2,
+                   {{"DOCJUS", "Document justificativ", -1, 150},
+                    {"DATAC", "Data", -1, 85},
+                    {"SERIEC", "Seria", -1, 90},
+                    {"NRC", "Nr."},
+                    {"PLATITOR", "Platitor", -1, 180},
+                    {"RESTANTA", "Restanta", 0},
+                    {"SUMA", "Curent", 0},
+                    {"PENAL", "Penalitati", 0},
+                    {"TOTAL", "TOTAL"}},
+                   {QStringLiteral("Reprezentand")});
     Ox->setQuery(RecordsConsumerSql(m_sortKey));
     ListGrid3->setModel(Ox);
-    setColumns(ListGrid3,
-               {{"NUMEP", "Nume si prenume"},
-                {"LOC", "Localitatea"},
-                {"ADRESA", "Adresa"},
-                {"NRPERS", "Numar persoane"},
-                {"CSTOP", "Oprit", 0},
-                {"CONNR", "Numar", 0},
-                {"CONDATAS", "Din data", 0},
-                {"CDATASTOPS", "Data expirarii", 0},
-                {"ROL", "ROL"},
-                {"CNP", "CNP"},
-                {"CISERIA", "Seria", 1},
-                {"CINR", "Numarul", 1}},
-               {QStringLiteral("Contract"), QStringLiteral("C.I.")});
+    SetListColumns(ListGrid3,
+                   {{"NUMEP", "Nume si prenume", -1, 220},
+                    {"LOC", "Localitatea", -1, 130},
+                    {"ADRESA", "Adresa", -1, 180},
+                    {"NRPERS", "Numar persoane"},
+                    {"CSTOP", "Oprit", 0},
+                    {"CONNR", "Numar", 0, 90},
+                    {"CONDATAS", "Din data", 0, 85},
+                    {"CDATASTOPS", "Data expirarii", 0, 110},
+                    {"ROL", "ROL"},
+                    {"CNP", "CNP", -1, 120},
+                    {"CISERIA", "Seria", 1},
+                    {"CINR", "Numarul", 1, 80}},
+                   {QStringLiteral("Contract"), QStringLiteral("C.I.")});
     connect(ListGrid3->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TEvidente::OxAfterScroll, Qt::UniqueConnection);
     reopenConsumers(QVariant());
@@ -249,8 +274,44 @@ void TEvidente::OpenLists()
 void TEvidente::OpenRecords()
 {
     OpenLists();
+    if (Ox->rowCount() == 0) {
+        frame::TPreluare choice(this);
+        FirstRun chosen = FirstRun::Cancel;
+        if (choice.Execute())
+            chosen = choice.RadioButton1()->isChecked()   ? FirstRun::LocalTax
+                     : choice.RadioButton2()->isChecked() ? FirstRun::AgriculturalRegister
+                                                          : FirstRun::Manual;
+        if (!FirstRunImport(chosen))
+            return;
+    }
     NameSearch->setFocus();
     exec();
+}
+
+bool TEvidente::FirstRunImport(FirstRun choice)
+{
+    if (choice == FirstRun::Cancel)
+        return false;
+    if (choice == FirstRun::Manual)
+        return true;
+    const ImportSource source =
+        choice == FirstRun::LocalTax ? ImportSource::LocalTax : ImportSource::AgriculturalRegister;
+    const QString program = source == ImportSource::LocalTax ? frame::TPreluare::LocalTaxProgram
+                                                             : frame::TPreluare::AgriculturalRegisterProgram;
+    try {
+        if (const std::optional<ImportRefusal> refusal =
+                ImportConsumers(m_services.db(), m_services.settings(), m_services.folders(), source, program,
+                                m_importProgress)) {
+            m_ui.tell(this, refusal->title, refusal->text, MessageKind::Error);
+            return false;
+        }
+    } catch (const std::exception &error) {
+        m_ui.tell(this, QStringLiteral("Import date din ") + program, QString::fromUtf8(error.what()),
+                  MessageKind::Error);
+        return false;
+    }
+    reopenConsumers(QVariant());
+    return true;
 }
 
 void TEvidente::reopenConsumers(const QVariant &keepId)
@@ -265,9 +326,19 @@ void TEvidente::reopenConsumers(const QVariant &keepId)
 
 void TEvidente::reopenDetails(const QVariant &keepReceipt)
 {
+    const int at = ListGrid3->currentIndex().row();
+    const bool shown = at >= 0 && Ox->rowCount() > 0;
+    NumeD->setText(shown ? ListCell(Ox, at, "NUMEP").toString() : QString());
+    const char *const detailFields[] = {"SERIEC", "IDX", "COTA", "TIPC", "CANAL"};
+    for (int i = 0; i < int(Details.size()); ++i)
+        Details[i]->setText(shown ? ListCell(Ox, at, detailFields[i], Qt::DisplayRole).toString()
+                                  : QString());
     SetRecordsConsumer(m_services.db(), currentConsumer());
     Fx->setQuery(RecordsInvoicesSql());
     Cx->setQuery(RecordsReceiptsSql());
+    Fx->fetchAll();
+    if (Fx->rowCount() > 0)
+        ListGrid1->setCurrentIndex(Fx->index(0, 1));
     Cx->fetchAll();
     if (!(keepReceipt.isValid() && ListGrid2->LocateId(keepReceipt)) && Cx->rowCount() > 0)
         ListGrid2->setCurrentIndex(Cx->index(Cx->rowCount() - 1, 1));
@@ -276,6 +347,31 @@ void TEvidente::reopenDetails(const QVariant &keepReceipt)
     StergeConB->setEnabled(currentConsumer() != 0);
     ModiConB->setEnabled(currentConsumer() != 0);
     AddChitB->setEnabled(currentConsumer() != 0);
+    AddChitDB->setEnabled(currentConsumer() != 0);
+    enableDocuments();
+}
+
+void TEvidente::enableDocuments()
+{
+    const bool consumer = currentConsumer() != 0;
+    ListChitB->setEnabled(m_documents.listReceipt && Cx->rowCount() > 0);
+    DetSitB->setEnabled(m_documents.financialStatement && consumer);
+    SomatieB->setEnabled(m_documents.paymentLetter && consumer && m_balance.enforcementAllowed);
+    FxAfterScroll();
+}
+
+void TEvidente::FxAfterScroll()
+{
+    const bool invoice = ListGrid1->currentIndex().isValid() && Fx->rowCount() > 0;
+    ListFactB->setEnabled(m_documents.listInvoice && invoice);
+    bool xml = m_documents.eInvoice && invoice;
+    if (xml && m_documents.eInvoiceEnabled) {
+        const int row = ListGrid3->currentIndex().row();
+        const bool consumer = row >= 0 && Ox->rowCount() > 0;
+        xml = m_documents.eInvoiceEnabled(invoice, consumer,
+                                          consumer ? ListCell(Ox, row, "CNP").toString() : QString());
+    }
+    XMLB->setEnabled(xml);
 }
 
 void TEvidente::OxAfterScroll()
@@ -284,21 +380,45 @@ void TEvidente::OxAfterScroll()
     ShowBalance();
 }
 
+// The panel is computed from the rows the lists show, so a move reads each list once and the
+// figures always agree with the lists.
+Balance TEvidente::ListedBalance() const
+{
+    const int at = ListGrid3->currentIndex().row();
+    if (at < 0 || Ox->rowCount() == 0)
+        return Balance{};
+    const PenaltyStop stop{ListCell(Ox, at, "CSTOP").toString() == QLatin1String("X"),
+                           QDate::fromString(ListCell(Ox, at, "CDATASTOP").toString(), Qt::ISODate)};
+    std::vector<InvoiceAmount> invoices;
+    const int dataf = ListColumnOf(Fx, "DATAF"), total = ListColumnOf(Fx, "TOTAL");
+    for (int r = 0; r < Fx->rowCount(); ++r)
+        invoices.push_back(
+            {QDate::fromString(Fx->data(Fx->index(r, dataf), Qt::EditRole).toString(), Qt::ISODate),
+             storedAmount(Fx->data(Fx->index(r, total), Qt::EditRole).toDouble())});
+    Money collected;
+    const int suma = ListColumnOf(Cx, "SUMA"), restanta = ListColumnOf(Cx, "RESTANTA");
+    for (int r = 0; r < Cx->rowCount(); ++r)
+        collected = collected + storedAmount(Cx->data(Cx->index(r, suma), Qt::EditRole).toDouble()) +
+                    storedAmount(Cx->data(Cx->index(r, restanta), Qt::EditRole).toDouble());
+    const QDate today = QDate::currentDate();
+    return ComputeBalance(m_services.admin(), storedAmount(ListCell(Ox, at, "REST").toDouble()), invoices,
+                          collected, stop, today, today);
+}
+
 void TEvidente::ShowBalance()
 {
     if (++m_balanceCount > 1)
         return;
     do {
         m_balanceCount = 1;
-        const QDate today = QDate::currentDate();
-        const std::optional<Balance> b =
-            ConsumerBalance(m_services.db(), m_services.admin(), currentConsumer(), today, today);
-        m_balance = b.value_or(Balance{});
+        m_balance = ListedBalance();
         SoldInitial->setText(QString::fromStdString(formatMoney(m_balance.opening)));
         TotalFacturat->setText(QString::fromStdString(formatMoney(m_balance.invoiced)));
         Penalitati->setText(QString::fromStdString(formatMoney(m_balance.penalties)));
         TotalIncasat->setText(QString::fromStdString(formatMoney(m_balance.collected)));
         RestPlata->setText(QString::fromStdString(formatMoney(m_balance.restToPay)));
+        SomatieB->setEnabled(m_documents.paymentLetter && currentConsumer() != 0 &&
+                             m_balance.enforcementAllowed);
         QCoreApplication::processEvents();
     } while (m_balanceCount > 1);
     m_balanceCount = 0;
@@ -337,7 +457,9 @@ void TEvidente::AddChitBClick()
     m_addChit->Preset(idom, QString::fromStdString(c->NUMEP), QString::fromStdString(c->LOC),
                       QString::fromStdString(c->ROL), QString::fromStdString(c->ADRESA));
     std::int64_t saved = 0;
-    const bool ok = m_addChit->Execute([&](const ReceiptInput &in, bool) {
+    bool print = false;
+    const bool ok = m_addChit->Execute([&](const ReceiptInput &in, bool autoList) {
+        print = autoList;
         saved = SaveReceipt(m_services.db(), m_services.settings(), m_services.admin(), m_services.log(), in,
                             QDate::currentDate())
                     .IDCHIT;
@@ -346,6 +468,8 @@ void TEvidente::AddChitBClick()
         return;
     reopenDetails(QVariant::fromValue<qlonglong>(saved));
     ShowBalance();
+    if (print && m_documents.listReceipt)
+        ListChitBClick();
 }
 
 void TEvidente::DelChitBClick()
@@ -353,13 +477,7 @@ void TEvidente::DelChitBClick()
     const QModelIndex at = ListGrid2->currentIndex();
     if (!at.isValid())
         return;
-    const int r = at.row();
-    auto text = [&](const char *field) {
-        for (int c = 0; c < Cx->columnCount(); ++c)
-            if (Cx->headerData(c, Qt::Horizontal).toString() == QLatin1String(field))
-                return Cx->data(Cx->index(r, c)).toString();
-        return QString();
-    };
+    auto text = [&](const char *field) { return ListCell(Cx, at.row(), field).toString(); };
     if (!m_ui.ask(this, QStringLiteral("Stergere Chitanta"),
                   QStringLiteral("\rDoriti sa stergeti chitanta seria ") + text("SERIEC") +
                       QStringLiteral(" nr.") + text("NRC") + QStringLiteral("?"),
@@ -376,6 +494,34 @@ void TEvidente::DelChitBClick()
                             {std::int64_t(text("IDCHIT").toLongLong())});
     reopenDetails(QVariant());
     ShowBalance();
+}
+
+void TEvidente::AddChitDBClick()
+{
+    const std::int64_t idom = currentConsumer();
+    const std::optional<ConsumerRecord> c = LoadConsumer(m_services.db(), idom);
+    if (!c)
+        return;
+    if (!m_addPlata->Execute(false, [&](const CashDocument &doc) {
+            AddOtherIncome(m_services.db(), m_services.settings(), m_services.log(), idom, doc);
+        }))
+        return;
+    if (!m_documents.otherIncomeReceipt)
+        return;
+    const CashDocument &doc = m_addPlata->Document();
+    OtherIncomeReceipt receipt;
+    receipt.IDOM = idom;
+    receipt.ROL = QString::fromStdString(c->ROL);
+    receipt.CNP = QString::fromStdString(c->CNP);
+    receipt.NUMEP = QString::fromStdString(c->NUMEP);
+    receipt.ADRESA = QString::fromStdString(c->ADRESA);
+    receipt.LOC = QString::fromStdString(c->LOC);
+    receipt.SERIEC = QString::fromStdString(doc.SERIE);
+    receipt.NRC = doc.NR;
+    receipt.DATA = doc.DATAR;
+    receipt.purpose = QString::fromStdString(doc.REPREZ);
+    receipt.amount = doc.amount;
+    m_documents.otherIncomeReceipt(this, receipt);
 }
 
 void TEvidente::AddConBClick()
@@ -423,6 +569,58 @@ void TEvidente::StergeConBClick()
         next = Ox->data(Ox->index(row + 1, 0));
     DeleteConsumer(m_services.db(), m_services.log(), idom);
     reopenConsumers(next);
+}
+
+void TEvidente::ListFactBClick()
+{
+    const QModelIndex at = ListGrid1->currentIndex();
+    if (!m_documents.listInvoice || !at.isValid())
+        return;
+    const std::int64_t idfact = ListCell(Fx, at.row(), "IDFACT").toLongLong();
+    if (!m_documents.listInvoice(this, idfact))
+        return;
+    const std::optional<ConsumerRecord> c = LoadConsumer(m_services.db(), currentConsumer());
+    m_services.WriteLog(QStringLiteral("Listare factura: ") + ListCell(Fx, at.row(), "NRF").toString() +
+                        QStringLiteral("/") + dateText(ListCell(Fx, at.row(), "DATAF")) +
+                        QStringLiteral(" - ") + QString::fromStdString(c ? c->NUMEP : std::string()));
+}
+
+void TEvidente::XMLBClick()
+{
+    const QModelIndex at = ListGrid1->currentIndex();
+    if (m_documents.eInvoice && at.isValid())
+        m_documents.eInvoice(this, ListCell(Fx, at.row(), "IDFACT").toLongLong());
+}
+
+void TEvidente::ListChitBClick()
+{
+    const QModelIndex at = ListGrid2->currentIndex();
+    if (!m_documents.listReceipt || !at.isValid())
+        return;
+    if (!m_documents.listReceipt(this, ListCell(Cx, at.row(), "IDCHIT").toLongLong()))
+        return;
+    const std::optional<ConsumerRecord> c = LoadConsumer(m_services.db(), currentConsumer());
+    m_services.WriteLog(QStringLiteral("Listare Chitanta: ") + ListCell(Cx, at.row(), "NRC").toString() +
+                        QStringLiteral("/") + dateText(ListCell(Cx, at.row(), "DATAC")) +
+                        QStringLiteral(" - ") + QString::fromStdString(c ? c->NUMEP : std::string()));
+}
+
+void TEvidente::DetSitBClick()
+{
+    if (m_documents.financialStatement && currentConsumer() != 0)
+        m_documents.financialStatement(this, currentConsumer());
+}
+
+void TEvidente::SomatieBClick(PaymentLetter letter)
+{
+    if (!m_documents.paymentLetter || currentConsumer() == 0)
+        return;
+    // The letter takes the figures the panel shows.
+    const PanelFigures panel{frame::Money::fromText(Penalitati->text()).value_or(frame::Money()),
+                             frame::Money::fromText(RestPlata->text()).value_or(frame::Money())};
+    const std::int64_t stopped = m_documents.paymentLetter(this, letter, currentConsumer(), panel);
+    if (stopped != 0)
+        ListGrid1->LocateId(QVariant::fromValue<qlonglong>(stopped));
 }
 
 } // namespace billing

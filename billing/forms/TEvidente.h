@@ -4,8 +4,11 @@
 
 #include "billing/Balances.h"
 #include "billing/forms/FormUi.h"
+#include "billing/forms/RecordsDocuments.h"
 
 #include <QDialog>
+
+#include <array>
 
 class QLabel;
 class QLineEdit;
@@ -26,20 +29,29 @@ namespace billing {
 
 class TAddChit;
 class TAddConsumator;
+class TAddPlata;
 
 class TEvidente : public QDialog
 {
     Q_OBJECT
 
 public:
-    TEvidente(frame::Services &services, FormUi ui, QWidget *parent = nullptr);
+    TEvidente(frame::Services &services, FormUi ui, RecordsDocuments documents = {},
+              QWidget *parent = nullptr);
 
-    // Opens the lists and shows the screen modally.
+    // Opens the lists, offers the first-run import on an empty register, and shows the screen
+    // modally.
     void OpenRecords();
+    // How an empty register is to be filled: the choice dialog's answers.
+    enum class FirstRun { Cancel, Manual, LocalTax, AgriculturalRegister };
+    // Runs the choice; false when the screen is not to be shown (cancelled, refused or failed).
+    bool FirstRunImport(FirstRun choice);
     // Opens the lists without showing the screen (the benchmark and the tests).
     void OpenLists();
 
     controls::TListGrid *consumers() const { return ListGrid3; }
+    controls::TListGrid *invoices() const { return ListGrid1; }
+    controls::TListGrid *receipts() const { return ListGrid2; }
     QString NrConsumatori() const;
     const Balance &CurrentBalance() const { return m_balance; }
 
@@ -48,19 +60,30 @@ public slots:
     void OxAfterScroll();
     void ShowBalance();
     void AddChitBClick();
+    void AddChitDBClick();
     void DelChitBClick();
     void StergeConBClick();
     void AddConBClick();
     void ModiConBClick();
+    void FxAfterScroll();
+    void ListFactBClick();
+    void XMLBClick();
+    void ListChitBClick();
+    void DetSitBClick();
+    void SomatieBClick(PaymentLetter letter);
 
 private:
     void AranjareF(controls::TListGridColumn *column);
     void reopenConsumers(const QVariant &keepId);
     void reopenDetails(const QVariant &keepReceipt);
     std::int64_t currentConsumer() const;
+    Balance ListedBalance() const;
+    void enableDocuments();
 
     frame::Services &m_services;
     FormUi m_ui;
+    std::function<void(int, int)> m_importProgress;
+    RecordsDocuments m_documents;
     std::string m_sortKey = "NUMEP";
     // A search or balance asked for while one runs is run once more at the end.
     int m_searchCount = 0;
@@ -68,14 +91,18 @@ private:
     Balance m_balance;
     TAddChit *m_addChit = nullptr;
     TAddConsumator *m_addConsumator = nullptr;
+    TAddPlata *m_addPlata = nullptr;
 
     QLineEdit *NameSearch;
     QLabel *NrConsumatoriL;
+    // The current consumer's name, meter series, index, share, distribution type and sewerage.
+    QLabel *NumeD;
+    std::array<QLabel *, 5> Details{};
     QLabel *SoldInitial, *TotalFacturat, *Penalitati, *TotalIncasat, *RestPlata;
     controls::TListGrid *ListGrid3, *ListGrid1, *ListGrid2;
     platform::SqlQueryModel *Ox, *Fx, *Cx;
-    controls::TFadeButton *SomatieB, *ListFactB, *XMLB, *AddChitB, *DelChitB, *ListChitB, *DetSitB,
-        *StergeConB, *AddConB, *ModiConB;
+    controls::TFadeButton *SomatieB, *ListFactB, *XMLB, *AddChitB, *AddChitDB, *DelChitB, *ListChitB,
+        *DetSitB, *StergeConB, *AddConB, *ModiConB;
 };
 
 } // namespace billing

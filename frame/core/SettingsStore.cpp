@@ -49,9 +49,9 @@ void SettingsStore::WriteLocalIni(const QString &section, const QString &key, co
     platform::IniFile(localPath()).write(section, key, value);
 }
 
-std::int64_t SettingsStore::NextID(const QString &key)
+std::int64_t SettingsStore::NextID(const QString &key, std::int64_t count)
 {
-    return platform::IniFile(sharedPath()).takeNext(IndexSection, key);
+    return platform::IniFile(sharedPath()).takeNext(IndexSection, key, count);
 }
 
 std::int64_t SettingsStore::ReadIndex(const QString &key) const

@@ -33,8 +33,9 @@ public:
     void WriteLocalIni(const QString &section, const QString &key, const QString &value);
 
     // Takes the next id of a counter of section "INDEX" under the settings
-    // file's lock, so that two workstations never get the same id.
-    std::int64_t NextID(const QString &key);
+    // file's lock, so that two workstations never get the same id; with a
+    // count, the first of that many ids in a row, for one write of the file.
+    std::int64_t NextID(const QString &key, std::int64_t count = 1);
     // An "INDEX" value as a whole number; 1 when missing or not a number.
     std::int64_t ReadIndex(const QString &key) const;
     void WriteIndex(const QString &key, const QString &value);

@@ -69,9 +69,9 @@ TEST(CashRegister, PeriodFiguresMixingReceiptsAndOtherEntries)
     EXPECT_EQ(figures(CashPeriod(folder.db(), QDate(2026, 2, 11), QDate(2026, 2, 1))),
               "32.25 0.00 0.00 32.25");
     EXPECT_EQ(folder.rows(CashPeriodSql, {std::string("2026-02-01"), std::string("2026-02-28")}),
-              "-1,2026-02-10,CHITANTA,A,1,incasare ION,16.5,0.0|"
-              "1,2026-02-10,FACTURA,X,1,energie,0.0,7.25|"
-              "3,2026-02-28,BON,X,1,apa,0.0,2.1");
+              "-1,2026-02-10,CHITANTA,A,1,incasare ION,16.5,0|"
+              "1,2026-02-10,FACTURA,X,1,energie,0,7.25|"
+              "3,2026-02-28,BON,X,1,apa,0,2.1");
 
     EXPECT_THROW(DeleteCashDocument(folder.db(), -1), CashRefused);
     DeleteCashDocument(folder.db(), 1);

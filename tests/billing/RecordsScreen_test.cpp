@@ -47,5 +47,20 @@ TEST(RecordsScreen, SortNameSearchAndComputedColumns)
                         "(2, 1, 'B', 1, '2026-01-02', 10, 1.5, 5), (1, 2, 'C', 1, '2026-01-01', 1, 0, 0)");
     SetRecordsConsumer(folder.db(), 2);
     EXPECT_EQ(folder.rows("SELECT IDCHIT, DOCJUS, TOTAL FROM (" + RecordsReceiptsSql() + ")"),
-              "1,CARD BANCAR,16.5");
+              "1,CARD BANCAR,16.50");
+}
+
+// A move on the consumer list reads the consumer's invoices and receipts through the tables'
+// equality lookup on IDOM, not by scanning every invoice and receipt.
+TEST(RecordsScreen, DetailListsLookUpTheConsumer)
+{
+    billingtest::DataFolder folder("records-plan");
+    SetRecordsConsumer(folder.db(), 1);
+    for (const std::string &sql : {RecordsInvoicesSql(), RecordsReceiptsSql()}) {
+        platform::Statement plan = folder.db().prepare("EXPLAIN QUERY PLAN " + sql);
+        std::string details;
+        while (plan.step())
+            details += plan.toText(3) + "\n";
+        EXPECT_NE(details.find("VIRTUAL TABLE INDEX 2:"), std::string::npos) << details;
+    }
 }

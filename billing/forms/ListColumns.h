@@ -1,0 +1,38 @@
+// What the billing lists share: their columns with titles and bands, a row's value by column
+// name, and the hint of a document not yet connected.
+#pragma once
+
+#include <QStringList>
+#include <QVariant>
+
+#include <initializer_list>
+
+class QAbstractItemModel;
+
+namespace controls {
+class TListGrid;
+}
+
+namespace billing {
+
+struct ListColumn
+{
+    const char *field;
+    const char *title;
+    int band = -1;
+    int width = 0; // 0: from the title
+};
+
+void SetListColumns(controls::TListGrid *grid, std::initializer_list<ListColumn> columns,
+                    const QStringList &bands = {});
+
+// A column of a list's row, by its name: as stored (dates as ISO text), or as shown.
+QVariant ListCell(const QAbstractItemModel *model, int row, const char *field, int role = Qt::EditRole);
+
+// The model's column of that name; -1 when there is none.
+int ListColumnOf(const QAbstractItemModel *model, const char *field);
+
+// The hint of a button whose document is not connected.
+extern const char *const DocumentsNotAvailable;
+
+} // namespace billing

@@ -1,0 +1,128 @@
+// The supplier invoices' form: a known supplier filled in, the VAT split as the total is typed,
+// a changed invoice showing its stored split, a sum that does not add up refused, and the list's
+// cursor after an add outside the period and after deleting the last row.
+#include "billing/forms/TAddFurniz.h"
+#include "billing/forms/TFurniz.h"
+#include "controls/TNumericF.h"
+#include "controls/grid/TListGrid.h"
+#include "forms_fixture.h"
+#include "platform/sql/Database.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <functional>
+
+using namespace billing;
+
+namespace {
+
+// Runs step on the dialog once it shows; the dialog is closed after if still open.
+void onDialog(QWidget &owner, std::function<void(TAddFurniz &)> step)
+{
+    QTimer::singleShot(0, [&owner, step] {
+        auto *dialog = owner.findChild<TAddFurniz *>();
+        ASSERT_NE(dialog, nullptr);
+        step(*dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+template <typename T> T *field(TAddFurniz &dialog, const char *name)
+{
+    return dialog.findChild<T *>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+TEST(TFurniz, DialogListAndCursor)
+{
+    formstest::Scratch data;
+    data.db().execute(
+        "INSERT INTO Furniz (IDFF, SERIEF, NRF, DATAF, NUME, CUI, ADRESA, BAZA, TVA, TVAP, TOTAL, "
+        "OBS) VALUES (101, 'EN', 1, '2026-03-02', 'ENEL SA', 'RO18547290', 'STR. 1', 50, 4.5, 9, "
+        "54.5, ''), (102, 'AP', 2, '2026-03-05', 'APA SA', 'RO14399840', 'STR. 2', 10, 1.9, 19, "
+        "11.9, '')");
+    TFurniz form(data.services(), data.ui());
+    form.OpenLists();
+    form.SetPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    ASSERT_EQ(form.list()->model()->rowCount(), 2);
+    EXPECT_EQ(form.list()->CurrentId().toLongLong(), 102);
+
+    // A known name fills its code, address and rate; the total splits as it is typed.
+    std::string filled;
+    onDialog(form, [&](TAddFurniz &d) {
+        field<QLineEdit>(d, "SerieF")->setText(QStringLiteral("EN"));
+        field<QComboBox>(d, "Nume")->setEditText(QStringLiteral("ENEL SA"));
+        filled = field<QLineEdit>(d, "CUI")->text().toStdString() + " " +
+                 field<QComboBox>(d, "TVAP")->currentText().toStdString();
+        field<QDateEdit>(d, "DataF")->setDate(QDate(2026, 3, 20));
+        field<controls::TNumericF>(d, "Total")->setText(QStringLiteral("100"));
+        filled += " " + field<controls::TNumericF>(d, "Baza")->text().toStdString() + "/" +
+                  field<controls::TNumericF>(d, "TVA")->text().toStdString();
+        // A new name clears them and proposes 19.
+        field<QComboBox>(d, "Nume")->setEditText(QStringLiteral("NOU SRL"));
+        filled += " [" + field<QLineEdit>(d, "CUI")->text().toStdString() + "] " +
+                  field<QComboBox>(d, "TVAP")->currentText().toStdString();
+        d.MBut1Click();
+        field<QLineEdit>(d, "CUI")->setText(QStringLiteral("RO14399840"));
+        field<controls::TNumericF>(d, "Total")->setText(QStringLiteral("-119"));
+        d.MBut1Click();
+    });
+    form.AddFactClick();
+    EXPECT_EQ(filled, "RO18547290 9 91.74/8.26 [] 19");
+    ASSERT_EQ(data.said.size(), 1u);
+    EXPECT_EQ(data.said[0], "problem: C.U.I. incorect!");
+    EXPECT_EQ(data.rows("SELECT NUME, BAZA, TVA, TVAP, TOTAL FROM Furniz WHERE IDFF<100"),
+              "NOU SRL,-100.0,-19.0,19,-119.0");
+    const std::int64_t added = form.list()->CurrentId().toLongLong();
+    EXPECT_LT(added, 100);
+
+    // A change shows the stored split, even one the rate would not give; a split that does not
+    // add up is refused.
+    data.said.clear();
+    form.list()->LocateId(QVariant::fromValue<qlonglong>(101));
+    std::string stored;
+    onDialog(form, [&](TAddFurniz &d) {
+        stored = field<controls::TNumericF>(d, "Baza")->text().toStdString() + "/" +
+                 field<controls::TNumericF>(d, "TVA")->text().toStdString();
+        field<controls::TNumericF>(d, "Baza")->setText(QStringLiteral("50.01"));
+        d.MBut1Click();
+        field<controls::TNumericF>(d, "Baza")->setText(QStringLiteral("50"));
+        field<QLineEdit>(d, "Adresa")->setText(QStringLiteral("STR. \"NOUA\" 3"));
+        d.MBut1Click();
+    });
+    form.EditFactClick();
+    EXPECT_EQ(stored, "50.00/4.50");
+    ASSERT_EQ(data.said.size(), 1u);
+    EXPECT_EQ(data.said[0], "problem: Total incorect!");
+    EXPECT_EQ(data.rows("SELECT ADRESA, BAZA, TVA FROM Furniz WHERE IDFF=101"), "STR. \"NOUA\" 3,50.0,4.5");
+    EXPECT_EQ(form.list()->CurrentId().toLongLong(), 101);
+
+    // Added outside the period: stored, and the list stands on its last row.
+    onDialog(form, [&](TAddFurniz &d) {
+        field<QComboBox>(d, "Nume")->setEditText(QStringLiteral("APA SA"));
+        field<QDateEdit>(d, "DataF")->setDate(QDate(2026, 5, 1));
+        field<controls::TNumericF>(d, "Total")->setText(QStringLiteral("1"));
+        d.MBut1Click();
+    });
+    form.AddFactClick();
+    EXPECT_EQ(data.rows("SELECT COUNT(*) FROM Furniz"), "4");
+    EXPECT_EQ(form.list()->model()->rowCount(), 3);
+    EXPECT_EQ(form.list()->currentIndex().row(), 2);
+
+    // Deleting the last row leaves the cursor on the new last row.
+    data.said.clear();
+    const QVariant last = form.list()->CurrentId();
+    form.DelFactClick();
+    ASSERT_EQ(data.said.size(), 1u);
+    EXPECT_EQ(data.said[0].substr(0, 36), "ask: \rDoriti sa stergeti Factura nr.");
+    EXPECT_EQ(form.list()->model()->rowCount(), 2);
+    EXPECT_EQ(form.list()->currentIndex().row(), 1);
+    EXPECT_NE(form.list()->CurrentId(), last);
+}

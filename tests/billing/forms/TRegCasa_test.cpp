@@ -1,0 +1,175 @@
+// The cash register form: a period's list and figures, an income and a payment through the
+// dialog, the refusal to delete a consumer's receipt, a row of Plati deleted, and the listing's
+// rows; "Incasari diverse" on the records screen with its receipt.
+#include "billing/forms/TAddPlata.h"
+#include "billing/forms/TEvidente.h"
+#include "billing/forms/TRegCasa.h"
+#include "controls/TNumericF.h"
+#include "controls/grid/TListGrid.h"
+#include "forms_fixture.h"
+#include "frame/core/SettingsStore.h"
+#include "platform/sql/Database.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+
+using namespace billing;
+
+namespace {
+
+// Fills the dialog when it shows and presses Enter on the amount; a refusal leaves it open, so it is
+// closed after.
+void answerDialog(QWidget &owner, const QString &document, const QString &amount, QDate date,
+                  const QString &purpose = QString(), std::string *series = nullptr)
+{
+    QTimer::singleShot(0, [&owner, document, amount, date, purpose, series] {
+        auto *dialog = owner.findChild<TAddPlata *>();
+        ASSERT_NE(dialog, nullptr);
+        if (series)
+            *series = dialog->findChild<QLineEdit *>(QStringLiteral("Serie"))->text().toStdString() + "/" +
+                      dialog->findChild<controls::TNumericF *>(QStringLiteral("Nr"))->text().toStdString();
+        dialog->findChild<QComboBox *>(QStringLiteral("DocJus"))->setEditText(document);
+        dialog->findChild<QComboBox *>(QStringLiteral("Reprez"))->setEditText(purpose);
+        dialog->findChild<QDateEdit *>(QStringLiteral("DataR"))->setDate(date);
+        auto *sum = dialog->findChild<controls::TNumericF *>(QStringLiteral("Suma"));
+        sum->setText(amount);
+        // Enter on the amount is "Memoreaza".
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(sum, &enter);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+std::string shown(controls::TListGrid *grid)
+{
+    std::string out;
+    QAbstractItemModel *m = grid->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        out += r ? "|" : "";
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->headerData(c, Qt::Horizontal).toString() == QLatin1String("DOCJUS") ||
+                m->headerData(c, Qt::Horizontal).toString() == QLatin1String("INCASAT") ||
+                m->headerData(c, Qt::Horizontal).toString() == QLatin1String("PLATIT"))
+                out += m->data(m->index(r, c)).toString().toStdString() + " ";
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(TRegCasa, PeriodDocumentsAndDelete)
+{
+    formstest::Scratch data;
+    platform::Database &db = data.db();
+    db.execute(
+        "INSERT INTO Oameni (IDOM, NUMEP, LOC, ROL, ADRESA, TIP, COTA, REST) VALUES (1, 'ION', 'SAT', '1', "
+        "'X', 0, 1, 0)");
+    // A cash receipt of 16.50 in the period; a payment order, which is no cash.
+    db.execute(
+        "INSERT INTO Chitante (IDCHIT, IDOM, TIP, NRC, SERIEC, DATAC, PLATITOR, SUMA, RESTANTA, PENAL) "
+        "VALUES (1, 1, 'C', 4, 'A', '2026-03-10', 'ION', 10, 5, 1.5), "
+        "(2, 1, 'O', 0, '', '2026-03-10', 'ION', 100, 0, 0)");
+    // 20 received before the period, 3 paid in it.
+    db.execute("INSERT INTO Plati (IDRC, DATAR, DOCJUS, SERIE, NR, REPREZ, INCASAT, PLATIT) VALUES "
+               "(101, '2026-02-27', 'DISPOZITIE', 'D', 1, 'AVANS', 20, 0), "
+               "(102, '2026-03-10', 'BON', 'B', 7, 'TIMBRE', 0, 3)");
+    data.services().settings().WriteSharedIni(QStringLiteral("CONST"), QStringLiteral("SERIEC"),
+                                              QStringLiteral("A"));
+    data.services().settings().WriteIndex(QStringLiteral("NRC"), 5);
+
+    std::vector<std::string> listed;
+    RecordsDocuments hooks;
+    hooks.listCashRegister = [&](QWidget *, QDate first, QDate last, const QString &previous,
+                                 platform::Statement &rows) {
+        listed.push_back(first.toString(Qt::ISODate).toStdString() + ".." +
+                         last.toString(Qt::ISODate).toStdString() + " " + previous.toStdString());
+        while (rows.step())
+            listed.push_back(rows.toText(2) + " " + rows.toText(6) + " " + rows.toText(7));
+    };
+    TRegCasa form(data.services(), data.ui(), hooks);
+    form.OpenLists();
+    form.SetPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    // Within a day the income comes first.
+    EXPECT_EQ(shown(form.list()), "CHITANTA 16.50 0.00 |BON 0.00 3.00 ");
+    EXPECT_EQ(formatMoney(form.Figures().previous), "20.00");
+    EXPECT_EQ(formatMoney(form.Figures().received), "16.50");
+    EXPECT_EQ(formatMoney(form.Figures().paid), "3.00");
+    EXPECT_EQ(formatMoney(form.Figures().final), "33.50");
+
+    // An income proposes the receipts' series and next number, and moves them on.
+    std::string proposed;
+    answerDialog(form, QStringLiteral("chitanta"), QStringLiteral("0"), QDate(2026, 3, 12),
+                 QStringLiteral("APA"), &proposed);
+    form.PlataButClick(false);
+    EXPECT_EQ(proposed, "A/5");
+    ASSERT_EQ(data.said.size(), 1u);
+    EXPECT_EQ(data.said[0], "problem: Lipseste Suma!");
+    answerDialog(form, QStringLiteral("CHITANTA"), QStringLiteral("7.25"), QDate(2026, 3, 12),
+                 QStringLiteral("APA  NOUA"));
+    form.PlataButClick(false);
+    EXPECT_EQ(data.services().settings().ReadIndex(QStringLiteral("NRC")), 6);
+    answerDialog(form, QStringLiteral("BON"), QStringLiteral("1"), QDate(2026, 3, 12));
+    form.PlataButClick(true);
+    const std::int64_t payment = form.list()->CurrentId().toLongLong();
+    EXPECT_EQ(
+        data.rows(
+            "SELECT DOCJUS, SERIE, NR, REPREZ, INCASAT, PLATIT FROM Plati WHERE IDRC<100 ORDER BY IDRC"),
+        "CHITANTA,A,5,APA NOUA,7.25,0.0|BON,,0,,0.0,1.0");
+    EXPECT_EQ(formatMoney(form.Figures().final), "39.75");
+
+    // A consumer's receipt is deleted on the records screen only.
+    data.said.clear();
+    form.list()->setCurrentIndex(form.list()->model()->index(0, 1));
+    form.DelChitBClick();
+    ASSERT_EQ(data.said.size(), 1u);
+    EXPECT_EQ(data.said[0],
+              "tell: Aceasta este o incasare la o factura!\rStergeti-o de la butonul Incasari!");
+    data.said.clear();
+    form.list()->LocateId(QVariant::fromValue<qlonglong>(payment));
+    form.DelChitBClick();
+    ASSERT_EQ(data.said.size(), 1u);
+    EXPECT_EQ(data.said[0], "ask: Doriti sa stergeti BON seria  nr.0\r reprezentand  ?");
+    EXPECT_EQ(data.rows("SELECT COUNT(*) FROM Plati"), "3");
+    EXPECT_EQ(formatMoney(form.Figures().final), "40.75");
+
+    form.FadeButton1Click();
+    const std::vector<std::string> expected = {"2026-03-01..2026-03-31 20.00", "CHITANTA 16.5 0", "BON 0 3",
+                                               "CHITANTA 7.25 0"};
+    EXPECT_EQ(listed, expected);
+}
+
+TEST(TRegCasa, OtherIncomeOfAConsumer)
+{
+    formstest::Scratch data;
+    platform::Database &db = data.db();
+    db.execute("INSERT INTO Oameni (IDOM, NUMEP, LOC, ROL, ADRESA, CNP, TIP, COTA, REST) VALUES (1, 'SC "
+               "\"APA\" SRL', "
+               "'SAT', '12', 'STR. 1', 'RO18547290', 0, 1, 0)");
+    std::vector<OtherIncomeReceipt> printed;
+    RecordsDocuments hooks;
+    hooks.otherIncomeReceipt = [&](QWidget *, const OtherIncomeReceipt &r) { printed.push_back(r); };
+    TEvidente screen(data.services(), data.ui(), hooks);
+    screen.OpenLists();
+    answerDialog(screen, QStringLiteral("CHITANTA"), QStringLiteral("12.5"), QDate(2026, 4, 2),
+                 QStringLiteral("BRANSAMENT"));
+    screen.AddChitDBClick();
+    EXPECT_EQ(data.rows("SELECT DOCJUS, SERIE, NR, DATAR, REPREZ, INCASAT, PLATIT FROM Plati"),
+              "CHITANTA,,1,2026-04-02,BRANSAMENT - SC \"APA\" SRL,12.5,0.0");
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0].NUMEP, QStringLiteral("SC \"APA\" SRL"));
+    EXPECT_EQ(printed[0].CNP, QStringLiteral("RO18547290"));
+    EXPECT_EQ(printed[0].purpose, QStringLiteral("BRANSAMENT"));
+    EXPECT_EQ(printed[0].NRC, 1);
+    EXPECT_EQ(printed[0].amount.toText(), QStringLiteral("12.5"));
+    EXPECT_EQ(data.log().back(),
+              "Adaugare Incasari diverse: SC \"APA\" SRL: CHITANTA nr.1/02.04.2026=12.5 lei.");
+    // Nothing reaches the consumer's receipts or balance.
+    EXPECT_EQ(data.rows("SELECT COUNT(*) FROM Chitante"), "0");
+}
