@@ -1,0 +1,34 @@
+#include "Xls_fixture.h"
+
+#include "spreadsheet/file/TExcelFile.h"
+#include "spreadsheet/file/TSheetAdapter.h"
+#include "spreadsheet/file/TZuzImport.h"
+
+#include <QFile>
+
+namespace documents_test {
+
+void MakeWorkbook(const QString &path, const std::vector<TemplateCell> &cells)
+{
+    using namespace spreadsheet;
+    TBiffAdapter adapter;
+    adapter.AllowOverwritingFiles = true;
+    TZuzImport facade;
+    facade.Adapter = &adapter;
+    // A small workbook of the engine's own tests, emptied.
+    facade.OpenFile(QUENTA_SOURCE_DIR "/tests/spreadsheet/file/data/band_template.xls");
+    facade.SetActiveSheet(1);
+    facade.DeleteRows(1, facade.MaxRow());
+    for (const TemplateCell &cell : cells) {
+        if (cell.text.startsWith(u'='))
+            facade.Workbook()->SetCellFormula(cell.row, cell.col, cell.text);
+        else if (cell.text.startsWith(QStringLiteral("n:")))
+            facade.SetCellValue(cell.row, cell.col, cell.text.mid(2).toDouble());
+        else
+            facade.SetCellValue(cell.row, cell.col, cell.text.toStdU16String());
+    }
+    QFile::remove(path);
+    facade.Save(QFile::encodeName(path).toStdString());
+}
+
+} // namespace documents_test

@@ -1,0 +1,21 @@
+// Small workbooks for the filler's tests, written through the engine's facade.
+#pragma once
+
+#include <QString>
+
+#include <initializer_list>
+#include <vector>
+
+namespace documents_test {
+
+struct TemplateCell
+{
+    int row;
+    int col;
+    QString text; // "=..." a formula, "n:..." a number, anything else a text
+};
+
+// Writes a one-sheet workbook (sheet "Raport") holding only the given cells.
+void MakeWorkbook(const QString &path, const std::vector<TemplateCell> &cells);
+
+} // namespace documents_test
