@@ -16,9 +16,8 @@ namespace {
 // A workbook of one empty sheet.
 void OpenEmpty(spreadsheet::TZuzImport &facade)
 {
-    facade.OpenFile(QUENTA_SOURCE_DIR "/tests/spreadsheet/file/data/band_template.xls");
+    facade.NewFile(1);
     facade.SetActiveSheet(1);
-    facade.DeleteRows(1, facade.MaxRow());
 }
 
 } // namespace

@@ -15,10 +15,9 @@ void MakeWorkbook(const QString &path, const std::vector<TemplateCell> &cells)
     adapter.AllowOverwritingFiles = true;
     TZuzImport facade;
     facade.Adapter = &adapter;
-    // A small workbook of the engine's own tests, emptied.
-    facade.OpenFile(QUENTA_SOURCE_DIR "/tests/spreadsheet/file/data/band_template.xls");
+    facade.NewFile(1);
     facade.SetActiveSheet(1);
-    facade.DeleteRows(1, facade.MaxRow());
+    facade.Workbook()->SetActiveSheetName(QStringLiteral("Raport"));
     for (const TemplateCell &cell : cells) {
         if (cell.text.startsWith(u'='))
             facade.Workbook()->SetCellFormula(cell.row, cell.col, cell.text);
