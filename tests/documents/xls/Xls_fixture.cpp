@@ -3,6 +3,7 @@
 #include "spreadsheet/file/TExcelFile.h"
 #include "spreadsheet/file/TSheetAdapter.h"
 #include "spreadsheet/file/TZuzImport.h"
+#include "spreadsheet/sheet/CellFormats.h"
 
 #include <QFile>
 
@@ -25,6 +26,12 @@ void MakeWorkbook(const QString &path, const std::vector<TemplateCell> &cells)
             facade.SetCellValue(cell.row, cell.col, cell.text.mid(2).toDouble());
         else
             facade.SetCellValue(cell.row, cell.col, cell.text.toStdU16String());
+        if (!cell.format.isEmpty()) {
+            TZuzFormat format;
+            format.Font.Name = u"Arial";
+            format.Format = cell.format.toStdU16String();
+            facade.Workbook()->SetCellFormat(cell.row, cell.col, facade.Workbook()->AddFormat(format));
+        }
     }
     QFile::remove(path);
     facade.Save(QFile::encodeName(path).toStdString());

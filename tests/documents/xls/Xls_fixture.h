@@ -10,9 +10,14 @@ namespace documents_test {
 
 struct TemplateCell
 {
+    TemplateCell(int r, int c, const char *t, const char *f = "")
+        : row(r), col(c), text(QString::fromUtf8(t)), format(QString::fromUtf8(f))
+    {
+    }
     int row;
     int col;
-    QString text; // "=..." a formula, "n:..." a number, anything else a text
+    QString text;   // "=..." a formula, "n:..." a number, anything else a text
+    QString format; // a number format, or empty for none
 };
 
 // Writes a one-sheet workbook (sheet "Raport") holding only the given cells.
