@@ -22,6 +22,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <map>
 
 namespace documents {
 
@@ -202,28 +203,78 @@ DocumentResult WriteVatWorkbook(const DocumentContext &context, const std::vecto
     try {
         spreadsheet::TZuzImport &cells = model.Cells();
         const int blockRows = cells.MaxRow();
-        if (VatWorkbookRows(rows, context.settings, blockRows) > SheetRowLimit) {
+        // Each invoice is the template block with its two line tables grown to its lines,
+        // after an empty row (the line row copied onto itself, so the totals below grow with
+        // it). Copying block by block onto a growing sheet costs the whole
+        // sheet each time, so a grown block is prepared once per line count below the
+        // template, and each run of invoices with the same count is copied in one go.
+        std::vector<std::vector<PricedLine>> lines;
+        lines.reserve(rows.size());
+        std::map<int, int> variantRow; // line count -> first row of its prepared block
+        std::int64_t prepared = 0;
+        for (const InvoicePrintRow &row : rows) {
+            lines.push_back(VatInvoiceLines(LinesRow(row), context.settings));
+            const int count = std::max(int(lines.back().size()), 1);
+            if (variantRow.emplace(count, 0).second)
+                prepared += 1 + blockRows + 2 * (count - 1);
+        }
+        if (VatWorkbookRows(rows, context.settings, blockRows) + prepared > SheetRowLimit) {
             model.Close();
             return {{},
                     QStringLiteral("\rPrea multe facturi pentru o foaie Excel!\rAlegeti o perioada mai "
                                    "scurta sau o localitate."),
                     {}};
         }
+        const auto height = [blockRows](int count) { return blockRows + 2 * (count - 1); };
+        for (auto &[count, first] : variantRow) {
+            first = cells.MaxRow() + 2;
+            cells.InsertAndCopyRows(1, blockRows, first, 1);
+            int from = first;
+            for (int table = 0; table < 2; ++table) {
+                const auto [lineRow, col] = model.FindMarker(QStringLiteral("#DBF"), from, false);
+                if (lineRow == 0)
+                    break;
+                if (count > 1) {
+                    cells.InsertAndCopyRows(lineRow, lineRow, lineRow, count - 1);
+                    for (int r = lineRow + 1; r < lineRow + count; ++r)
+                        cells.SetCellValue(r, col, std::u16string());
+                }
+                from = lineRow + count;
+            }
+        }
+        const int top = cells.MaxRow();
+        // Runs of equal line counts, each copied with the empty row before its block.
+        std::vector<int> starts;
+        starts.reserve(rows.size());
+        for (std::size_t i = 0; i < rows.size();) {
+            const int count = std::max(int(lines[i].size()), 1);
+            std::size_t run = i;
+            while (run < rows.size() && std::max(int(lines[run].size()), 1) == count)
+                ++run;
+            const int unitFirst = variantRow[count] - 1;
+            const int unitRows = 1 + height(count);
+            const int dest = cells.MaxRow() + 1;
+            cells.InsertAndCopyRows(unitFirst, unitFirst + unitRows - 1, dest, int(run - i));
+            for (std::size_t k = 0; k < run - i; ++k)
+                starts.push_back(dest + int(k) * unitRows + 1);
+            i = run;
+        }
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            const int first = cells.MaxRow() + 1;
-            cells.InsertAndCopyRows(1, blockRows, first + 1, 1);
+            const int first = starts[i];
+            const int last = first + height(std::max(int(lines[i].size()), 1)) - 1;
             std::vector<TExportXLSModel::Replacement> replacements;
             for (const XlsMarker &marker : InvoiceXlsMarkers(rows[i], debts[i], road, context.settings))
                 replacements.emplace_back(marker.marker, cellValue(marker));
-            model.ReplaceFrom(replacements, first);
+            model.ReplaceFrom(replacements, first, last);
             model.ClearLines();
-            for (const PricedLine &line : VatInvoiceLines(LinesRow(rows[i]), context.settings))
+            for (const PricedLine &line : lines[i])
                 model.AddLine(line.Name, line.UnitCode, line.Quantity, line.UnitPriceWithVAT,
                               billing::round4(VatRate));
-            model.WriteLines(first);
-            model.WriteLines(first);
+            model.WriteLines(first, false);
+            model.WriteLines(first, false);
         }
-        cells.DeleteRows(1, blockRows + 1);
+        // The template, the prepared blocks and the empty row before the first invoice.
+        cells.DeleteRows(1, std::min(top + 1, cells.MaxRow()));
         const int last = cells.MaxRow();
         for (int row = 1; row <= last; ++row)
             if (MarkerText(cells.GetCellValue(row, 1)) == QStringLiteral("#PAGEBREAK")) {

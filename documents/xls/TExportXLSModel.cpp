@@ -132,12 +132,12 @@ int TExportXLSModel::maxCol()
     return m_maxCol;
 }
 
-void TExportXLSModel::ReplaceFrom(const std::vector<Replacement> &replacements, int fromRow)
+void TExportXLSModel::ReplaceFrom(const std::vector<Replacement> &replacements, int fromRow, int toRow)
 {
     std::map<QString, const Variant *> byMarker;
     for (const auto &[marker, value] : replacements)
         byMarker.emplace(marker.trimmed().toUpper(), &value);
-    const int lastRow = m_cells->MaxRow();
+    const int lastRow = toRow > 0 ? std::min(toRow, m_cells->MaxRow()) : m_cells->MaxRow();
     const int lastCol = maxCol();
     for (int row = std::max(fromRow, 1); row <= lastRow; ++row)
         for (int col = 1; col <= lastCol; ++col) {
@@ -165,14 +165,15 @@ void TExportXLSModel::ReplaceCurr(const QString &marker, frame::Money value)
     ReplaceFrom({{marker, double(value.units()) / double(frame::Money::Scale)}}, 1);
 }
 
-std::pair<int, int> TExportXLSModel::takeMarker(const QString &marker, int fromRow)
+std::pair<int, int> TExportXLSModel::FindMarker(const QString &marker, int fromRow, bool clear)
 {
     const int lastRow = m_cells->MaxRow();
     const int lastCol = maxCol();
     for (int row = std::max(fromRow, 1); row <= lastRow; ++row)
         for (int col = 1; col <= lastCol; ++col)
             if (MarkerText(m_cells->GetCellValue(row, col)) == marker) {
-                m_cells->SetCellValue(row, col, Text(QString()));
+                if (clear)
+                    m_cells->SetCellValue(row, col, Text(QString()));
                 return {row, col};
             }
     return {0, 0};
@@ -279,15 +280,15 @@ int TExportXLSModel::FillFromDataSet(BandRows &rows)
     return count;
 }
 
-bool TExportXLSModel::WriteLines(int fromRow)
+bool TExportXLSModel::WriteLines(int fromRow, bool insertRows)
 {
     if (m_lines.count() == 0)
         return false;
-    const auto [row, col] = takeMarker(BandMarker, fromRow);
+    const auto [row, col] = FindMarker(BandMarker, fromRow, true);
     if (row == 0)
         return false;
     const int count = m_lines.count();
-    if (count > 1)
+    if (count > 1 && insertRows)
         m_cells->InsertAndCopyRows(row, row, row, count - 1);
     const auto amount = [](frame::Money value) {
         return Variant(double(value.units()) / double(frame::Money::Scale));

@@ -100,9 +100,9 @@ public:
     void ReplaceTextFrom(const QString &marker, const QString &value, int fromRow);
     void ReplaceFloatFrom(const QString &marker, int fromRow, double value);
     void ReplaceCurr(const QString &marker, frame::Money value);
-    // Every marker of the list in one pass over rows fromRow to the last.
+    // Every marker of the list in one pass over rows fromRow to the last (or to toRow).
     using Replacement = std::pair<QString, spreadsheet::Variant>;
-    void ReplaceFrom(const std::vector<Replacement> &replacements, int fromRow);
+    void ReplaceFrom(const std::vector<Replacement> &replacements, int fromRow, int toRow = 0);
 
     // Writes one copy of the band row per record, at the band row, then deletes
     // the band row. Without a "#DBF" cell nothing is written. Returns the records written.
@@ -117,7 +117,11 @@ public:
         return m_lines.AddLine(name, unitCode, quantity, unitPriceWithVAT, vatRatePercent);
     }
     // Writes the stored lines at the first "#DBF" cell from fromRow on; false when none is there.
-    bool WriteLines(int fromRow);
+    // The line row is copied below itself for the lines after the first, unless the caller
+    // made room for them already (insertRows false).
+    bool WriteLines(int fromRow, bool insertRows = true);
+    // The first cell holding the marker from fromRow on, cleared when asked; {0, 0} when none.
+    std::pair<int, int> FindMarker(const QString &marker, int fromRow, bool clear);
 
     // The first name Folder/Rap<n>.xls that is free or may be replaced; empty when none is.
     static QString FreeOutputName(const QString &folder);
@@ -136,8 +140,6 @@ public:
 
 private:
     int maxCol();
-    // The first cell holding the marker from fromRow on, cleared; {0, 0} when none.
-    std::pair<int, int> takeMarker(const QString &marker, int fromRow);
 
     std::unique_ptr<spreadsheet::TBiffAdapter> m_adapter;
     std::unique_ptr<spreadsheet::TZuzImport> m_cells;

@@ -279,6 +279,8 @@ TEST_F(InvoicePrint, VatWorkbookHoldsEachInvoiceTwiceWithAPageBreakEach)
 {
     settings.CuTVA = true;
     settings.PretUC = money("1");
+    // The second invoice has no sewerage: one line, a block of another height.
+    data.db().execute("UPDATE Facturi SET PRETUC=0 WHERE IDFACT=3");
     const auto result = documents::PrintPeriodInvoices(context(), QDate(2026, 2, 1), QDate(2026, 2, 28), {});
     ASSERT_TRUE(result.ok()) << result.message.toStdString();
     EXPECT_EQ(result.path, program + QStringLiteral("/Rap0.xls"));
@@ -306,6 +308,8 @@ TEST_F(InvoicePrint, VatWorkbookHoldsEachInvoiceTwiceWithAPageBreakEach)
     const QString formulas = QString::fromUtf8(dump.readAllStandardOutput());
     EXPECT_TRUE(formulas.contains(QStringLiteral("Factura!H14\t=SUM(H11:H13)"))) << formulas.toStdString();
     EXPECT_TRUE(formulas.contains(QStringLiteral("Factura!H40\t=SUM(H37:H39)"))) << formulas.toStdString();
+    EXPECT_TRUE(formulas.contains(QStringLiteral("Factura!H65\t=SUM(H63:H64)"))) << formulas.toStdString();
+    EXPECT_FALSE(cells.contains(QStringLiteral("B65=Taxa canal")));
 
     QProcess breaks;
     breaks.start(QStringLiteral("/usr/bin/python3"),
@@ -314,7 +318,7 @@ TEST_F(InvoicePrint, VatWorkbookHoldsEachInvoiceTwiceWithAPageBreakEach)
                                  "print([x[0] for x in b.sheet_by_index(0).horizontal_page_breaks])"),
                   result.path});
     ASSERT_TRUE(breaks.waitForFinished(60000));
-    EXPECT_EQ(QString::fromUtf8(breaks.readAllStandardOutput()).trimmed(), QStringLiteral("[51, 103]"));
+    EXPECT_EQ(QString::fromUtf8(breaks.readAllStandardOutput()).trimmed(), QStringLiteral("[51, 101]"));
 }
 
 TEST_F(InvoicePrint, APeriodTooLargeForOneSheetStopsBeforeFilling)
