@@ -484,17 +484,42 @@ DocumentResult PrintPeriodInvoices(const DocumentContext &context, QDate first, 
     QElapsedTimer timer;
     timer.start();
     const std::vector<InvoicePrintRow> rows = PeriodInvoices(context.db, first, last, locality);
-    const std::unordered_map<std::int64_t, double> arrears = ConsumerArrears(context.db);
-
-    // The penalties need each consumer's invoices, newest first: read once for all of them.
+    // Every consumer's invoices whatever their date, in one pass: their sum gives the arrears,
+    // and the penalties take the invoices of the consumers printed, newest first.
+    std::unordered_map<std::int64_t, double> arrears;
     std::unordered_map<std::int64_t, std::vector<billing::InvoiceAmount>> invoices;
-    if (context.settings.Penal && !rows.empty()) {
-        platform::Statement st = context.db.prepare(
-            "SELECT IDOM, DATAF, TOTAL FROM Facturi WHERE IDOM IN "
-            "(SELECT IDOM FROM Facturi WHERE DATAF>=? AND DATAF<=?) ORDER BY IDOM, DATAF DESC, NRF DESC");
-        st.bind(1, iso(first)).bind(2, iso(last));
-        while (st.step())
-            invoices[st.toInt(0)].push_back({isoDate(st.toText(1)), billing::storedAmount(st.toDouble(2))});
+    if (!rows.empty()) {
+        if (context.settings.Penal)
+            for (const InvoicePrintRow &row : rows)
+                invoices.emplace(row.IDOM, std::vector<billing::InvoiceAmount>{});
+        platform::Transaction tx = context.db.transaction();
+        platform::Statement st = context.db.prepare("SELECT IDOM, DATAF, TOTAL, NRF FROM Facturi");
+        std::unordered_map<std::int64_t, std::vector<std::pair<double, billing::InvoiceAmount>>> numbered;
+        while (st.step()) {
+            const std::int64_t idom = st.toInt(0);
+            const double total = st.toDouble(2);
+            arrears[idom] += total;
+            if (invoices.count(idom))
+                numbered[idom].push_back(
+                    {st.toDouble(3), {isoDate(st.toText(1)), billing::storedAmount(total)}});
+        }
+        for (auto &[idom, list] : numbered) {
+            std::sort(list.begin(), list.end(), [](const auto &a, const auto &b) {
+                return a.second.date != b.second.date ? a.second.date > b.second.date : a.first > b.first;
+            });
+            auto &out = invoices[idom];
+            out.reserve(list.size());
+            for (const auto &entry : list)
+                out.push_back(entry.second);
+        }
+        platform::Statement paid =
+            context.db.prepare("SELECT IDOM, SUM(SUMA+RESTANTA) FROM Chitante GROUP BY IDOM");
+        while (paid.step())
+            arrears[paid.toInt(0)] -= paid.toDouble(1);
+        st = platform::Statement();
+        paid = platform::Statement();
+        tx.commit();
+        arrears.erase(0);
     }
     std::vector<InvoiceDebt> debts;
     debts.reserve(rows.size());

@@ -4,6 +4,7 @@
 
 #include "DocumentsTest.h"
 #include "billing/Accounts.h"
+#include "billing/Rounding.h"
 #include "billing_fixture.h"
 #include "frame/core/Folders.h"
 #include "frame/core/Templates.h"
@@ -212,6 +213,20 @@ TEST_F(InvoicePrint, PeriodRoadWritesEveryInvoiceOfThePeriodWithItsArrears)
     EXPECT_TRUE(text.contains(QStringLiteral("a (b) \\c"))) << text.toStdString();
     EXPECT_FALSE(text.contains(u'[')) << text.toStdString();
     EXPECT_EQ(text.count(QStringLiteral("POP ANA")), 2); // the invoice twice on its page
+
+    // With penalties, the consumer's every invoice, newest first, and the amount owed with this invoice.
+    settings.Penal = true;
+    const double penalty = billing::ConsumerPenalties(
+        settings, {{QDate(2026, 2, 20), money("20")}, {QDate(2026, 1, 20), money("40")}}, {}, 32,
+        QDate(2026, 3, 10));
+    ASSERT_GT(penalty, 0.005);
+    const auto withPenalties =
+        documents::PrintPeriodInvoices(context(), QDate(2026, 2, 1), QDate(2026, 2, 28), {});
+    EXPECT_TRUE(documents_test::rtfText(withPenalties.path)
+                    .contains(QStringLiteral("RESTANTA:12.00 LEI; PENALITATI:") +
+                              QString::fromStdString(billing::formatMoney(penalty)) +
+                              QStringLiteral(" LEI;")));
+    settings.Penal = false;
 
     // The locality narrows the period; an empty period still gives the header-only document.
     const auto one = documents::PrintPeriodInvoices(context(), QDate(2026, 1, 1), QDate(2026, 2, 28),
