@@ -1,11 +1,11 @@
 // Quenta: water and sewerage billing. The executable only builds the
 // application object and hands over to the frame.
-#include "app/hooks/DocumentHooks.h"
 #include "backup/forms/FrameBackupHost.h"
 #include "backup/forms/TForm21.h"
 #include "backup/forms/TNetF.h"
 #include "backup/remote/RemoteSettings.h"
 #include "backup/service/CloseBackup.h"
+#include "DocumentHooks.h"
 #include "billing/forms/TEvidente.h"
 #include "billing/forms/TFurniz.h"
 #include "billing/forms/TRegCasa.h"
@@ -62,18 +62,17 @@ int main(int argc, char *argv[])
         return backup::closeTimeBackup(host()) == backup::CloseAnswer::StayOpen ? frame::CloseAnswer::StayOpen
                                                                                 : frame::CloseAnswer::Quit;
     };
-    // What the billing screens print and write, joined to the documents.
-    const auto documentHooks = [&frame] {
-        billing::RecordsDocuments hooks;
-        app::ConnectEInvoice(hooks, *frame.services());
-        return hooks;
-    };
+    // Today as the documents see it: the system's date, read when asked for.
+    const frame::Clock clock = frame::Clock::System();
+    app::DocumentHooks documentHooks(frame, clock);
+    documentHooks.connectMenu(*mainMenu);
     mainMenu->openRecords = [&frame, &documentHooks, mainMenu] {
-        billing::TEvidente screen(*frame.services(), billing::FormUi{}, documentHooks(), mainMenu);
+        billing::TEvidente screen(*frame.services(), billing::FormUi{}, documentHooks.recordsDocuments(),
+                                  mainMenu);
         screen.OpenRecords();
     };
     mainMenu->openCashRegister = [&frame, &documentHooks, mainMenu] {
-        billing::TRegCasa form(*frame.services(), billing::FormUi{}, documentHooks(), mainMenu);
+        billing::TRegCasa form(*frame.services(), billing::FormUi{}, documentHooks.recordsDocuments(), mainMenu);
         form.OpenCashRegister();
     };
     mainMenu->openSupplierInvoices = [&frame, mainMenu] {

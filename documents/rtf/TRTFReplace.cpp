@@ -167,11 +167,33 @@ bool TRTFReplace::BeginDocument()
 void TRTFReplace::AddField(const QString &name, const QString &value)
 {
     m_fields.push_back({name.toUpper().toLatin1(), value});
+    m_grouped = false;
 }
 
 void TRTFReplace::ClearFields()
 {
     m_fields.clear();
+    m_grouped = false;
+}
+
+void TRTFReplace::regroup()
+{
+    m_groups.clear();
+    m_groupOfName.clear();
+    m_bracketed = true;
+    for (std::size_t i = 0; i < m_fields.size();) {
+        std::size_t k = 1;
+        while (i + k < m_fields.size() && m_fields[i + k].upperName == m_fields[i].upperName)
+            ++k;
+        const QByteArray &name = m_fields[i].upperName;
+        if (name.size() < 2 || !name.startsWith('[') || name.indexOf(']') != name.size() - 1)
+            m_bracketed = false;
+        // The first group of a name is the one a place takes.
+        m_groupOfName.emplace(name, m_groups.size());
+        m_groups.push_back({i, k});
+        i += k;
+    }
+    m_grouped = true;
 }
 
 void TRTFReplace::writeLine(const QByteArray &line)
@@ -194,37 +216,40 @@ void TRTFReplace::writeLine(const QByteArray &line)
 
 void TRTFReplace::writeFilled(const QByteArray &line, bool repeat)
 {
-    // A run of equal names is one group: a repeated field when the run is longer than one.
-    struct Group
-    {
-        std::size_t start;
-        std::size_t count;
-    };
-    std::vector<Group> groups;
-    for (std::size_t i = 0; i < m_fields.size();) {
-        std::size_t k = 1;
-        while (i + k < m_fields.size() && m_fields[i + k].upperName == m_fields[i].upperName)
-            ++k;
-        groups.push_back({i, k});
-        i += k;
-    }
+    if (!m_grouped)
+        regroup();
+    const std::vector<Group> &groups = m_groups;
 
     // The places are found once in the template line, so a value is never searched
     // again and no line can be filled forever.
     const QByteArray upper = line.toUpper();
     std::vector<Place> places;
-    for (qsizetype p = 0; p < upper.size();) {
-        bool found = false;
-        for (std::size_t g = 0; g < groups.size() && !found; ++g) {
-            const QByteArray &name = m_fields[groups[g].start].upperName;
-            if (!name.isEmpty() && upper.at(p) == name.at(0) && upper.sliced(p).startsWith(name)) {
-                places.push_back({p, name.size(), g});
-                p += name.size();
-                found = true;
-            }
+    if (m_bracketed) {
+        // Every name is "[...]": only the bracketed tokens of the line can be fields.
+        for (qsizetype p = upper.indexOf('['); p >= 0;) {
+            const qsizetype close = upper.indexOf(']', p + 1);
+            if (close < 0)
+                break;
+            const qsizetype open = upper.lastIndexOf('[', close);
+            const auto found = m_groupOfName.find(upper.sliced(open, close - open + 1));
+            if (found != m_groupOfName.end())
+                places.push_back({open, close - open + 1, found->second});
+            p = upper.indexOf('[', close + 1);
         }
-        if (!found)
-            ++p;
+    } else {
+        for (qsizetype p = 0; p < upper.size();) {
+            bool found = false;
+            for (std::size_t g = 0; g < groups.size() && !found; ++g) {
+                const QByteArray &name = m_fields[groups[g].start].upperName;
+                if (!name.isEmpty() && upper.at(p) == name.at(0) && upper.sliced(p).startsWith(name)) {
+                    places.push_back({p, name.size(), g});
+                    p += name.size();
+                    found = true;
+                }
+            }
+            if (!found)
+                ++p;
+        }
     }
     if (places.empty()) {
         writeLine(line);

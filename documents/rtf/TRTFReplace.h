@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace documents {
@@ -70,6 +71,16 @@ private:
         QString value;
     };
 
+    // A run of equal names is one group: a repeated field when the run is longer than one.
+    struct Group
+    {
+        std::size_t start;
+        std::size_t count;
+    };
+    // The groups of the fields and, when every name is bracketed ("[NAME]"), each name's
+    // group; worked out again only after the fields changed.
+    void regroup();
+
     void writeLine(const QByteArray &line);
     // Fills one template line, once per pending row of its repeated fields.
     void writeFilled(const QByteArray &line, bool repeat);
@@ -77,6 +88,10 @@ private:
     bool loadTemplate();
 
     std::vector<Field> m_fields;
+    std::vector<Group> m_groups;
+    std::unordered_map<QByteArray, std::size_t> m_groupOfName;
+    bool m_bracketed = false;
+    bool m_grouped = false;
     std::vector<QByteArray> m_lines;
     int m_pardLine = -1;
     std::unique_ptr<QSaveFile> m_out;

@@ -113,6 +113,26 @@ TEST_F(RtfFill, FieldsCaseAndEmptyValues)
                                               "[LIPSA] .......... ..........\\par", "}"}));
 }
 
+TEST_F(RtfFill, NamesFoundInsideOtherBracketsAndNamesWithoutBrackets)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray line, filled;
+    } cases[] = {
+        {"[A]", "x[[A]] [A [B] [a]\\par", "x[1] [A [B] 1\\par"},
+        {"#SUMA", "total #suma, #SUMA.\\par", "total 1, 1.\\par"},
+    };
+    for (const auto &c : cases) {
+        TRTFReplace rtf;
+        begin(rtf, c.line + "\r\n");
+        rtf.AddField(QString::fromLatin1(c.name), QStringLiteral("1"));
+        rtf.MergeRecords(1);
+        ASSERT_TRUE(rtf.FinishDocument());
+        EXPECT_EQ(bodyLines().value(1), c.filled) << c.name;
+    }
+}
+
 TEST_F(RtfFill, RepeatedFieldWritesOneLinePerRow)
 {
     TRTFReplace rtf;

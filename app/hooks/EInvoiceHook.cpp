@@ -1,4 +1,4 @@
-#include "app/hooks/DocumentHooks.h"
+#include "app/hooks/EInvoiceHook.h"
 
 #include "documents/einvoice/EInvoice.h"
 #include "documents/einvoice/EInvoiceData.h"

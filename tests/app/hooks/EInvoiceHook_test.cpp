@@ -1,7 +1,7 @@
 // "Ro eFactura" from the records screen to the file: the button follows the consumer's code,
 // the click writes the current invoice where the save dialog says, and a cancelled dialog
 // writes nothing.
-#include "app/hooks/DocumentHooks.h"
+#include "app/hooks/EInvoiceHook.h"
 #include "billing/forms/TEvidente.h"
 #include "controls/TFadeButton.h"
 #include "controls/grid/TListGrid.h"

@@ -1,0 +1,92 @@
+// quenta-bench-documents FOLDER: on a folder written by quenta-datagen, times the invoice
+// prints of its last month: the RTF period road for the invoices of one locality and for
+// the whole month, and the VAT workbook of the same locality; the arrears (with the
+// penalties and the invoice query), the filling and the writing apart. The documents go
+// to a scratch program folder that is removed at the end.
+#include "documents/printing/InvoicePrint.h"
+#include "frame/core/Folders.h"
+#include "frame/core/SettingsStore.h"
+#include "frame/core/Templates.h"
+#include "platform/sql/Database.h"
+#include "platform/system/FolderTree.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+void Run(const char *title, const documents::DocumentContext &base, QDate first, QDate last,
+         const QString &loc, bool vat)
+{
+    frame::AdminSettings settings = base.settings;
+    settings.CuTVA = vat;
+    documents::PrintTimings timings;
+    documents::DocumentContext context{base.db,    settings, base.store, base.folders,
+                                       base.clock, {},       false,      &timings};
+    const std::size_t count = documents::PeriodInvoices(base.db, first, last, loc).size();
+    QElapsedTimer timer;
+    timer.start();
+    const documents::DocumentResult result = documents::PrintPeriodInvoices(context, first, last, loc);
+    const double total = double(timer.nsecsElapsed()) / 1e9;
+    if (!result.ok()) {
+        std::printf("%s: %s\n", title, qPrintable(result.message.simplified()));
+        return;
+    }
+    std::printf("%-28s %5zu invoices: %6.3f s (arrears %.3f, fill %.3f, write %.3f), %.2f ms an invoice\n",
+                title, count, total, timings.arrearsSeconds, timings.fillSeconds, timings.writeSeconds,
+                count ? 1000 * total / double(count) : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: quenta-bench-documents FOLDER\n");
+        return 2;
+    }
+    try {
+        const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+        QTemporaryDir program;
+        platform::Database db(QFile::encodeName(folder).toStdString());
+        frame::SettingsStore store(folder, folder);
+        frame::AdminSettings settings;
+        frame::LoadSettings(settings, store, QString());
+        settings.Penal = true;
+        frame::ExtractTemplates(folder);
+        frame::Folders folders = frame::Folders::ForProgram(program.path());
+        folders.setDataFolder(folder);
+
+        platform::Statement last = db.prepare("SELECT MAX(DATAF) FROM Facturi");
+        last.step();
+        const QDate end = QDate::fromString(QString::fromStdString(last.toText(0)).left(10), Qt::ISODate);
+        last = platform::Statement();
+        const QDate start(end.year(), end.month(), 1);
+        platform::Statement loc =
+            db.prepare("SELECT O.LOC, COUNT(*) FROM Facturi F JOIN Oameni O ON F.IDOM=O.IDOM "
+                       "WHERE F.DATAF>=? AND F.DATAF<=? GROUP BY O.LOC ORDER BY 2 DESC");
+        loc.bind(1, start.toString(Qt::ISODate).toStdString())
+            .bind(2, end.toString(Qt::ISODate).toStdString());
+        loc.step();
+        const QString locality = QString::fromStdString(loc.toText(0));
+        loc = platform::Statement();
+
+        const documents::DocumentContext context{
+            db, settings, store, folders, frame::Clock::Fixed(end.addDays(20)), {}, false};
+        std::printf("month %s - %s, locality %s\n", qPrintable(start.toString(Qt::ISODate)),
+                    qPrintable(end.toString(Qt::ISODate)), qPrintable(locality));
+        Run("RTF, one locality", context, start, end, locality, false);
+        Run("RTF, whole month", context, start, end, QString(), false);
+        Run("VAT workbook, one locality", context, start, end, locality, true);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "quenta-bench-documents: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
