@@ -38,19 +38,16 @@ QString MissingTemplateText(const QString &file)
     return QStringLiteral("\rNu gasesc modelul ") + file + u'!';
 }
 
-ReportRoad::ReportRoad(const ReportContext &context, QString title)
-    : m_context(context), m_title(std::move(title))
-{
-}
+ReportRoad::ReportRoad(const ReportContext &context) : m_context(context) {}
 
-bool ReportRoad::Fail(const QString &text) const
+bool ReportRoad::Fail(const QString &text)
 {
-    if (m_context.error)
-        m_context.error(m_title, text);
+    if (m_message.isEmpty())
+        m_message = text;
     return false;
 }
 
-QString ReportRoad::DataFolderTemplate(const QString &file) const
+QString ReportRoad::DataFolderTemplate(const QString &file)
 {
     const QString found = platform::findFileAnyCase(m_context.folders.DataFolder, file);
     if (found.isEmpty() || !QFileInfo(found).isFile()) {
@@ -60,7 +57,7 @@ QString ReportRoad::DataFolderTemplate(const QString &file) const
     return found;
 }
 
-QString ReportRoad::ResourceTemplate(const QString &type, const QString &name, const QString &prefix) const
+QString ReportRoad::ResourceTemplate(const QString &type, const QString &name, const QString &prefix)
 {
     const QString file = m_context.folders.FreeTempName(prefix, QStringLiteral(".xls"));
     if (!file.isEmpty()) {
@@ -76,7 +73,7 @@ QString ReportRoad::ResourceTemplate(const QString &type, const QString &name, c
     return {};
 }
 
-bool ReportRoad::FitsOneSheet(int templateRows, std::size_t bandRows) const
+bool ReportRoad::FitsOneSheet(int templateRows, std::size_t bandRows)
 {
     if (BandFitsOneSheet(templateRows, bandRows))
         return true;

@@ -1,8 +1,8 @@
 // The road every table report runs: its values come from a dialog, its rows
 // from the tables, its template from the data folder or fresh from the
 // resources; it is filled, saved as Rap<n>.xls and opened. Every stop on the
-// way says why under the dialog's title, and the progress window goes away on
-// every way out.
+// way leaves its message for the caller to show under the dialog's title, and
+// the progress window goes away on every way out.
 #pragma once
 
 #include "frame/core/AdminSettings.h"
@@ -19,8 +19,8 @@ class Database;
 
 namespace documents {
 
-// What the reports use of the program. The functions may be left unset (tools,
-// tests): no message shown, no progress window.
+// What the reports use of the program. The progress functions may be left unset
+// (tools, tests): no progress window.
 struct ReportContext
 {
     ReportContext(platform::Database &db, const frame::Folders &folders, const frame::AdminSettings &settings)
@@ -31,8 +31,6 @@ struct ReportContext
     platform::Database &db;
     const frame::Folders &folders;
     const frame::AdminSettings &settings;
-    // A message of kind error with the OK button.
-    std::function<void(const QString &title, const QString &text)> error;
     // The progress window: its description and maximum, a step, the stop.
     std::function<void(const QString &description, int maximum)> progressStart;
     std::function<void()> progressStep;
@@ -66,28 +64,28 @@ bool BandFitsOneSheet(int templateRows, std::size_t bandRows);
 class ReportRoad
 {
 public:
-    // `title` is the title of the report's dialog; its messages carry it.
-    ReportRoad(const ReportContext &context, QString title);
+    explicit ReportRoad(const ReportContext &context);
 
     const ReportContext &context() const { return m_context; }
-    const QString &title() const { return m_title; }
 
     // The template the user may edit in the data folder (any letter case);
-    // empty, after "\rNu gasesc modelul <file>!", when it is not there.
-    QString DataFolderTemplate(const QString &file) const;
+    // empty, with "\rNu gasesc modelul <file>!", when it is not there.
+    QString DataFolderTemplate(const QString &file);
     // The program's own template written afresh to Temp/<prefix><n>.xls; empty,
-    // after its message, when it could not be written.
-    QString ResourceTemplate(const QString &type, const QString &name, const QString &prefix) const;
-    // False, after "\rRaportul are prea multe randuri pentru o foaie Excel!\rAlegeti
+    // with its message, when it could not be written.
+    QString ResourceTemplate(const QString &type, const QString &name, const QString &prefix);
+    // False, with "\rRaportul are prea multe randuri pentru o foaie Excel!\rAlegeti
     // o perioada mai scurta.", when the band would pass one sheet.
-    bool FitsOneSheet(int templateRows, std::size_t bandRows) const;
+    bool FitsOneSheet(int templateRows, std::size_t bandRows);
 
-    // Shows `text` as an error under the title; returns false for the caller to stop with.
-    bool Fail(const QString &text) const;
+    // Keeps `text` as the reason the report stopped (the first one given); returns false.
+    bool Fail(const QString &text);
+    // Why the report stopped; empty while it goes on.
+    const QString &message() const { return m_message; }
 
 private:
     const ReportContext &m_context;
-    QString m_title;
+    QString m_message;
 };
 
 // "\rNu gasesc modelul <file>!"

@@ -23,7 +23,6 @@ protected:
     ReportContext context()
     {
         ReportContext c{data.db(), folders, settings};
-        c.error = [this](const QString &title, const QString &text) { messages << title + "|" + text; };
         c.progressStart = [this](const QString &what, int maximum) {
             progress << "start " + what + " " + QString::number(maximum);
         };
@@ -35,32 +34,32 @@ protected:
     reports_test::ReportsData data;
     frame::Folders folders;
     frame::AdminSettings settings;
-    QStringList messages;
     QStringList progress;
 };
 
 TEST_F(Road, DataFolderTemplateFoundInAnyCaseOrTold)
 {
     const ReportContext c = context();
-    const ReportRoad road(c, QStringLiteral("Jurnal Vanzari"));
-    EXPECT_TRUE(road.DataFolderTemplate(QStringLiteral("JurnalV.xls")).isEmpty());
-    EXPECT_EQ(messages, QStringList{"Jurnal Vanzari|\rNu gasesc modelul JurnalV.xls!"});
+    ReportRoad missing(c);
+    EXPECT_TRUE(missing.DataFolderTemplate(QStringLiteral("JurnalV.xls")).isEmpty());
+    EXPECT_EQ(missing.message(), "\rNu gasesc modelul JurnalV.xls!");
 
     QFile file(data.path() + QStringLiteral("/JURNALV.XLS"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
+    ReportRoad road(c);
     EXPECT_EQ(road.DataFolderTemplate(QStringLiteral("JurnalV.xls")), file.fileName());
-    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(road.message().isEmpty());
 }
 
 TEST_F(Road, ResourceTemplateWrittenFreshOrTold)
 {
     const ReportContext c = context();
-    const ReportRoad road(c, QStringLiteral("Alegeti data"));
+    ReportRoad road(c);
     EXPECT_TRUE(
         road.ResourceTemplate(QStringLiteral("NOSUCH"), QStringLiteral("MODEL"), QStringLiteral("Soldt"))
             .isEmpty());
-    EXPECT_EQ(messages, QStringList{"Alegeti data|\rNu gasesc modelul Soldt1.xls!"});
+    EXPECT_EQ(road.message(), "\rNu gasesc modelul Soldt1.xls!");
 }
 
 TEST(SheetLimit, TheBandTakesTheBandRowsPlace)
@@ -72,14 +71,15 @@ TEST(SheetLimit, TheBandTakesTheBandRowsPlace)
     EXPECT_FALSE(BandFitsOneSheet(8, 65600));
 }
 
-TEST_F(Road, SheetLimitToldUnderTheTitle)
+TEST_F(Road, SheetLimitTold)
 {
     const ReportContext c = context();
-    const ReportRoad road(c, QStringLiteral("Lista Chitante"));
+    ReportRoad road(c);
     EXPECT_TRUE(road.FitsOneSheet(11, 100));
+    EXPECT_TRUE(road.message().isEmpty());
     EXPECT_FALSE(road.FitsOneSheet(11, 65600));
-    EXPECT_EQ(messages, QStringList{"Lista Chitante|\rRaportul are prea multe randuri pentru o foaie "
-                                    "Excel!\rAlegeti o perioada mai scurta."});
+    EXPECT_EQ(road.message(),
+              "\rRaportul are prea multe randuri pentru o foaie Excel!\rAlegeti o perioada mai scurta.");
 }
 
 TEST_F(Road, ProgressStoppedOnEveryWayOut)
