@@ -29,15 +29,15 @@ Money VatPart(Money quantity, Money price, Money ratePercent)
     return roundCents(times(quantity, price) - times(net, quantity));
 }
 
-Money JournalVat(const JournalInvoice &invoice, const frame::AdminSettings &settings)
+Money JournalVat(const InvoiceRowForLines &invoice, const frame::AdminSettings &settings)
 {
     if (!settings.CuTVA)
         return Money();
     const Money rate = Money::fromLei(VatRatePercent);
     // Invoices from before the months column count as one month.
     const double months = invoice.NRLUNI == 0 ? 1.0 : invoice.NRLUNI;
-    InvoiceRowForLines row{invoice.CONSUMA,   invoice.PIERDERE, invoice.PRETUA, invoice.PRETUC,
-                           invoice.ABONAMENT, months,           invoice.NRPERS};
+    InvoiceRowForLines row = invoice;
+    row.NRLUNI = months;
     Money vat;
     if (settings.ModTarifApa == frame::TariffMode::Variabil) {
         for (const WaterPart &part : WaterParts(row, settings))
@@ -70,8 +70,8 @@ std::vector<LFactRow> SalesJournal(platform::Database &db, const frame::AdminSet
         row.NUMEP = textAt(st, 3);
         row.CNP = textAt(st, 4);
         row.TOTAL = amountAt(st, 5);
-        const JournalInvoice invoice{numberAt(st, 6),  numberAt(st, 7),  numberAt(st, 8), numberAt(st, 9),
-                                     numberAt(st, 10), numberAt(st, 11), numberAt(st, 12)};
+        const InvoiceRowForLines invoice{numberAt(st, 6),  numberAt(st, 7),  numberAt(st, 8), numberAt(st, 9),
+                                         numberAt(st, 10), numberAt(st, 11), numberAt(st, 12)};
         row.TVA = JournalVat(invoice, settings);
         row.BAZA = row.TOTAL - row.TVA;
         rows.push_back(std::move(row));

@@ -2,6 +2,7 @@
 // VAT. Its rows (LFact) also feed the declaration 394.
 #pragma once
 
+#include "documents/lines/InvoiceLines.h"
 #include "frame/core/AdminSettings.h"
 #include "frame/core/Money.h"
 
@@ -30,23 +31,10 @@ struct LFactRow
     frame::Money TVA;
 };
 
-// What the VAT of an invoice is worked out from: the invoice's columns and its
-// consumer's persons.
-struct JournalInvoice
-{
-    double CONSUMA = 0;
-    double PIERDERE = 0;
-    double PRETUA = 0;
-    double PRETUC = 0;
-    double ABONAMENT = 0;
-    double NRLUNI = 0;
-    double NRPERS = 0;
-};
-
 // The VAT of one invoice under the settings as they stand: the water (cut by
 // today's steps in the stepped mode), the sewerage line of the VAT invoice and
 // the subscription, each part rounded to 0.01. 0 with VAT off.
-frame::Money JournalVat(const JournalInvoice &invoice, const frame::AdminSettings &settings);
+frame::Money JournalVat(const InvoiceRowForLines &invoice, const frame::AdminSettings &settings);
 
 // The VAT part of a gross amount quantity x price at rate percent, to 0.01.
 frame::Money VatPart(frame::Money quantity, frame::Money price, frame::Money ratePercent);

@@ -24,21 +24,6 @@ using documents::TSelLocalit;
 
 namespace {
 
-class Application : public ::testing::Environment
-{
-public:
-    void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
-    void TearDown() override { app.reset(); }
-
-private:
-    int argc = 1;
-    char name[24] = "SelectionDialogs_test";
-    char *argv[1] = {name};
-    std::unique_ptr<QApplication> app;
-};
-
-const ::testing::Environment *const application = ::testing::AddGlobalTestEnvironment(new Application);
-
 // Runs `act` once the dialog is up; `run` shows it and answers.
 bool whileShown(QDialog *dialog, const std::function<void()> &act, const std::function<bool()> &run)
 {

@@ -30,7 +30,7 @@ struct VatCase
     const char *what;
     frame::TariffMode tariff;
     frame::SewerMode sewer;
-    JournalInvoice invoice; // CONSUMA, PIERDERE, PRETUA, PRETUC, ABONAMENT, NRLUNI, NRPERS
+    InvoiceRowForLines invoice; // CONSUMA, PIERDERE, PRETUA, PRETUC, ABONAMENT, NRLUNI, NRPERS
     const char *vat;
 };
 
@@ -90,7 +90,7 @@ TEST(JournalVat, PartRoundsTheDifferenceNotTheFactors)
 
 TEST(JournalVat, TodaysStepsPriceOldInvoices)
 {
-    const JournalInvoice invoice{30, 0, 9.99, 0, 0, 1, 1};
+    const InvoiceRowForLines invoice{30, 0, 9.99, 0, 0, 1, 1};
     frame::AdminSettings s = withVat(T::Variabil, S::Mc);
     const frame::Money before = JournalVat(invoice, s);
     s.Pret[3] = money("8.72");
