@@ -5,6 +5,7 @@
 #include "backup/forms/TNetF.h"
 #include "backup/remote/RemoteSettings.h"
 #include "backup/service/CloseBackup.h"
+#include "DocumentHooks.h"
 #include "billing/forms/TEvidente.h"
 #include "frame/forms/Frame.h"
 #include "frame/menu/TForm3.h"
@@ -59,8 +60,13 @@ int main(int argc, char *argv[])
         return backup::closeTimeBackup(host()) == backup::CloseAnswer::StayOpen ? frame::CloseAnswer::StayOpen
                                                                                 : frame::CloseAnswer::Quit;
     };
-    mainMenu->openRecords = [&frame, mainMenu] {
-        billing::TEvidente screen(*frame.services(), billing::FormUi{}, mainMenu);
+    // Today as the documents see it: the system's date, read when asked for.
+    const frame::Clock clock = frame::Clock::System();
+    app::DocumentHooks documentHooks(frame, clock);
+    documentHooks.connectMenu(*mainMenu);
+    mainMenu->openRecords = [&frame, &documentHooks, mainMenu] {
+        billing::TEvidente screen(*frame.services(), billing::FormUi{}, documentHooks.recordsDocuments(),
+                                  mainMenu);
         screen.OpenRecords();
     };
     mainMenu->UpdateEntries();
