@@ -89,7 +89,7 @@ QString BalancesTitle(BalanceMode mode, QDate date)
     return title + date.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
-std::vector<ReceiptRow> ListReceipts(platform::Database &db, QDate from, QDate to, ReceiptMode mode)
+std::vector<CollectionRow> ListReceipts(platform::Database &db, QDate from, QDate to, ReceiptMode mode)
 {
     // The last three columns only keep a rerun's order where date, series and number tie:
     // receipts before cash entries, then by consumer and id.
@@ -110,9 +110,9 @@ std::vector<ReceiptRow> ListReceipts(platform::Database &db, QDate from, QDate t
     if (mode != ReceiptMode::All)
         st.bind(3, std::string("C"));
 
-    std::vector<ReceiptRow> rows;
+    std::vector<CollectionRow> rows;
     while (st.step()) {
-        ReceiptRow row;
+        CollectionRow row;
         row.SUMA = amountAt(st, 0);
         row.PENAL = amountAt(st, 1);
         row.RESTANTA = amountAt(st, 2);

@@ -50,7 +50,7 @@ QString BalancesTitle(BalanceMode mode, QDate date);
 // 1 receipts (with the other cash income), 2 payment orders and card payments, 3 all.
 enum class ReceiptMode { Receipts = 1, Transfers = 2, All = 3 };
 
-struct ReceiptRow
+struct CollectionRow
 {
     frame::Money SUMA;
     frame::Money PENAL;
@@ -64,7 +64,7 @@ struct ReceiptRow
 };
 
 // The collections from `from` through `to`, by date, series and number.
-std::vector<ReceiptRow> ListReceipts(platform::Database &db, QDate from, QDate to, ReceiptMode mode);
+std::vector<CollectionRow> ListReceipts(platform::Database &db, QDate from, QDate to, ReceiptMode mode);
 
 // The report's "[TITLU]" and the head of its document column "[Chitanta]".
 QString ReceiptsTitle(ReceiptMode mode);

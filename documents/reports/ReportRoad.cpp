@@ -1,5 +1,6 @@
 #include "documents/reports/ReportRoad.h"
 
+#include "documents/xls/TExportXLSModel.h"
 #include "frame/core/Templates.h"
 #include "platform/system/FileCase.h"
 
@@ -31,11 +32,6 @@ bool BandFitsOneSheet(int templateRows, std::size_t bandRows)
     // The band's rows take the place of the band row.
     const std::size_t rows = static_cast<std::size_t>(templateRows > 0 ? templateRows - 1 : 0) + bandRows;
     return rows <= static_cast<std::size_t>(SheetRows);
-}
-
-QString MissingTemplateText(const QString &file)
-{
-    return QStringLiteral("\rNu gasesc modelul ") + file + u'!';
 }
 
 ReportRoad::ReportRoad(const ReportContext &context) : m_context(context) {}

@@ -88,7 +88,4 @@ private:
     QString m_message;
 };
 
-// "\rNu gasesc modelul <file>!"
-QString MissingTemplateText(const QString &file);
-
 } // namespace documents

@@ -129,7 +129,7 @@ protected:
     QStringList numbers(ReceiptMode mode)
     {
         QStringList out;
-        for (const ReceiptRow &row : ListReceipts(data.db(), QDate(2026, 3, 1), QDate(2026, 3, 31), mode))
+        for (const CollectionRow &row : ListReceipts(data.db(), QDate(2026, 3, 1), QDate(2026, 3, 31), mode))
             out << row.SERIEC + QString::number(row.NRC);
         return out;
     }
@@ -150,7 +150,7 @@ TEST_F(Collections, ReceiptPartsAndCashIncome)
 {
     const auto rows = ListReceipts(data.db(), QDate(2026, 3, 1), QDate(2026, 3, 31), ReceiptMode::All);
     ASSERT_EQ(rows.size(), 4u);
-    const ReceiptRow &receipt = rows[0];
+    const CollectionRow &receipt = rows[0];
     EXPECT_EQ(receipt.SUMA, money("10"));
     EXPECT_EQ(receipt.RESTANTA, money("5"));
     EXPECT_EQ(receipt.PENAL, money("1"));
@@ -159,7 +159,7 @@ TEST_F(Collections, ReceiptPartsAndCashIncome)
     EXPECT_EQ(receipt.ADRESA, QStringLiteral("Str. Mare 1"));
     EXPECT_EQ(receipt.DATAC, QDate(2026, 3, 1));
 
-    const ReceiptRow &cash = rows[1];
+    const CollectionRow &cash = rows[1];
     EXPECT_EQ(cash.SUMA + cash.RESTANTA + cash.PENAL, money("0"));
     EXPECT_EQ(cash.ALTEINC, money("12.5"));
     EXPECT_EQ(cash.NUMEP, QStringLiteral("Ionescu Vasile"));
