@@ -25,14 +25,8 @@ namespace {
 // Each line "Sheet!A1<TAB>type<TAB>value<TAB>format" of xls_cells.py, by cell name.
 QMap<QString, QString> readCells(const QString &path)
 {
-    QProcess run;
-    run.start(QStringLiteral("/usr/bin/python3"),
-              {QStringLiteral(QUENTA_SOURCE_DIR "/tests/documents/xls_cells.py"), path});
-    EXPECT_TRUE(run.waitForFinished(60000));
-    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
     QMap<QString, QString> cells;
-    for (const QString &line :
-         QString::fromUtf8(run.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+    for (const QString &line : documents_test::xlsCells(path)) {
         const qsizetype bang = line.indexOf(u'!'), tab = line.indexOf(u'\t');
         cells.insert(line.mid(bang + 1, tab - bang - 1), line.mid(tab + 1));
     }
@@ -277,6 +271,46 @@ TEST_F(Workbooks, AnalyticAndSyntheticBalances)
     EXPECT_TRUE(formulas(result.path).contains(QStringLiteral("!C11\t=C8+C9-C10")));
     // Only the analytic balance's workbook is a report name.
     EXPECT_EQ(reportFiles(), QStringList{QStringLiteral("Rap0.xls")});
+}
+
+TEST_F(Workbooks, QuentaReportWritesEachReport)
+{
+    const QString tool = QStringLiteral(QUENTA_BINARY_DIR "/bin/quenta-report");
+    const auto run = [&](const QStringList &args, QString *out) {
+        QProcess process;
+        process.start(tool, args);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        *out = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+        return process.exitCode();
+    };
+    const QString workbook = program.path() + QStringLiteral("/out.xls");
+    const struct
+    {
+        QStringList args;
+        const char *cell; // a cell the report writes
+    } reports[] = {
+        {{"solduri", "2", "2026-03-31"}, "C7=Popa \"Nea\" Ion"},
+        {{"chitante", "3", "2026-03-01", "2026-03-31"}, "E8=Ionescu"},
+        {{"jurnal", "2026-03-01", "2026-03-31"}, "C7=A"},
+        {{"borderou", "2026-03-01", "2026-03-31", "*"}, "A4= "},
+        {{"borderou", "2026-03-01", "2026-03-31", "Arad"}, "F8=Ştefan Ana"},
+        {{"analitica", "2026-03-01", "2026-03-31"}, "B7=Ştefan Ana"},
+        {{"sintetica", "2026-03-01", "2026-03-31"}, "C9=134.07"},
+    };
+    for (const auto &r : reports) {
+        SCOPED_TRACE(r.args.join(u' ').toStdString());
+        QString out;
+        ASSERT_EQ(run(QStringList{"--out", workbook, data.path()} + r.args, &out), 0) << out.toStdString();
+        EXPECT_TRUE(documents_test::cellValues(workbook).contains(QString::fromUtf8(r.cell)))
+            << documents_test::cellValues(workbook).join(u' ').toStdString();
+    }
+    for (const QStringList &args :
+         {QStringList{"solduri", "4", "2026-03-31"}, QStringList{"chitante", "1", "2026-03-01"},
+          QStringList{"jurnal", "01.03.2026", "2026-03-31"}}) {
+        QString out;
+        EXPECT_EQ(run(QStringList{data.path()} + args, &out), 2) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("usage: quenta-report"))) << out.toStdString();
+    }
 }
 
 TEST_F(Workbooks, MissingTemplateWritesNothing)
