@@ -59,54 +59,51 @@ void Reports::ListBalances(int mode)
     });
 }
 
-void Reports::ListReceipts(int mode)
+void Reports::overPeriod(const QString &title, bool withLocality, const PeriodWork &work)
 {
     TSelectPer &dialog = m_dialogs.Period();
-    if (!dialog.Execute(ReceiptsDialogTitle, false))
+    if (!dialog.Execute(title, withLocality))
         return;
     const QDate from = dialog.Data0->date(), to = dialog.Data1->date();
-    run(ReceiptsDialogTitle, [&](const ReportContext &c) {
-        return ListReceiptsWorkbook(c, static_cast<ReceiptMode>(mode), from, to);
-    });
+    // The first entry stands for every locality.
+    const QString locality =
+        withLocality && dialog.Loc->currentIndex() > 0 ? dialog.Loc->currentText() : QString();
+    run(title, [&](const ReportContext &c) { return work(c, from, to, locality); });
+}
+
+void Reports::ListReceipts(int mode)
+{
+    overPeriod(ReceiptsDialogTitle, false,
+               [mode](const ReportContext &c, QDate from, QDate to, const QString &) {
+                   return ListReceiptsWorkbook(c, static_cast<ReceiptMode>(mode), from, to);
+               });
 }
 
 void Reports::SalesJournal()
 {
-    TSelectPer &dialog = m_dialogs.Period();
-    if (!dialog.Execute(JournalDialogTitle, false))
-        return;
-    const QDate from = dialog.Data0->date(), to = dialog.Data1->date();
-    run(JournalDialogTitle, [&](const ReportContext &c) { return SalesJournalWorkbook(c, from, to); });
+    overPeriod(JournalDialogTitle, false, [](const ReportContext &c, QDate from, QDate to, const QString &) {
+        return SalesJournalWorkbook(c, from, to);
+    });
 }
 
 void Reports::WaterBordereau()
 {
-    TSelectPer &dialog = m_dialogs.Period();
-    if (!dialog.Execute(BordereauDialogTitle, true))
-        return;
-    const QDate from = dialog.Data0->date(), to = dialog.Data1->date();
-    // The first entry stands for every locality.
-    const QString locality = dialog.Loc->currentIndex() > 0 ? dialog.Loc->currentText() : QString();
-    run(BordereauDialogTitle,
-        [&](const ReportContext &c) { return WaterBordereauWorkbook(c, from, to, locality); });
+    overPeriod(BordereauDialogTitle, true, WaterBordereauWorkbook);
 }
 
 void Reports::AnalyticBalance()
 {
-    TSelectPer &dialog = m_dialogs.Period();
-    if (!dialog.Execute(AnalyticDialogTitle, false))
-        return;
-    const QDate from = dialog.Data0->date(), to = dialog.Data1->date();
-    run(AnalyticDialogTitle, [&](const ReportContext &c) { return AnalyticBalanceWorkbook(c, from, to); });
+    overPeriod(AnalyticDialogTitle, false, [](const ReportContext &c, QDate from, QDate to, const QString &) {
+        return AnalyticBalanceWorkbook(c, from, to);
+    });
 }
 
 void Reports::SyntheticBalance()
 {
-    TSelectPer &dialog = m_dialogs.Period();
-    if (!dialog.Execute(SyntheticDialogTitle, false))
-        return;
-    const QDate from = dialog.Data0->date(), to = dialog.Data1->date();
-    run(SyntheticDialogTitle, [&](const ReportContext &c) { return SyntheticBalanceWorkbook(c, from, to); });
+    overPeriod(SyntheticDialogTitle, false,
+               [](const ReportContext &c, QDate from, QDate to, const QString &) {
+                   return SyntheticBalanceWorkbook(c, from, to);
+               });
 }
 
 } // namespace documents

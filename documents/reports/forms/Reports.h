@@ -6,6 +6,7 @@
 #include "documents/printing/InvoicePrint.h"
 #include "documents/reports/ReportRoad.h"
 
+#include <QDate>
 #include <QString>
 
 #include <functional>
@@ -40,6 +41,11 @@ public:
 
 private:
     void run(const QString &title, const std::function<DocumentResult(const ReportContext &)> &work);
+    // Asks for the period (and the locality) under `title`, then runs the report; the
+    // locality is empty for every locality.
+    using PeriodWork =
+        std::function<DocumentResult(const ReportContext &, QDate from, QDate to, const QString &locality)>;
+    void overPeriod(const QString &title, bool withLocality, const PeriodWork &work);
 
     frame::Services &m_services;
     SelectionDialogs &m_dialogs;
