@@ -1,6 +1,7 @@
 #include "Reports.h"
 
 #include "documents/printing/Listings.h"
+#include "documents/reports/ReportWorkbooks.h"
 
 namespace quentareport {
 
@@ -20,6 +21,26 @@ std::int64_t IdArgument(const QString &text)
         throw UsageError("not an id: " + text.toStdString());
     return id;
 }
+
+namespace {
+
+// 1, 2 or 3, as the menu's three entries of a list.
+int ModeArgument(const QString &text)
+{
+    if (text != QStringLiteral("1") && text != QStringLiteral("2") && text != QStringLiteral("3"))
+        throw UsageError("not a mode 1-3: " + text.toStdString());
+    return text.toInt();
+}
+
+// The month's-end reports take the data, the folders and the settings, and show nothing.
+documents::ReportContext ReportContextOf(const documents::DocumentContext &context)
+{
+    documents::ReportContext report(context.db, context.folders, context.settings);
+    report.show = context.show;
+    return report;
+}
+
+} // namespace
 
 const std::vector<Report> &Reports()
 {
@@ -46,6 +67,39 @@ const std::vector<Report> &Reports()
         {"canal", "", 0, 0,
          [](const DocumentContext &context, const QStringList &) {
              return documents::ListSewerConsumers(context);
+         }},
+        {"solduri", "MODE(1-3) DATE", 2, 2,
+         [](const DocumentContext &context, const QStringList &args) {
+             const auto mode = static_cast<documents::BalanceMode>(ModeArgument(args[0]));
+             return documents::ListBalancesWorkbook(ReportContextOf(context), mode, DateArgument(args[1]));
+         }},
+        {"chitante", "MODE(1-3) FROM TO", 3, 3,
+         [](const DocumentContext &context, const QStringList &args) {
+             const auto mode = static_cast<documents::ReceiptMode>(ModeArgument(args[0]));
+             return documents::ListReceiptsWorkbook(ReportContextOf(context), mode, DateArgument(args[1]),
+                                                    DateArgument(args[2]));
+         }},
+        {"jurnal", "FROM TO", 2, 2,
+         [](const DocumentContext &context, const QStringList &args) {
+             return documents::SalesJournalWorkbook(ReportContextOf(context), DateArgument(args[0]),
+                                                    DateArgument(args[1]));
+         }},
+        {"borderou", "FROM TO [LOC]", 2, 3,
+         [](const DocumentContext &context, const QStringList &args) {
+             // "*" stands for every locality, as "* indiferent *" in the dialog.
+             const QString locality = args.value(2) == QStringLiteral("*") ? QString() : args.value(2);
+             return documents::WaterBordereauWorkbook(ReportContextOf(context), DateArgument(args[0]),
+                                                      DateArgument(args[1]), locality);
+         }},
+        {"sintetica", "FROM TO", 2, 2,
+         [](const DocumentContext &context, const QStringList &args) {
+             return documents::SyntheticBalanceWorkbook(ReportContextOf(context), DateArgument(args[0]),
+                                                        DateArgument(args[1]));
+         }},
+        {"analitica", "FROM TO", 2, 2,
+         [](const DocumentContext &context, const QStringList &args) {
+             return documents::AnalyticBalanceWorkbook(ReportContextOf(context), DateArgument(args[0]),
+                                                       DateArgument(args[1]));
          }},
     };
     return reports;
