@@ -60,7 +60,8 @@ int main(int argc, char *argv[])
                                                                                 : frame::CloseAnswer::Quit;
     };
     mainMenu->openRecords = [&frame, mainMenu] {
-        billing::TEvidente screen(*frame.services(), billing::FormUi{}, mainMenu);
+        billing::TEvidente screen(*frame.services(), billing::FormUi{}, billing::RecordsDocuments{},
+                                  mainMenu);
         screen.OpenRecords();
     };
     mainMenu->UpdateEntries();
