@@ -3,6 +3,8 @@
 
 #include "billing/Rounding.h"
 
+#include <QDir>
+
 namespace documents {
 
 namespace {
@@ -148,22 +150,36 @@ void WriteDetailedSituation(TBiffListWriter &w, const frame::AdminSettings &sett
     label(w, r + 1, 1, kRule);
 }
 
-DetailedResult DetailedSituation(platform::Database &db, const frame::AdminSettings &settings,
-                                 const std::optional<QString> &locality, const QString &reportPath,
-                                 QDate today)
+QString SheetLimitMessage()
 {
-    const DebtData data = LoadDebtData(db, locality, today);
+    return QStringLiteral(
+        "\rRaportul are prea multe randuri pentru o foaie Excel!\rAlegeti o perioada mai scurta.");
+}
+
+DetailedResult WriteDetailedSituationFile(const frame::AdminSettings &settings, const DebtData &data,
+                                          const frame::Folders &folders, QDate today)
+{
     const DetailedSituationSheet sheet = PlanDetailedSituation(settings, data, today);
     if (sheet.lastRow > TBiffListWriter::MaxRow)
-        return {DetailedOutcome::TooManyRows, {}};
-    if (reportPath.isEmpty())
-        return {DetailedOutcome::NoFreeName, {}};
+        return {{}, SheetLimitMessage()};
+    const QString path = folders.FreeReportName();
+    if (path.isEmpty())
+        return {{},
+                QStringLiteral("Nu pot scrie in ") + QDir::toNativeSeparators(folders.ProgramFolder) +
+                    QStringLiteral(" !!")};
     TBiffListWriter w;
-    w.setFileName(reportPath);
+    w.setFileName(path);
     WriteDetailedSituation(w, settings, sheet, today);
     w.EndFile();
     w.SaveToFile();
-    return {DetailedOutcome::Written, w.FileName()};
+    return {w.FileName(), {}};
+}
+
+DetailedResult DetailedSituation(platform::Database &db, const frame::AdminSettings &settings,
+                                 const frame::Folders &folders, const std::optional<QString> &locality,
+                                 QDate today)
+{
+    return WriteDetailedSituationFile(settings, LoadDebtData(db, locality, today), folders, today);
 }
 
 } // namespace documents

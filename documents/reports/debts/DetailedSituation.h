@@ -4,6 +4,7 @@
 
 #include "documents/biff/TBiffListWriter.h"
 #include "documents/reports/debts/DebtData.h"
+#include "frame/core/Folders.h"
 
 #include <QDate>
 #include <QString>
@@ -28,18 +29,25 @@ DetailedSituationSheet PlanDetailedSituation(const frame::AdminSettings &setting
 void WriteDetailedSituation(TBiffListWriter &writer, const frame::AdminSettings &settings,
                             const DetailedSituationSheet &sheet, QDate today);
 
-enum class DetailedOutcome { Written, TooManyRows, NoFreeName };
-
 struct DetailedResult
 {
-    DetailedOutcome outcome = DetailedOutcome::Written;
-    QString path; // the workbook written
+    QString path;  // the workbook written
+    QString error; // else the message, titled DetailedSituationTitle, kind error
 };
 
-// The whole report into reportPath (nothing written when the sheet would overflow or
-// reportPath is empty). locality empty: every consumer.
+inline const QString DetailedSituationTitle = QStringLiteral("Situatie Consumatori");
+
+// Writes the sheet into the first free Rap<n>.xls of the program folder; nothing when the
+// sheet would pass the list's last row or no name is free.
+DetailedResult WriteDetailedSituationFile(const frame::AdminSettings &settings, const DebtData &data,
+                                          const frame::Folders &folders, QDate today);
+
+// The report of the consumers of locality, or of every consumer when it is empty.
 DetailedResult DetailedSituation(platform::Database &db, const frame::AdminSettings &settings,
-                                 const std::optional<QString> &locality, const QString &reportPath,
+                                 const frame::Folders &folders, const std::optional<QString> &locality,
                                  QDate today);
+
+// The message of a report whose rows would not fit one sheet.
+QString SheetLimitMessage();
 
 } // namespace documents

@@ -94,7 +94,7 @@ std::vector<std::pair<QString, QString>> LetterFields(const LetterConsumer &c, c
 
 LetterResult PrintLetter(platform::Database &db, const frame::AdminSettings &settings,
                          const frame::SettingsStore &store, const frame::Folders &folders, std::int64_t idom,
-                         LetterKind kind, QDate today)
+                         LetterKind kind, QDate today, std::optional<LetterPanel> panel)
 {
     const LetterInfo info = LetterOf(kind);
     LetterResult result;
@@ -117,19 +117,31 @@ LetterResult PrintLetter(platform::Database &db, const frame::AdminSettings &set
                         text(4), QDate::fromString(QString::fromStdString(st.toText(5)), Qt::ISODate)};
         }
     }
-    const std::optional<billing::ConsumerAccount> account = billing::LoadAccount(db, idom);
-    frame::Money total, pen;
     std::vector<LetterInvoice> invoices;
-    if (account) {
-        const billing::Balance b = billing::ComputeBalance(settings, account->REST, account->invoices,
-                                                           account->collected, account->stop, today, today);
-        total = shown(b.restToPay);
-        pen = shown(b.penalties);
-        for (const billing::InvoiceAmount &i : account->invoices)
-            invoices.push_back({i.date, i.total});
+    std::vector<std::int64_t> ids;
+    {
+        // The records screen's invoice order.
+        platform::Statement st =
+            db.prepare("SELECT IDFACT, DATAF, TOTAL FROM Facturi WHERE IDOM=? ORDER BY DATAF, NRF");
+        st.bind(1, idom);
+        while (st.step()) {
+            ids.push_back(st.toInt(0));
+            invoices.push_back({QDate::fromString(QString::fromStdString(st.toText(1)), Qt::ISODate),
+                                billing::storedAmount(st.toDouble(2))});
+        }
     }
+    if (!panel) {
+        panel.emplace();
+        if (const std::optional<billing::Balance> b =
+                billing::ConsumerBalance(db, settings, idom, today, today)) {
+            panel->total = shown(b->restToPay);
+            panel->pen = shown(b->penalties);
+        }
+    }
+    const frame::Money total = panel->total, pen = panel->pen;
     const LetterFigures figures = ComputeLetterFigures(settings, total, pen, invoices);
-    result.stopInvoice = figures.stopInvoice;
+    if (figures.stopInvoice >= 0)
+        result.stopIdfact = ids[static_cast<std::size_t>(figures.stopInvoice)];
 
     TRTFReplace rtf;
     rtf.RTFSursa = source;

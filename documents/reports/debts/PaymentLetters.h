@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -71,15 +72,22 @@ std::vector<std::pair<QString, QString>> LetterFields(const LetterConsumer &cons
 
 struct LetterResult
 {
-    QString path;        // the letter written; empty when none was
-    QString error;       // its message (titled LetterOf(kind).title) when none was
-    bool remind = false; // show LetterOf(kind).reminder; the letter is made all the same
-    int stopInvoice = -1;
+    QString path;                // the letter written; empty when none was
+    QString error;               // its message (titled LetterOf(kind).title) when none was
+    bool remind = false;         // show LetterOf(kind).reminder; the letter is made all the same
+    std::int64_t stopIdfact = 0; // IDFACT of the invoice the term walk stopped on; 0 for none
+};
+
+// The balance panel's figures at today.
+struct LetterPanel
+{
+    frame::Money total; // "Rest de plata": arrears plus penalties
+    frame::Money pen;   // "Penalitati"
 };
 
 // Writes the letter of consumer idom to the first free Temp/SomTit<n>.rtf.
 LetterResult PrintLetter(platform::Database &db, const frame::AdminSettings &settings,
                          const frame::SettingsStore &store, const frame::Folders &folders, std::int64_t idom,
-                         LetterKind kind, QDate today);
+                         LetterKind kind, QDate today, std::optional<LetterPanel> panel = std::nullopt);
 
 } // namespace documents
