@@ -6,6 +6,7 @@
 #include "backup/remote/RemoteSettings.h"
 #include "backup/service/CloseBackup.h"
 #include "billing/forms/TEvidente.h"
+#include "documents/reports/debts/ui/DebtDocuments.h"
 #include "frame/forms/Frame.h"
 #include "frame/menu/TForm3.h"
 #include "platform/system/Machine.h"
@@ -60,8 +61,9 @@ int main(int argc, char *argv[])
                                                                                 : frame::CloseAnswer::Quit;
     };
     mainMenu->openRecords = [&frame, mainMenu] {
-        billing::TEvidente screen(*frame.services(), billing::FormUi{}, billing::RecordsDocuments{},
-                                  mainMenu);
+        billing::RecordsDocuments hooks;
+        documents::InstallDebtDocuments(hooks, frame, frame::Clock::System());
+        billing::TEvidente screen(*frame.services(), billing::FormUi{}, hooks, mainMenu);
         screen.OpenRecords();
     };
     mainMenu->UpdateEntries();
