@@ -1,7 +1,8 @@
 // quenta-bench-debts FOLDER: on a folder written by quenta-datagen, times the debt reports
 // for all localities: the unpaid list at the last invoice date, the summary, the collection
 // list, the detailed situation (written to a scratch program folder) and the statement of the
-// consumer with the most invoices. The tables' read alone is timed first as the reference.
+// consumer with the most invoices. A plain read of the invoices and receipts is timed first
+// as the reference.
 #include "documents/reports/debts/CollectionList.h"
 #include "documents/reports/debts/DetailedSituation.h"
 #include "documents/reports/debts/Statement.h"
@@ -57,10 +58,23 @@ int main(int argc, char **argv)
         }
         const QDate today = last.addDays(10);
 
+        // The reference: stepping through the columns the reports read, nothing kept.
         auto start = SteadyClock::now();
-        const documents::DebtData data = documents::LoadDebtData(db, std::nullopt, today);
+        std::size_t cells = 0;
+        for (const char *sql : {"SELECT IDOM, SERIEF, NRF, DATAF, TOTAL, IDX0, IDX1 FROM Facturi",
+                                "SELECT IDOM, DATAC, SUMA, RESTANTA FROM Chitante"}) {
+            platform::Statement st = db.prepare(sql);
+            while (st.step())
+                for (int c = 0; c < st.columnCount(); ++c)
+                    cells += st.toText(c).size();
+        }
         const double reference = msSince(start);
-        std::printf("reference, the three tables read: %.0f ms (%zu consumers, %zu invoices)\n", reference,
+        std::printf("reference, the invoices and receipts stepped through: %.0f ms (%zu bytes)\n", reference,
+                    cells);
+        start = SteadyClock::now();
+        const documents::DebtData data = documents::LoadDebtData(
+            db, std::nullopt, today, documents::InvoiceNumbers | documents::InvoiceIndexes);
+        std::printf("the tables read for a report: %.0f ms (%zu consumers, %zu invoices)\n", msSince(start),
                     data.consumers.size(), data.invoices.size());
 
         const auto report = [&](const char *name, auto &&run) {

@@ -17,19 +17,20 @@ QString CollectionAddress(const DebtConsumer &c, bool oneLocality)
     return text.left(CollectionAddressWidth);
 }
 
-CollectionRow CollectionRowOf(const frame::AdminSettings &settings, const DebtConsumer &c,
-                              std::span<const DebtInvoice> invoices, Money paid, bool oneLocality,
-                              QDate today)
+CollectionRow CollectionRowOf(const frame::AdminSettings &settings, const DebtData &data,
+                              const DebtConsumer &c, bool oneLocality, QDate today)
 {
     CollectionRow row;
     row.IDOM = c.IDOM;
     row.NUMEP = c.NUMEP;
     row.ADRESA = CollectionAddress(c, oneLocality);
+    const std::span<const DebtAmount> invoices = data.invoicesOf(c.IDOM);
+    const Money paid = data.paymentsOf(c.IDOM).all;
     if (invoices.empty())
         row.IDX1 = c.IDX;
     else {
-        row.IDX0 = invoices.back().IDX0;
-        row.IDX1 = invoices.back().IDX1;
+        row.IDX0 = data.invoice(invoices.back()).IDX0;
+        row.IDX1 = data.invoice(invoices.back()).IDX1;
     }
     const QDate first = invoices.empty() ? QDate() : invoices.front().DATAF;
     const DebtWalkResult walk = WalkDebts(
@@ -42,13 +43,12 @@ CollectionRow CollectionRowOf(const frame::AdminSettings &settings, const DebtCo
 std::vector<CollectionRow> ListToCollectRows(platform::Database &db, const frame::AdminSettings &settings,
                                              const std::optional<QString> &locality, QDate today)
 {
-    const DebtData data = LoadDebtData(db, locality, today);
+    const DebtData data = LoadDebtData(db, locality, today, InvoiceIndexes);
     std::vector<std::pair<std::string, CollectionRow>> keyed;
     keyed.reserve(data.consumers.size());
     for (const DebtConsumer &c : data.consumers)
         keyed.emplace_back(c.NUMEP.toStdString(),
-                           CollectionRowOf(settings, c, data.invoicesOf(c.IDOM), data.paymentsOf(c.IDOM).all,
-                                           locality.has_value(), today));
+                           CollectionRowOf(settings, data, c, locality.has_value(), today));
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
         return platform::compareRomanian(a.first, b.first) < 0;
     });

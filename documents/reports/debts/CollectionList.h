@@ -28,9 +28,8 @@ inline constexpr int CollectionAddressWidth = 74;
 QString CollectionAddress(const DebtConsumer &consumer, bool oneLocality);
 
 // One consumer's row, from his invoices (oldest first) and everything he paid.
-CollectionRow CollectionRowOf(const frame::AdminSettings &settings, const DebtConsumer &consumer,
-                              std::span<const DebtInvoice> invoices, Money paid, bool oneLocality,
-                              QDate today);
+CollectionRow CollectionRowOf(const frame::AdminSettings &settings, const DebtData &data,
+                              const DebtConsumer &consumer, bool oneLocality, QDate today);
 
 // The rows of "Lista De incasat", ordered by NUMEP.
 std::vector<CollectionRow> ListToCollectRows(platform::Database &db, const frame::AdminSettings &settings,

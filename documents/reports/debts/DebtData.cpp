@@ -5,6 +5,7 @@
 #include "platform/sql/Database.h"
 
 #include <algorithm>
+#include <map>
 
 namespace documents {
 
@@ -20,6 +21,16 @@ QDate date(const platform::Statement &st, int column)
     return QDate::fromString(QString::fromStdString(st.toText(column)), Qt::ISODate);
 }
 
+std::string trimmed(std::string s)
+{
+    const auto blank = [](char c) { return c == ' '; };
+    while (!s.empty() && blank(s.back()))
+        s.pop_back();
+    const auto first = std::find_if_not(s.begin(), s.end(), blank);
+    s.erase(s.begin(), first);
+    return s;
+}
+
 std::string iso(QDate d)
 {
     return d.toString(Qt::ISODate).toStdString();
@@ -27,20 +38,20 @@ std::string iso(QDate d)
 
 } // namespace
 
-std::span<const DebtInvoice> DebtData::invoicesOf(std::int64_t idom) const
+std::span<const DebtAmount> DebtData::invoicesOf(std::int64_t idom) const
 {
     const auto it = invoiceRange.find(idom);
     if (it == invoiceRange.end())
         return {};
-    return std::span<const DebtInvoice>(invoices).subspan(it->second.first,
-                                                          it->second.second - it->second.first);
+    return std::span<const DebtAmount>(amounts).subspan(it->second.first,
+                                                        it->second.second - it->second.first);
 }
 
-std::span<const DebtInvoice> DebtData::invoicesOf(std::int64_t idom, QDate d) const
+std::span<const DebtAmount> DebtData::invoicesOf(std::int64_t idom, QDate d) const
 {
-    const std::span<const DebtInvoice> all = invoicesOf(idom);
-    const auto end = std::upper_bound(all.begin(), all.end(), d,
-                                      [](QDate v, const DebtInvoice &i) { return v < i.DATAF; });
+    const std::span<const DebtAmount> all = invoicesOf(idom);
+    const auto end =
+        std::upper_bound(all.begin(), all.end(), d, [](QDate v, const DebtAmount &i) { return v < i.DATAF; });
     return all.first(static_cast<std::size_t>(end - all.begin()));
 }
 
@@ -50,7 +61,8 @@ DebtPayments DebtData::paymentsOf(std::int64_t idom) const
     return it == payments.end() ? DebtPayments{} : it->second;
 }
 
-DebtData LoadDebtData(platform::Database &db, const std::optional<QString> &locality, QDate paymentsDate)
+DebtData LoadDebtData(platform::Database &db, const std::optional<QString> &locality, QDate paymentsDate,
+                      unsigned invoiceColumns)
 {
     DebtData data;
     platform::Transaction tx = db.transaction();
@@ -85,33 +97,52 @@ DebtData LoadDebtData(platform::Database &db, const std::optional<QString> &loca
         }
     }
     {
+        // Columns a report does not print are not read: the series above all costs its decoding.
+        const bool numbers = invoiceColumns & InvoiceNumbers, indexes = invoiceColumns & InvoiceIndexes;
         platform::Statement st =
-            db.prepare("SELECT IDOM, SERIEF, NRF, DATAF, TOTAL, IDX0, IDX1 FROM Facturi");
+            db.prepare(std::string("SELECT IDOM, DATAF, TOTAL") + (numbers ? ", SERIEF, NRF" : "") +
+                       (indexes ? ", IDX0, IDX1" : "") + " FROM Facturi");
+        const int more = numbers ? 5 : 3;
         while (st.step())
-            data.invoices.push_back({st.toInt(0), text(st, 1), st.toInt(2), date(st, 3),
-                                     billing::storedAmount(st.toDouble(4)), st.toInt(5), st.toInt(6)});
-        // Sorting here costs less than the engine's sort over the virtual table, and keeps
-        // invoices of one day in table order.
-        std::stable_sort(data.invoices.begin(), data.invoices.end(),
-                         [](const DebtInvoice &a, const DebtInvoice &b) {
-                             return a.IDOM != b.IDOM ? a.IDOM < b.IDOM : a.DATAF < b.DATAF;
-                         });
-        for (std::size_t i = 0; i < data.invoices.size();) {
-            std::size_t j = i;
-            while (j < data.invoices.size() && data.invoices[j].IDOM == data.invoices[i].IDOM)
-                ++j;
-            data.invoiceRange.emplace(data.invoices[i].IDOM, std::make_pair(i, j));
-            i = j;
+            data.invoices.push_back({st.toInt(0), numbers ? trimmed(st.toText(3)) : std::string(),
+                                     numbers ? st.toInt(4) : 0, date(st, 1),
+                                     billing::storedAmount(st.toDouble(2)), indexes ? st.toInt(more) : 0,
+                                     indexes ? st.toInt(more + 1) : 0});
+        // Grouped by consumer (a counting sort), then each consumer's few invoices by date;
+        // invoices of one day keep their table order. Cheaper than the engine's sort over the
+        // virtual table or a sort of the whole list.
+        std::map<std::int64_t, std::size_t> next;
+        for (const DebtInvoice &i : data.invoices)
+            ++next[i.IDOM];
+        std::size_t at = 0;
+        for (auto &[idom, count] : next) {
+            data.invoiceRange.emplace(idom, std::make_pair(at, at + count));
+            const std::size_t start = at;
+            at += count;
+            count = start;
         }
+        data.amounts.resize(data.invoices.size());
+        for (std::size_t i = 0; i < data.invoices.size(); ++i) {
+            const DebtInvoice &invoice = data.invoices[i];
+            data.amounts[next[invoice.IDOM]++] = {invoice.DATAF, invoice.TOTAL,
+                                                  static_cast<std::uint32_t>(i)};
+        }
+        for (const auto &[idom, range] : data.invoiceRange)
+            std::stable_sort(data.amounts.begin() + static_cast<std::ptrdiff_t>(range.first),
+                             data.amounts.begin() + static_cast<std::ptrdiff_t>(range.second),
+                             [](const DebtAmount &a, const DebtAmount &b) { return a.DATAF < b.DATAF; });
     }
     {
-        platform::Statement st = db.prepare(
-            "SELECT IDOM, SUM(CASE WHEN DATAC<=? THEN SUMA+RESTANTA ELSE 0 END), SUM(SUMA+RESTANTA) "
-            "FROM Chitante GROUP BY IDOM");
-        st.bind(1, iso(paymentsDate));
-        while (st.step())
-            data.payments.emplace(
-                st.toInt(0), DebtPayments{billing::round4(st.toDouble(1)), billing::round4(st.toDouble(2))});
+        // Summed here rather than grouped by the engine, which would sort every receipt.
+        const std::string limit = iso(paymentsDate);
+        platform::Statement st = db.prepare("SELECT IDOM, DATAC, SUMA, RESTANTA FROM Chitante");
+        while (st.step()) {
+            const Money paid = billing::storedAmount(st.toDouble(2)) + billing::storedAmount(st.toDouble(3));
+            DebtPayments &p = data.payments[st.toInt(0)];
+            p.all = p.all + paid;
+            if (st.toText(1) <= limit)
+                p.upToDate = p.upToDate + paid;
+        }
     }
     tx.commit();
     return data;

@@ -46,19 +46,31 @@ struct DebtPayments
 struct DebtData
 {
     std::vector<DebtConsumer> consumers;
-    std::vector<DebtInvoice> invoices; // by IDOM, then DATAF; same dates in table order
-    std::unordered_map<std::int64_t, std::pair<std::size_t, std::size_t>> invoiceRange;
+    std::vector<DebtInvoice> invoices; // in table order
+    // Every invoice's date and total, by IDOM then DATAF (same dates in table order): the
+    // walk moves these small entries, not the invoices.
+    std::vector<DebtAmount> amounts;
+    std::unordered_map<std::int64_t, std::pair<std::size_t, std::size_t>> invoiceRange; // into amounts
     std::unordered_map<std::int64_t, DebtPayments> payments;
 
-    std::span<const DebtInvoice> invoicesOf(std::int64_t idom) const;
+    std::span<const DebtAmount> invoicesOf(std::int64_t idom) const;
     // Of those, the ones dated up to date.
-    std::span<const DebtInvoice> invoicesOf(std::int64_t idom, QDate date) const;
+    std::span<const DebtAmount> invoicesOf(std::int64_t idom, QDate date) const;
+    const DebtInvoice &invoice(const DebtAmount &amount) const { return invoices[amount.row]; }
     DebtPayments paymentsOf(std::int64_t idom) const;
+};
+
+// The invoice columns read besides IDOM, DATAF and TOTAL.
+enum InvoiceColumns : unsigned {
+    InvoiceAmounts = 0,
+    InvoiceNumbers = 1, // SERIEF, NRF
+    InvoiceIndexes = 2, // IDX0, IDX1
 };
 
 // Reads the tables in one transaction. locality: only its consumers (invoices and payments
 // are read for every consumer). Consumers come ordered by LOC, NUMEP in the Romanian
 // collation; paymentsDate dates DebtPayments::upToDate.
-DebtData LoadDebtData(platform::Database &db, const std::optional<QString> &locality, QDate paymentsDate);
+DebtData LoadDebtData(platform::Database &db, const std::optional<QString> &locality, QDate paymentsDate,
+                      unsigned invoiceColumns);
 
 } // namespace documents

@@ -29,7 +29,7 @@ DebtWalkResult WalkDebts(const frame::AdminSettings &settings, const DebtWalkInp
         paid = paid - rest;
 
     for (std::size_t i = 0; i < in.invoices.size(); ++i) {
-        const DebtInvoice &invoice = in.invoices[i];
+        const DebtAmount &invoice = in.invoices[i];
         if (paid >= invoice.TOTAL) {
             paid = paid - invoice.TOTAL;
             continue;

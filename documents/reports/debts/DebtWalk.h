@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace documents {
@@ -22,7 +23,7 @@ using frame::Money;
 struct DebtInvoice
 {
     std::int64_t IDOM = 0;
-    QString SERIEF;
+    std::string SERIEF; // UTF-8: most series fit in the string itself
     std::int64_t NRF = 0;
     QDate DATAF;
     Money TOTAL;
@@ -30,14 +31,22 @@ struct DebtInvoice
     std::int64_t IDX1 = 0;
 };
 
+// What the walk reads of an invoice: its date and total, and where the whole invoice is.
+struct DebtAmount
+{
+    QDate DATAF;
+    Money TOTAL;
+    std::uint32_t row = 0; // into the invoices as read
+};
+
 struct DebtWalkInput
 {
-    Money REST;                            // the opening balance; negative when the consumer paid ahead
-    Money paid;                            // SUMA + RESTANTA of his receipts, penalty parts left out
-    std::span<const DebtInvoice> invoices; // oldest first
-    QDate reference;                       // the date the penalties are counted at
-    billing::PenaltyStop stop;             // CSTOP, CDATASTOP
-    QDate openingDate;                     // the date the opening balance is penalised as
+    Money REST;                           // the opening balance; negative when the consumer paid ahead
+    Money paid;                           // SUMA + RESTANTA of his receipts, penalty parts left out
+    std::span<const DebtAmount> invoices; // oldest first
+    QDate reference;                      // the date the penalties are counted at
+    billing::PenaltyStop stop;            // CSTOP, CDATASTOP
+    QDate openingDate;                    // the date the opening balance is penalised as
 };
 
 // An invoice the payments did not cover in full.

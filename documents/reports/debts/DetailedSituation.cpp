@@ -63,7 +63,7 @@ DetailedSituationSheet PlanDetailedSituation(const frame::AdminSettings &setting
     sheet.walks.reserve(data.consumers.size());
     int row = 2;
     for (const DebtConsumer &c : data.consumers) {
-        const std::span<const DebtInvoice> invoices = data.invoicesOf(c.IDOM);
+        const std::span<const DebtAmount> invoices = data.invoicesOf(c.IDOM);
         const QDate first = invoices.empty() ? QDate() : invoices.front().DATAF;
         sheet.walks.push_back(WalkDebts(settings, {c.REST, data.paymentsOf(c.IDOM).all, invoices, today,
                                                    c.stop, ConsumerOpeningDate(settings, first, today)}));
@@ -100,7 +100,7 @@ void WriteDetailedSituation(TBiffListWriter &w, const frame::AdminSettings &sett
     for (std::size_t n = 0; n < data.consumers.size(); ++n) {
         const DebtConsumer &c = data.consumers[n];
         const DebtWalkResult &walk = sheet.walks[n];
-        const std::span<const DebtInvoice> invoices = data.invoicesOf(c.IDOM);
+        const std::span<const DebtAmount> invoices = data.invoicesOf(c.IDOM);
         w.setActiveFont(0);
         label(w, r + 1, 1, kRule);
         w.setActiveFont(1);
@@ -130,11 +130,11 @@ void WriteDetailedSituation(TBiffListWriter &w, const frame::AdminSettings &sett
         amount(w, o, 5, billing::toDouble(walk.openingOpen));
         int last = o;
         for (const OpenInvoice &open : walk.open) {
-            const DebtInvoice &i = invoices[open.index];
+            const DebtInvoice &i = data.invoice(invoices[open.index]);
             ++last;
             label(w, last, 3,
-                  i.SERIEF + QStringLiteral(" nr.") + QString::number(i.NRF) + QStringLiteral(" / ") +
-                      dmy(i.DATAF));
+                  QString::fromStdString(i.SERIEF) + QStringLiteral(" nr.") + QString::number(i.NRF) +
+                      QStringLiteral(" / ") + dmy(i.DATAF));
             amount(w, last, 4, billing::toDouble(i.TOTAL));
             amount(w, last, 5, billing::toDouble(open.open));
             amount(w, last, 6, open.penalty);
@@ -179,7 +179,8 @@ DetailedResult DetailedSituation(platform::Database &db, const frame::AdminSetti
                                  const frame::Folders &folders, const std::optional<QString> &locality,
                                  QDate today)
 {
-    return WriteDetailedSituationFile(settings, LoadDebtData(db, locality, today), folders, today);
+    return WriteDetailedSituationFile(settings, LoadDebtData(db, locality, today, InvoiceNumbers), folders,
+                                      today);
 }
 
 } // namespace documents

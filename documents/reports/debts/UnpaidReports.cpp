@@ -38,15 +38,16 @@ std::vector<UnpaidInvoiceRow> BuildUnpaidInvoices(const frame::AdminSettings &se
 
     std::vector<UnpaidInvoiceRow> rows;
     for (const DebtConsumer *c : consumers) {
-        const std::span<const DebtInvoice> invoices = data.invoicesOf(c->IDOM, date);
+        const std::span<const DebtAmount> invoices = data.invoicesOf(c->IDOM, date);
         const DebtWalkResult walk = WalkDebts(
             settings, {c->REST, data.paymentsOf(c->IDOM).upToDate, invoices, date, c->stop, openingDate});
         if (walk.openingOpen > Money())
             rows.push_back({c->IDOM, QStringLiteral("L.R."), 0, openingDate, walk.openingOpen,
                             walk.openingPenalty, c->ADRESA, c->NUMEP});
         for (const OpenInvoice &o : walk.open) {
-            const DebtInvoice &i = invoices[o.index];
-            rows.push_back({c->IDOM, i.SERIEF, i.NRF, i.DATAF, o.open, o.penalty, c->ADRESA, c->NUMEP});
+            const DebtInvoice &i = data.invoice(invoices[o.index]);
+            rows.push_back({c->IDOM, QString::fromStdString(i.SERIEF), i.NRF, i.DATAF, o.open, o.penalty,
+                            c->ADRESA, c->NUMEP});
         }
     }
     return rows;
@@ -55,7 +56,7 @@ std::vector<UnpaidInvoiceRow> BuildUnpaidInvoices(const frame::AdminSettings &se
 std::vector<UnpaidInvoiceRow>
 ListUnpaidPenaltiesRows(platform::Database &db, const frame::AdminSettings &settings, QDate date, QDate today)
 {
-    const DebtData data = LoadDebtData(db, std::nullopt, date);
+    const DebtData data = LoadDebtData(db, std::nullopt, date, InvoiceNumbers);
     std::vector<UnpaidInvoiceRow> rows = BuildUnpaidInvoices(settings, data, date, today);
     struct Key
     {
@@ -105,7 +106,7 @@ std::vector<SummaryRow> SummarySituationRows(platform::Database &db, const frame
                                              QDate today)
 {
     // The penalties are those of every consumer at today; the filter applies to the rows.
-    const DebtData data = LoadDebtData(db, std::nullopt, today);
+    const DebtData data = LoadDebtData(db, std::nullopt, today, InvoiceAmounts);
     std::unordered_map<std::int64_t, double> penalties;
     for (const UnpaidInvoiceRow &r : BuildUnpaidInvoices(settings, data, today, today))
         penalties[r.IDOM] += r.PENAL;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-using documents::DebtInvoice;
+using documents::DebtAmount;
 using documents::DebtWalkResult;
 using documents::WalkDebts;
 using frame::Money;
@@ -38,9 +38,8 @@ TEST(DebtWalk, PaymentsSettleTheOldestDebtsFirst)
 {
     // At 15.06.2026, 1% a month from 30 days after the invoice: the January invoice pays 5
     // months, the February one 4, an opening balance due the day before January's 6.
-    const std::vector<DebtInvoice> two{{1, "F", 1, day("2026-01-05"), lei("50"), 0, 0},
-                                       {1, "F", 2, day("2026-02-05"), lei("40"), 0, 0}};
-    const std::vector<DebtInvoice> notDue{{1, "F", 3, day("2026-06-01"), lei("30"), 0, 0}};
+    const std::vector<DebtAmount> two{{day("2026-01-05"), lei("50")}, {day("2026-02-05"), lei("40")}};
+    const std::vector<DebtAmount> notDue{{day("2026-06-01"), lei("30")}};
     const QDate reference = day("2026-06-15");
     frame::AdminSettings off = debtstest::PenaltySettings();
     off.Penal = false;
@@ -49,7 +48,7 @@ TEST(DebtWalk, PaymentsSettleTheOldestDebtsFirst)
     {
         const char *name;
         const char *rest, *paid;
-        const std::vector<DebtInvoice> *invoices;
+        const std::vector<DebtAmount> *invoices;
         bool penalties;
         billing::PenaltyStop stop;
         const char *open;
