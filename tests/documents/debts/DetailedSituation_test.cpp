@@ -41,6 +41,26 @@ std::map<int, std::string> sheetRows(const QString &path)
     return rows;
 }
 
+// The fonts, header, footer, margins and widths before the first cell, as "id:data" in hex.
+std::string setupRecords(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    std::string out;
+    for (qsizetype at = 0; at + 4 <= bytes.size();) {
+        const auto u = [&](qsizetype i) { return static_cast<unsigned char>(bytes[at + i]); };
+        const int id = u(0) | u(1) << 8, length = u(2) | u(3) << 8;
+        if (id == 0x0003 || id == 0x0004)
+            break;
+        if (id != 0x0809 && id != 0x0042 && id != 0x0200)
+            out += (out.empty() ? "" : " ") + QByteArray::number(id, 16).toStdString() + ":" +
+                   bytes.mid(at + 4, length).toHex().toStdString();
+        at += 4 + length;
+    }
+    return out;
+}
+
 void consumers(ProgramFolder &f)
 {
     // Half of Ana's January invoice is covered.
@@ -102,6 +122,10 @@ TEST(DetailedSituation, LayoutRowByRow)
         {26, "1=___"},
     };
     EXPECT_EQ(rows, expected);
+    EXPECT_EQ(setupRecords(r.path), "31:c800000005417269616c 31:c800010005417269616c 14:00 15:00 "
+                                    "26:666666666666e63f 28:9a9999999999c93f 29:9a9999999999c93f "
+                                    "27:333333333333d33f 24:00000004 24:01010002 24:0202001a 24:0303000b "
+                                    "24:04040011 24:05050009 24:0606000e 24:0707000a");
 }
 
 TEST(DetailedSituation, EveryLocalityWithoutSewerage)

@@ -28,8 +28,9 @@ TEST(Statement, RowsInDateOrderWithTheRunningBalance)
     f.consumer({.IDOM = 1, .NUMEP = "Ana [Nume]", .REST = 25, .ADRESA = "Str. 1"});
     f.invoice(1, "2026-02-05", 40, 2, 0, 0, "F");
     f.invoice(1, "2026-01-05", 50, 1, 0, 0, "F");
-    // Same date as the February invoice: it follows it, as gathered.
-    f.receipt(1, "2026-02-05", 80, 20, 10, "C", 7, "CH");
+    // 100 paid of which 10 penalty, the same day as the February invoice: it follows it, as
+    // gathered, and counts 90.
+    f.receipt(1, "2026-02-05", 70, 20, 10, "C", 7, "CH");
     f.receipt(1, "2026-01-20", 30, 0, 0, "B", 8, "CARD BANCAR");
     f.receipt(1, "2026-01-25", 10, 0, 0, "O", 9, "OP");
     const documents::StatementData s = documents::LoadStatement(f.db(), 1);
@@ -37,7 +38,7 @@ TEST(Statement, RowsInDateOrderWithTheRunningBalance)
     EXPECT_EQ(describe(s.rows),
               " L.R. 0 25 25 | 05.01 Fact.F nr.1 0 50 75 | 20.01 Plata cu CARD BANCAR nr.8 30 0 45 | "
               "25.01 ORDIN DE PLATA OP nr.9 10 0 35 | 05.02 Fact.F nr.2 0 40 75 | "
-              "05.02 CHITANTA CH nr.7 100 0 -25");
+              "05.02 CHITANTA CH nr.7 90 0 -15");
 }
 
 TEST(Statement, EmptyAndZeroOpeningBalance)
