@@ -5,6 +5,7 @@
 #include "backup/forms/TNetF.h"
 #include "backup/remote/RemoteSettings.h"
 #include "backup/service/CloseBackup.h"
+#include "DocumentHooks.h"
 #include "billing/forms/TEvidente.h"
 #include "documents/reports/debts/ui/DebtDocuments.h"
 #include "frame/forms/Frame.h"
@@ -60,9 +61,13 @@ int main(int argc, char *argv[])
         return backup::closeTimeBackup(host()) == backup::CloseAnswer::StayOpen ? frame::CloseAnswer::StayOpen
                                                                                 : frame::CloseAnswer::Quit;
     };
-    mainMenu->openRecords = [&frame, mainMenu] {
-        billing::RecordsDocuments hooks;
-        documents::InstallDebtDocuments(hooks, frame, frame::Clock::System());
+    // Today as the documents see it: the system's date, read when asked for.
+    const frame::Clock clock = frame::Clock::System();
+    app::DocumentHooks documentHooks(frame, clock);
+    documentHooks.connectMenu(*mainMenu);
+    mainMenu->openRecords = [&frame, &documentHooks, clock, mainMenu] {
+        billing::RecordsDocuments hooks = documentHooks.recordsDocuments();
+        documents::InstallDebtDocuments(hooks, frame, clock);
         billing::TEvidente screen(*frame.services(), billing::FormUi{}, hooks, mainMenu);
         screen.OpenRecords();
     };

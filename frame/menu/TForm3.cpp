@@ -325,6 +325,7 @@ void TForm3::MB1Click()
         return;
     }
     billing::TAddConsum form(services, billing::FormUi{}, this);
+    form.listInvoices = listInvoices;
     form.Execute();
 }
 
@@ -348,8 +349,8 @@ void TForm3::Listaconsumatorilorcucanalizare1Click()
     Services &services = *m_frame.services();
     const QString name = services.folders().FreeTempName(QStringLiteral("ConCan"), QStringLiteral(".xls"));
     // The template travels with the list's filler; a build without it hands the filler a fresh name.
-    if (HasTemplateResource(QStringLiteral("MODEL"), QStringLiteral("ConCan")))
-        ExtractResource(QStringLiteral("MODEL"), QStringLiteral("ConCan"), name);
+    if (HasTemplateResource(QStringLiteral("ConCan"), QStringLiteral("MODEL")))
+        ExtractResource(QStringLiteral("ConCan"), QStringLiteral("MODEL"), name);
     platform::Statement rows =
         services.db().prepare("SELECT * FROM Oameni WHERE CANAL = ? ORDER BY LOC, NUMEP");
     rows.bind(1, std::string("DA"));

@@ -57,6 +57,8 @@ public:
     // Fills a workbook template with the rows of a statement and opens it;
     // unset, "Lista consumatorilor cu canalizare" stays disabled.
     std::function<void(const QString &workbook, platform::Statement &rows)> fillTemplate;
+    // "Listeaza facturi" of the distribution form; unset, its button stays disabled.
+    std::function<void(QWidget *parent)> listInvoices;
     // The screens of the other buttons; an unset one leaves its button disabled.
     std::function<void()> openRecords, openSupplierInvoices, openCashRegister, openBackup, openDeclaration394;
     // The password prompt; empty when cancelled. Tests put their own here.
