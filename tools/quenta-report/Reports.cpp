@@ -1,6 +1,7 @@
 #include "Reports.h"
 
 #include "documents/printing/Listings.h"
+#include "documents/reports/debts/xls/DebtWorkbooks.h"
 
 namespace quentareport {
 
@@ -19,6 +20,22 @@ std::int64_t IdArgument(const QString &text)
     if (!ok || id <= 0)
         throw UsageError("not an id: " + text.toStdString());
     return id;
+}
+
+std::optional<QString> LocalityArgument(const QString &text)
+{
+    if (text == QStringLiteral("*") || text == QStringLiteral("* indiferent *"))
+        return std::nullopt;
+    return text;
+}
+
+documents::SummaryOrder OrderArgument(const QString &text)
+{
+    if (text == QStringLiteral("NUME"))
+        return documents::SummaryOrder::Name;
+    if (text == QStringLiteral("ROL"))
+        return documents::SummaryOrder::Roll;
+    throw UsageError("not NUME or ROL: " + text.toStdString());
 }
 
 const std::vector<Report> &Reports()
@@ -46,6 +63,33 @@ const std::vector<Report> &Reports()
         {"canal", "", 0, 0,
          [](const DocumentContext &context, const QStringList &) {
              return documents::ListSewerConsumers(context);
+         }},
+        {"neincasate", "DATE", 1, 1,
+         [](const DocumentContext &context, const QStringList &args) {
+             return documents::ListUnpaidPenalties(context, DateArgument(args[0]));
+         }},
+        {"sumara", "LOC NUME|ROL", 2, 2,
+         [](const DocumentContext &context, const QStringList &args) {
+             return documents::SummarySituation(context, LocalityArgument(args[0]), OrderArgument(args[1]));
+         }},
+        {"detaliata", "LOC", 1, 1,
+         [](const DocumentContext &context, const QStringList &args) {
+             return documents::DetailedSituationDocument(context, LocalityArgument(args[0]));
+         }},
+        {"instiintare", "IDOM", 1, 1,
+         [](const DocumentContext &context, const QStringList &args) {
+             return documents::PaymentLetterDocument(context, documents::LetterKind::Instiintare,
+                                                     IdArgument(args[0]), std::nullopt);
+         }},
+        {"somatie", "IDOM", 1, 1,
+         [](const DocumentContext &context, const QStringList &args) {
+             return documents::PaymentLetterDocument(context, documents::LetterKind::Somatie,
+                                                     IdArgument(args[0]), std::nullopt);
+         }},
+        {"titlu", "IDOM", 1, 1,
+         [](const DocumentContext &context, const QStringList &args) {
+             return documents::PaymentLetterDocument(context, documents::LetterKind::Titlu,
+                                                     IdArgument(args[0]), std::nullopt);
          }},
     };
     return reports;

@@ -1,0 +1,90 @@
+// The debt workbooks filled from the program's own templates, read back by xlrd.
+#include "documents/reports/debts/xls/DebtWorkbooks.h"
+
+#include "../debts/debts_fixture.h"
+#include "DocumentsTest.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using debtstest::ProgramFolder;
+
+namespace {
+
+const QDate kToday(2026, 6, 15);
+
+QString joined(const QString &path)
+{
+    return documents_test::cellValues(path).join(u' ');
+}
+
+QString formulas(const QString &path)
+{
+    QProcess dump;
+    dump.start(QStringLiteral(QUENTA_BINARY_DIR "/bin/xlsdump"), {QStringLiteral("--formulas"), path});
+    EXPECT_TRUE(dump.waitForFinished(60000));
+    return QString::fromUtf8(dump.readAllStandardOutput());
+}
+
+class DebtWorkbooks : public ::testing::Test
+{
+protected:
+    DebtWorkbooks() : f("debt-workbooks")
+    {
+        f.consumer({.IDOM = 1, .NUMEP = "Ana \"Ţepeş\"", .REST = 10, .ROL = "10", .ADRESA = "Str. 1"});
+        f.invoice(1, "2026-01-05", 50, 1);
+        f.receipt(1, "2026-03-01", 35);
+        f.consumer({.IDOM = 2, .NUMEP = "Bogdan", .LOC = "Oras", .TIP = 0, .ROL = "9"});
+    }
+    documents::DocumentContext context()
+    {
+        return {f.db(), settings, f.store(), f.folders(), frame::Clock::Fixed(kToday), {}, false};
+    }
+    ProgramFolder f;
+    frame::AdminSettings settings = debtstest::PenaltySettings();
+};
+
+TEST_F(DebtWorkbooks, UnpaidList)
+{
+    const documents::DocumentResult r = documents::ListUnpaidPenalties(context(), kToday);
+    ASSERT_TRUE(r.ok()) << r.message.toStdString();
+    EXPECT_EQ(QFileInfo(r.path).fileName().toStdString(), "Rap0.xls");
+    const QString cells = joined(r.path);
+    EXPECT_TRUE(cells.contains(QStringLiteral("E3=la data de 15.06.2026"))) << cells.toStdString();
+    // 25 left of the January invoice, 5 months at 1%.
+    EXPECT_TRUE(
+        cells.contains(QStringLiteral("A7=1 B7=46027 C7=F D7=1 E7=Ana \"Ţepeş\" F7=Str. 1 G7=25 H7=1.25")))
+        << cells.toStdString();
+    // The band's sums start on the row above it.
+    const QString sums = formulas(r.path);
+    for (const char *formula : {"!G8\t=SUM(G6:G7)", "!H8\t=SUM(H6:H7)", "!H9\t=G8+H8"})
+        EXPECT_TRUE(sums.contains(QLatin1String(formula))) << formula << sums.toStdString();
+    EXPECT_TRUE(QDir(f.folders().TempFolder).entryList({QStringLiteral("ListaFactP*")}).isEmpty());
+}
+
+TEST_F(DebtWorkbooks, SummaryOfEveryLocalityAndOfOne)
+{
+    const documents::DocumentResult all =
+        documents::SummarySituation(context(), std::nullopt, documents::SummaryOrder::Roll);
+    ASSERT_TRUE(all.ok()) << all.message.toStdString();
+    const QString cells = joined(all.path);
+    EXPECT_TRUE(cells.startsWith(QStringLiteral("A1=* A2=SITUATIA CONSUMATORILOR LA DATA DE 15.06.2026")))
+        << cells.toStdString();
+    // Zero amounts are empty cells; Bogdan has no unpaid debt, so no penalty either.
+    EXPECT_TRUE(cells.contains(QStringLiteral("A6=1 B6=Bogdan D6=9 E6=Oras G6=PAUSAL M6=#NULL! A7=2")))
+        << cells.toStdString();
+    EXPECT_TRUE(cells.contains(
+        QStringLiteral("A7=2 B7=Ana \"Ţepeş\" D7=10 E7=Sat F7=Str. 1 G7=INDIVIDUAL K7=25 L7=1.25 M7=")))
+        << cells.toStdString();
+    EXPECT_TRUE(formulas(all.path).contains(QStringLiteral("!M7\t=K7+L7")));
+
+    const documents::DocumentResult one =
+        documents::SummarySituation(context(), QStringLiteral("Oras"), documents::SummaryOrder::Name);
+    ASSERT_TRUE(one.ok());
+    EXPECT_TRUE(joined(one.path).startsWith(QStringLiteral("A1=Localitatea: Oras")));
+}
+
+} // namespace
