@@ -7,6 +7,7 @@
 #include "documents/reports/debts/DetailedSituation.h"
 #include "documents/reports/debts/Statement.h"
 #include "documents/reports/debts/UnpaidReports.h"
+#include "documents/reports/debts/xls/DebtWorkbooks.h"
 #include "frame/core/Services.h"
 #include "platform/sql/Database.h"
 
@@ -98,6 +99,21 @@ int main(int argc, char **argv)
             if (!r.error.isEmpty())
                 std::printf("  %s\n", qPrintable(r.error.simplified()));
             return std::size_t(r.path.isEmpty() ? 0 : 1);
+        });
+        // The whole documents, workbooks written (not shown).
+        const frame::Clock clock = frame::Clock::Fixed(today);
+        const documents::DocumentContext context{db, settings, services.settings(), folders, clock,
+                                                 {}, false};
+        const auto document = [](const documents::DocumentResult &r) {
+            if (!r.ok())
+                std::printf("  %s\n", qPrintable(r.message.simplified()));
+            return std::size_t(r.ok());
+        };
+        report("unpaid list workbook",
+               [&] { return document(documents::ListUnpaidPenalties(context, last)); });
+        report("summary workbook", [&] {
+            return document(
+                documents::SummarySituation(context, std::nullopt, documents::SummaryOrder::Roll));
         });
         report("statement of the busiest consumer",
                [&] { return documents::LoadStatement(db, busiest).rows.size(); });
