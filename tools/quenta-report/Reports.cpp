@@ -72,9 +72,17 @@ const std::vector<Report> &Reports()
          [](const DocumentContext &context, const QStringList &args) {
              return documents::SummarySituation(context, LocalityArgument(args[0]), OrderArgument(args[1]));
          }},
+        {"deincasat", "LOC", 1, 1,
+         [](const DocumentContext &context, const QStringList &args) {
+             return documents::ListToCollect(context, LocalityArgument(args[0]));
+         }},
         {"detaliata", "LOC", 1, 1,
          [](const DocumentContext &context, const QStringList &args) {
              return documents::DetailedSituationDocument(context, LocalityArgument(args[0]));
+         }},
+        {"fisa", "IDOM", 1, 1,
+         [](const DocumentContext &context, const QStringList &args) {
+             return documents::FinancialStatement(context, IdArgument(args[0]));
          }},
         {"instiintare", "IDOM", 1, 1,
          [](const DocumentContext &context, const QStringList &args) {

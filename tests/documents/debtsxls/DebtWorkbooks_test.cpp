@@ -87,4 +87,45 @@ TEST_F(DebtWorkbooks, SummaryOfEveryLocalityAndOfOne)
     EXPECT_TRUE(joined(one.path).startsWith(QStringLiteral("A1=Localitatea: Oras")));
 }
 
+TEST_F(DebtWorkbooks, CollectionList)
+{
+    const documents::DocumentResult r = documents::ListToCollect(context(), QStringLiteral("Sat"));
+    ASSERT_TRUE(r.ok()) << r.message.toStdString();
+    const QString cells = joined(r.path);
+    EXPECT_TRUE(cells.contains(QStringLiteral("G1=Sat A2=Data: B2=15.06.2026"))) << cells.toStdString();
+    // 25 owed today, 1.25 of penalties: whole lei.
+    EXPECT_TRUE(cells.contains(QStringLiteral("A5=1 B5=Ana \"Ţepeş\" C5=Str. 1 F5=25 G5=1")))
+        << cells.toStdString();
+    const QString sums = formulas(r.path);
+    for (const char *formula : {"!H5\t=F5+G5", "!F6\t=SUM(F4:F5)", "!H6\t=SUM(H4:H5)"})
+        EXPECT_TRUE(sums.contains(QLatin1String(formula))) << formula << sums.toStdString();
+    const documents::DocumentResult all = documents::ListToCollect(context(), std::nullopt);
+    EXPECT_TRUE(joined(all.path).contains(QStringLiteral("G1=* indiferent *")));
+}
+
+TEST_F(DebtWorkbooks, Statement)
+{
+    f.consumer({.IDOM = 3, .NUMEP = "Ion [Nume] [adresa]", .REST = 10, .ADRESA = "Str. 3"});
+    f.invoice(3, "2026-01-05", 50, 9);
+    f.receipt(3, "2026-01-05", 60, 0, 0, "B", 4, "CARD BANCAR");
+    const documents::DocumentResult r = documents::FinancialStatement(context(), 3);
+    ASSERT_TRUE(r.ok()) << r.message.toStdString();
+    const QString cells = joined(r.path);
+    // The name's own brackets are not filled again; zero amounts are empty cells.
+    EXPECT_TRUE(cells.contains(QStringLiteral("A2=Nume: Ion [Nume] [adresa] A3=Adresa: Str. 3 "
+                                              "A4=Situatie la data de 15.06.2026")))
+        << cells.toStdString();
+    EXPECT_TRUE(
+        cells.contains(QStringLiteral("A7=1 C7=L.R. E7=10 F7=10 A8=2 B8=46027 C8=Fact.F nr.9 E8=50 F8=60 "
+                                      "A9=3 B9=46027 C9=Plata cu CARD BANCAR nr.4 D9=60")))
+        << cells.toStdString();
+    EXPECT_FALSE(cells.contains(QStringLiteral("F9=")));
+
+    // Nothing to list: the band row keeps its markers.
+    f.consumer({.IDOM = 4, .NUMEP = "Dan"});
+    const documents::DocumentResult empty = documents::FinancialStatement(context(), 4);
+    ASSERT_TRUE(empty.ok());
+    EXPECT_TRUE(joined(empty.path).contains(QStringLiteral("B7=#DATAX C7=#DOCJUS")));
+}
+
 } // namespace

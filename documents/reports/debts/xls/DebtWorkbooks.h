@@ -19,6 +19,10 @@ DocumentResult ListUnpaidPenalties(const DocumentContext &context, QDate date);
 // "Situatie Sumara"; locality empty for "* indiferent *".
 DocumentResult SummarySituation(const DocumentContext &context, const std::optional<QString> &locality,
                                 SummaryOrder order);
+// "Lista De incasat".
+DocumentResult ListToCollect(const DocumentContext &context, const std::optional<QString> &locality);
+// "Situatie financiara" of the consumer idom.
+DocumentResult FinancialStatement(const DocumentContext &context, std::int64_t idom);
 // "Situatie Detaliata".
 DocumentResult DetailedSituationDocument(const DocumentContext &context,
                                          const std::optional<QString> &locality);
