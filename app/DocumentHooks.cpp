@@ -1,5 +1,6 @@
 #include "DocumentHooks.h"
 
+#include "documents/dialogs/SelectionDialogs.h"
 #include "documents/dialogs/TSelectPer.h"
 #include "documents/printing/InvoicePrint.h"
 #include "documents/printing/Listings.h"
@@ -78,18 +79,16 @@ billing::RecordsDocuments DocumentHooks::recordsDocuments()
 void DocumentHooks::connectMenu(frame::TForm3 &menu)
 {
     frame::Frame &frame = m_frame;
-    menu.listInvoices = [this, &frame](QWidget *parent) {
-        if (!m_period)
-            m_period = std::make_unique<documents::TSelectPer>(frame.services()->db(), m_clock,
-                                                               documents::TSelectPer::Problem{}, parent);
-        if (!m_period->Execute(QStringLiteral("Listare Facturi"), true))
+    menu.listInvoices = [this, &frame](QWidget *) {
+        documents::TSelectPer &period = dialogs().Period();
+        if (!period.Execute(QStringLiteral("Listare Facturi"), true))
             return;
-        const QString locality = m_period->Loc->currentText() == documents::TSelectPer::AnyLocality()
+        const QString locality = period.Loc->currentText() == documents::TSelectPer::AnyLocality()
                                      ? QString()
-                                     : m_period->Loc->currentText();
+                                     : period.Loc->currentText();
         Report(frame, QStringLiteral("Listare facturi"),
-               documents::PrintPeriodInvoices(Context(frame, m_clock, true), m_period->Data0->date(),
-                                              m_period->Data1->date(), locality));
+               documents::PrintPeriodInvoices(Context(frame, m_clock, true), period.Data0->date(),
+                                              period.Data1->date(), locality));
     };
     menu.fillTemplate = [&frame](const QString &workbook, platform::Statement &rows) {
         const QString title = QStringLiteral("Lista consumatorilor cu canalizare");
@@ -115,6 +114,13 @@ void DocumentHooks::connectMenu(frame::TForm3 &menu)
         if (saved.path.isEmpty())
             frame.Erori().Mesaj(title, saved.message, frame::mkError, frame::mbOK);
     };
+}
+
+documents::SelectionDialogs &DocumentHooks::dialogs()
+{
+    if (!m_dialogs)
+        m_dialogs = std::make_unique<documents::SelectionDialogs>(m_frame.services()->db(), m_clock);
+    return *m_dialogs;
 }
 
 } // namespace app

@@ -13,7 +13,7 @@ class TForm3;
 } // namespace frame
 
 namespace documents {
-class TSelectPer;
+class SelectionDialogs;
 }
 
 namespace app {
@@ -29,12 +29,14 @@ public:
     // The main menu's entries: "Listeaza facturi" of the distribution form and the
     // list of consumers with sewerage.
     void connectMenu(frame::TForm3 &menu);
+    // The selection dialogs every report and listing shares, made at the first need.
+    documents::SelectionDialogs &dialogs();
 
 private:
     frame::Frame &m_frame;
     frame::Clock m_clock;
-    // The period dialog keeps the days chosen last for as long as the program runs.
-    std::unique_ptr<documents::TSelectPer> m_period;
+    // The dialogs keep the values chosen last for as long as the program runs.
+    std::unique_ptr<documents::SelectionDialogs> m_dialogs;
 };
 
 } // namespace app

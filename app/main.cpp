@@ -1,13 +1,14 @@
 // Quenta: water and sewerage billing. The executable only builds the
 // application object and hands over to the frame.
+#include "DocumentHooks.h"
 #include "backup/forms/FrameBackupHost.h"
 #include "backup/forms/TForm21.h"
 #include "backup/forms/TNetF.h"
 #include "backup/remote/RemoteSettings.h"
 #include "backup/service/CloseBackup.h"
-#include "DocumentHooks.h"
 #include "billing/forms/TEvidente.h"
 #include "documents/reports/debts/ui/DebtDocuments.h"
+#include "documents/reports/forms/Reports.h"
 #include "frame/forms/Frame.h"
 #include "frame/menu/TForm3.h"
 #include "platform/system/Machine.h"
@@ -71,6 +72,20 @@ int main(int argc, char *argv[])
         billing::TEvidente screen(*frame.services(), billing::FormUi{}, hooks, mainMenu);
         screen.OpenRecords();
     };
+    // The reports of "Rapoarte", made at the first report and kept to the end.
+    std::unique_ptr<documents::Reports> reports;
+    const auto report = [&]() -> documents::Reports & {
+        if (!reports)
+            reports = std::make_unique<documents::Reports>(*frame.services(), documentHooks.dialogs(),
+                                                           frame.Erori(), frame.Contor());
+        return *reports;
+    };
+    mainMenu->listBalances = [&report](int mode) { report().ListBalances(mode); };
+    mainMenu->listReceipts = [&report](int mode) { report().ListReceipts(mode); };
+    mainMenu->salesJournal = [&report] { report().SalesJournal(); };
+    mainMenu->analyticBalance = [&report] { report().AnalyticBalance(); };
+    mainMenu->syntheticBalance = [&report] { report().SyntheticBalance(); };
+    mainMenu->waterBordereau = [&report] { report().WaterBordereau(); };
     mainMenu->UpdateEntries();
     QObject::connect(&instance, &platform::SingleInstance::raiseRequested,
                      [&frame] { frame.RaiseMainWindow(); });

@@ -96,6 +96,87 @@ QString MarkerText(const Variant &value)
     return {};
 }
 
+BandValues ReadBandValues(spreadsheet::TZuzImport &cells, int bandRow, int lastCol, BandRows &rows,
+                          bool meterKindWords)
+{
+    enum class Kind { Number, Field };
+    struct Target
+    {
+        int col;
+        Kind kind;
+        int field;
+    };
+    std::vector<Target> targets;
+    const int columns = rows.columnCount();
+    std::vector<QString> names;
+    for (int field = 0; field < columns; ++field)
+        names.push_back(QStringLiteral("#") + rows.columnName(field).trimmed().toUpper());
+    for (int col = 1; col <= lastCol; ++col) {
+        const QString text = MarkerText(cells.GetCellValue(bandRow, col));
+        if (text.isEmpty())
+            continue;
+        if (text == QStringLiteral("%NRCRT")) {
+            targets.push_back({col, Kind::Number, -1});
+            continue;
+        }
+        for (int field = 0; field < columns; ++field)
+            if (names[std::size_t(field)] == text) {
+                targets.push_back({col, Kind::Field, field});
+                break;
+            }
+    }
+    std::vector<bool> isDate(std::size_t(columns), false);
+    std::vector<bool> isTip(std::size_t(columns), false);
+    for (int field = 0; field < columns; ++field) {
+        const QString name = rows.columnName(field).trimmed();
+        isDate[std::size_t(field)] = rows.dateColumns.contains(name, Qt::CaseInsensitive);
+        isTip[std::size_t(field)] =
+            meterKindWords && name.compare(QStringLiteral("TIP"), Qt::CaseInsensitive) == 0;
+    }
+
+    // The records are read first, so the band is copied once for all of them.
+    BandValues band;
+    for (const Target &target : targets)
+        band.columns.push_back(target.col);
+    auto &records = band.records;
+    while (rows.next()) {
+        std::vector<Variant> record;
+        record.reserve(targets.size());
+        for (const Target &target : targets) {
+            if (target.kind == Kind::Number) {
+                record.emplace_back(double(records.size() + 1));
+                continue;
+            }
+            const std::size_t field = std::size_t(target.field);
+            const platform::Value value = rows.value(target.field);
+            if (isTip[field]) {
+                std::int64_t tip = -1;
+                if (const auto *i = std::get_if<std::int64_t>(&value))
+                    tip = *i;
+                else if (const auto *d = std::get_if<double>(&value))
+                    tip = std::int64_t(*d);
+                record.emplace_back(Text(MeterKindText(tip)));
+            } else if (const auto *text = std::get_if<std::string>(&value)) {
+                if (isDate[field]) {
+                    const QDate date = QDate::fromString(QString::fromStdString(*text), Qt::ISODate);
+                    record.emplace_back(date.isValid() ? Variant(DateNumber(date)) : Text(QString()));
+                } else {
+                    record.emplace_back(Text(QString::fromStdString(*text)));
+                }
+            } else {
+                double number = 0;
+                if (const auto *i = std::get_if<std::int64_t>(&value))
+                    number = double(*i);
+                else if (const auto *d = std::get_if<double>(&value))
+                    number = *d;
+                record.emplace_back(number == 0 ? Text(QString()) : Variant(number));
+            }
+        }
+        records.push_back(std::move(record));
+    }
+    return band;
+}
+
 TExportXLSModel::TExportXLSModel()
     : m_adapter(std::make_unique<spreadsheet::TBiffAdapter>()),
       m_cells(std::make_unique<spreadsheet::TZuzImport>())
@@ -196,85 +277,14 @@ int TExportXLSModel::FillFromDataSet(BandRows &rows)
     if (band == 0)
         return 0;
 
-    // What each cell of the band takes, worked out once from the template row.
-    enum class Kind { Number, Field };
-    struct Target
-    {
-        int col;
-        Kind kind;
-        int field;
-    };
-    std::vector<Target> targets;
-    const int columns = rows.columnCount();
-    std::vector<QString> names;
-    for (int field = 0; field < columns; ++field)
-        names.push_back(QStringLiteral("#") + rows.columnName(field).trimmed().toUpper());
-    for (int col = 1; col <= maxCol(); ++col) {
-        const QString text = MarkerText(m_cells->GetCellValue(band, col));
-        if (text.isEmpty())
-            continue;
-        if (text == QStringLiteral("%NRCRT")) {
-            targets.push_back({col, Kind::Number, -1});
-            continue;
-        }
-        for (int field = 0; field < columns; ++field)
-            if (names[std::size_t(field)] == text) {
-                targets.push_back({col, Kind::Field, field});
-                break;
-            }
-    }
-    std::vector<bool> isDate(std::size_t(columns), false);
-    std::vector<bool> isTip(std::size_t(columns), false);
-    for (int field = 0; field < columns; ++field) {
-        const QString name = rows.columnName(field).trimmed();
-        isDate[std::size_t(field)] = rows.dateColumns.contains(name, Qt::CaseInsensitive);
-        isTip[std::size_t(field)] = name.compare(QStringLiteral("TIP"), Qt::CaseInsensitive) == 0;
-    }
-
-    // The records are read first, so the band is copied once for all of them.
-    std::vector<std::vector<Variant>> records;
-    while (rows.next()) {
-        std::vector<Variant> record;
-        record.reserve(targets.size());
-        for (const Target &target : targets) {
-            if (target.kind == Kind::Number) {
-                record.emplace_back(double(records.size() + 1));
-                continue;
-            }
-            const std::size_t field = std::size_t(target.field);
-            const platform::Value value = rows.value(target.field);
-            if (isTip[field]) {
-                std::int64_t tip = -1;
-                if (const auto *i = std::get_if<std::int64_t>(&value))
-                    tip = *i;
-                else if (const auto *d = std::get_if<double>(&value))
-                    tip = std::int64_t(*d);
-                record.emplace_back(Text(MeterKindText(tip)));
-            } else if (const auto *text = std::get_if<std::string>(&value)) {
-                if (isDate[field]) {
-                    const QDate date = QDate::fromString(QString::fromStdString(*text), Qt::ISODate);
-                    record.emplace_back(date.isValid() ? Variant(DateNumber(date)) : Text(QString()));
-                } else {
-                    record.emplace_back(Text(QString::fromStdString(*text)));
-                }
-            } else {
-                double number = 0;
-                if (const auto *i = std::get_if<std::int64_t>(&value))
-                    number = double(*i);
-                else if (const auto *d = std::get_if<double>(&value))
-                    number = *d;
-                record.emplace_back(number == 0 ? Text(QString()) : Variant(number));
-            }
-        }
-        records.push_back(std::move(record));
-    }
-
+    const BandValues values = ReadBandValues(*m_cells, band, maxCol(), rows, true);
+    const auto &records = values.records;
     const int count = int(records.size());
     if (count > 0)
         m_cells->InsertAndCopyRows(band, band, band, count);
     for (int i = 0; i < count; ++i)
-        for (std::size_t t = 0; t < targets.size(); ++t)
-            m_cells->SetCellValue(band + i, targets[t].col, records[std::size_t(i)][t]);
+        for (std::size_t t = 0; t < values.columns.size(); ++t)
+            m_cells->SetCellValue(band + i, values.columns[t], records[std::size_t(i)][t]);
     m_cells->DeleteRows(band + count, 1);
     return count;
 }
@@ -357,18 +367,30 @@ TExportXLSModel::Saved TExportXLSModel::SaveAndShow(const QString &outputFolder,
     return {m_lastOutput, {}};
 }
 
-QString OpenTemplateMessage(TExportXLSModel &model, const QString &templatePath)
+QString MissingTemplateText(const QString &file)
+{
+    return QStringLiteral("\rNu gasesc modelul ") + file + QStringLiteral("!");
+}
+
+QString TemplateOpenMessage(const QString &templatePath, const std::function<bool()> &open,
+                            const std::function<void()> &close)
 {
     const QString file = QFileInfo(templatePath).fileName();
     try {
-        if (!model.OpenTemplate(templatePath))
-            return QStringLiteral("\rNu gasesc modelul ") + file + QStringLiteral("!");
+        if (!open())
+            return MissingTemplateText(file);
     } catch (const spreadsheet::EExcelException &error) {
-        model.Close();
+        close();
         return QStringLiteral("\rModelul ") + file + QStringLiteral(" nu poate fi folosit:\r") +
                QString::fromStdString(error.what());
     }
     return {};
+}
+
+QString OpenTemplateMessage(TExportXLSModel &model, const QString &templatePath)
+{
+    return TemplateOpenMessage(
+        templatePath, [&] { return model.OpenTemplate(templatePath); }, [&] { model.Close(); });
 }
 
 } // namespace documents

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -77,6 +78,18 @@ QString MeterKindText(std::int64_t tip);
 
 // A date as a spreadsheet's day number (1899-12-30 is day 0).
 double DateNumber(QDate date);
+
+// What a band row takes from its records: the columns of its "%NRCRT" and "#NAME"
+// cells, and for each record the values of those cells in that order. A number 0 is
+// an empty cell and a date column a day number; with meterKindWords a field TIP
+// prints the meter kind's words.
+struct BandValues
+{
+    std::vector<int> columns;
+    std::vector<std::vector<spreadsheet::Variant>> records;
+};
+BandValues ReadBandValues(spreadsheet::TZuzImport &cells, int bandRow, int lastCol, BandRows &rows,
+                          bool meterKindWords);
 
 class TExportXLSModel
 {
@@ -149,6 +162,14 @@ private:
 
 // The text of a cell as the markers are matched: trimmed, upper case.
 QString MarkerText(const spreadsheet::Variant &value);
+
+// "\rNu gasesc modelul <file>!"
+QString MissingTemplateText(const QString &file);
+// Opens a template with `open`, which answers false for a file that is not there;
+// an empty result when it is open, else the message for the caller's title (an engine
+// refusal calls `close` first).
+QString TemplateOpenMessage(const QString &templatePath, const std::function<bool()> &open,
+                            const std::function<void()> &close);
 
 // Opens templatePath in model; an empty result when it is open, else the message
 // for the caller's title: "\rNu gasesc modelul <file>!" or "\rModelul <file> nu poate
