@@ -86,6 +86,7 @@ int main(int argc, char *argv[])
     mainMenu->analyticBalance = [&report] { report().AnalyticBalance(); };
     mainMenu->syntheticBalance = [&report] { report().SyntheticBalance(); };
     mainMenu->waterBordereau = [&report] { report().WaterBordereau(); };
+    documents::InstallDebtMenu(*mainMenu, frame, documentHooks.dialogs(), clock);
     mainMenu->UpdateEntries();
     QObject::connect(&instance, &platform::SingleInstance::raiseRequested,
                      [&frame] { frame.RaiseMainWindow(); });

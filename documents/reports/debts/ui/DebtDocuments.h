@@ -7,11 +7,18 @@
 
 namespace frame {
 class Frame;
-}
+class TForm3;
+} // namespace frame
 
 namespace documents {
 
-// Fills the records screen's "Executare silita" hook.
+class SelectionDialogs;
+
+// Fills the records screen's "Executare silita" and "Situatie financiara" hooks.
 void InstallDebtDocuments(billing::RecordsDocuments &hooks, frame::Frame &frame, frame::Clock clock);
+
+// Sets the main menu's "Lista Facturi neincasate - Penalitati" and the consumer situations;
+// dialogs and frame are kept by reference.
+void InstallDebtMenu(frame::TForm3 &menu, frame::Frame &frame, SelectionDialogs &dialogs, frame::Clock clock);
 
 } // namespace documents
