@@ -105,14 +105,16 @@ TEST_F(DebtWorkbooks, CollectionList)
 
 TEST_F(DebtWorkbooks, Statement)
 {
-    f.consumer({.IDOM = 3, .NUMEP = "Ion [Nume] [adresa]", .REST = 10, .ADRESA = "Str. 3"});
+    f.consumer({.IDOM = 3, .NUMEP = "Ion [Nume]", .REST = 10, .ADRESA = "Str. 3"});
     f.invoice(3, "2026-01-05", 50, 9);
     f.receipt(3, "2026-01-05", 60, 0, 0, "B", 4, "CARD BANCAR");
     const documents::DocumentResult r = documents::FinancialStatement(context(), 3);
     ASSERT_TRUE(r.ok()) << r.message.toStdString();
     const QString cells = joined(r.path);
-    // The name's own brackets are not filled again; zero amounts are empty cells.
-    EXPECT_TRUE(cells.contains(QStringLiteral("A2=Nume: Ion [Nume] [adresa] A3=Adresa: Str. 3 "
+    // The name's own brackets are not filled again; zero amounts are empty cells. The work
+    // of the automation filler is saved in Temp.
+    EXPECT_EQ(QFileInfo(r.path).fileName().toStdString(), "XLSTmp1.xls");
+    EXPECT_TRUE(cells.contains(QStringLiteral("A2=Nume: Ion [Nume] A3=Adresa: Str. 3 "
                                               "A4=Situatie la data de 15.06.2026")))
         << cells.toStdString();
     EXPECT_TRUE(

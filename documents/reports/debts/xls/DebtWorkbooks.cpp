@@ -2,6 +2,8 @@
 #include "documents/reports/debts/xls/DebtWorkbooks.h"
 
 #include "billing/Rounding.h"
+#include "documents/reports/ReportRoad.h"
+#include "documents/reports/TExpXLSOLE.h"
 #include "documents/reports/debts/CollectionList.h"
 #include "documents/reports/debts/DetailedSituation.h"
 #include "documents/reports/debts/Statement.h"
@@ -9,7 +11,6 @@
 #include "frame/core/Templates.h"
 #include "platform/system/Shell.h"
 #include "spreadsheet/core/EExcelException.h"
-#include "spreadsheet/file/TZuzImport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -38,76 +39,86 @@ platform::Value lei(frame::Money m)
 
 // A template resource copied to Temp/<prefix><n>.xls, opened, filled by fill, the band
 // written from rows, saved as Rap<n>.xls and shown; the Temp copy is deleted.
+// The resource as the report's template, after the sheet check: the copy in Temp, deleted
+// once the report is written or has failed.
+struct TemplateCopy
+{
+    TemplateCopy(const DocumentContext &context, const QString &type, const QString &name,
+                 const QString &prefix, int templateRows, std::size_t rowCount)
+        : reportContext(context.db, context.folders, context.settings), road(reportContext)
+    {
+        if (road.FitsOneSheet(templateRows, rowCount))
+            path = road.ResourceTemplate(type, name, prefix);
+    }
+    ~TemplateCopy()
+    {
+        if (!path.isEmpty())
+            QFile::remove(path);
+    }
+    QString refused(const spreadsheet::EExcelException &error) const
+    {
+        return QStringLiteral("\rModelul ") + QFileInfo(path).fileName() +
+               QStringLiteral(" nu poate fi folosit:\r") + QString::fromStdString(error.what());
+    }
+
+    ReportContext reportContext;
+    ReportRoad road;
+    QString path; // empty, with road.message(), when the report stops
+};
+
+// The spreadsheet filler's road: the band filled, saved as Rap<n>.xls and shown.
 template <typename Fill>
 DocumentResult FillTemplate(const DocumentContext &context, const QString &type, const QString &name,
                             const QString &prefix, int templateRows, MemoryRows &rows, std::size_t rowCount,
-                            Fill fill, bool keepEmptyBand = false)
+                            Fill fill)
 {
-    // An Excel 97 sheet holds 65,536 rows: the template's own, the band row among them, and the band.
-    if (static_cast<std::size_t>(templateRows) + rowCount - 1 > 65536)
-        return {{}, SheetLimitMessage(), {}};
-    const QString copy = context.folders.FreeTempName(prefix, QStringLiteral(".xls"));
-    if (copy.isEmpty())
-        return {{}, QStringLiteral("\rNu pot scrie in ") + context.folders.TempFolder + u'!', {}};
-    struct Remove
-    {
-        QString path;
-        ~Remove() { QFile::remove(path); }
-    } remove{copy};
-    try {
-        frame::ExtractResource(type, name, copy);
-    } catch (const std::exception &error) {
-        return {{}, QStringLiteral("\r") + QString::fromStdString(error.what()), {}};
-    }
+    const TemplateCopy copy(context, type, name, prefix, templateRows, rowCount);
+    if (copy.path.isEmpty())
+        return {{}, copy.road.message(), {}};
     TExportXLSModel model;
-    const QString opened = OpenTemplateMessage(model, copy);
+    const QString opened = OpenTemplateMessage(model, copy.path);
     if (!opened.isEmpty())
         return {{}, opened, {}};
     try {
         fill(model);
-        // An empty band keeps its row, markers and all, as the automation filler leaves it.
-        if (rowCount > 0 || !keepEmptyBand)
-            model.FillFromDataSet(rows);
+        model.FillFromDataSet(rows);
     } catch (const spreadsheet::EExcelException &error) {
         model.Close();
-        return {{},
-                QStringLiteral("\rModelul ") + QFileInfo(copy).fileName() +
-                    QStringLiteral(" nu poate fi folosit:\r") + QString::fromStdString(error.what()),
-                {}};
+        return {{}, copy.refused(error), {}};
     }
     const TExportXLSModel::Saved saved = model.SaveAndShow(context.folders.ProgramFolder, context.show);
     return {saved.path, saved.message, {}};
 }
 
-// Replaces every marker inside the texts of rows 1 to lastRow, whatever its letter case, in
-// one pass per cell: a value holding a marker's text is not filled again.
-void ReplaceInTexts(spreadsheet::TZuzImport &cells, int lastRow,
-                    const std::vector<std::pair<QString, QString>> &markers)
+// The automation filler's road on the spreadsheet engine: the resource copied to
+// Temp/<prefix><n>.xls, markers replaced inside the texts, the band filled (an empty band
+// keeps its markers), the work saved as Temp/XLSTmp<n>.xls and shown.
+template <typename Fill>
+DocumentResult FillEngineTemplate(const DocumentContext &context, const QString &type, const QString &name,
+                                  const QString &prefix, int templateRows, BandRows &rows,
+                                  std::size_t rowCount, bool useExcel, Fill fill)
 {
-    for (int row = 1; row <= lastRow; ++row)
-        for (int col = 1; col <= cells.MaxCol(); ++col) {
-            const spreadsheet::Variant value = cells.GetCellValue(row, col);
-            const auto *text = std::get_if<std::u16string>(&value);
-            if (!text)
-                continue;
-            const QString in = QString::fromStdU16String(*text);
-            QString out;
-            bool changed = false;
-            for (qsizetype at = 0; at < in.size();) {
-                bool hit = false;
-                for (const auto &[marker, replacement] : markers)
-                    if (in.mid(at, marker.size()).compare(marker, Qt::CaseInsensitive) == 0) {
-                        out += replacement;
-                        at += marker.size();
-                        hit = changed = true;
-                        break;
-                    }
-                if (!hit)
-                    out += in.at(at++);
-            }
-            if (changed)
-                cells.SetCellValue(row, col, spreadsheet::Variant(out.toStdU16String()));
-        }
+    const TemplateCopy copy(context, type, name, prefix, templateRows, rowCount);
+    if (copy.path.isEmpty())
+        return {{}, copy.road.message(), {}};
+    TExpXLSOLE filler(context.folders);
+    const QString opened = OpenTemplateMessage(filler, copy.path, useExcel);
+    if (!opened.isEmpty())
+        return {{}, opened, {}};
+    try {
+        fill(filler);
+        filler.FillFromDataSet(rows);
+    } catch (const spreadsheet::EExcelException &error) {
+        filler.Close();
+        return {{}, copy.refused(error), {}};
+    }
+    const TExpXLSOLE::Saved saved = filler.SaveAndShow(context.show);
+    return {saved.path, saved.message, {}};
+}
+
+spreadsheet::Variant cellText(const QString &text)
+{
+    return spreadsheet::Variant(text.toStdU16String());
 }
 
 } // namespace
@@ -171,12 +182,13 @@ DocumentResult ListToCollect(const DocumentContext &context, const std::optional
     MemoryRows rows({QStringLiteral("NUMEP"), QStringLiteral("ADRESA"), QStringLiteral("IDX0"),
                      QStringLiteral("IDX1"), QStringLiteral("TOTAL"), QStringLiteral("PENAL")},
                     std::move(values));
-    return FillTemplate(context, QStringLiteral("DEINCASAT"), QStringLiteral("MODEL"),
-                        QStringLiteral("DeIncX"), 6, rows, list.size(), [&](TExportXLSModel &model) {
-                            model.ReplaceText(QStringLiteral("[DATA]"), dmy(today));
-                            model.ReplaceText(QStringLiteral("[LOCALIT]"),
-                                              locality ? *locality : QStringLiteral("* indiferent *"));
-                        });
+    return FillEngineTemplate(context, QStringLiteral("DEINCASAT"), QStringLiteral("MODEL"),
+                              QStringLiteral("DeIncX"), 6, rows, list.size(), false, [&](TExpXLSOLE &filler) {
+                                  filler.ReplaceText(QStringLiteral("[Data]"), cellText(dmy(today)));
+                                  filler.ReplaceText(
+                                      QStringLiteral("[Localit]"),
+                                      cellText(locality ? *locality : QStringLiteral("* indiferent *")));
+                              });
 }
 
 DocumentResult FinancialStatement(const DocumentContext &context, std::int64_t idom)
@@ -190,17 +202,15 @@ DocumentResult FinancialStatement(const DocumentContext &context, std::int64_t i
                      QStringLiteral("CREDIT"), QStringLiteral("SOLD")},
                     std::move(values));
     rows.dateColumns = {QStringLiteral("DATAX")};
-    return FillTemplate(
+    // The statement asks for Excel; on the spreadsheet engine that changes nothing.
+    return FillEngineTemplate(
         context, QStringLiteral("SITFIN"), QStringLiteral("MODEL"), QStringLiteral("FisSit"), 7, rows,
-        statement.rows.size(),
-        [&](TExportXLSModel &model) {
-            ReplaceInTexts(
-                model.Cells(), 5,
-                {{QStringLiteral("[NUME]"), statement.NUMEP},
-                 {QStringLiteral("[ADRESA]"), statement.ADRESA},
-                 {QStringLiteral("[LADATA]"), QStringLiteral("la data de ") + dmy(context.clock.today())}});
-        },
-        true);
+        statement.rows.size(), true, [&](TExpXLSOLE &filler) {
+            filler.ReplaceText(QStringLiteral("[NUME]"), cellText(statement.NUMEP));
+            filler.ReplaceText(QStringLiteral("[ADRESA]"), cellText(statement.ADRESA));
+            filler.ReplaceText(QStringLiteral("[LADATA]"),
+                               cellText(QStringLiteral("la data de ") + dmy(context.clock.today())));
+        });
 }
 
 DocumentResult DetailedSituationDocument(const DocumentContext &context,
