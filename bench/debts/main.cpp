@@ -115,6 +115,12 @@ int main(int argc, char **argv)
             return document(
                 documents::SummarySituation(context, std::nullopt, documents::SummaryOrder::Roll));
         });
+        report("collection list workbook",
+               [&] { return document(documents::ListToCollect(context, std::nullopt)); });
+        report("detailed situation workbook",
+               [&] { return document(documents::DetailedSituationDocument(context, std::nullopt)); });
+        report("statement workbook of the busiest consumer",
+               [&] { return document(documents::FinancialStatement(context, busiest)); });
         report("statement of the busiest consumer",
                [&] { return documents::LoadStatement(db, busiest).rows.size(); });
     } catch (const std::exception &e) {
