@@ -9,6 +9,7 @@
 #include "billing/forms/TEvidente.h"
 #include "billing/forms/TFurniz.h"
 #include "billing/forms/TRegCasa.h"
+#include "documents/reports/debts/ui/DebtDocuments.h"
 #include "documents/reports/forms/Reports.h"
 #include "frame/forms/Frame.h"
 #include "frame/menu/TForm3.h"
@@ -67,9 +68,10 @@ int main(int argc, char *argv[])
     const frame::Clock clock = frame::Clock::System();
     app::DocumentHooks documentHooks(frame, clock);
     documentHooks.connectMenu(*mainMenu);
-    mainMenu->openRecords = [&frame, &documentHooks, mainMenu] {
-        billing::TEvidente screen(*frame.services(), billing::FormUi{}, documentHooks.recordsDocuments(),
-                                  mainMenu);
+    mainMenu->openRecords = [&frame, &documentHooks, clock, mainMenu] {
+        billing::RecordsDocuments hooks = documentHooks.recordsDocuments();
+        documents::InstallDebtDocuments(hooks, frame, clock);
+        billing::TEvidente screen(*frame.services(), billing::FormUi{}, hooks, mainMenu);
         screen.OpenRecords();
     };
     mainMenu->openCashRegister = [&frame, &documentHooks, mainMenu] {
@@ -94,6 +96,7 @@ int main(int argc, char *argv[])
     mainMenu->analyticBalance = [&report] { report().AnalyticBalance(); };
     mainMenu->syntheticBalance = [&report] { report().SyntheticBalance(); };
     mainMenu->waterBordereau = [&report] { report().WaterBordereau(); };
+    documents::InstallDebtMenu(*mainMenu, frame, documentHooks.dialogs(), clock);
     mainMenu->UpdateEntries();
     QObject::connect(&instance, &platform::SingleInstance::raiseRequested,
                      [&frame] { frame.RaiseMainWindow(); });

@@ -157,6 +157,26 @@ TForm3::TForm3(Frame &frame, QWidget *parent)
         {"Balanta analitica", [this] { Balantaanalitica1Click(); }},
         {"Balanta Sintetica", [this] { BalantaSintetica1Click(); }},
         {"Borderou Consumuri Apa facturate", [this] { BorderouConsumuriapafacturate1Click(); }},
+        {"Lista Facturi neincasate - Penalitati",
+         [this] {
+             if (unpaidPenalties)
+                 unpaidPenalties();
+         }},
+        {"Lista De incasat",
+         [this] {
+             if (listToCollect)
+                 listToCollect();
+         }},
+        {"Situatie Detaliata",
+         [this] {
+             if (detailedSituation)
+                 detailedSituation();
+         }},
+        {"Situatie Sumara",
+         [this] {
+             if (summarySituation)
+                 summarySituation();
+         }},
     };
     for (const auto &[caption, action] : reports)
         if (QAction *entry = ReportEntry(QString::fromLatin1(caption)))
@@ -225,6 +245,10 @@ void TForm3::UpdateEntries()
         {"Balanta analitica", bool(analyticBalance)},
         {"Balanta Sintetica", bool(syntheticBalance)},
         {"Borderou Consumuri Apa facturate", bool(waterBordereau)},
+        {"Lista Facturi neincasate - Penalitati", bool(unpaidPenalties)},
+        {"Lista De incasat", bool(listToCollect)},
+        {"Situatie Detaliata", bool(detailedSituation)},
+        {"Situatie Sumara", bool(summarySituation)},
     };
     for (const auto &[caption, set] : reports)
         if (QAction *entry = ReportEntry(QString::fromLatin1(caption))) {

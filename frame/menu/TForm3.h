@@ -73,6 +73,8 @@ public:
     // one leaves its entry disabled. The balances and the collections take the mode (1, 2, 3).
     std::function<void(int mode)> listBalances, listReceipts;
     std::function<void()> salesJournal, analyticBalance, syntheticBalance, waterBordereau;
+    // "Lista Facturi neincasate - Penalitati" and the consumer situations: each asks for its values.
+    std::function<void()> unpaidPenalties, listToCollect, detailedSituation, summarySituation;
     // The password prompt; empty when cancelled. Tests put their own here.
     std::function<std::optional<QString>()> askPassword;
     // The end of the program: the event loop stops.

@@ -2,6 +2,7 @@
 
 #include "documents/printing/Listings.h"
 #include "documents/reports/ReportWorkbooks.h"
+#include "documents/reports/debts/xls/DebtWorkbooks.h"
 
 namespace quentareport {
 
@@ -41,6 +42,22 @@ documents::ReportContext ReportContextOf(const documents::DocumentContext &conte
 }
 
 } // namespace
+
+std::optional<QString> LocalityArgument(const QString &text)
+{
+    if (text == QStringLiteral("*") || text == QStringLiteral("* indiferent *"))
+        return std::nullopt;
+    return text;
+}
+
+documents::SummaryOrder OrderArgument(const QString &text)
+{
+    if (text == QStringLiteral("NUME"))
+        return documents::SummaryOrder::Name;
+    if (text == QStringLiteral("ROL"))
+        return documents::SummaryOrder::Roll;
+    throw UsageError("not NUME or ROL: " + text.toStdString());
+}
 
 const std::vector<Report> &Reports()
 {
@@ -100,6 +117,41 @@ const std::vector<Report> &Reports()
          [](const DocumentContext &context, const QStringList &args) {
              return documents::AnalyticBalanceWorkbook(ReportContextOf(context), DateArgument(args[0]),
                                                        DateArgument(args[1]));
+         }},
+        {"neincasate", "DATE", 1, 1,
+         [](const DocumentContext &context, const QStringList &args) {
+             return documents::ListUnpaidPenalties(context, DateArgument(args[0]));
+         }},
+        {"sumara", "LOC NUME|ROL", 2, 2,
+         [](const DocumentContext &context, const QStringList &args) {
+             return documents::SummarySituation(context, LocalityArgument(args[0]), OrderArgument(args[1]));
+         }},
+        {"deincasat", "LOC", 1, 1,
+         [](const DocumentContext &context, const QStringList &args) {
+             return documents::ListToCollect(context, LocalityArgument(args[0]));
+         }},
+        {"detaliata", "LOC", 1, 1,
+         [](const DocumentContext &context, const QStringList &args) {
+             return documents::DetailedSituationDocument(context, LocalityArgument(args[0]));
+         }},
+        {"fisa", "IDOM", 1, 1,
+         [](const DocumentContext &context, const QStringList &args) {
+             return documents::FinancialStatement(context, IdArgument(args[0]));
+         }},
+        {"instiintare", "IDOM", 1, 1,
+         [](const DocumentContext &context, const QStringList &args) {
+             return documents::PaymentLetterDocument(context, documents::LetterKind::Instiintare,
+                                                     IdArgument(args[0]), std::nullopt);
+         }},
+        {"somatie", "IDOM", 1, 1,
+         [](const DocumentContext &context, const QStringList &args) {
+             return documents::PaymentLetterDocument(context, documents::LetterKind::Somatie,
+                                                     IdArgument(args[0]), std::nullopt);
+         }},
+        {"titlu", "IDOM", 1, 1,
+         [](const DocumentContext &context, const QStringList &args) {
+             return documents::PaymentLetterDocument(context, documents::LetterKind::Titlu,
+                                                     IdArgument(args[0]), std::nullopt);
          }},
     };
     return reports;

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -33,5 +34,7 @@ const std::vector<Report> &Reports();
 // Argument readers: a date "YYYY-MM-DD", a whole number; UsageError otherwise.
 QDate DateArgument(const QString &text);
 std::int64_t IdArgument(const QString &text);
+// A locality; "*" (or "* indiferent *") for every locality.
+std::optional<QString> LocalityArgument(const QString &text);
 
 } // namespace quentareport

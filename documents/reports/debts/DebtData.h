@@ -1,0 +1,76 @@
+// What the debt reports read from the tables, each table once for all consumers: the
+// consumers, every invoice grouped by consumer and oldest first, the payments per consumer.
+#pragma once
+
+#include "documents/reports/debts/DebtWalk.h"
+
+#include <QDate>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace platform {
+class Database;
+}
+
+namespace documents {
+
+struct DebtConsumer
+{
+    std::int64_t IDOM = 0;
+    QString NUMEP;
+    QString ROL;
+    QString CNP;
+    QString LOC;
+    QString ADRESA;
+    QString SERIEC;
+    QString CANAL;
+    std::optional<int> TIP; // empty when the cell is empty
+    std::int64_t IDX = 0;
+    double COTA = 0;
+    Money REST;
+    billing::PenaltyStop stop;
+};
+
+struct DebtPayments
+{
+    Money upToDate; // receipts dated up to the date asked for
+    Money all;      // every receipt on record
+};
+
+struct DebtData
+{
+    std::vector<DebtConsumer> consumers;
+    std::vector<DebtInvoice> invoices; // in table order
+    // Every invoice's date and total, by IDOM then DATAF (same dates in table order): the
+    // walk moves these small entries, not the invoices.
+    std::vector<DebtAmount> amounts;
+    std::unordered_map<std::int64_t, std::pair<std::size_t, std::size_t>> invoiceRange; // into amounts
+    std::unordered_map<std::int64_t, DebtPayments> payments;
+
+    std::span<const DebtAmount> invoicesOf(std::int64_t idom) const;
+    // Of those, the ones dated up to date.
+    std::span<const DebtAmount> invoicesOf(std::int64_t idom, QDate date) const;
+    const DebtInvoice &invoice(const DebtAmount &amount) const { return invoices[amount.row]; }
+    DebtPayments paymentsOf(std::int64_t idom) const;
+};
+
+// The invoice columns read besides IDOM, DATAF and TOTAL.
+enum InvoiceColumns : unsigned {
+    InvoiceAmounts = 0,
+    InvoiceNumbers = 1, // SERIEF, NRF
+    InvoiceIndexes = 2, // IDX0, IDX1
+};
+
+// Reads the tables in one transaction. locality: only its consumers (invoices and payments
+// are read for every consumer). Consumers come ordered by LOC, NUMEP in the Romanian
+// collation; paymentsDate dates DebtPayments::upToDate.
+DebtData LoadDebtData(platform::Database &db, const std::optional<QString> &locality, QDate paymentsDate,
+                      unsigned invoiceColumns);
+
+} // namespace documents

@@ -1,0 +1,53 @@
+// The detailed situation: per consumer his identity, his meter and every debt still open
+// today with its penalty, written cell by cell as a plain BIFF list.
+#pragma once
+
+#include "documents/biff/TBiffListWriter.h"
+#include "documents/reports/debts/DebtData.h"
+#include "frame/core/Folders.h"
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace documents {
+
+struct DetailedSituationSheet
+{
+    const DebtData *data = nullptr;
+    std::vector<DebtWalkResult> walks; // one per consumer of data
+    int lastRow = 0;                   // the sheet's last row (1-based)
+};
+
+// Walks every consumer's debts at today, with his own opening-balance date.
+DetailedSituationSheet PlanDetailedSituation(const frame::AdminSettings &settings, const DebtData &data,
+                                             QDate today);
+
+// Every record of the list after BeginFile: fonts, page set-up, title, consumers.
+void WriteDetailedSituation(TBiffListWriter &writer, const frame::AdminSettings &settings,
+                            const DetailedSituationSheet &sheet, QDate today);
+
+struct DetailedResult
+{
+    QString path;  // the workbook written
+    QString error; // else the message, titled DetailedSituationTitle, kind error
+};
+
+inline const QString DetailedSituationTitle = QStringLiteral("Situatie Consumatori");
+
+// Writes the sheet into the first free Rap<n>.xls of the program folder; nothing when the
+// sheet would pass the list's last row or no name is free.
+DetailedResult WriteDetailedSituationFile(const frame::AdminSettings &settings, const DebtData &data,
+                                          const frame::Folders &folders, QDate today);
+
+// The report of the consumers of locality, or of every consumer when it is empty.
+DetailedResult DetailedSituation(platform::Database &db, const frame::AdminSettings &settings,
+                                 const frame::Folders &folders, const std::optional<QString> &locality,
+                                 QDate today);
+
+// The message of a report whose rows would not fit one sheet.
+QString SheetLimitMessage();
+
+} // namespace documents
