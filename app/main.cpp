@@ -6,6 +6,8 @@
 #include "backup/remote/RemoteSettings.h"
 #include "backup/service/CloseBackup.h"
 #include "billing/forms/TEvidente.h"
+#include "documents/d394/Journal.h"
+#include "documents/d394/forms/TD394.h"
 #include "frame/forms/Frame.h"
 #include "frame/menu/TForm3.h"
 #include "platform/system/Machine.h"
@@ -62,6 +64,15 @@ int main(int argc, char *argv[])
     mainMenu->openRecords = [&frame, mainMenu] {
         billing::TEvidente screen(*frame.services(), billing::FormUi{}, mainMenu);
         screen.OpenRecords();
+    };
+    // Created once and reused: its year list is that of the day the program started.
+    std::unique_ptr<d394::TD394> declaration394;
+    mainMenu->openDeclaration394 = [&frame, &declaration394, mainMenu] {
+        frame::Services &services = *frame.services();
+        if (!declaration394)
+            declaration394 =
+                std::make_unique<d394::TD394>(services.settings(), QDate::currentDate(), mainMenu);
+        declaration394->Execute(services.db(), d394::JournalSales(services.db(), services.admin()));
     };
     mainMenu->UpdateEntries();
     QObject::connect(&instance, &platform::SingleInstance::raiseRequested,
