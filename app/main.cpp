@@ -1,5 +1,6 @@
 // Quenta: water and sewerage billing. The executable only builds the
 // application object and hands over to the frame.
+#include "DocumentHooks.h"
 #include "backup/forms/FrameBackupHost.h"
 #include "backup/forms/TForm21.h"
 #include "backup/forms/TNetF.h"
@@ -8,6 +9,7 @@
 #include "billing/forms/TEvidente.h"
 #include "documents/d394/Journal.h"
 #include "documents/d394/forms/TD394.h"
+#include "documents/reports/forms/Reports.h"
 #include "frame/forms/Frame.h"
 #include "frame/menu/TForm3.h"
 #include "platform/system/Machine.h"
@@ -61,17 +63,35 @@ int main(int argc, char *argv[])
         return backup::closeTimeBackup(host()) == backup::CloseAnswer::StayOpen ? frame::CloseAnswer::StayOpen
                                                                                 : frame::CloseAnswer::Quit;
     };
-    mainMenu->openRecords = [&frame, mainMenu] {
-        billing::TEvidente screen(*frame.services(), billing::FormUi{}, mainMenu);
+    // Today as the documents see it: the system's date, read when asked for.
+    const frame::Clock clock = frame::Clock::System();
+    app::DocumentHooks documentHooks(frame, clock);
+    documentHooks.connectMenu(*mainMenu);
+    mainMenu->openRecords = [&frame, &documentHooks, mainMenu] {
+        billing::TEvidente screen(*frame.services(), billing::FormUi{}, documentHooks.recordsDocuments(),
+                                  mainMenu);
         screen.OpenRecords();
     };
+    // The reports of "Rapoarte", made at the first report and kept to the end.
+    std::unique_ptr<documents::Reports> reports;
+    const auto report = [&]() -> documents::Reports & {
+        if (!reports)
+            reports = std::make_unique<documents::Reports>(*frame.services(), documentHooks.dialogs(),
+                                                           frame.Erori(), frame.Contor());
+        return *reports;
+    };
+    mainMenu->listBalances = [&report](int mode) { report().ListBalances(mode); };
+    mainMenu->listReceipts = [&report](int mode) { report().ListReceipts(mode); };
+    mainMenu->salesJournal = [&report] { report().SalesJournal(); };
+    mainMenu->analyticBalance = [&report] { report().AnalyticBalance(); };
+    mainMenu->syntheticBalance = [&report] { report().SyntheticBalance(); };
+    mainMenu->waterBordereau = [&report] { report().WaterBordereau(); };
     // Created once and reused: its year list is that of the day the program started.
     std::unique_ptr<d394::TD394> declaration394;
-    mainMenu->openDeclaration394 = [&frame, &declaration394, mainMenu] {
+    mainMenu->openDeclaration394 = [&frame, &clock, &declaration394, mainMenu] {
         frame::Services &services = *frame.services();
         if (!declaration394)
-            declaration394 =
-                std::make_unique<d394::TD394>(services.settings(), QDate::currentDate(), mainMenu);
+            declaration394 = std::make_unique<d394::TD394>(services.settings(), clock.today(), mainMenu);
         declaration394->Execute(services.db(), d394::JournalSales(services.db(), services.admin()));
     };
     mainMenu->UpdateEntries();

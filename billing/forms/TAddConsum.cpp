@@ -158,6 +158,10 @@ TAddConsum::TAddConsum(frame::Services &services, FormUi ui, QWidget *parent)
     connect(MBut1, &QAbstractButton::clicked, this, &TAddConsum::MBut1Click);
     connect(StergeConsum, &QAbstractButton::clicked, this, &TAddConsum::StergeConsumClick);
     connect(Renunt, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(Listeaza, &QAbstractButton::clicked, this, [this] {
+        if (listInvoices)
+            listInvoices(this);
+    });
     for (QWidget *w :
          std::initializer_list<QWidget *>{Consum, Pierdere, NrLuni, SerieF, NrF, DataF, Obs1, Obs2})
         w->installEventFilter(this);
@@ -166,6 +170,7 @@ TAddConsum::TAddConsum(frame::Services &services, FormUi ui, QWidget *parent)
 bool TAddConsum::Execute()
 {
     RunAdded = false;
+    Listeaza->setEnabled(bool(listInvoices));
     InitLists();
     ROL->setFocus();
     exec();

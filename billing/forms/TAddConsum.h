@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -41,6 +43,9 @@ public:
 
     // The values as the form would hand them to a run.
     DistributionInput CurrentInput() const;
+
+    // "Listeaza facturi": the invoices of a period printed; unset, the button stays disabled.
+    std::function<void(QWidget *parent)> listInvoices;
 
 public slots:
     void PuneFiltru(QObject *sender = nullptr);

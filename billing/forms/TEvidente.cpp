@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QVBoxLayout>
 
 namespace billing {
@@ -63,19 +64,35 @@ TFadeButton *button(QWidget *parent, const char *caption, const char *hint = nul
     return b;
 }
 
-// Printing and the e-invoice are connected with the documents; until then their buttons say so.
-TFadeButton *notYet(QWidget *parent, const char *caption)
+const char *const NotAvailable = "Listarea documentelor nu este inca disponibila in aceasta versiune.";
+
+// A button of the documents: disabled until its hook is set and the lists allow it.
+TFadeButton *documentButton(QWidget *parent, const char *caption, bool connected, const char *hint = nullptr)
 {
-    TFadeButton *b =
-        button(parent, caption, "Listarea documentelor nu este inca disponibila in aceasta versiune.");
+    TFadeButton *b = button(parent, caption, connected ? hint : NotAvailable);
     b->setEnabled(false);
     return b;
 }
 
+// A column of a list's row, by its name, as stored (dates as ISO text).
+QVariant cell(const QAbstractItemModel *model, int row, const char *field)
+{
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->headerData(c, Qt::Horizontal).toString() == QLatin1String(field))
+            return model->data(model->index(row, c), Qt::EditRole);
+    return QVariant();
+}
+
+QString dateText(const QVariant &iso)
+{
+    return QDate::fromString(iso.toString(), Qt::ISODate).toString(QStringLiteral("dd.MM.yyyy"));
+}
+
 } // namespace
 
-TEvidente::TEvidente(frame::Services &services, FormUi ui, QWidget *parent)
-    : QDialog(parent), m_services(services), m_ui(FormUi::withDefaults(std::move(ui)))
+TEvidente::TEvidente(frame::Services &services, FormUi ui, RecordsDocuments documents, QWidget *parent)
+    : QDialog(parent), m_services(services), m_ui(FormUi::withDefaults(std::move(ui))),
+      m_documents(std::move(documents))
 {
     setWindowTitle(QStringLiteral("Quenta"));
     resize(1240, 860);
@@ -124,12 +141,20 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, QWidget *parent)
         (*label)->setAlignment(Qt::AlignRight);
         figures->addWidget(*label, row++, 1);
     }
-    SomatieB = button(panel, "Executare silita");
-    SomatieB->setEnabled(false);
-    SomatieB->setToolTip(QStringLiteral("Instiintare de plata, Somatie de plata, Titlu executoriu: listarea "
-                                        "documentelor nu este inca disponibila in aceasta versiune."));
+    SomatieB = documentButton(panel, "Executare silita", bool(m_documents.paymentLetter));
+    if (m_documents.paymentLetter) {
+        auto *letters = new QMenu(SomatieB);
+        for (const auto &item : {std::pair{"Instiintare de plata", PaymentLetter::Notice},
+                                 std::pair{"Somatie de plata", PaymentLetter::Demand},
+                                 std::pair{"Titlu executoriu", PaymentLetter::Enforcement}}) {
+            const PaymentLetter letter = item.second;
+            connect(letters->addAction(QString::fromLatin1(item.first)), &QAction::triggered, this,
+                    [this, letter] { SomatieBClick(letter); });
+        }
+        SomatieB->SetPopupMenu(letters);
+    }
     figures->addWidget(SomatieB, row++, 0, 1, 2);
-    DetSitB = notYet(panel, "Situatie financiara");
+    DetSitB = documentButton(panel, "Situatie financiara", bool(m_documents.financialStatement));
     figures->addWidget(DetSitB, row++, 0, 1, 2);
     figures->setRowStretch(row, 1);
     middle->addWidget(panel, 1);
@@ -140,8 +165,8 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, QWidget *parent)
     ListGrid1->SetReadOnly(true);
     invoices->addWidget(ListGrid1, 1);
     auto *invoiceButtons = new QVBoxLayout;
-    ListFactB = notYet(this, "Listeaza Factura");
-    XMLB = notYet(this, "Ro eFactura");
+    ListFactB = documentButton(this, "Listeaza Factura", bool(m_documents.listInvoice));
+    XMLB = documentButton(this, "Ro eFactura", bool(m_documents.eInvoice));
     invoiceButtons->addWidget(ListFactB);
     invoiceButtons->addWidget(XMLB);
     invoiceButtons->addStretch();
@@ -155,7 +180,7 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, QWidget *parent)
     auto *receiptButtons = new QVBoxLayout;
     AddChitB = button(this, "Adauga Incasare", "Incasare noua. Elibereaza chitanta.");
     DelChitB = button(this, "Sterge incasarea");
-    ListChitB = notYet(this, "Listeaza chitanta");
+    ListChitB = documentButton(this, "Listeaza chitanta", bool(m_documents.listReceipt));
     receiptButtons->addWidget(AddChitB);
     receiptButtons->addWidget(DelChitB);
     receiptButtons->addWidget(ListChitB);
@@ -166,6 +191,10 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, QWidget *parent)
     connect(AddChitB, &QAbstractButton::clicked, this, &TEvidente::AddChitBClick);
     connect(DelChitB, &QAbstractButton::clicked, this, &TEvidente::DelChitBClick);
     connect(StergeConB, &QAbstractButton::clicked, this, &TEvidente::StergeConBClick);
+    connect(ListFactB, &QAbstractButton::clicked, this, &TEvidente::ListFactBClick);
+    connect(XMLB, &QAbstractButton::clicked, this, &TEvidente::XMLBClick);
+    connect(ListChitB, &QAbstractButton::clicked, this, &TEvidente::ListChitBClick);
+    connect(DetSitB, &QAbstractButton::clicked, this, &TEvidente::DetSitBClick);
     ListGrid3->OnTitleClick = [this](TListGrid *, controls::TListGridColumn *column) { AranjareF(column); };
     connect(AddConB, &QAbstractButton::clicked, this, &TEvidente::AddConBClick);
     connect(ModiConB, &QAbstractButton::clicked, this, &TEvidente::ModiConBClick);
@@ -202,6 +231,8 @@ void TEvidente::OpenLists()
     Fx->setQuery(RecordsInvoicesSql());
     Cx->setQuery(RecordsReceiptsSql());
     ListGrid1->setModel(Fx);
+    connect(ListGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TEvidente::FxAfterScroll, Qt::UniqueConnection);
     setColumns(ListGrid1, {{"DATAF", "Data"},
                            {"SERIEF", "Seria"},
                            {"NRF", "Nr."},
@@ -268,6 +299,9 @@ void TEvidente::reopenDetails(const QVariant &keepReceipt)
     SetRecordsConsumer(m_services.db(), currentConsumer());
     Fx->setQuery(RecordsInvoicesSql());
     Cx->setQuery(RecordsReceiptsSql());
+    Fx->fetchAll();
+    if (Fx->rowCount() > 0)
+        ListGrid1->setCurrentIndex(Fx->index(0, 1));
     Cx->fetchAll();
     if (!(keepReceipt.isValid() && ListGrid2->LocateId(keepReceipt)) && Cx->rowCount() > 0)
         ListGrid2->setCurrentIndex(Cx->index(Cx->rowCount() - 1, 1));
@@ -276,6 +310,30 @@ void TEvidente::reopenDetails(const QVariant &keepReceipt)
     StergeConB->setEnabled(currentConsumer() != 0);
     ModiConB->setEnabled(currentConsumer() != 0);
     AddChitB->setEnabled(currentConsumer() != 0);
+    enableDocuments();
+}
+
+void TEvidente::enableDocuments()
+{
+    const bool consumer = currentConsumer() != 0;
+    ListChitB->setEnabled(m_documents.listReceipt && Cx->rowCount() > 0);
+    DetSitB->setEnabled(m_documents.financialStatement && consumer);
+    SomatieB->setEnabled(m_documents.paymentLetter && consumer && m_balance.enforcementAllowed);
+    FxAfterScroll();
+}
+
+void TEvidente::FxAfterScroll()
+{
+    const bool invoice = ListGrid1->currentIndex().isValid() && Fx->rowCount() > 0;
+    ListFactB->setEnabled(m_documents.listInvoice && invoice);
+    bool xml = m_documents.eInvoice && invoice;
+    if (xml && m_documents.eInvoiceEnabled) {
+        const int row = ListGrid3->currentIndex().row();
+        const bool consumer = row >= 0 && Ox->rowCount() > 0;
+        xml = m_documents.eInvoiceEnabled(invoice, consumer,
+                                          consumer ? cell(Ox, row, "CNP").toString() : QString());
+    }
+    XMLB->setEnabled(xml);
 }
 
 void TEvidente::OxAfterScroll()
@@ -299,6 +357,8 @@ void TEvidente::ShowBalance()
         Penalitati->setText(QString::fromStdString(formatMoney(m_balance.penalties)));
         TotalIncasat->setText(QString::fromStdString(formatMoney(m_balance.collected)));
         RestPlata->setText(QString::fromStdString(formatMoney(m_balance.restToPay)));
+        SomatieB->setEnabled(m_documents.paymentLetter && currentConsumer() != 0 &&
+                             m_balance.enforcementAllowed);
         QCoreApplication::processEvents();
     } while (m_balanceCount > 1);
     m_balanceCount = 0;
@@ -337,7 +397,9 @@ void TEvidente::AddChitBClick()
     m_addChit->Preset(idom, QString::fromStdString(c->NUMEP), QString::fromStdString(c->LOC),
                       QString::fromStdString(c->ROL), QString::fromStdString(c->ADRESA));
     std::int64_t saved = 0;
-    const bool ok = m_addChit->Execute([&](const ReceiptInput &in, bool) {
+    bool print = false;
+    const bool ok = m_addChit->Execute([&](const ReceiptInput &in, bool autoList) {
+        print = autoList;
         saved = SaveReceipt(m_services.db(), m_services.settings(), m_services.admin(), m_services.log(), in,
                             QDate::currentDate())
                     .IDCHIT;
@@ -346,6 +408,8 @@ void TEvidente::AddChitBClick()
         return;
     reopenDetails(QVariant::fromValue<qlonglong>(saved));
     ShowBalance();
+    if (print && m_documents.listReceipt)
+        ListChitBClick();
 }
 
 void TEvidente::DelChitBClick()
@@ -353,13 +417,7 @@ void TEvidente::DelChitBClick()
     const QModelIndex at = ListGrid2->currentIndex();
     if (!at.isValid())
         return;
-    const int r = at.row();
-    auto text = [&](const char *field) {
-        for (int c = 0; c < Cx->columnCount(); ++c)
-            if (Cx->headerData(c, Qt::Horizontal).toString() == QLatin1String(field))
-                return Cx->data(Cx->index(r, c)).toString();
-        return QString();
-    };
+    auto text = [&](const char *field) { return cell(Cx, at.row(), field).toString(); };
     if (!m_ui.ask(this, QStringLiteral("Stergere Chitanta"),
                   QStringLiteral("\rDoriti sa stergeti chitanta seria ") + text("SERIEC") +
                       QStringLiteral(" nr.") + text("NRC") + QStringLiteral("?"),
@@ -423,6 +481,58 @@ void TEvidente::StergeConBClick()
         next = Ox->data(Ox->index(row + 1, 0));
     DeleteConsumer(m_services.db(), m_services.log(), idom);
     reopenConsumers(next);
+}
+
+void TEvidente::ListFactBClick()
+{
+    const QModelIndex at = ListGrid1->currentIndex();
+    if (!m_documents.listInvoice || !at.isValid())
+        return;
+    const std::int64_t idfact = cell(Fx, at.row(), "IDFACT").toLongLong();
+    if (!m_documents.listInvoice(this, idfact))
+        return;
+    const std::optional<ConsumerRecord> c = LoadConsumer(m_services.db(), currentConsumer());
+    m_services.WriteLog(QStringLiteral("Listare factura: ") + cell(Fx, at.row(), "NRF").toString() +
+                        QStringLiteral("/") + dateText(cell(Fx, at.row(), "DATAF")) + QStringLiteral(" - ") +
+                        QString::fromStdString(c ? c->NUMEP : std::string()));
+}
+
+void TEvidente::XMLBClick()
+{
+    const QModelIndex at = ListGrid1->currentIndex();
+    if (m_documents.eInvoice && at.isValid())
+        m_documents.eInvoice(this, cell(Fx, at.row(), "IDFACT").toLongLong());
+}
+
+void TEvidente::ListChitBClick()
+{
+    const QModelIndex at = ListGrid2->currentIndex();
+    if (!m_documents.listReceipt || !at.isValid())
+        return;
+    if (!m_documents.listReceipt(this, cell(Cx, at.row(), "IDCHIT").toLongLong()))
+        return;
+    const std::optional<ConsumerRecord> c = LoadConsumer(m_services.db(), currentConsumer());
+    m_services.WriteLog(QStringLiteral("Listare Chitanta: ") + cell(Cx, at.row(), "NRC").toString() +
+                        QStringLiteral("/") + dateText(cell(Cx, at.row(), "DATAC")) + QStringLiteral(" - ") +
+                        QString::fromStdString(c ? c->NUMEP : std::string()));
+}
+
+void TEvidente::DetSitBClick()
+{
+    if (m_documents.financialStatement && currentConsumer() != 0)
+        m_documents.financialStatement(this, currentConsumer());
+}
+
+void TEvidente::SomatieBClick(PaymentLetter letter)
+{
+    if (!m_documents.paymentLetter || currentConsumer() == 0)
+        return;
+    // The letter takes the figures the panel shows.
+    const PanelFigures panel{frame::Money::fromText(Penalitati->text()).value_or(frame::Money()),
+                             frame::Money::fromText(RestPlata->text()).value_or(frame::Money())};
+    const std::int64_t stopped = m_documents.paymentLetter(this, letter, currentConsumer(), panel);
+    if (stopped != 0)
+        ListGrid1->LocateId(QVariant::fromValue<qlonglong>(stopped));
 }
 
 } // namespace billing

@@ -4,6 +4,7 @@
 
 #include "billing/Balances.h"
 #include "billing/forms/FormUi.h"
+#include "billing/forms/RecordsDocuments.h"
 
 #include <QDialog>
 
@@ -32,7 +33,8 @@ class TEvidente : public QDialog
     Q_OBJECT
 
 public:
-    TEvidente(frame::Services &services, FormUi ui, QWidget *parent = nullptr);
+    TEvidente(frame::Services &services, FormUi ui, RecordsDocuments documents = {},
+              QWidget *parent = nullptr);
 
     // Opens the lists and shows the screen modally.
     void OpenRecords();
@@ -40,6 +42,8 @@ public:
     void OpenLists();
 
     controls::TListGrid *consumers() const { return ListGrid3; }
+    controls::TListGrid *invoices() const { return ListGrid1; }
+    controls::TListGrid *receipts() const { return ListGrid2; }
     QString NrConsumatori() const;
     const Balance &CurrentBalance() const { return m_balance; }
 
@@ -52,15 +56,23 @@ public slots:
     void StergeConBClick();
     void AddConBClick();
     void ModiConBClick();
+    void FxAfterScroll();
+    void ListFactBClick();
+    void XMLBClick();
+    void ListChitBClick();
+    void DetSitBClick();
+    void SomatieBClick(PaymentLetter letter);
 
 private:
     void AranjareF(controls::TListGridColumn *column);
     void reopenConsumers(const QVariant &keepId);
     void reopenDetails(const QVariant &keepReceipt);
     std::int64_t currentConsumer() const;
+    void enableDocuments();
 
     frame::Services &m_services;
     FormUi m_ui;
+    RecordsDocuments m_documents;
     std::string m_sortKey = "NUMEP";
     // A search or balance asked for while one runs is run once more at the end.
     int m_searchCount = 0;

@@ -1,13 +1,16 @@
 #include "documents/d394/Journal.h"
 
-#include <stdexcept>
+#include "documents/reports/SalesJournal.h"
 
 namespace d394 {
 
-SalesSource JournalSales(platform::Database &, const frame::AdminSettings &)
+SalesSource JournalSales(platform::Database &db, const frame::AdminSettings &settings)
 {
-    return [](const QDate &, const QDate &) -> std::vector<SalesRow> {
-        throw std::runtime_error("Jurnalul de vanzari nu este inclus in aceasta versiune.");
+    return [&db, &settings](const QDate &from, const QDate &to) {
+        std::vector<SalesRow> rows;
+        for (const documents::LFactRow &r : documents::SalesJournal(db, settings, from, to))
+            rows.push_back({r.SERIEF, r.NRF, r.DATAF, r.NUMEP, r.CNP, r.TOTAL, r.BAZA, r.TVA});
+        return rows;
     };
 }
 

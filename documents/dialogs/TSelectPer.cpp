@@ -2,7 +2,7 @@
 #include "documents/dialogs/TSelectPer.h"
 
 #include "controls/TFadeButton.h"
-#include "controls/TGradientPanel.h"
+#include "documents/dialogs/DialogParts.h"
 #include "frame/Clock.h"
 #include "frame/forms/Balloons.h"
 #include "frame/forms/Combos.h"
@@ -16,23 +16,9 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <tuple>
 
 namespace documents {
-
-using controls::TFadeButton;
-
-namespace {
-
-QDateEdit *datePicker(QWidget *parent, QDate day)
-{
-    auto *edit = new QDateEdit(day, parent);
-    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    edit->setCalendarPopup(true);
-    edit->setMinimumWidth(140);
-    return edit;
-}
-
-} // namespace
 
 TSelectPer::TSelectPer(platform::Database &db, const frame::Clock &clock, Problem problem, QWidget *parent)
     : QDialog(parent), m_db(db), m_problem(std::move(problem))
@@ -47,21 +33,11 @@ TSelectPer::TSelectPer(platform::Database &db, const frame::Clock &clock, Proble
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    auto *header = new controls::TGradientPanel(this);
-    header->setMinimumHeight(44);
-    auto *headerLayout = new QHBoxLayout(header);
-    auto *title = new QLabel(QStringLiteral("Alege perioada"), header);
-    QFont bold = title->font();
-    bold.setBold(true);
-    bold.setPointSize(bold.pointSize() + 4);
-    title->setFont(bold);
-    title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    headerLayout->addWidget(title);
-    layout->addWidget(header);
+    dialogparts::addHeader(this, layout, QStringLiteral("Alege perioada"));
 
     const QDate today = clock.today();
-    Data0 = datePicker(this, today.addDays(-7));
-    Data1 = datePicker(this, today);
+    Data0 = dialogparts::datePicker(this, today.addDays(-7));
+    Data1 = dialogparts::datePicker(this, today);
     LocL = new QLabel(QStringLiteral("Localitatea"), this);
     Loc = new QComboBox(this);
     Loc->setEditable(false);
@@ -73,18 +49,8 @@ TSelectPer::TSelectPer(platform::Database &db, const frame::Clock &clock, Proble
     form->addRow(LocL, Loc);
     layout->addLayout(form);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(20, 6, 20, 12);
-    buttons->addStretch();
-    MBut1 = new TFadeButton(this);
-    MBut1->setText(QStringLiteral("Listeaza"));
-    FadeButton2 = new TFadeButton(this);
-    FadeButton2->setText(QStringLiteral("Renunt"));
-    for (TFadeButton *button : {MBut1, FadeButton2}) {
-        button->setMinimumSize(110, 30);
-        buttons->addWidget(button);
-    }
-    layout->addLayout(buttons);
+    std::tie(MBut1, FadeButton2) =
+        dialogparts::addButtons(this, layout, QStringLiteral("Listeaza"), QStringLiteral("Renunt"));
 
     connect(MBut1, &QAbstractButton::clicked, this, &TSelectPer::MBut1Click);
     connect(FadeButton2, &QAbstractButton::clicked, this, &TSelectPer::FadeButton2Click);

@@ -13,10 +13,15 @@ double lei(frame::Money value)
     return billing::toDouble(value);
 }
 
+PricedLine priced(const QString &name, const QString &unit, double quantity, double price)
+{
+    return {name, unit, billing::round4(quantity), billing::round4(price)};
+}
+
 void add(std::vector<PricedLine> &lines, const QString &name, const QString &unit, double quantity,
          double price)
 {
-    lines.push_back({name, unit, billing::round4(quantity), billing::round4(price)});
+    lines.push_back(priced(name, unit, quantity, price));
 }
 
 // The name of a water part; `upTo` is " pana in " on the VAT invoice, " pana la " on the RTF one.
@@ -76,6 +81,29 @@ std::vector<WaterPart> WaterParts(const InvoiceRowForLines &row, const frame::Ad
     return parts;
 }
 
+std::optional<PricedLine> SewerageLine(const InvoiceRowForLines &row, const frame::AdminSettings &settings,
+                                       const InvoiceUnits &units)
+{
+    // A sewerage price of a tenth of a leu or less is taken as none on the VAT invoice.
+    if (!(row.PRETUC > 0.1))
+        return std::nullopt;
+    const QString &name = settings.DenumCanal;
+    const double months = row.NRLUNI;
+    switch (settings.Canal) {
+    case frame::SewerMode::Fix:
+        // Invoices from before the months column hold 0 months: one line of the whole price.
+        if (months == 0)
+            return priced(name, units.Month, 1, row.PRETUC);
+        return priced(name, units.Month, months, row.PRETUC / months);
+    case frame::SewerMode::Mc: return priced(name, units.CubicMetre, row.CONSUMA + row.PIERDERE, row.PRETUC);
+    case frame::SewerMode::Pers: return priced(name, units.Person, row.NRPERS, row.PRETUC);
+    case frame::SewerMode::Proc:
+        // Losses are not part of the sewered water.
+        return priced(name, units.CubicMetre, row.CONSUMA * settings.ProcVal / 100.0, row.PRETUC);
+    }
+    return std::nullopt;
+}
+
 std::vector<PricedLine> VatInvoiceLines(const InvoiceRowForLines &row, const frame::AdminSettings &settings,
                                         const InvoiceUnits &units)
 {
@@ -83,29 +111,9 @@ std::vector<PricedLine> VatInvoiceLines(const InvoiceRowForLines &row, const fra
     for (const WaterPart &part : WaterParts(row, settings))
         add(lines, waterName(part, settings, QStringLiteral(" pana in ")), units.CubicMetre, part.quantity,
             part.price);
+    if (auto sewerage = SewerageLine(row, settings, units))
+        lines.push_back(std::move(*sewerage));
     const double months = row.NRLUNI;
-
-    // A sewerage price of a tenth of a leu or less is taken as none on the VAT invoice.
-    if (row.PRETUC > 0.1) {
-        const QString &name = settings.DenumCanal;
-        switch (settings.Canal) {
-        case frame::SewerMode::Fix:
-            // Invoices from before the months column hold 0 months: one line of the whole price.
-            if (months == 0)
-                add(lines, name, units.Month, 1, row.PRETUC);
-            else
-                add(lines, name, units.Month, months, row.PRETUC / months);
-            break;
-        case frame::SewerMode::Mc:
-            add(lines, name, units.CubicMetre, row.CONSUMA + row.PIERDERE, row.PRETUC);
-            break;
-        case frame::SewerMode::Pers: add(lines, name, units.Person, row.NRPERS, row.PRETUC); break;
-        case frame::SewerMode::Proc:
-            // Losses are not part of the sewered water.
-            add(lines, name, units.CubicMetre, row.CONSUMA * settings.ProcVal / 100.0, row.PRETUC);
-            break;
-        }
-    }
     if (row.ABONAMENT * months != 0)
         add(lines, settings.AbonamentNume, units.Month, months, row.ABONAMENT / months);
     return lines;

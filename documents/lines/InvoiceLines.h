@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,11 @@ struct WaterPart
 // The water parts by the tariff mode; with no months, the fixed price or no mode
 // stored, the single line at PRETUA.
 std::vector<WaterPart> WaterParts(const InvoiceRowForLines &row, const frame::AdminSettings &settings);
+
+// The sewerage line, when PRETUC is above 0.1: its quantity by the sewerage mode
+// (the months, the m3 billed, the persons, or the share of the consumption).
+std::optional<PricedLine> SewerageLine(const InvoiceRowForLines &row, const frame::AdminSettings &settings,
+                                       const InvoiceUnits &units = {});
 
 // At most six lines: the water (one line, the consumption steps or the per-person
 // allowance), the sewerage when PRETUC is above 0.1, and the subscription.

@@ -96,25 +96,35 @@ RtfFields ReceiptFields(const ReceiptRow &receipt, const ReceiptConsumer &consum
     return fields;
 }
 
+QString MissingTemplateMessage(const QString &templatePath)
+{
+    return QStringLiteral("\rNu gasesc modelul ") + QFileInfo(templatePath).fileName() + QStringLiteral("!");
+}
+
+QString BeginRtfDocument(TRTFReplace &rtf)
+{
+    if (rtf.BeginDocument())
+        return {};
+    // An output that cannot be created is the folder's fault, not the template's.
+    if (rtf.LastError().startsWith(QStringLiteral("Nu pot scrie")))
+        return QStringLiteral("\r") + rtf.LastError();
+    return QStringLiteral("\rModelul ") + QFileInfo(rtf.RTFSursa).fileName() +
+           QStringLiteral(" nu poate fi folosit:\r") + rtf.LastError();
+}
+
 RtfPrint PrintRtf(const QString &templatePath, const QString &outputBase, const RtfFields &fields)
 {
-    const QString file = QFileInfo(templatePath).fileName();
     if (!QFileInfo::exists(templatePath))
-        return {{}, QStringLiteral("\rNu gasesc modelul ") + file + QStringLiteral("!")};
+        return {{}, MissingTemplateMessage(templatePath)};
     TRTFReplace rtf;
     rtf.RTFSursa = templatePath;
     if (!rtf.FindFreeDestName(outputBase))
         return {{},
                 QStringLiteral("\rNu pot scrie in ") +
                     QDir::toNativeSeparators(QFileInfo(outputBase).path()) + QStringLiteral("!")};
-    if (!rtf.BeginDocument()) {
-        // An output that cannot be created is the folder's fault, not the template's.
-        if (rtf.LastError().startsWith(QStringLiteral("Nu pot scrie")))
-            return {{}, QStringLiteral("\r") + rtf.LastError()};
-        return {{},
-                QStringLiteral("\rModelul ") + file + QStringLiteral(" nu poate fi folosit:\r") +
-                    rtf.LastError()};
-    }
+    const QString message = BeginRtfDocument(rtf);
+    if (!message.isEmpty())
+        return {{}, message};
     for (const auto &[name, value] : fields)
         rtf.AddField(name, value);
     rtf.MergeRecords(1);

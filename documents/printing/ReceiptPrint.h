@@ -13,6 +13,8 @@
 
 namespace documents {
 
+class TRTFReplace;
+
 // A field name with its brackets and its value, in the order they are added.
 using RtfFields = std::vector<std::pair<QString, QString>>;
 
@@ -64,6 +66,12 @@ struct RtfPrint
     QString path;    // the document written; empty on failure
     QString message; // the text for the caller's error message on failure
 };
+
+// "\rNu gasesc modelul <file>!"
+QString MissingTemplateMessage(const QString &templatePath);
+// Begins rtf, its RTFSursa and RTFDest set; empty, or the message for the caller's title:
+// the output cannot be written, or "\rModelul <file> nu poate fi folosit:\r" and why.
+QString BeginRtfDocument(TRTFReplace &rtf);
 
 // Fills templatePath into the first free outputBase + n + ".rtf", n from 0 to 99.
 // Nothing is left on disk when it fails.

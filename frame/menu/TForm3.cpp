@@ -146,6 +146,22 @@ TForm3::TForm3(Frame &frame, QWidget *parent)
     connect(Istoriculmodificarilordatelor1, &QAction::triggered, this,
             &TForm3::Istoriculmodificarilordatelor1Click);
 
+    const std::pair<const char *, std::function<void()>> reports[] = {
+        {"Lista Solduri (Restante si Avansuri)", [this] { ListaClick(1); }},
+        {"Lista Restante - Beneficiar", [this] { ListaClick(2); }},
+        {"Lista Avansuri", [this] { ListaClick(3); }},
+        {"Jurnal de vanzari", [this] { ListaConsumuri1Click(); }},
+        {"Cu chitanta", [this] { ListaIncasari(1); }},
+        {"Prin virament (OP, Card bancar)", [this] { ListaIncasari(2); }},
+        {"Cumulate", [this] { ListaIncasari(3); }},
+        {"Balanta analitica", [this] { Balantaanalitica1Click(); }},
+        {"Balanta Sintetica", [this] { BalantaSintetica1Click(); }},
+        {"Borderou Consumuri Apa facturate", [this] { BorderouConsumuriapafacturate1Click(); }},
+    };
+    for (const auto &[caption, action] : reports)
+        if (QAction *entry = ReportEntry(QString::fromLatin1(caption)))
+            connect(entry, &QAction::triggered, this, action);
+
     connect(MB0, &QAbstractButton::clicked, this, [this] { openRecords(); });
     connect(MB1, &QAbstractButton::clicked, this, &TForm3::MB1Click);
     connect(MB2, &QAbstractButton::clicked, this, [this] { openSupplierInvoices(); });
@@ -198,6 +214,36 @@ void TForm3::UpdateEntries()
     }
     Listaconsumatorilorcucanalizare1->setEnabled(bool(fillTemplate));
     Listaconsumatorilorcucanalizare1->setToolTip(fillTemplate ? QString() : NotYet);
+    const std::pair<const char *, bool> reports[] = {
+        {"Lista Solduri (Restante si Avansuri)", bool(listBalances)},
+        {"Lista Restante - Beneficiar", bool(listBalances)},
+        {"Lista Avansuri", bool(listBalances)},
+        {"Jurnal de vanzari", bool(salesJournal)},
+        {"Cu chitanta", bool(listReceipts)},
+        {"Prin virament (OP, Card bancar)", bool(listReceipts)},
+        {"Cumulate", bool(listReceipts)},
+        {"Balanta analitica", bool(analyticBalance)},
+        {"Balanta Sintetica", bool(syntheticBalance)},
+        {"Borderou Consumuri Apa facturate", bool(waterBordereau)},
+    };
+    for (const auto &[caption, set] : reports)
+        if (QAction *entry = ReportEntry(QString::fromLatin1(caption))) {
+            entry->setEnabled(set);
+            entry->setToolTip(set ? QString() : NotYet);
+        }
+}
+
+QAction *TForm3::ReportEntry(const QString &caption) const
+{
+    std::vector<QMenu *> menus{PopupMenu1};
+    for (std::size_t i = 0; i < menus.size(); ++i)
+        for (QAction *action : menus[i]->actions()) {
+            if (action->menu())
+                menus.push_back(action->menu());
+            else if (action->text() == caption)
+                return action;
+        }
+    return nullptr;
 }
 
 TForm4 &TForm3::Admin()
@@ -325,6 +371,7 @@ void TForm3::MB1Click()
         return;
     }
     billing::TAddConsum form(services, billing::FormUi{}, this);
+    form.listInvoices = listInvoices;
     form.Execute();
 }
 
@@ -348,12 +395,48 @@ void TForm3::Listaconsumatorilorcucanalizare1Click()
     Services &services = *m_frame.services();
     const QString name = services.folders().FreeTempName(QStringLiteral("ConCan"), QStringLiteral(".xls"));
     // The template travels with the list's filler; a build without it hands the filler a fresh name.
-    if (HasTemplateResource(QStringLiteral("MODEL"), QStringLiteral("ConCan")))
-        ExtractResource(QStringLiteral("MODEL"), QStringLiteral("ConCan"), name);
+    if (HasTemplateResource(QStringLiteral("ConCan"), QStringLiteral("MODEL")))
+        ExtractResource(QStringLiteral("ConCan"), QStringLiteral("MODEL"), name);
     platform::Statement rows =
         services.db().prepare("SELECT * FROM Oameni WHERE CANAL = ? ORDER BY LOC, NUMEP");
     rows.bind(1, std::string("DA"));
     fillTemplate(name, rows);
+}
+
+void TForm3::ListaClick(int mode)
+{
+    if (listBalances)
+        listBalances(mode);
+}
+
+void TForm3::ListaIncasari(int mode)
+{
+    if (listReceipts)
+        listReceipts(mode);
+}
+
+void TForm3::ListaConsumuri1Click()
+{
+    if (salesJournal)
+        salesJournal();
+}
+
+void TForm3::Balantaanalitica1Click()
+{
+    if (analyticBalance)
+        analyticBalance();
+}
+
+void TForm3::BalantaSintetica1Click()
+{
+    if (syntheticBalance)
+        syntheticBalance();
+}
+
+void TForm3::BorderouConsumuriapafacturate1Click()
+{
+    if (waterBordereau)
+        waterBordereau();
 }
 
 void TForm3::Istoriculmodificarilordatelor1Click()

@@ -46,6 +46,14 @@ public:
     void Declaratia3941Click();
     void Listaconsumatorilorcucanalizare1Click();
     void Istoriculmodificarilordatelor1Click();
+    void ListaClick(int mode);
+    void ListaIncasari(int mode);
+    void ListaConsumuri1Click();
+    void Balantaanalitica1Click();
+    void BalantaSintetica1Click();
+    void BorderouConsumuriapafacturate1Click();
+    // The report entry of that caption, in the menu or a submenu; null when there is none.
+    QAction *ReportEntry(const QString &caption) const;
     void Timer1Timer();
 
     bool AdminUnlocked() const { return m_adminUnlocked; }
@@ -57,8 +65,14 @@ public:
     // Fills a workbook template with the rows of a statement and opens it;
     // unset, "Lista consumatorilor cu canalizare" stays disabled.
     std::function<void(const QString &workbook, platform::Statement &rows)> fillTemplate;
+    // "Listeaza facturi" of the distribution form; unset, its button stays disabled.
+    std::function<void(QWidget *parent)> listInvoices;
     // The screens of the other buttons; an unset one leaves its button disabled.
     std::function<void()> openRecords, openSupplierInvoices, openCashRegister, openBackup, openDeclaration394;
+    // The reports of "Rapoarte": each asks for its values and writes its workbook; an unset
+    // one leaves its entry disabled. The balances and the collections take the mode (1, 2, 3).
+    std::function<void(int mode)> listBalances, listReceipts;
+    std::function<void()> salesJournal, analyticBalance, syntheticBalance, waterBordereau;
     // The password prompt; empty when cancelled. Tests put their own here.
     std::function<std::optional<QString>()> askPassword;
     // The end of the program: the event loop stops.

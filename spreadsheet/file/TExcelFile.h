@@ -123,6 +123,8 @@ public:
     virtual void Disconnect() = 0;
     virtual void OpenFile(const std::string &fileName) = 0;
     virtual void OpenStream(Stream &stream) = 0;
+    // A new workbook of sheetCount empty worksheets named Sheet1, Sheet2...
+    virtual void NewFile(int sheetCount) = 0;
     virtual void CloseFile() = 0;
     virtual void InsertSheets(int copyFrom, int beforeSheet, int count) = 0;
     virtual void ClearSheet() = 0;

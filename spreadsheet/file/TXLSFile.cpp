@@ -14,6 +14,7 @@
 #include "spreadsheet/core/MemoryStream.h"
 #include "spreadsheet/file/DateTimeText.h"
 #include "spreadsheet/file/DelimitedText.h"
+#include "spreadsheet/file/EmptyWorkbook.h"
 #include "spreadsheet/file/ExcelUtils.h"
 #include "spreadsheet/file/TSheetAdapter.h"
 #include "spreadsheet/formula/TNameRecord.h"
@@ -117,6 +118,24 @@ void TXLSFile::OpenStream(Stream &stream)
     Book();
     TOle2Storage storage(stream, TOle2Storage::Mode::Read);
     OpenStorage(storage);
+}
+
+void TXLSFile::NewFile(int sheetCount)
+{
+    if (sheetCount < 1)
+        RaiseMessage(MessageId::InvalidSheetNumber,
+                     {std::int64_t{sheetCount}, std::int64_t{1}, std::int64_t{255}});
+    MemoryStream resource(EmptyWorkbookResource());
+    OpenStream(resource);
+    InsertSheets(-1, 2, sheetCount - 1);
+    // New sheets take unique names in reverse order; a clerk expects them
+    // numbered in their order. Passing through placeholder names keeps each
+    // rename clear of the names still to be changed.
+    TWorkbookGlobals &globals = Book().Globals();
+    for (int i = 1; i < sheetCount; ++i)
+        globals.SetSheetName(i, u"\x01" + QString::number(i).toStdU16String());
+    for (int i = 1; i < sheetCount; ++i)
+        globals.SetSheetName(i, u"Sheet" + QString::number(i + 1).toStdU16String());
 }
 
 // Saving.

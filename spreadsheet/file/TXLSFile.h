@@ -96,6 +96,7 @@ public:
     void Disconnect() override;
     void OpenFile(const std::string &fileName) override;
     void OpenStream(Stream &stream) override;
+    void NewFile(int sheetCount) override;
     void CloseFile() override {}
     void InsertSheets(int copyFrom, int beforeSheet, int count) override;
     void ClearSheet() override;

@@ -19,20 +19,30 @@ TExcelFile &TZuzImport::Open()
     return *workbook_;
 }
 
-void TZuzImport::OpenFile(const std::string &fileName)
+void TZuzImport::Attach(const std::function<void(TExcelFile &)> &fill)
 {
     if (!Adapter)
         RaiseMessage(MessageId::NoAdapter);
     CloseFile();
     workbook_ = Adapter->GetWorkbook();
     workbook_->Connect();
-    workbook_->OpenFile(fileName);
-    fileName_ = fileName;
+    fill(*workbook_);
     // The active sheet stays valid: sheet 1 when the kept one is past the end.
     const int active = workbook_->GetActiveSheet();
     if (active > workbook_->SheetCount() || active < 1)
         workbook_->SetActiveSheet(1);
     workbook_->SelectSheet(workbook_->GetActiveSheet());
+}
+
+void TZuzImport::OpenFile(const std::string &fileName)
+{
+    Attach([&fileName](TExcelFile &file) { file.OpenFile(fileName); });
+    fileName_ = fileName;
+}
+
+void TZuzImport::NewFile(int sheetCount)
+{
+    Attach([sheetCount](TExcelFile &file) { file.NewFile(sheetCount); });
 }
 
 void TZuzImport::CloseFile()

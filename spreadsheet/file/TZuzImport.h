@@ -6,6 +6,7 @@
 
 #include "spreadsheet/core/ValueTypes.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,8 @@ public:
     // "There is no Adapter linked to the report" without an adapter. A failed
     // open leaves the new file object attached; CloseFile drops it.
     void OpenFile(const std::string &fileName);
+    // A new workbook of sheetCount empty worksheets, named as none yet.
+    void NewFile(int sheetCount);
     void CloseFile();
     void SetActiveSheet(int sheet);
     Variant GetCellValue(int row, int col);
@@ -51,6 +54,9 @@ public:
 private:
     // "There is no open file" when none is.
     TExcelFile &Open();
+    // Takes a new file object from the adapter, lets fill open it, selects its
+    // active sheet.
+    void Attach(const std::function<void(TExcelFile &)> &fill);
 
     std::string fileName_;
     std::unique_ptr<TExcelFile> workbook_;

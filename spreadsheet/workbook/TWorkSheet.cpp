@@ -3,6 +3,7 @@
 #include "spreadsheet/workbook/TWorkSheet.h"
 
 #include "spreadsheet/biff/ByteRoutines.h"
+#include "spreadsheet/biff/RecordBuilder.h"
 #include "spreadsheet/biff/RecordReader.h"
 #include "spreadsheet/biff/SheetRecords.h"
 #include "spreadsheet/biff/TIgnoreRecord.h"
@@ -87,56 +88,41 @@ bool IsCellRecord(const TBaseRecord *record)
 // The records of the empty worksheet, built once.
 std::vector<std::uint8_t> BuildEmptyWorksheet()
 {
-    std::vector<std::uint8_t> out;
-    auto record = [&](std::uint16_t id, std::vector<std::uint8_t> data) {
-        const std::size_t at = out.size();
-        out.resize(at + 4);
-        SetWord(out, at, id);
-        SetWord(out, at + 2, std::uint16_t(data.size()));
-        out.insert(out.end(), data.begin(), data.end());
-    };
-    auto words = [](std::initializer_list<std::uint16_t> values) {
-        std::vector<std::uint8_t> data(values.size() * 2);
-        std::size_t at = 0;
-        for (std::uint16_t value : values) {
-            SetWord(data, at, value);
-            at += 2;
-        }
-        return data;
-    };
+    RecordBuilder out;
+    const auto words = RecordBuilder::Words;
     std::vector<std::uint8_t> bof = words({0x0600, 0x0010, 0x1338, 0x07CD, 0, 0, 0, 0});
     SetLongWord(bof, 8, 0x0000C0C1);
     SetLongWord(bof, 12, 0x00000306);
-    record(0x0809, bof);
-    record(0x000D, words({1}));   // CALCMODE
-    record(0x000C, words({100})); // CALCCOUNT
-    record(0x000F, words({1}));   // REFMODE
-    record(0x0011, words({0}));   // ITERATION
+    out.Add(0x0809, bof);
+    out.Add(0x000D, words({1}));   // CALCMODE
+    out.Add(0x000C, words({100})); // CALCCOUNT
+    out.Add(0x000F, words({1}));   // REFMODE
+    out.Add(0x0011, words({0}));   // ITERATION
     std::vector<std::uint8_t> delta(8);
     SetDouble(delta, 0, 0.001);
-    record(0x0010, delta);                        // DELTA
-    record(0x005F, words({1}));                   // SAVERECALC
-    record(0x002A, words({0}));                   // PRINTHEADERS
-    record(0x002B, words({0}));                   // PRINTGRIDLINES
-    record(0x0082, words({1}));                   // GRIDSET
-    record(0x0080, std::vector<std::uint8_t>(8)); // GUTS
-    record(0x0225, words({0, 255}));              // DEFAULTROWHEIGHT
-    record(0x0081, words({0x04C1}));              // WSBOOL
-    record(0x0014, {});                           // HEADER
-    record(0x0015, {});                           // FOOTER
-    record(0x0083, words({0}));                   // HCENTER
-    record(0x0084, words({0}));                   // VCENTER
+    out.Add(0x0010, delta);                        // DELTA
+    out.Add(0x005F, words({1}));                   // SAVERECALC
+    out.Add(0x002A, words({0}));                   // PRINTHEADERS
+    out.Add(0x002B, words({0}));                   // PRINTGRIDLINES
+    out.Add(0x0082, words({1}));                   // GRIDSET
+    out.Add(0x0080, std::vector<std::uint8_t>(8)); // GUTS
+    out.Add(0x0225, words({0, 255}));              // DEFAULTROWHEIGHT
+    out.Add(0x0081, words({0x04C1}));              // WSBOOL
+    out.Add(0x0014, {});                           // HEADER
+    out.Add(0x0015, {});                           // FOOTER
+    out.Add(0x0083, words({0}));                   // HCENTER
+    out.Add(0x0084, words({0}));                   // VCENTER
     std::vector<std::uint8_t> setup = words({0, 255, 1, 1, 1, 0x0004, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     SetDouble(setup, 16, 0.5);
     SetDouble(setup, 24, 0.5);
-    record(0x00A1, setup);                                         // SETUP
-    record(0x0055, words({8}));                                    // DEFCOLWIDTH
-    record(0x0200, std::vector<std::uint8_t>(14));                 // DIMENSIONS
-    record(0x023E, words({0x00B6, 0, 0, 64, 0, 0, 0, 0, 0}));      // WINDOW2
-    record(0x001D, {3, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}); // SELECTION
-    record(0x00EF, {0x00, 0x00, 0x37, 0x00, 0x00, 0x00});
-    record(0x000A, {}); // EOF
-    return out;
+    out.Add(0x00A1, setup);                                         // SETUP
+    out.Add(0x0055, words({8}));                                    // DEFCOLWIDTH
+    out.Add(0x0200, std::vector<std::uint8_t>(14));                 // DIMENSIONS
+    out.Add(0x023E, words({0x00B6, 0, 0, 64, 0, 0, 0, 0, 0}));      // WINDOW2
+    out.Add(0x001D, {3, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}); // SELECTION
+    out.Add(0x00EF, {0x00, 0x00, 0x37, 0x00, 0x00, 0x00});
+    out.Add(0x000A, {}); // EOF
+    return out.TakeBytes();
 }
 
 } // namespace

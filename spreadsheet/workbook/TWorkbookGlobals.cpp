@@ -86,6 +86,12 @@ void TWorkbookGlobals::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord
         const std::uint16_t id = record->Id();
 
         if (id == XFId && !xfSeen) {
+            // A workbook without FORMAT records (only built-in number formats) still
+            // needs their place, before the XFs, for the formats added to it.
+            if (!formatSeen) {
+                OtherRecords.Add(std::make_unique<TSubListRecord>(&FormatList));
+                formatSeen = true;
+            }
             OtherRecords.Add(std::make_unique<TSubListRecord>(&XFList));
             xfSeen = true;
         } else if (id == FontId && !fontSeen) {

@@ -3,6 +3,7 @@
 #include "billing/forms/TAddChit.h"
 #include "billing/forms/TAddConsumator.h"
 #include "billing/forms/TEvidente.h"
+#include "controls/TFadeButton.h"
 #include "controls/TNumericF.h"
 #include "controls/grid/TListGrid.h"
 #include "controls/grid/TListGridColumn.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -32,29 +34,52 @@ std::string names(controls::TListGrid *grid)
     return out;
 }
 
+// Three consumers, two invoices and one receipt in a fresh data folder.
+struct Records
+{
+    QTemporaryDir dir;
+    frame::Folders folders = frame::Folders::ForProgram(dir.path());
+    std::unique_ptr<frame::Services> services;
+
+    Records()
+    {
+        static int argc = 1;
+        static char name[] = "TEvidente_test";
+        static char *argv[] = {name};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+        QDir().mkpath(folders.DataFolder);
+        services = std::make_unique<frame::Services>(folders, QStringLiteral("test - test"));
+        frame::CreateDatabase(services->db());
+        services->db().execute(
+            "INSERT INTO Oameni (IDOM, LOC, NUMEP, ROL, ADRESA, TIP, COTA, REST, CNP) VALUES "
+            "(1, 'SAT', 'POP \"A\"', '10', 'X', 0, 1, 20, 'RO18547290'), (2, 'SAT', 'POP%B', '9', 'Y', 0, 1, "
+            "0, ''), "
+            "(3, 'SAT', 'ION', '100', 'Z', 0, 1, 0, '')");
+        services->db().execute("INSERT INTO Facturi (IDFACT, IDOM, NRF, DATAF, TOTAL) VALUES (1, 1, 1, "
+                               "'2026-01-05', 30), (2, 3, 2, '2026-01-05', 5), (3, 1, 7, '2026-02-05', 4)");
+        services->db().execute(
+            "INSERT INTO Chitante (IDCHIT, IDOM, TIP, NRC, DATAC, SUMA) VALUES (100, 3, 'C', 1, "
+            "'2026-01-06', 5)");
+    }
+
+    std::vector<std::string> log()
+    {
+        std::vector<std::string> out;
+        platform::Statement st = services->db().prepare("SELECT ACTIUNE FROM Log ORDER BY IDLOG");
+        while (st.step())
+            out.push_back(st.toText(0));
+        return out;
+    }
+};
+
 } // namespace
 
 TEST(TEvidente, SearchSortReceiptAndDelete)
 {
-    int argc = 1;
-    char name[] = "TEvidente_test";
-    char *argv[] = {name};
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    frame::Folders folders = frame::Folders::ForProgram(dir.path());
-    QDir().mkpath(folders.DataFolder);
-    frame::Services services(folders, QStringLiteral("test - test"));
-    frame::CreateDatabase(services.db());
-    services.db().execute(
-        "INSERT INTO Oameni (IDOM, LOC, NUMEP, ROL, ADRESA, TIP, COTA, REST) VALUES "
-        "(1, 'SAT', 'POP \"A\"', '10', 'X', 0, 1, 20), (2, 'SAT', 'POP%B', '9', 'Y', 0, 1, 0), "
-        "(3, 'SAT', 'ION', '100', 'Z', 0, 1, 0)");
-    services.db().execute(
-        "INSERT INTO Facturi (IDFACT, IDOM, NRF, DATAF, TOTAL) VALUES (1, 1, 1, '2026-01-05', 30), (2, 3, 2, "
-        "'2026-01-05', 5)");
-    services.db().execute("INSERT INTO Chitante (IDCHIT, IDOM, TIP, NRC, DATAC, SUMA) VALUES (1, 3, 'C', 1, "
-                          "'2026-01-06', 5)");
+    Records data;
+    ASSERT_TRUE(data.dir.isValid());
+    frame::Services &services = *data.services;
 
     std::vector<QString> said;
     FormUi ui;
@@ -84,8 +109,8 @@ TEST(TEvidente, SearchSortReceiptAndDelete)
     EXPECT_EQ(screen.NrConsumatori(), "1");
     search->setText(QStringLiteral("POP \""));
     EXPECT_EQ(names(grid), "POP \"A\"");
-    // Opening balance 20 and 30 invoiced: enforcement is allowed above five lei.
-    EXPECT_EQ(formatMoney(screen.CurrentBalance().rest), "50.00");
+    // Opening balance 20 and 34 invoiced: enforcement is allowed from five lei.
+    EXPECT_EQ(formatMoney(screen.CurrentBalance().rest), "54.00");
     EXPECT_TRUE(screen.CurrentBalance().enforcementAllowed);
 
     // A receipt through the dialog: the amount typed, then "Memoreaza".
@@ -100,7 +125,7 @@ TEST(TEvidente, SearchSortReceiptAndDelete)
     });
     screen.AddChitBClick();
     EXPECT_EQ(formatMoney(screen.CurrentBalance().collected), "45.00");
-    EXPECT_EQ(formatMoney(screen.CurrentBalance().rest), "5.00");
+    EXPECT_EQ(formatMoney(screen.CurrentBalance().rest), "9.00");
 
     search->clear();
     grid->LocateId(QVariant::fromValue<qlonglong>(1));
@@ -136,4 +161,115 @@ TEST(TEvidente, SearchSortReceiptAndDelete)
     added.bind(1, grid->CurrentId().toLongLong());
     ASSERT_TRUE(added.step());
     EXPECT_EQ(added.toText(0), "SC \"NOU\" SRL");
+}
+
+// The documents' buttons: disabled with their hint while no hook is set; with hooks, each
+// reaches its hook with the current row's id, and the prints write their audit records.
+TEST(TEvidente, DocumentHooks)
+{
+    Records data;
+    ASSERT_TRUE(data.dir.isValid());
+    FormUi ui;
+    ui.ask = [](QWidget *, const QString &, const QString &, MessageKind) { return true; };
+    ui.tell = [](QWidget *, const QString &, const QString &, MessageKind) {};
+    const auto find = [](TEvidente &screen, const char *caption) {
+        for (auto *b : screen.findChildren<controls::TFadeButton *>())
+            if (b->Caption() == QLatin1String(caption))
+                return b;
+        return static_cast<controls::TFadeButton *>(nullptr);
+    };
+    const char *const documents[] = {"Listeaza Factura", "Ro eFactura", "Listeaza chitanta",
+                                     "Situatie financiara", "Executare silita"};
+    {
+        TEvidente bare(*data.services, ui);
+        bare.OpenLists();
+        for (const char *caption : documents) {
+            controls::TFadeButton *b = find(bare, caption);
+            ASSERT_NE(b, nullptr) << caption;
+            EXPECT_FALSE(b->isEnabled()) << caption;
+            EXPECT_TRUE(b->toolTip().contains(QStringLiteral("nu este inca disponibila"))) << caption;
+        }
+    }
+
+    std::vector<std::string> calls;
+    RecordsDocuments hooks;
+    hooks.listInvoice = [&](QWidget *, std::int64_t idfact) {
+        calls.push_back("invoice " + std::to_string(idfact));
+        return true;
+    };
+    hooks.eInvoiceEnabled = [&](bool invoice, bool consumer, const QString &code) {
+        return invoice && consumer && code.startsWith(QStringLiteral("RO"));
+    };
+    hooks.eInvoice = [&](QWidget *, std::int64_t idfact) {
+        calls.push_back("xml " + std::to_string(idfact));
+    };
+    hooks.listReceipt = [&](QWidget *, std::int64_t idchit) {
+        calls.push_back("receipt " + std::to_string(idchit));
+        return true;
+    };
+    hooks.financialStatement = [&](QWidget *, std::int64_t idom) {
+        calls.push_back("statement " + std::to_string(idom));
+    };
+    hooks.paymentLetter = [&](QWidget *, PaymentLetter letter, std::int64_t idom, const PanelFigures &panel) {
+        calls.push_back("letter " + std::to_string(int(letter)) + " " + std::to_string(idom) + " " +
+                        panel.restToPay.toText().toStdString() + " " +
+                        panel.penalties.toText().toStdString());
+        return std::int64_t(3);
+    };
+    TEvidente screen(*data.services, ui, hooks);
+    screen.OpenLists();
+    // ION first: one invoice and one receipt, no fiscal code, nothing owed.
+    EXPECT_EQ(screen.consumers()->CurrentId().toLongLong(), 3);
+    EXPECT_TRUE(find(screen, "Listeaza Factura")->isEnabled());
+    EXPECT_FALSE(find(screen, "Ro eFactura")->isEnabled());
+    EXPECT_TRUE(find(screen, "Listeaza chitanta")->isEnabled());
+    EXPECT_TRUE(find(screen, "Situatie financiara")->isEnabled());
+    EXPECT_FALSE(find(screen, "Executare silita")->isEnabled());
+    screen.ListFactBClick();
+    screen.ListChitBClick();
+    screen.DetSitBClick();
+
+    // POP "A": a fiscal code, two invoices, 54 lei owed; no receipt yet.
+    screen.consumers()->LocateId(QVariant::fromValue<qlonglong>(1));
+    EXPECT_TRUE(find(screen, "Ro eFactura")->isEnabled());
+    EXPECT_FALSE(find(screen, "Listeaza chitanta")->isEnabled());
+    EXPECT_TRUE(find(screen, "Executare silita")->isEnabled());
+    EXPECT_EQ(screen.invoices()->CurrentId().toLongLong(), 1);
+    screen.XMLBClick();
+    find(screen, "Executare silita")->PopupMenu()->actions().at(1)->trigger();
+    // The letter's term walk stopped on the newest invoice: the list shows it.
+    EXPECT_EQ(screen.invoices()->CurrentId().toLongLong(), 3);
+
+    // A receipt saved with "print on save" ticked is printed at once.
+    data.services->settings().WriteSharedIni(QStringLiteral("CONST"), QStringLiteral("AUTOLIST"),
+                                             QStringLiteral("DA"));
+    QTimer::singleShot(0, [&] {
+        auto *dialog = screen.findChild<TAddChit *>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit *>(QStringLiteral("SerieC"))->setText(QStringLiteral("Q"));
+        dialog->findChild<controls::TNumericF *>(QStringLiteral("Suma"))->setText(QStringLiteral("10"));
+        dialog->MBut1Click();
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    screen.AddChitBClick();
+    const std::int64_t saved = screen.receipts()->CurrentId().toLongLong();
+    EXPECT_NE(saved, 100);
+
+    const std::vector<std::string> expected = {"invoice 2",       "receipt 100",
+                                               "statement 3",     "xml 1",
+                                               "letter 1 1 54 0", "receipt " + std::to_string(saved)};
+    EXPECT_EQ(calls, expected);
+    // Deleted again: its audit record carries its date.
+    screen.DelChitBClick();
+    std::vector<std::string> prints;
+    for (const std::string &line : data.log())
+        if (line.rfind("Listare", 0) == 0 || line.rfind("Stergere", 0) == 0)
+            prints.push_back(line);
+    const std::string today = QDate::currentDate().toString("dd.MM.yyyy").toStdString();
+    const std::vector<std::string> printed = {"Listare factura: 2/05.01.2026 - ION",
+                                              "Listare Chitanta: 1/06.01.2026 - ION",
+                                              "Listare Chitanta: 1/" + today + " - POP \"A\"",
+                                              "Stergere Chitanta: 1/" + today + " - POP \"A\" = 10.00 lei."};
+    EXPECT_EQ(prints, printed);
 }

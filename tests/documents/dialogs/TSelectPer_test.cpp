@@ -21,23 +21,6 @@ using documents::TSelectPer;
 
 namespace {
 
-// The application lives for the whole run and goes before the program's exit handlers,
-// which would otherwise find Qt's input devices already torn down.
-class Application : public ::testing::Environment
-{
-public:
-    void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
-    void TearDown() override { app.reset(); }
-
-private:
-    int argc = 1;
-    char name[16] = "TSelectPer_test";
-    char *argv[1] = {name};
-    std::unique_ptr<QApplication> app;
-};
-
-const ::testing::Environment *const application = ::testing::AddGlobalTestEnvironment(new Application);
-
 class SelectPer : public ::testing::Test
 {
 protected:

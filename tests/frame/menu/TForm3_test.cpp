@@ -196,6 +196,38 @@ TEST_F(MenuTest, ConsumersWithSewerageInLocalityAndNameOrder)
     EXPECT_TRUE(workbook.endsWith("/Temp/ConCan1.xls")) << workbook.toStdString();
 }
 
+TEST_F(MenuTest, ReportEntriesRunTheirReportOnceSet)
+{
+    const QStringList captions{"Lista Solduri (Restante si Avansuri)",
+                               "Lista Restante - Beneficiar",
+                               "Lista Avansuri",
+                               "Jurnal de vanzari",
+                               "Cu chitanta",
+                               "Prin virament (OP, Card bancar)",
+                               "Cumulate",
+                               "Balanta analitica",
+                               "Balanta Sintetica",
+                               "Borderou Consumuri Apa facturate"};
+    for (const QString &caption : captions) {
+        ASSERT_NE(menu->ReportEntry(caption), nullptr) << caption.toStdString();
+        EXPECT_FALSE(menu->ReportEntry(caption)->isEnabled()) << caption.toStdString();
+    }
+    QStringList ran;
+    menu->listBalances = [&](int mode) { ran << "solduri" + QString::number(mode); };
+    menu->listReceipts = [&](int mode) { ran << "chitante" + QString::number(mode); };
+    menu->salesJournal = [&] { ran << "jurnal"; };
+    menu->analyticBalance = [&] { ran << "analitica"; };
+    menu->syntheticBalance = [&] { ran << "sintetica"; };
+    menu->waterBordereau = [&] { ran << "borderou"; };
+    menu->UpdateEntries();
+    for (const QString &caption : captions) {
+        ASSERT_TRUE(menu->ReportEntry(caption)->isEnabled()) << caption.toStdString();
+        menu->ReportEntry(caption)->trigger();
+    }
+    EXPECT_EQ(ran, QStringList({"solduri1", "solduri2", "solduri3", "jurnal", "chitante1", "chitante2",
+                                "chitante3", "analitica", "sintetica", "borderou"}));
+}
+
 TEST_F(MenuTest, CloseWritesItsRecordAndQuitsUnlessTheBackupKeepsItOpen)
 {
     menu->closeBackup = [] { return CloseAnswer::StayOpen; };

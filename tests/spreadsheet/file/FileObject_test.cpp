@@ -125,6 +125,92 @@ TEST(Facade, TheProgramsRoadCopiesABandWithItsMergesAndBreaksAndDeletesRows)
               "Can't write to file \"" + out.string() + "\". Check it is not in use by another user");
 }
 
+TEST(Facade, BuildsAWorkbookFromNothing)
+{
+    ScratchDir scratch;
+    TBiffAdapter adapter;
+    adapter.AllowOverwritingFiles = false;
+    TZuzImport facade;
+    facade.Adapter = &adapter;
+    facade.NewFile(3);
+    TExcelFile &file = *facade.Workbook();
+    ASSERT_EQ(file.SheetCount(), 3);
+    EXPECT_EQ(file.GetActiveSheet(), 1);
+    EXPECT_EQ(facade.MaxRow(), 0);
+    std::vector<QString> names;
+    for (int sheet = 1; sheet <= 3; ++sheet) {
+        facade.SetActiveSheet(sheet);
+        EXPECT_TRUE(file.IsWorkSheet(sheet));
+        names.push_back(file.GetActiveSheetName());
+    }
+    EXPECT_EQ(names, (std::vector<QString>{"Sheet1", "Sheet2", "Sheet3"}));
+
+    facade.SetActiveSheet(1);
+    file.SetActiveSheetName("Situatie");
+    facade.SetCellValue(1, 1, std::u16string(u"Situație încasări"));
+    file.MergeCells(1, 1, 1, 3);
+    TZuzFormat title = file.GetFormat(file.GetCellFormat(1, 1));
+    title.Font.Style = FontStyle::Bold;
+    title.Font.Size20 = 280;
+    file.SetCellFormat(1, 1, file.AddFormat(title));
+    TZuzFormat money = file.GetFormat(file.GetCellFormat(2, 2));
+    money.Format = u"#,##0.00";
+    const int moneyXF = file.AddFormat(money);
+    for (int row = 2; row <= 4; ++row) {
+        facade.SetCellValue(row, 1, std::u16string(u"Client ") + QString::number(row).toStdU16String());
+        file.SetCellValueAndFormat(row, 2, TCellValue{row * 1000.5, moneyXF, false});
+    }
+    file.SetCellFormula(5, 2, "=SUM(B2:B4)");
+    file.SetCellFormat(5, 2, moneyXF);
+    file.SetColumnWidth(1, 20 * 256);
+    facade.AddHPageBreak(3);
+    facade.SetActiveSheet(2);
+    facade.SetCellValue(1, 1, true);
+
+    const auto out = scratch / "nou.xls";
+    facade.Save(out.string());
+    facade.CloseFile();
+
+    const CommandResult check = python("fillcheck.py", quote(out.string()) + " --styles");
+    ASSERT_EQ(check.status, 0) << check.output;
+    for (const char *line : {"sheet Situatie 5", "sheet Sheet2 1", "sheet Sheet3 0",
+                             "cell Situatie 1 1 'Situație încasări'", "cell Situatie 3 1 'Client 3'",
+                             "cell Situatie 4 2 4002.0", "merged Situatie 0 1 0 3", "hbreak Situatie 3",
+                             "style Situatie 1 1 'General' 700 280", "style Situatie 2 2 '#,##0.00' 400 200",
+                             "style Situatie 5 2 '#,##0.00' 400 200", "width Situatie 1 5120"})
+        EXPECT_TRUE(Has(check.output, line)) << line << "\n" << check.output;
+    const CommandResult formulas = run(quote(xlsdump()) + " --formulas " + quote(out.string()));
+    EXPECT_TRUE(Has(formulas.output, "Situatie!B5\t=SUM(B2:B4)")) << formulas.output;
+
+    // LibreOffice reads it too, and computes the total.
+    const auto home = scratch / "home";
+    const CommandResult convert =
+        run("HOME=" + quote(home.string()) + " timeout 180 soffice --headless --convert-to fods --outdir " +
+            quote(scratch.path().string()) + " " + quote(out.string()) + " >/dev/null 2>&1");
+    ASSERT_EQ(convert.status, 0);
+    const CommandResult computed =
+        python("fillcheck.py", quote(out.string()) + " --fods " + quote((scratch / "nou.fods").string()));
+    EXPECT_TRUE(Has(computed.output, "lo Situatie 5 2 9004.5")) << computed.output;
+    EXPECT_TRUE(Has(computed.output, "lo Sheet2 1 1 1")) << computed.output;
+
+    // The workbook opens again and its sheets take rows like any template.
+    facade.OpenFile(out.string());
+    facade.SetActiveSheet(1);
+    EXPECT_EQ(facade.GetCellValue(4, 2), Variant(4002.0));
+    facade.InsertAndCopyRows(2, 2, 3, 2);
+    EXPECT_EQ(facade.Workbook()->GetCellFormula(7, 2), "=SUM(B2:B6)");
+}
+
+TEST(FileObject, NewFileRefusesASheetCountBelowOne)
+{
+    TBiffAdapter adapter;
+    TZuzImport facade;
+    facade.Adapter = &adapter;
+    EXPECT_EQ(Message([&] { facade.NewFile(0); }), "Sheet number \"0\" invalid. Must be between 1 and 255");
+    facade.NewFile(1);
+    EXPECT_EQ(facade.Workbook()->SheetCount(), 1);
+}
+
 TEST(Facade, RefusesCallsWithoutAnOpenFileOrAnAdapter)
 {
     TZuzImport facade;

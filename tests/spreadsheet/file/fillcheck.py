@@ -60,6 +60,15 @@ def main():
                 cell = sheet.cell(r, c)
                 if cell.ctype in (xlrd.XL_CELL_TEXT, xlrd.XL_CELL_NUMBER):
                     print("cell", sheet.name, r + 1, c + 1, repr(cell.value))
+                if "--styles" in sys.argv and cell.ctype != xlrd.XL_CELL_EMPTY:
+                    xf = book.xf_list[cell.xf_index]
+                    font = book.font_list[xf.font_index]
+                    print("style", sheet.name, r + 1, c + 1,
+                          repr(book.format_map[xf.format_key].format_str),
+                          font.weight, font.height)
+        if "--styles" in sys.argv:
+            for c, info in sorted(sheet.colinfo_map.items()):
+                print("width", sheet.name, c + 1, info.width)
     print("boundsheets", *boundsheet_positions(path))
     if "--fods" in sys.argv:
         fods = sys.argv[sys.argv.index("--fods") + 1]

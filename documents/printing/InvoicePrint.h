@@ -1,0 +1,131 @@
+// Invoice printing: the invoices of a period (optionally of one locality) or one
+// invoice, as the RTF invoice (ModelFact4.rtf) or, with VAT, as the VAT invoice
+// workbook (FacturaTVA4.xls). The lines are derived again from the stored rows and
+// today's settings; each invoice carries the consumer's arrears and penalties.
+#pragma once
+
+#include "documents/printing/ReceiptPrint.h"
+#include "frame/Clock.h"
+#include "frame/core/AdminSettings.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+class Database;
+}
+namespace frame {
+class SettingsStore;
+struct Folders;
+} // namespace frame
+
+namespace documents {
+
+class TExportXLSModel;
+
+// Timings of a print's parts, for the benchmark.
+struct PrintTimings
+{
+    double arrearsSeconds = 0; // the arrears, penalties and the invoice query
+    double fillSeconds = 0;    // the document filled
+    double writeSeconds = 0;   // the document written
+};
+
+// What a print needs from the program: its tables, settings, folders, today and the audit log.
+struct DocumentContext
+{
+    platform::Database &db;
+    const frame::AdminSettings &settings;
+    const frame::SettingsStore &store;
+    const frame::Folders &folders;
+    frame::Clock clock;
+    std::function<void(const QString &)> writeLog; // may be empty
+    bool show = true;                              // open the document on the desktop
+    PrintTimings *timings = nullptr;               // filled when set
+};
+
+// The outcome of a print: the document written, or the error text for the caller's title.
+struct DocumentResult
+{
+    QString path;
+    QString message;      // error, shown with the caller's title; empty on success
+    QStringList warnings; // shown before the document, the print went on
+    bool ok() const { return message.isEmpty(); }
+};
+
+// One invoice row joined to its consumer, as both roads read it.
+struct InvoicePrintRow
+{
+    std::int64_t IDOM = 0;
+    double CONSUMA = 0, PIERDERE = 0, PRETUA = 0, PRETUC = 0, TOTAL = 0;
+    QString SERIEF;
+    double NRF = 0;
+    QDate DATAF;
+    double IDX0 = 0, IDX1 = 0;
+    QString OBS1, OBS2;
+    double NRLUNI = 0, ABONAMENT = 0;
+    QString LOC, ROL;
+    double NRPERS = 0;
+    QString ADRESA, NUMEP, CNP, CISERIA, CINR, CSTOP;
+    QDate CDATASTOP;
+    int TIP = 0;
+    QString SERIEC;
+    double COTA = 0, IDX = 0, REST = 0;
+};
+
+enum class InvoiceRoad { Period, OneInvoice };
+
+// The arrears and penalties an invoice carries.
+struct InvoiceDebt
+{
+    double arrears = 0;   // the balance before the invoice; negative is an advance
+    double penalties = 0; // late-payment penalties
+};
+
+// The RTF invoice's fields of one invoice ("[RESTANTA]", "[TOTALG]", lines...).
+RtfFields InvoiceRtfFields(const InvoicePrintRow &row, const InvoiceDebt &debt, InvoiceRoad road,
+                           const frame::AdminSettings &settings);
+
+// The VAT invoice's single-value markers of one invoice, numbers as numbers.
+struct XlsMarker
+{
+    QString marker;
+    QString text;
+    std::optional<double> number; // set: a number cell
+};
+std::vector<XlsMarker> InvoiceXlsMarkers(const InvoicePrintRow &row, const InvoiceDebt &debt,
+                                         InvoiceRoad road, const frame::AdminSettings &settings);
+
+// The invoices of DATAF first..last, of one locality when locality is not empty, in the
+// order DATAF, SERIEF, NRF.
+std::vector<InvoicePrintRow> PeriodInvoices(platform::Database &db, QDate first, QDate last,
+                                            const QString &locality);
+std::optional<InvoicePrintRow> OneInvoice(platform::Database &db, std::int64_t idfact);
+
+// Invoiced minus collected per consumer (consumer 0 left out); with upTo, only invoices and
+// receipts dated up to it, and only the consumer idom.
+std::unordered_map<std::int64_t, double>
+ConsumerArrears(platform::Database &db, std::optional<QDate> upTo = std::nullopt, std::int64_t idom = 0);
+
+// Rows a VAT workbook of these invoices needs while it is filled (template block,
+// and per invoice an empty row, the block and the rows the lines add).
+std::int64_t VatWorkbookRows(const std::vector<InvoicePrintRow> &rows, const frame::AdminSettings &settings,
+                             int templateRows);
+inline constexpr std::int64_t SheetRowLimit = 65536;
+
+// "Listeaza facturi" after the period dialog: the audit record of the period, then
+// the document (RTF or, with CUTVA, the VAT workbook) of the period's invoices.
+DocumentResult PrintPeriodInvoices(const DocumentContext &context, QDate first, QDate last,
+                                   const QString &locality);
+
+// "Listeaza Factura": one invoice, then its audit record.
+DocumentResult PrintOneInvoice(const DocumentContext &context, std::int64_t idfact);
+
+} // namespace documents

@@ -1,0 +1,167 @@
+#include "documents/printing/Listings.h"
+
+#include "billing/CashRegister.h"
+#include "billing/Rounding.h"
+#include "documents/xls/TExportXLSModel.h"
+#include "frame/core/Folders.h"
+#include "frame/core/Templates.h"
+#include "platform/sql/Database.h"
+#include "platform/system/FileCase.h"
+#include "platform/system/Shell.h"
+#include "spreadsheet/core/EExcelException.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace documents {
+
+namespace {
+
+QString dataFile(const DocumentContext &context, const QString &file)
+{
+    const QString found = platform::findFileAnyCase(context.folders.DataFolder, file);
+    return found.isEmpty() ? context.folders.DataFolder + u'/' + file : found;
+}
+
+std::string iso(QDate date)
+{
+    return date.toString(Qt::ISODate).toStdString();
+}
+
+QString dateText(QDate date)
+{
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QString column(const platform::Statement &st, int i)
+{
+    return QString::fromStdString(st.toText(i));
+}
+
+DocumentResult Shown(const DocumentContext &context, const RtfPrint &print)
+{
+    if (!print.path.isEmpty() && context.show)
+        platform::openWithDefaultApp(print.path);
+    return {print.path, print.message, {}};
+}
+
+// Fills the open template's band from rows, saves and shows it.
+DocumentResult FillAndSave(const DocumentContext &context, TExportXLSModel &model, const QString &file,
+                           BandRows &rows)
+{
+    try {
+        model.FillFromDataSet(rows);
+    } catch (const spreadsheet::EExcelException &error) {
+        model.Close();
+        return {{},
+                QStringLiteral("\rModelul ") + file + QStringLiteral(" nu poate fi folosit:\r") +
+                    QString::fromStdString(error.what()),
+                {}};
+    }
+    const TExportXLSModel::Saved saved = model.SaveAndShow(context.folders.ProgramFolder, context.show);
+    return {saved.path, saved.message, {}};
+}
+
+} // namespace
+
+DocumentResult PrintStoredReceipt(const DocumentContext &context, std::int64_t idchit)
+{
+    platform::Statement st = context.db.prepare(
+        "SELECT C.TIP, C.SERIEC, C.NRC, C.PLATITOR, C.DATAC, C.SUMA, C.RESTANTA, C.PENAL, O.ROL, O.NUMEP, "
+        "O.ADRESA, O.LOC, O.CNP, O.CANAL FROM Chitante C LEFT JOIN Oameni O ON C.IDOM=O.IDOM WHERE "
+        "C.IDCHIT=?");
+    st.bind(1, idchit);
+    if (!st.step())
+        return {{}, QStringLiteral("\rChitanta %1 nu exista!").arg(idchit), {}};
+    ReceiptRow receipt;
+    receipt.TIP = column(st, 0);
+    receipt.SERIEC = column(st, 1);
+    receipt.NRC = QString::number(st.toInt(2));
+    receipt.PLATITOR = column(st, 3);
+    receipt.DATAC = QDate::fromString(column(st, 4).left(10), Qt::ISODate);
+    receipt.SUMA = billing::storedAmount(st.toDouble(5));
+    receipt.RESTANTA = billing::storedAmount(st.toDouble(6));
+    receipt.PENAL = billing::storedAmount(st.toDouble(7));
+    const ReceiptConsumer consumer{column(st, 8),  column(st, 9),  column(st, 10),
+                                   column(st, 11), column(st, 12), column(st, 13)};
+    st = platform::Statement();
+    return Shown(context, PrintReceipt(context.folders.DataFolder, context.folders.ProgramFolder, receipt,
+                                       consumer, context.settings));
+}
+
+RtfFields OtherIncomeFields(const OtherIncome &income)
+{
+    const QString code = income.CNP.trimmed();
+    return {
+        {QStringLiteral("[SERIEC]"), income.SERIEC},
+        {QStringLiteral("[NRC]"), QString::number(income.NRC)},
+        {QStringLiteral("[ROL]"), income.ROL},
+        {QStringLiteral("[CNP]"), code.size() == 13 ? code : QStringLiteral("-")},
+        {QStringLiteral("[CF]"), !code.isEmpty() && code.size() != 13 ? code : QStringLiteral("-")},
+        {QStringLiteral("[NUMEP]"), income.NUMEP},
+        {QStringLiteral("[ADRESA]"), income.ADRESA},
+        {QStringLiteral("[LOC]"), income.LOC},
+        {QStringLiteral("[PLATITOR]"), income.NUMEP},
+        {QStringLiteral("[DATA]"), dateText(income.DATA)},
+        {QStringLiteral("[LINIA1]"), income.purpose},
+        {QStringLiteral("[CURENT1]"), QString::fromStdString(billing::formatMoney(income.amount))},
+    };
+}
+
+DocumentResult PrintOtherIncomeReceipt(const DocumentContext &context, const OtherIncome &income)
+{
+    return Shown(context, PrintRtf(dataFile(context, QStringLiteral("ModelChitantaD.rtf")),
+                                   context.folders.ProgramFolder + QStringLiteral("/Chit"),
+                                   OtherIncomeFields(income)));
+}
+
+DocumentResult ListCashRegister(const DocumentContext &context, QDate first, QDate last,
+                                const QString &previousBalance, BandRows &rows)
+{
+    TExportXLSModel model;
+    const QString opened = OpenTemplateMessage(model, dataFile(context, QStringLiteral("RC.xls")));
+    if (!opened.isEmpty())
+        return {{}, opened, {}};
+    model.ReplaceText(QStringLiteral("#PERIOADA"),
+                      QStringLiteral("perioada ") + dateText(first) + QStringLiteral(" - ") + dateText(last));
+    model.ReplaceText(QStringLiteral("#SOLDP"), previousBalance.section(u':', -1).trimmed());
+    rows.dateColumns = QStringList{QStringLiteral("DATAR")};
+    return FillAndSave(context, model, QStringLiteral("RC.xls"), rows);
+}
+
+DocumentResult ListCashRegisterFromTables(const DocumentContext &context, QDate first, QDate last)
+{
+    billing::BuildCashTable(context.db);
+    const billing::CashFigures figures = billing::CashPeriod(context.db, first, last);
+    platform::Statement st = context.db.prepare(billing::CashPeriodSql);
+    st.bind(1, iso(first)).bind(2, iso(last));
+    StatementRows rows(st);
+    return ListCashRegister(context, first, last,
+                            QString::fromStdString(billing::formatMoney(figures.previous)), rows);
+}
+
+DocumentResult ListSewerConsumers(const DocumentContext &context)
+{
+    const QString name = context.folders.FreeTempName(QStringLiteral("ConCan"), QStringLiteral(".xls"));
+    if (name.isEmpty())
+        return {{},
+                QStringLiteral("\rNu pot scrie in ") + QDir::toNativeSeparators(context.folders.TempFolder) +
+                    QStringLiteral("!"),
+                {}};
+    try {
+        frame::ExtractResource(QStringLiteral("ConCan"), QStringLiteral("MODEL"), name);
+    } catch (const std::exception &error) {
+        return {{}, QStringLiteral("\r") + QString::fromStdString(error.what()), {}};
+    }
+    TExportXLSModel model;
+    const QString opened = OpenTemplateMessage(model, name);
+    if (!opened.isEmpty())
+        return {{}, opened, {}};
+    platform::Statement st = context.db.prepare(
+        "SELECT LOC, ROL, NUMEP, ADRESA, CNP, TIP, NRPERS FROM Oameni WHERE CANAL=? ORDER BY LOC, NUMEP");
+    st.bind(1, std::string("DA"));
+    StatementRows rows(st);
+    return FillAndSave(context, model, QFileInfo(name).fileName(), rows);
+}
+
+} // namespace documents

@@ -1,0 +1,150 @@
+// Balances: invoices and receipts summed per consumer in the engine, joined to
+// the consumers here (a consumer without movement keeps his opening balance).
+#include "documents/reports/BalanceRows.h"
+
+#include "documents/reports/ReportValues.h"
+#include "platform/sql/Database.h"
+
+#include <unordered_map>
+
+namespace documents {
+
+namespace {
+
+// With penalties off an invoice is due a month after its date.
+constexpr int DueDaysWithoutPenalties = 31;
+
+struct Sums
+{
+    Money due;
+    Money current;
+    Money collected;
+};
+
+} // namespace
+
+QDate DueLimit(const frame::AdminSettings &settings, QDate date)
+{
+    return date.addDays(-(settings.Penal ? settings.ZiPen : DueDaysWithoutPenalties));
+}
+
+std::vector<BalanceRow> ListBalances(platform::Database &db, const frame::AdminSettings &settings, QDate date,
+                                     BalanceMode mode)
+{
+    std::unordered_map<std::int64_t, Sums> sums;
+    {
+        auto st = db.prepare("SELECT IDOM, SUM(CASE WHEN DATAF<=?1 THEN TOTAL ELSE 0 END), "
+                             "SUM(CASE WHEN DATAF>?1 THEN TOTAL ELSE 0 END) "
+                             "FROM Facturi WHERE DATAF<=?2 GROUP BY IDOM");
+        st.bind(1, isoDay(DueLimit(settings, date)));
+        st.bind(2, isoDay(date));
+        while (st.step()) {
+            Sums &s = sums[st.toInt(0)];
+            s.due = amountAt(st, 1);
+            s.current = amountAt(st, 2);
+        }
+    }
+    {
+        // Penalties collected never lower a balance.
+        auto st = db.prepare("SELECT IDOM, SUM(COALESCE(SUMA,0)+COALESCE(RESTANTA,0)) "
+                             "FROM Chitante WHERE DATAC<=? GROUP BY IDOM");
+        st.bind(1, isoDay(date));
+        while (st.step())
+            sums[st.toInt(0)].collected = amountAt(st, 1);
+    }
+
+    std::vector<BalanceRow> rows;
+    auto st = db.prepare("SELECT IDOM, LOC, ROL, ADRESA, NUMEP, REST FROM Oameni WHERE IDOM>=0 "
+                         "ORDER BY LOC, NUMEP, IDOM");
+    while (st.step()) {
+        BalanceRow row;
+        row.IDOM = st.toInt(0);
+        row.LOC = textAt(st, 1);
+        row.ROL = textAt(st, 2);
+        row.ADRESA = textAt(st, 3);
+        row.NUMEP = textAt(st, 4);
+        row.REST = amountAt(st, 5);
+        if (const auto found = sums.find(row.IDOM); found != sums.end()) {
+            row.FR = found->second.due;
+            row.FC = found->second.current;
+            row.TC = found->second.collected;
+        }
+        row.SOLD = row.FR + row.FC + row.REST - row.TC;
+        if ((mode == BalanceMode::Owing && row.SOLD <= Money()) ||
+            (mode == BalanceMode::Advance && row.SOLD >= Money()))
+            continue;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+QString BalancesTitle(BalanceMode mode, QDate date)
+{
+    QString title;
+    switch (mode) {
+    case BalanceMode::All: title = QStringLiteral("Lista soldurilor la data de "); break;
+    case BalanceMode::Owing: title = QStringLiteral("Lista restantelor la data de "); break;
+    case BalanceMode::Advance: title = QStringLiteral("Lista plusurilor la data de "); break;
+    }
+    return title + date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+std::vector<CollectionRow> ListReceipts(platform::Database &db, QDate from, QDate to, ReceiptMode mode)
+{
+    // The last three columns only keep a rerun's order where date, series and number tie:
+    // receipts before cash entries, then by consumer and id.
+    std::string sql = "SELECT A.SUMA, A.PENAL, A.RESTANTA, A.SERIEC, A.NRC, A.DATAC, B.NUMEP, B.ADRESA, 0, "
+                      "0 AS KIND, A.IDOM AS OWNER, A.IDCHIT AS ID "
+                      "FROM Chitante A JOIN Oameni B ON A.IDOM=B.IDOM WHERE A.DATAC>=?1 AND A.DATAC<=?2";
+    if (mode == ReceiptMode::Receipts)
+        sql += " AND A.TIP=?3";
+    else if (mode == ReceiptMode::Transfers)
+        sql += " AND A.TIP<>?3";
+    if (mode != ReceiptMode::Transfers)
+        sql += " UNION ALL SELECT 0, 0, 0, SERIE, NR, DATAR, REPREZ, '', INCASAT, 1, 0, IDRC "
+               "FROM Plati WHERE DATAR>=?1 AND DATAR<=?2 AND INCASAT>0";
+    sql += " ORDER BY 6, 4, 5, KIND, OWNER, ID";
+    auto st = db.prepare(sql);
+    st.bind(1, isoDay(from));
+    st.bind(2, isoDay(to));
+    if (mode != ReceiptMode::All)
+        st.bind(3, std::string("C"));
+
+    std::vector<CollectionRow> rows;
+    while (st.step()) {
+        CollectionRow row;
+        row.SUMA = amountAt(st, 0);
+        row.PENAL = amountAt(st, 1);
+        row.RESTANTA = amountAt(st, 2);
+        row.SERIEC = textAt(st, 3);
+        row.NRC = st.isNull(4) ? 0 : st.toInt(4);
+        row.DATAC = dateAt(st, 5);
+        row.NUMEP = textAt(st, 6);
+        row.ADRESA = textAt(st, 7);
+        row.ALTEINC = amountAt(st, 8);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+QString ReceiptsTitle(ReceiptMode mode)
+{
+    switch (mode) {
+    case ReceiptMode::Receipts: return QStringLiteral("Lista chitantelor incasate");
+    case ReceiptMode::Transfers: return QStringLiteral("Lista viramentelor incasate");
+    case ReceiptMode::All: break;
+    }
+    return QStringLiteral("Lista incasarilor");
+}
+
+QString ReceiptsDocumentHead(ReceiptMode mode)
+{
+    switch (mode) {
+    case ReceiptMode::Receipts: return QStringLiteral("Chitanta");
+    case ReceiptMode::Transfers: return QStringLiteral("O.P.");
+    case ReceiptMode::All: break;
+    }
+    return QStringLiteral("Doc.just.");
+}
+
+} // namespace documents

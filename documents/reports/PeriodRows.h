@@ -1,0 +1,67 @@
+// The period reports of the accountant: the register of billed water, and the
+// synthetic and analytic balances.
+#pragma once
+
+#include "frame/core/Money.h"
+
+#include <QDate>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+class Database;
+}
+
+namespace documents {
+
+struct BordereauRow
+{
+    double CONSUMA = 0;
+    double PIERDERE = 0;
+    frame::Money PRET; // the water value: PRETUA x (CONSUMA + PIERDERE)
+    double NRLUNI = 0;
+    QString SERIEF;
+    std::int64_t NRF = 0;
+    QDate DATAF;
+    QString NUMEP;
+    QString CNP;
+    QString CANAL;
+};
+
+// The invoices from `from` through `to` by date and number, of one locality
+// (as stored) or, with an empty one, of all.
+std::vector<BordereauRow> WaterBordereau(platform::Database &db, QDate from, QDate to,
+                                         const QString &locality);
+
+// The synthetic balance's five figures, each to 0.01.
+struct SyntheticFigures
+{
+    frame::Money SOLD0; // opening balances + invoices - receipts before the period
+    frame::Money TFACT; // invoiced in the period
+    frame::Money TCHIT; // collected in the period, penalties left out
+    frame::Money PENI;  // penalties collected in the period
+    frame::Money TALTE; // other cash income of the period
+};
+
+// Invoices and receipts of consumers no longer on record count too.
+SyntheticFigures SyntheticBalance(platform::Database &db, QDate from, QDate to);
+
+struct AnalyticRow
+{
+    std::int64_t IDOM = 0;
+    QString NUMEP;
+    QString CNP;
+    frame::Money SOLDI; // balance before the period
+    frame::Money FACT1; // invoiced in the period
+    frame::Money CHIT1; // collected in the period, penalties left out
+};
+
+// One row per consumer on record, by name.
+std::vector<AnalyticRow> AnalyticBalance(platform::Database &db, QDate from, QDate to);
+
+// "perioada dd.MM.yyyy - dd.MM.yyyy".
+QString PeriodText(QDate from, QDate to);
+
+} // namespace documents

@@ -1,0 +1,81 @@
+#include "documents/reports/ReportRoad.h"
+
+#include "documents/xls/TExportXLSModel.h"
+#include "frame/core/Templates.h"
+#include "platform/system/FileCase.h"
+
+#include <QFileInfo>
+
+namespace documents {
+
+ProgressGuard::ProgressGuard(const ReportContext &context, const QString &description, int maximum)
+    : m_context(context)
+{
+    if (m_context.progressStart)
+        m_context.progressStart(description, maximum);
+}
+
+ProgressGuard::~ProgressGuard()
+{
+    if (m_context.progressStop)
+        m_context.progressStop();
+}
+
+void ProgressGuard::step() const
+{
+    if (m_context.progressStep)
+        m_context.progressStep();
+}
+
+bool BandFitsOneSheet(int templateRows, std::size_t bandRows)
+{
+    // The band's rows take the place of the band row.
+    const std::size_t rows = static_cast<std::size_t>(templateRows > 0 ? templateRows - 1 : 0) + bandRows;
+    return rows <= static_cast<std::size_t>(SheetRows);
+}
+
+ReportRoad::ReportRoad(const ReportContext &context) : m_context(context) {}
+
+bool ReportRoad::Fail(const QString &text)
+{
+    if (m_message.isEmpty())
+        m_message = text;
+    return false;
+}
+
+QString ReportRoad::DataFolderTemplate(const QString &file)
+{
+    const QString found = platform::findFileAnyCase(m_context.folders.DataFolder, file);
+    if (found.isEmpty() || !QFileInfo(found).isFile()) {
+        Fail(MissingTemplateText(file));
+        return {};
+    }
+    return found;
+}
+
+QString ReportRoad::ResourceTemplate(const QString &type, const QString &name, const QString &prefix)
+{
+    const QString file = m_context.folders.FreeTempName(prefix, QStringLiteral(".xls"));
+    if (!file.isEmpty()) {
+        try {
+            frame::ExtractResource(type, name, file);
+            if (QFileInfo(file).isFile())
+                return file;
+        } catch (const std::exception &) {
+            // Told below as a template that is not there.
+        }
+    }
+    Fail(MissingTemplateText(file.isEmpty() ? prefix + QStringLiteral(".xls") : QFileInfo(file).fileName()));
+    return {};
+}
+
+bool ReportRoad::FitsOneSheet(int templateRows, std::size_t bandRows)
+{
+    if (BandFitsOneSheet(templateRows, bandRows))
+        return true;
+    return Fail(
+        QStringLiteral("\rRaportul are prea multe randuri pentru o foaie Excel!\rAlegeti o perioada mai "
+                       "scurta."));
+}
+
+} // namespace documents

@@ -1,0 +1,209 @@
+// Each report: its template, its rows as a band, its single-value markers.
+#include "documents/reports/ReportWorkbooks.h"
+
+#include "billing/Rounding.h"
+#include "billing/Tariffs.h"
+#include "documents/reports/PeriodRows.h"
+#include "documents/reports/ReportValues.h"
+#include "documents/reports/SalesJournal.h"
+#include "documents/reports/TExpXLSOLE.h"
+#include "documents/xls/TExportXLSModel.h"
+#include "spreadsheet/core/EExcelException.h"
+#include "spreadsheet/file/TZuzImport.h"
+
+namespace documents {
+
+namespace {
+
+using spreadsheet::Variant;
+
+const QString DayFormat = QStringLiteral("dd.MM.yyyy");
+
+DocumentResult result(const QString &path, const QString &message)
+{
+    DocumentResult out;
+    out.path = path;
+    out.message = message;
+    return out;
+}
+
+Variant cellText(const QString &value)
+{
+    return value.toStdU16String();
+}
+
+platform::Value money(Money value)
+{
+    return billing::toDouble(value);
+}
+
+platform::Value field(const QString &value)
+{
+    return value.toStdString();
+}
+
+platform::Value day(QDate value)
+{
+    return value.isValid() ? platform::Value(isoDay(value)) : platform::Value();
+}
+
+// The rows of a band: their column names, their values, which columns are dates.
+struct Band
+{
+    QStringList names;
+    QStringList dates;
+    std::vector<std::vector<platform::Value>> rows;
+};
+
+// Opens the template, checks the band against one sheet, replaces the single
+// markers, fills the band and saves; empty, after the road's message, when it stops.
+DocumentResult fillAndSave(ReportRoad &road, const QString &templatePath, Band band,
+                           const std::vector<TExportXLSModel::Replacement> &replacements)
+{
+    TExportXLSModel model;
+    if (const QString problem = OpenTemplateMessage(model, templatePath); !problem.isEmpty())
+        return result({}, problem);
+    if (!road.FitsOneSheet(model.Cells().MaxRow(), band.rows.size()))
+        return result({}, road.message());
+    model.ReplaceFrom(replacements, 1);
+    MemoryRows rows(band.names, std::move(band.rows));
+    rows.dateColumns = band.dates;
+    model.FillFromDataSet(rows);
+    const TExportXLSModel::Saved saved =
+        model.SaveAndShow(road.context().folders.ProgramFolder, road.context().show);
+    return result(saved.path, saved.message);
+}
+
+QString periodDays(QDate from, QDate to)
+{
+    return from.toString(DayFormat) + QStringLiteral(" - ") + to.toString(DayFormat);
+}
+
+} // namespace
+
+DocumentResult ListBalancesWorkbook(const ReportContext &context, BalanceMode mode, QDate date)
+{
+    ReportRoad road(context);
+    const QString path =
+        road.ResourceTemplate(QStringLiteral("SOLDURI"), QStringLiteral("MODEL"), QStringLiteral("Soldt"));
+    if (path.isEmpty())
+        return result({}, road.message());
+    Band band{{"IDOM", "LOC", "ROL", "ADRESA", "NUMEP", "REST", "FR", "FC", "TC", "SOLD"}, {}, {}};
+    for (const BalanceRow &r : ListBalances(context.db, context.settings, date, mode))
+        band.rows.push_back({r.IDOM, field(r.LOC), field(r.ROL), field(r.ADRESA), field(r.NUMEP),
+                             money(r.REST), money(r.FR), money(r.FC), money(r.TC), money(r.SOLD)});
+    return fillAndSave(road, path, std::move(band),
+                       {{QStringLiteral("#TITLU"), cellText(BalancesTitle(mode, date))}});
+}
+
+DocumentResult ListReceiptsWorkbook(const ReportContext &context, ReceiptMode mode, QDate from, QDate to)
+{
+    ReportRoad road(context);
+    const QString path = road.DataFolderTemplate(QStringLiteral("ListaChit.xls"));
+    if (path.isEmpty())
+        return result({}, road.message());
+    Band band{
+        {"SUMA", "PENAL", "RESTANTA", "SERIEC", "NRC", "DATAC", "NUMEP", "ADRESA", "ALTEINC"}, {"DATAC"}, {}};
+    for (const CollectionRow &r : ListReceipts(context.db, from, to, mode))
+        band.rows.push_back({money(r.SUMA), money(r.PENAL), money(r.RESTANTA), field(r.SERIEC), r.NRC,
+                             day(r.DATAC), field(r.NUMEP), field(r.ADRESA), money(r.ALTEINC)});
+    const frame::AdminSettings &s = context.settings;
+    const Money one = Money::fromLei(1);
+    // Prices as numbers: the template's formulas compute with them.
+    const double water = billing::toDouble(billing::WaterUnitPrice(s, one, one, one));
+    return fillAndSave(road, path, std::move(band),
+                       {{QStringLiteral("#PERIOADA"), cellText(periodDays(from, to))},
+                        {QStringLiteral("[TITLU]"), cellText(ReceiptsTitle(mode))},
+                        {QStringLiteral("[CHITANTA]"), cellText(ReceiptsDocumentHead(mode))},
+                        {QStringLiteral("[PAPA]"), water},
+                        {QStringLiteral("[PCANAL]"), billing::toDouble(s.PretUC)}});
+}
+
+DocumentResult SalesJournalWorkbook(const ReportContext &context, QDate from, QDate to)
+{
+    ReportRoad road(context);
+    const QString path = road.DataFolderTemplate(QStringLiteral("JurnalV.xls"));
+    if (path.isEmpty())
+        return result({}, road.message());
+    Band band{{"SERIEF", "NRF", "DATAF", "NUMEP", "CNP", "TOTAL", "BAZA", "TVA"}, {"DATAF"}, {}};
+    {
+        const ProgressGuard progress(context, QStringLiteral("Calculez..."), 1);
+        for (const LFactRow &r : SalesJournal(context.db, context.settings, from, to))
+            band.rows.push_back({field(r.SERIEF), r.NRF, day(r.DATAF), field(r.NUMEP), field(r.CNP),
+                                 money(r.TOTAL), money(r.BAZA), money(r.TVA)});
+        progress.step();
+    }
+    return fillAndSave(
+        road, path, std::move(band),
+        {{QStringLiteral("#PERIOADA"), cellText(QStringLiteral("in perioada ") + periodDays(from, to))},
+         {QStringLiteral("[TVA]"),
+          cellText(context.settings.CuTVA ? QStringLiteral("9") : QStringLiteral("0"))}});
+}
+
+DocumentResult WaterBordereauWorkbook(const ReportContext &context, QDate from, QDate to,
+                                      const QString &locality)
+{
+    ReportRoad road(context);
+    const QString path = road.DataFolderTemplate(QStringLiteral("BordApaF2.xls"));
+    if (path.isEmpty())
+        return result({}, road.message());
+    Band band{{"CONSUMA", "PIERDERE", "PRET", "NRLUNI", "SERIEF", "NRF", "DATAF", "NUMEP", "CNP", "CANAL"},
+              {"DATAF"},
+              {}};
+    for (const BordereauRow &r : WaterBordereau(context.db, from, to, locality))
+        band.rows.push_back({r.CONSUMA, r.PIERDERE, money(r.PRET), r.NRLUNI, field(r.SERIEF), r.NRF,
+                             day(r.DATAF), field(r.NUMEP), field(r.CNP), field(r.CANAL)});
+    return fillAndSave(
+        road, path, std::move(band),
+        {{QStringLiteral("#PERIOADA"), cellText(PeriodText(from, to))},
+         {QStringLiteral("#LOC"),
+          cellText(locality.isEmpty() ? QStringLiteral(" ") : QStringLiteral("Localitatea : ") + locality)}});
+}
+
+DocumentResult AnalyticBalanceWorkbook(const ReportContext &context, QDate from, QDate to)
+{
+    ReportRoad road(context);
+    const QString path = road.DataFolderTemplate(QStringLiteral("BordAnalitic.xls"));
+    if (path.isEmpty())
+        return result({}, road.message());
+    Band band{{"SOLDI", "CHIT1", "FACT1", "NUMEP", "CNP"}, {}, {}};
+    {
+        const ProgressGuard progress(context, QStringLiteral("Prelucrez..."), 1);
+        for (const AnalyticRow &r : AnalyticBalance(context.db, from, to))
+            band.rows.push_back(
+                {money(r.SOLDI), money(r.CHIT1), money(r.FACT1), field(r.NUMEP), field(r.CNP)});
+        progress.step();
+    }
+    return fillAndSave(road, path, std::move(band),
+                       {{QStringLiteral("#PERIOADA"), cellText(PeriodText(from, to))}});
+}
+
+DocumentResult SyntheticBalanceWorkbook(const ReportContext &context, QDate from, QDate to)
+{
+    ReportRoad road(context);
+    const QString path = road.ResourceTemplate(QStringLiteral("BORDSINTETIC"), QStringLiteral("Incluse"),
+                                               QStringLiteral("BalS"));
+    if (path.isEmpty())
+        return result({}, road.message());
+    TExpXLSOLE filler(context.folders);
+    {
+        const ProgressGuard progress(context, QStringLiteral("Prelucrez..."), 4);
+        if (const QString problem = OpenTemplateMessage(filler, path, true); !problem.isEmpty())
+            return result({}, problem);
+        filler.ReplaceText(QStringLiteral("[perioada]"), cellText(PeriodText(from, to)));
+        const SyntheticFigures f = SyntheticBalance(context.db, from, to);
+        const std::pair<const char *, Money> figures[] = {{"[SOLD0]", f.SOLD0},
+                                                          {"[TFACT]", f.TFACT},
+                                                          {"[TCHIT]", f.TCHIT},
+                                                          {"[PENI]", f.PENI},
+                                                          {"[TALTE]", f.TALTE}};
+        for (const auto &[marker, value] : figures) {
+            filler.ReplaceText(QString::fromLatin1(marker), billing::toDouble(value));
+            progress.step();
+        }
+    }
+    const TExpXLSOLE::Saved saved = filler.SaveAndShow(context.show);
+    return result(saved.path, saved.message);
+}
+
+} // namespace documents

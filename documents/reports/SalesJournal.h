@@ -1,0 +1,48 @@
+// The sales journal: every invoice of a period with its total, taxable base and
+// VAT. Its rows (LFact) also feed the declaration 394.
+#pragma once
+
+#include "documents/lines/InvoiceLines.h"
+#include "frame/core/AdminSettings.h"
+#include "frame/core/Money.h"
+
+#include <QDate>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+class Database;
+}
+
+namespace documents {
+
+// One row of LFact, in its column order.
+struct LFactRow
+{
+    QString SERIEF;
+    std::int64_t NRF = 0;
+    QDate DATAF;
+    QString NUMEP;
+    QString CNP;
+    frame::Money TOTAL; // as stored
+    frame::Money BAZA;  // TOTAL - TVA
+    frame::Money TVA;
+};
+
+// The VAT of one invoice under the settings as they stand: the water (cut by
+// today's steps in the stepped mode), the sewerage line of the VAT invoice and
+// the subscription, each part rounded to 0.01. 0 with VAT off.
+frame::Money JournalVat(const InvoiceRowForLines &invoice, const frame::AdminSettings &settings);
+
+// The VAT part of a gross amount quantity x price at rate percent, to 0.01.
+frame::Money VatPart(frame::Money quantity, frame::Money price, frame::Money ratePercent);
+
+// LFact of the period from `from` through `to`: the invoices of consumers on
+// record, by series, then number. The declaration 394 reads it as it is; the
+// journal's workbook is filled from it.
+std::vector<LFactRow> SalesJournal(platform::Database &db, const frame::AdminSettings &settings, QDate from,
+                                   QDate to);
+
+} // namespace documents

@@ -1,0 +1,182 @@
+// The substring filler on the spreadsheet engine.
+#include "documents/reports/TExpXLSOLE.h"
+
+#include "documents/xls/TExportXLSModel.h"
+#include "frame/core/Folders.h"
+#include "platform/system/Shell.h"
+#include "spreadsheet/core/EExcelException.h"
+#include "spreadsheet/file/TSheetAdapter.h"
+#include "spreadsheet/file/TZuzImport.h"
+#include "spreadsheet/formula/FormulaNumber.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace documents {
+
+namespace {
+
+const std::u16string *textOf(const spreadsheet::Variant &value)
+{
+    return std::get_if<std::u16string>(&value);
+}
+
+QString valueText(const spreadsheet::Variant &value)
+{
+    if (const auto *text = textOf(value))
+        return QString::fromStdU16String(*text);
+    if (const auto *number = std::get_if<double>(&value))
+        return spreadsheet::FormulaNumberToText(*number);
+    if (const auto *flag = std::get_if<bool>(&value))
+        return *flag ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    return {};
+}
+
+spreadsheet::Variant cellText(const QString &text)
+{
+    return text.toStdU16String();
+}
+
+} // namespace
+
+QString ReplaceEveryOccurrence(const QString &text, const QString &marker, const QString &value)
+{
+    if (marker.isEmpty())
+        return text;
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(marker, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(marker, from, Qt::CaseInsensitive)) {
+        out += QStringView(text).mid(from, at - from);
+        out += value;
+        from = at + marker.size();
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+TExpXLSOLE::TExpXLSOLE(const frame::Folders &folders)
+    : m_folders(folders), m_adapter(std::make_unique<spreadsheet::TBiffAdapter>()),
+      m_cells(std::make_unique<spreadsheet::TZuzImport>())
+{
+    m_cells->Adapter = m_adapter.get();
+}
+
+TExpXLSOLE::~TExpXLSOLE()
+{
+    Close();
+}
+
+bool TExpXLSOLE::OpenTemplate(const QString &fileName, bool UseExcel)
+{
+    // The engine does the work everywhere: there is no spreadsheet program to drive.
+    (void)UseExcel;
+    Close();
+    if (!QFileInfo(fileName).isFile())
+        return false;
+    m_workFile = m_folders.FreeTempName(QStringLiteral("XLSTmp"), QStringLiteral(".xls"));
+    m_cells->OpenFile(fileName.toStdString());
+    m_cells->SetActiveSheet(1);
+    m_loaded = true;
+    return true;
+}
+
+void TExpXLSOLE::ReplaceText(const QString &marker, const spreadsheet::Variant &value)
+{
+    if (!m_loaded || marker.isEmpty())
+        return;
+    const QString upperMarker = marker.toUpper();
+    const QString replacement = valueText(value);
+    const int rows = m_cells->MaxRow();
+    const int cols = m_cells->MaxCol();
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            const spreadsheet::Variant cell = m_cells->GetCellValue(r, c);
+            const auto *text = textOf(cell);
+            if (!text)
+                continue;
+            const QString old = QString::fromStdU16String(*text);
+            if (old.toUpper() == upperMarker) {
+                m_cells->SetCellValue(r, c, value);
+                continue;
+            }
+            const QString changed = ReplaceEveryOccurrence(old, marker, replacement);
+            if (changed != old)
+                m_cells->SetCellValue(r, c, cellText(changed));
+        }
+}
+
+void TExpXLSOLE::CopyRow(int row, int count)
+{
+    if (!m_loaded || count <= 0)
+        return;
+    m_cells->InsertAndCopyRows(row, row, row, count);
+    QCoreApplication::processEvents();
+}
+
+int TExpXLSOLE::FillFromDataSet(BandRows &rows)
+{
+    if (!m_loaded)
+        return 0;
+    int band = 0;
+    const int cols = m_cells->MaxCol();
+    for (int r = 1, last = m_cells->MaxRow(); r <= last && band == 0; ++r)
+        for (int c = 1; c <= cols; ++c)
+            if (MarkerText(m_cells->GetCellValue(r, c)) == QLatin1String("#DBF")) {
+                m_cells->SetCellValue(r, c, cellText(QString()));
+                band = r;
+                break;
+            }
+    if (band == 0)
+        return 0;
+
+    // Every copy of the band is made before any is written; the band row itself takes the last record.
+    const BandValues values = ReadBandValues(*m_cells, band, cols, rows, false);
+    const int count = static_cast<int>(values.records.size());
+    CopyRow(band, count - 1);
+    for (int i = 0; i < count; ++i) {
+        for (std::size_t t = 0; t < values.columns.size(); ++t)
+            m_cells->SetCellValue(band + i, values.columns[t], values.records[std::size_t(i)][t]);
+        QCoreApplication::processEvents();
+    }
+    return count;
+}
+
+QString OpenTemplateMessage(TExpXLSOLE &filler, const QString &templatePath, bool useExcel)
+{
+    return TemplateOpenMessage(
+        templatePath, [&] { return filler.OpenTemplate(templatePath, useExcel); }, [&] { filler.Close(); });
+}
+
+TExpXLSOLE::Saved TExpXLSOLE::SaveAndShow(bool show)
+{
+    if (!m_loaded)
+        return {};
+    if (m_workFile.isEmpty()) {
+        Close();
+        return {{},
+                QStringLiteral("\rNu pot scrie in ") + QDir::toNativeSeparators(m_folders.TempFolder) + u'!'};
+    }
+    try {
+        m_cells->Save(QFile::encodeName(m_workFile).toStdString());
+    } catch (const spreadsheet::EExcelException &error) {
+        Close();
+        QFile::remove(m_workFile);
+        return {{}, QStringLiteral("\r") + QString::fromStdString(error.what())};
+    }
+    Close();
+    if (show)
+        platform::openWithDefaultApp(m_workFile);
+    return {m_workFile, {}};
+}
+
+void TExpXLSOLE::Close()
+{
+    if (m_cells)
+        m_cells->CloseFile();
+    m_loaded = false;
+}
+
+} // namespace documents

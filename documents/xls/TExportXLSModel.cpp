@@ -1,0 +1,396 @@
+#include "documents/xls/TExportXLSModel.h"
+
+#include "frame/core/Folders.h"
+#include "platform/sql/Statement.h"
+#include "platform/system/Shell.h"
+#include "spreadsheet/core/EExcelException.h"
+#include "spreadsheet/file/TExcelFile.h"
+#include "spreadsheet/file/TSheetAdapter.h"
+#include "spreadsheet/file/TZuzImport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <map>
+
+namespace documents {
+
+namespace {
+
+using spreadsheet::Variant;
+
+Variant Text(const QString &value)
+{
+    return value.toStdU16String();
+}
+
+const QString BandMarker = QStringLiteral("#DBF");
+
+} // namespace
+
+MemoryRows::MemoryRows(QStringList names, std::vector<std::vector<platform::Value>> rows)
+    : m_names(std::move(names)), m_rows(std::move(rows))
+{
+}
+
+bool MemoryRows::next()
+{
+    if (m_next >= m_rows.size())
+        return false;
+    ++m_next;
+    return true;
+}
+
+platform::Value MemoryRows::value(int column) const
+{
+    const auto &row = m_rows.at(m_next - 1);
+    return std::size_t(column) < row.size() ? row[std::size_t(column)] : platform::Value{};
+}
+
+int StatementRows::columnCount() const
+{
+    return m_statement.columnCount();
+}
+
+QString StatementRows::columnName(int column) const
+{
+    return QString::fromStdString(m_statement.columnName(column));
+}
+
+bool StatementRows::next()
+{
+    return m_statement.step();
+}
+
+platform::Value StatementRows::value(int column) const
+{
+    return m_statement.value(column);
+}
+
+QString MeterKindText(std::int64_t tip)
+{
+    static const QStringList kinds{QStringLiteral("PAUSAL"), QStringLiteral("APOMETRU INDIVIDUAL"),
+                                   QStringLiteral("APOMETRU COMUN")};
+    if (tip < 0 || tip >= kinds.size())
+        return {};
+    QString text = kinds.at(int(tip));
+    if (text.startsWith(QStringLiteral("APOMETRU ")))
+        text.remove(0, 9);
+    return text;
+}
+
+double DateNumber(QDate date)
+{
+    return double(QDate(1899, 12, 30).daysTo(date));
+}
+
+QString MarkerText(const Variant &value)
+{
+    if (const auto *text = std::get_if<std::u16string>(&value))
+        return QString::fromStdU16String(*text).trimmed().toUpper();
+    if (const auto *number = std::get_if<double>(&value))
+        return QString::number(*number, 'g', 15);
+    if (const auto *flag = std::get_if<bool>(&value))
+        return *flag ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    return {};
+}
+
+BandValues ReadBandValues(spreadsheet::TZuzImport &cells, int bandRow, int lastCol, BandRows &rows,
+                          bool meterKindWords)
+{
+    enum class Kind { Number, Field };
+    struct Target
+    {
+        int col;
+        Kind kind;
+        int field;
+    };
+    std::vector<Target> targets;
+    const int columns = rows.columnCount();
+    std::vector<QString> names;
+    for (int field = 0; field < columns; ++field)
+        names.push_back(QStringLiteral("#") + rows.columnName(field).trimmed().toUpper());
+    for (int col = 1; col <= lastCol; ++col) {
+        const QString text = MarkerText(cells.GetCellValue(bandRow, col));
+        if (text.isEmpty())
+            continue;
+        if (text == QStringLiteral("%NRCRT")) {
+            targets.push_back({col, Kind::Number, -1});
+            continue;
+        }
+        for (int field = 0; field < columns; ++field)
+            if (names[std::size_t(field)] == text) {
+                targets.push_back({col, Kind::Field, field});
+                break;
+            }
+    }
+    std::vector<bool> isDate(std::size_t(columns), false);
+    std::vector<bool> isTip(std::size_t(columns), false);
+    for (int field = 0; field < columns; ++field) {
+        const QString name = rows.columnName(field).trimmed();
+        isDate[std::size_t(field)] = rows.dateColumns.contains(name, Qt::CaseInsensitive);
+        isTip[std::size_t(field)] =
+            meterKindWords && name.compare(QStringLiteral("TIP"), Qt::CaseInsensitive) == 0;
+    }
+
+    // The records are read first, so the band is copied once for all of them.
+    BandValues band;
+    for (const Target &target : targets)
+        band.columns.push_back(target.col);
+    auto &records = band.records;
+    while (rows.next()) {
+        std::vector<Variant> record;
+        record.reserve(targets.size());
+        for (const Target &target : targets) {
+            if (target.kind == Kind::Number) {
+                record.emplace_back(double(records.size() + 1));
+                continue;
+            }
+            const std::size_t field = std::size_t(target.field);
+            const platform::Value value = rows.value(target.field);
+            if (isTip[field]) {
+                std::int64_t tip = -1;
+                if (const auto *i = std::get_if<std::int64_t>(&value))
+                    tip = *i;
+                else if (const auto *d = std::get_if<double>(&value))
+                    tip = std::int64_t(*d);
+                record.emplace_back(Text(MeterKindText(tip)));
+            } else if (const auto *text = std::get_if<std::string>(&value)) {
+                if (isDate[field]) {
+                    const QDate date = QDate::fromString(QString::fromStdString(*text), Qt::ISODate);
+                    record.emplace_back(date.isValid() ? Variant(DateNumber(date)) : Text(QString()));
+                } else {
+                    record.emplace_back(Text(QString::fromStdString(*text)));
+                }
+            } else {
+                double number = 0;
+                if (const auto *i = std::get_if<std::int64_t>(&value))
+                    number = double(*i);
+                else if (const auto *d = std::get_if<double>(&value))
+                    number = *d;
+                record.emplace_back(number == 0 ? Text(QString()) : Variant(number));
+            }
+        }
+        records.push_back(std::move(record));
+    }
+    return band;
+}
+
+TExportXLSModel::TExportXLSModel()
+    : m_adapter(std::make_unique<spreadsheet::TBiffAdapter>()),
+      m_cells(std::make_unique<spreadsheet::TZuzImport>())
+{
+    m_adapter->AllowOverwritingFiles = false;
+    m_cells->Adapter = m_adapter.get();
+}
+
+TExportXLSModel::~TExportXLSModel() = default;
+
+bool TExportXLSModel::OpenTemplate(const QString &fileName)
+{
+    m_loaded = false;
+    m_maxCol = -1;
+    if (!QFileInfo(fileName).isFile())
+        return false;
+    m_cells->OpenFile(QFile::encodeName(fileName).toStdString());
+    m_cells->SetActiveSheet(1);
+    m_loaded = true;
+    return true;
+}
+
+void TExportXLSModel::Close()
+{
+    m_cells->CloseFile();
+    m_maxCol = -1;
+}
+
+int TExportXLSModel::maxCol()
+{
+    // Rows are only copied, never widened, so the template's last column holds.
+    if (m_maxCol < 0)
+        m_maxCol = m_cells->MaxCol();
+    return m_maxCol;
+}
+
+void TExportXLSModel::ReplaceFrom(const std::vector<Replacement> &replacements, int fromRow)
+{
+    std::map<QString, const Variant *> byMarker;
+    for (const auto &[marker, value] : replacements)
+        byMarker.emplace(marker.trimmed().toUpper(), &value);
+    const int lastRow = m_cells->MaxRow();
+    const int lastCol = maxCol();
+    for (int row = std::max(fromRow, 1); row <= lastRow; ++row)
+        for (int col = 1; col <= lastCol; ++col) {
+            const Variant cell = m_cells->GetCellValue(row, col);
+            if (!std::holds_alternative<std::u16string>(cell))
+                continue;
+            const auto found = byMarker.find(MarkerText(cell));
+            if (found != byMarker.end())
+                m_cells->SetCellValue(row, col, *found->second);
+        }
+}
+
+void TExportXLSModel::ReplaceTextFrom(const QString &marker, const QString &value, int fromRow)
+{
+    ReplaceFrom({{marker, Text(value)}}, fromRow);
+}
+
+void TExportXLSModel::ReplaceFloatFrom(const QString &marker, int fromRow, double value)
+{
+    ReplaceFrom({{marker, value}}, fromRow);
+}
+
+void TExportXLSModel::ReplaceCurr(const QString &marker, frame::Money value)
+{
+    ReplaceFrom({{marker, double(value.units()) / double(frame::Money::Scale)}}, 1);
+}
+
+std::pair<int, int> TExportXLSModel::takeMarker(const QString &marker, int fromRow)
+{
+    const int lastRow = m_cells->MaxRow();
+    const int lastCol = maxCol();
+    for (int row = std::max(fromRow, 1); row <= lastRow; ++row)
+        for (int col = 1; col <= lastCol; ++col)
+            if (MarkerText(m_cells->GetCellValue(row, col)) == marker) {
+                m_cells->SetCellValue(row, col, Text(QString()));
+                return {row, col};
+            }
+    return {0, 0};
+}
+
+int TExportXLSModel::FillFromDataSet(BandRows &rows)
+{
+    // Every "#DBF" cell is cleared; the last row holding one is the band.
+    int band = 0;
+    {
+        const int lastRow = m_cells->MaxRow();
+        const int lastCol = maxCol();
+        for (int row = 1; row <= lastRow; ++row)
+            for (int col = 1; col <= lastCol; ++col)
+                if (MarkerText(m_cells->GetCellValue(row, col)) == BandMarker) {
+                    m_cells->SetCellValue(row, col, Text(QString()));
+                    band = row;
+                    break;
+                }
+    }
+    if (band == 0)
+        return 0;
+
+    const BandValues values = ReadBandValues(*m_cells, band, maxCol(), rows, true);
+    const auto &records = values.records;
+    const int count = int(records.size());
+    if (count > 0)
+        m_cells->InsertAndCopyRows(band, band, band, count);
+    for (int i = 0; i < count; ++i)
+        for (std::size_t t = 0; t < values.columns.size(); ++t)
+            m_cells->SetCellValue(band + i, values.columns[t], records[std::size_t(i)][t]);
+    m_cells->DeleteRows(band + count, 1);
+    return count;
+}
+
+bool TExportXLSModel::WriteLines(int fromRow)
+{
+    if (m_lines.count() == 0)
+        return false;
+    const auto [row, col] = takeMarker(BandMarker, fromRow);
+    if (row == 0)
+        return false;
+    const int count = m_lines.count();
+    if (count > 1)
+        m_cells->InsertAndCopyRows(row, row, row, count - 1);
+    const auto amount = [](frame::Money value) {
+        return Variant(double(value.units()) / double(frame::Money::Scale));
+    };
+    for (int i = 1; i <= count; ++i) {
+        const InvoiceLine &line = m_lines.line(i);
+        const int r = row + i - 1;
+        m_cells->SetCellValue(r, col - 9, double(i));
+        m_cells->SetCellValue(r, col - 8, Text(line.Name));
+        m_cells->SetCellValue(r, col - 5, Text(line.UnitCode));
+        m_cells->SetCellValue(r, col - 4, amount(line.Quantity));
+        m_cells->SetCellValue(r, col - 3, amount(line.NetUnitPrice));
+        m_cells->SetCellValue(r, col - 2, amount(line.Value));
+        m_cells->SetCellValue(r, col - 1, amount(line.VAT));
+    }
+    return true;
+}
+
+QString TExportXLSModel::FreeOutputName(const QString &folder)
+{
+    for (int n = 0; n <= OutputNameLast; ++n) {
+        const QString name = folder + QStringLiteral("/Rap") + QString::number(n) + QStringLiteral(".xls");
+        if (frame::FileCanBeReplaced(name))
+            return name;
+    }
+    return {};
+}
+
+TExportXLSModel::Saved TExportXLSModel::SaveAndShow(const QString &outputFolder, bool show)
+{
+    if (!m_loaded)
+        return {};
+    m_lastOutput = FreeOutputName(outputFolder);
+    if (m_lastOutput.isEmpty()) {
+        Close();
+        return {{},
+                QStringLiteral("\rNu pot scrie in ") + QDir::toNativeSeparators(outputFolder) +
+                    QStringLiteral("!")};
+    }
+    const QString partial = m_lastOutput + QStringLiteral(".part");
+    if (!frame::FileCanBeReplaced(partial)) {
+        Close();
+        m_lastOutput.clear();
+        return {{},
+                QStringLiteral("\rNu pot scrie in ") + QDir::toNativeSeparators(outputFolder) +
+                    QStringLiteral("!")};
+    }
+    try {
+        m_cells->Save(QFile::encodeName(partial).toStdString());
+    } catch (const spreadsheet::EExcelException &error) {
+        Close();
+        QFile::remove(partial);
+        m_lastOutput.clear();
+        return {{}, QStringLiteral("\r") + QString::fromStdString(error.what())};
+    }
+    Close();
+    if (!QFile::rename(partial, m_lastOutput)) {
+        QFile::remove(partial);
+        const QString folder = outputFolder;
+        m_lastOutput.clear();
+        return {{},
+                QStringLiteral("\rNu pot scrie in ") + QDir::toNativeSeparators(folder) +
+                    QStringLiteral("!")};
+    }
+    if (show)
+        platform::openWithDefaultApp(m_lastOutput);
+    return {m_lastOutput, {}};
+}
+
+QString MissingTemplateText(const QString &file)
+{
+    return QStringLiteral("\rNu gasesc modelul ") + file + QStringLiteral("!");
+}
+
+QString TemplateOpenMessage(const QString &templatePath, const std::function<bool()> &open,
+                            const std::function<void()> &close)
+{
+    const QString file = QFileInfo(templatePath).fileName();
+    try {
+        if (!open())
+            return MissingTemplateText(file);
+    } catch (const spreadsheet::EExcelException &error) {
+        close();
+        return QStringLiteral("\rModelul ") + file + QStringLiteral(" nu poate fi folosit:\r") +
+               QString::fromStdString(error.what());
+    }
+    return {};
+}
+
+QString OpenTemplateMessage(TExportXLSModel &model, const QString &templatePath)
+{
+    return TemplateOpenMessage(
+        templatePath, [&] { return model.OpenTemplate(templatePath); }, [&] { model.Close(); });
+}
+
+} // namespace documents

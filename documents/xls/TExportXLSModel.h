@@ -1,0 +1,179 @@
+// Fills a spreadsheet template: cells whose whole text is a marker ("#NUME")
+// get one value, the row holding "#DBF" is repeated once per record ("%NRCRT"
+// numbering them), and the invoice-line store writes its lines at a "#DBF".
+// The result is saved as an Excel 97 workbook under a free report name.
+#pragma once
+
+#include "documents/lines/InvoiceLineStore.h"
+#include "frame/core/Money.h"
+#include "platform/sql/Value.h"
+#include "spreadsheet/core/ValueTypes.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace platform {
+class Statement;
+}
+namespace spreadsheet {
+class TBiffAdapter;
+class TZuzImport;
+} // namespace spreadsheet
+
+namespace documents {
+
+// The named rows a band is filled from. Numbers are numbers, text is text;
+// the columns named in dateColumns hold ISO dates and are written as date numbers.
+class BandRows
+{
+public:
+    virtual ~BandRows() = default;
+    virtual int columnCount() const = 0;
+    virtual QString columnName(int column) const = 0;
+    // Moves to the next row (the first on the first call); false at the end.
+    virtual bool next() = 0;
+    virtual platform::Value value(int column) const = 0;
+
+    QStringList dateColumns;
+};
+
+// Rows held in memory.
+class MemoryRows : public BandRows
+{
+public:
+    MemoryRows(QStringList names, std::vector<std::vector<platform::Value>> rows);
+    int columnCount() const override { return int(m_names.size()); }
+    QString columnName(int column) const override { return m_names.at(column); }
+    bool next() override;
+    platform::Value value(int column) const override;
+
+private:
+    QStringList m_names;
+    std::vector<std::vector<platform::Value>> m_rows;
+    std::size_t m_next = 0;
+};
+
+// A statement being read; the fill starts at its next row.
+class StatementRows : public BandRows
+{
+public:
+    explicit StatementRows(platform::Statement &statement) : m_statement(statement) {}
+    int columnCount() const override;
+    QString columnName(int column) const override;
+    bool next() override;
+    platform::Value value(int column) const override;
+
+private:
+    platform::Statement &m_statement;
+};
+
+// The meter kind as a band's "#TIP" prints it: "PAUSAL", "INDIVIDUAL", "COMUN".
+QString MeterKindText(std::int64_t tip);
+
+// A date as a spreadsheet's day number (1899-12-30 is day 0).
+double DateNumber(QDate date);
+
+// What a band row takes from its records: the columns of its "%NRCRT" and "#NAME"
+// cells, and for each record the values of those cells in that order. A number 0 is
+// an empty cell and a date column a day number; with meterKindWords a field TIP
+// prints the meter kind's words.
+struct BandValues
+{
+    std::vector<int> columns;
+    std::vector<std::vector<spreadsheet::Variant>> records;
+};
+BandValues ReadBandValues(spreadsheet::TZuzImport &cells, int bandRow, int lastCol, BandRows &rows,
+                          bool meterKindWords);
+
+class TExportXLSModel
+{
+public:
+    // The report names: Folder/Rap<n>.xls, n from 0 to OutputNameLast.
+    static constexpr int OutputNameLast = 100;
+
+    TExportXLSModel();
+    ~TExportXLSModel();
+    TExportXLSModel(const TExportXLSModel &) = delete;
+    TExportXLSModel &operator=(const TExportXLSModel &) = delete;
+
+    // Opens the template with sheet 1 active; false when the file does not exist.
+    // A file the engine refuses throws spreadsheet::EExcelException.
+    bool OpenTemplate(const QString &fileName);
+    bool Loaded() const { return m_loaded; }
+    // The facade on the open workbook, for the callers that move rows themselves.
+    spreadsheet::TZuzImport &Cells() { return *m_cells; }
+
+    void ReplaceText(const QString &marker, const QString &value) { ReplaceTextFrom(marker, value, 1); }
+    void ReplaceTextFrom(const QString &marker, const QString &value, int fromRow);
+    void ReplaceFloatFrom(const QString &marker, int fromRow, double value);
+    void ReplaceCurr(const QString &marker, frame::Money value);
+    // Every marker of the list in one pass over rows fromRow to the last.
+    using Replacement = std::pair<QString, spreadsheet::Variant>;
+    void ReplaceFrom(const std::vector<Replacement> &replacements, int fromRow);
+
+    // Writes one copy of the band row per record, at the band row, then deletes
+    // the band row. Without a "#DBF" cell nothing is written. Returns the records written.
+    int FillFromDataSet(BandRows &rows);
+
+    // The store of the invoice lines, written by WriteLines.
+    InvoiceLineStore &Lines() { return m_lines; }
+    void ClearLines() { m_lines.ClearLines(); }
+    bool AddLine(const QString &name, const QString &unitCode, frame::Money quantity,
+                 frame::Money unitPriceWithVAT, frame::Money vatRatePercent)
+    {
+        return m_lines.AddLine(name, unitCode, quantity, unitPriceWithVAT, vatRatePercent);
+    }
+    // Writes the stored lines at the first "#DBF" cell from fromRow on; false when none is there.
+    bool WriteLines(int fromRow);
+
+    // The first name Folder/Rap<n>.xls that is free or may be replaced; empty when none is.
+    static QString FreeOutputName(const QString &folder);
+
+    struct Saved
+    {
+        QString path;    // the workbook written; empty when nothing was
+        QString message; // why not, for the caller's error message
+    };
+    // Saves under FreeOutputName(outputFolder) and closes the workbook; shows it when asked.
+    // The file is written under a name of its own beside it and renamed when complete.
+    Saved SaveAndShow(const QString &outputFolder, bool show);
+    const QString &LastOutputName() const { return m_lastOutput; }
+    // Closes the workbook unsaved.
+    void Close();
+
+private:
+    int maxCol();
+    // The first cell holding the marker from fromRow on, cleared; {0, 0} when none.
+    std::pair<int, int> takeMarker(const QString &marker, int fromRow);
+
+    std::unique_ptr<spreadsheet::TBiffAdapter> m_adapter;
+    std::unique_ptr<spreadsheet::TZuzImport> m_cells;
+    bool m_loaded = false;
+    int m_maxCol = -1;
+    QString m_lastOutput;
+    InvoiceLineStore m_lines;
+};
+
+// The text of a cell as the markers are matched: trimmed, upper case.
+QString MarkerText(const spreadsheet::Variant &value);
+
+// "\rNu gasesc modelul <file>!"
+QString MissingTemplateText(const QString &file);
+// Opens a template with `open`, which answers false for a file that is not there;
+// an empty result when it is open, else the message for the caller's title (an engine
+// refusal calls `close` first).
+QString TemplateOpenMessage(const QString &templatePath, const std::function<bool()> &open,
+                            const std::function<void()> &close);
+
+// Opens templatePath in model; an empty result when it is open, else the message
+// for the caller's title: "\rNu gasesc modelul <file>!" or "\rModelul <file> nu poate
+// fi folosit:\r<the engine's text>".
+QString OpenTemplateMessage(TExportXLSModel &model, const QString &templatePath);
+
+} // namespace documents

@@ -1,0 +1,98 @@
+// The templates the program carries, as a first start writes them: read by xlrd and
+// unrtf, with every marker and field where the fillers look for it.
+#include "DocumentsTest.h"
+#include "frame/core/Templates.h"
+
+#include <gtest/gtest.h>
+
+#include <QMap>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+// Marker text -> the cells holding it ("A12"), in order.
+QMap<QString, QStringList> Markers(const QString &file)
+{
+    QMap<QString, QStringList> markers;
+    for (const QString &line : documents_test::xlsCells(file)) {
+        const QStringList parts = line.split(u'\t');
+        const QString value = parts.value(2);
+        if (parts.value(1) == QStringLiteral("text") && (value.startsWith(u'#') || value.startsWith(u'%')))
+            markers[value.toUpper()] << parts[0].section(u'!', 1);
+    }
+    return markers;
+}
+
+TEST(CarriedTemplates, VatInvoiceHoldsTheInvoiceTwiceTwentyFiveRowsApart)
+{
+    QTemporaryDir dir;
+    frame::ExtractTemplates(dir.path());
+    const auto markers = Markers(dir.path() + QStringLiteral("/FacturaTVA4.xls"));
+    const QMap<QString, QStringList> expected{
+        {"#CUMPARATOR", {"C7", "C32"}}, {"#CI", {"F8", "F33"}},       {"#SR", {"G2", "G27"}},
+        {"#CUIC", {"C8", "C33"}},       {"#NR", {"I2", "I27"}},       {"#DATA", {"G3", "G28"}},
+        {"#ADRESAC", {"C9", "C34"}},    {"#ROL", {"C10", "C35"}},     {"%NRCRT", {"A12", "A37"}},
+        {"#DENUMIRE", {"B12", "B37"}},  {"#CANT", {"F12", "F37"}},    {"#PRETU", {"G12", "G37"}},
+        {"#DBF", {"J12", "J37"}},       {"#INDEX", {"A15", "A40"}},   {"#OBS1", {"A16", "A41"}},
+        {"#OBS2", {"A17", "A42"}},      {"#DETALII", {"A18", "A43"}}, {"#RESTANTA", {"C19", "C44"}},
+        {"#MAJORARI", {"G19", "G44"}},  {"#PAGEBREAK", {"A49"}},
+    };
+    EXPECT_EQ(markers, expected);
+    // The block is exactly 49 rows: nothing below the page break.
+    const QStringList cells = documents_test::xlsCells(dir.path() + QStringLiteral("/FacturaTVA4.xls"));
+    for (const QString &line : cells) {
+        const int row = QRegularExpression(QStringLiteral("![A-Z]+(\\d+)\t")).match(line).captured(1).toInt();
+        EXPECT_LE(row, 49) << line.toStdString();
+    }
+    EXPECT_TRUE(cells.contains(QStringLiteral("Factura!C19\ttext\t#RESTANTA\t0.00")));
+}
+
+TEST(CarriedTemplates, CashRegisterAndSewerageListBands)
+{
+    QTemporaryDir dir;
+    frame::ExtractTemplates(dir.path());
+    const auto rc = Markers(dir.path() + QStringLiteral("/RC.xls"));
+    const QMap<QString, QStringList> rcExpected{
+        {"#PERIOADA", {"A5"}}, {"#SOLDP", {"G6"}},  {"%NRCRT", {"A8"}}, {"#DOCJUS", {"B8"}},
+        {"#DATAR", {"C8"}},    {"#SERIE", {"D8"}},  {"#NR", {"E8"}},    {"#REPREZ", {"F8"}},
+        {"#INCASAT", {"G8"}},  {"#PLATIT", {"H8"}}, {"#DBF", {"I8"}},
+    };
+    EXPECT_EQ(rc, rcExpected);
+
+    const QString conCan = dir.path() + QStringLiteral("/ConCan.xls");
+    frame::ExtractResource(QStringLiteral("ConCan"), QStringLiteral("MODEL"), conCan);
+    const QStringList cells = documents_test::cellValues(conCan);
+    EXPECT_TRUE(cells.contains(QStringLiteral("A1=LISTA CONSUMATORILOR CU CANALIZARE")));
+    EXPECT_EQ(cells.filter(QRegularExpression(QStringLiteral("^[A-I]5="))),
+              (QStringList{"A5=%NRCRT", "B5=#LOC", "C5=#ROL", "D5=#NUMEP", "E5=#ADRESA", "F5=#CNP", "G5=#TIP",
+                           "H5=#NRPERS", "I5=#DBF"}));
+}
+
+TEST(CarriedTemplates, RtfTemplatesReadByUnrtfWithTheirFields)
+{
+    QTemporaryDir dir;
+    frame::ExtractTemplates(dir.path());
+    const struct
+    {
+        const char *file;
+        QStringList fields;
+    } cases[] = {
+        {"ModelFact4.rtf",
+         {"[SerieF]", "[NrF]", "[DataF]", "[NUMEP]", "[CNP]", "[CI]", "[Adresa]", "[Loc]", "[Den1]",
+          "[Cant1]", "[N8]", "[u8]", "[Val8]", "[Obs1]", "[Obs2]", "[Detalii]", "[RESTANTA]", "[Total]",
+          "[TotalG]"}},
+        {"ModelChitanta2.rtf",
+         {"[SERIEC]", "[NRC]", "[PLATITOR]", "[NUMEP]", "[Linia1]", "[TOTAL]", "[TotalLit]"}},
+        {"ModelChitantaD.rtf",
+         {"[SERIEC]", "[NRC]", "[DATA]", "[PLATITOR]", "[NUMEP]", "[ROL]", "[Adresa]", "[Loc]", "[CNP]",
+          "[CF]", "[Linia1]", "[CURENT1]"}},
+    };
+    for (const auto &c : cases) {
+        const QString text = documents_test::rtfText(dir.path() + u'/' + QLatin1String(c.file));
+        for (const QString &field : c.fields)
+            EXPECT_TRUE(text.contains(field)) << c.file << " " << field.toStdString();
+    }
+}
+
+} // namespace

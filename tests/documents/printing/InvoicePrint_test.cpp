@@ -1,0 +1,340 @@
+// Invoice printing: the differences between the two roads and the two documents, the
+// period and one-invoice roads over a small data folder, read back by unrtf and xlrd.
+#include "documents/printing/InvoicePrint.h"
+
+#include "DocumentsTest.h"
+#include "billing/Accounts.h"
+#include "billing_fixture.h"
+#include "frame/core/Folders.h"
+#include "frame/core/Templates.h"
+#include "platform/system/FolderTree.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+using documents::InvoiceDebt;
+using documents::InvoicePrintRow;
+using documents::InvoiceRoad;
+using documents_test::money;
+
+namespace {
+
+QString field(const documents::RtfFields &fields, const QString &name)
+{
+    for (const auto &[key, value] : fields)
+        if (key == name)
+            return value;
+    return QStringLiteral("<none>");
+}
+
+QString marker(const std::vector<documents::XlsMarker> &markers, const QString &name)
+{
+    for (const auto &m : markers)
+        if (m.marker == name)
+            return m.number ? QString::number(*m.number) : m.text;
+    return QStringLiteral("<none>");
+}
+
+InvoicePrintRow sampleRow()
+{
+    InvoicePrintRow row;
+    row.IDOM = 1;
+    row.CONSUMA = 10;
+    row.PIERDERE = 1;
+    row.PRETUA = 3;
+    row.PRETUC = 0.05;
+    row.TOTAL = 33;
+    row.SERIEF = QStringLiteral("AB");
+    row.NRF = 12;
+    row.DATAF = QDate(2026, 3, 1);
+    row.IDX0 = 100;
+    row.IDX1 = 110;
+    row.NRLUNI = 1;
+    row.NUMEP = QStringLiteral("Pop Ana");
+    row.TIP = 1;
+    row.SERIEC = QStringLiteral("M1");
+    row.IDX = 115;
+    row.COTA = 0.5;
+    return row;
+}
+
+frame::AdminSettings fixedTariff(bool penal)
+{
+    frame::AdminSettings s;
+    s.ModTarifApa = frame::TariffMode::Fix;
+    s.PretUApa = money("3");
+    s.Canal = frame::SewerMode::Mc;
+    s.PretUC = money("1");
+    s.Penal = penal;
+    s.ZiPen = 15;
+    return s;
+}
+
+TEST(InvoiceDocuments, TheRoadsAndDocumentsDifferWhereTheyShould)
+{
+    const struct
+    {
+        InvoiceRoad road;
+        double arrears, penalties;
+        bool penal;
+        const char *restanta, *totalg, *index0, *index1, *xlsIndex, *xlsScad;
+    } cases[] = {
+        {InvoiceRoad::Period, 5, 1.5, true, "RESTANTA:5.00 lei; PENALITATI:1.50 lei; ", "39.50", "115",
+         "<none>", "Contor seria: M1, Index nou: 115", "<none>"},
+        {InvoiceRoad::Period, -50, 0, false, "AVANS: 50.00 lei; ", "-17.00", "115", "<none>",
+         "Contor seria: M1, Index nou: 115", "<none>"},
+        {InvoiceRoad::OneInvoice, 5, 1.5, true, "RESTANTA : 5.00 lei;  MAJORARI : 1.50", "39.50", "100",
+         "110", "Contor seria: M1, Index nou: 110", "16.03.2026"},
+        {InvoiceRoad::OneInvoice, -50, 0, true, "RESTANTA : -50.00 lei; ", "0.00", "100", "110",
+         "Contor seria: M1, Index nou: 110", "16.03.2026"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.restanta);
+        const frame::AdminSettings settings = fixedTariff(c.penal);
+        const InvoiceDebt debt{c.arrears, c.penalties};
+        const auto fields = documents::InvoiceRtfFields(sampleRow(), debt, c.road, settings);
+        EXPECT_EQ(field(fields, "[RESTANTA]"), QString::fromLatin1(c.restanta));
+        EXPECT_EQ(field(fields, "[TOTALG]"), QString::fromLatin1(c.totalg));
+        EXPECT_EQ(field(fields, "[INDEX0]"), QString::fromLatin1(c.index0));
+        EXPECT_EQ(field(fields, "[INDEX1]"), QString::fromLatin1(c.index1));
+        EXPECT_EQ(field(fields, "[DATASCAD]"), QStringLiteral("16.03.2026"));
+        const auto markers = documents::InvoiceXlsMarkers(sampleRow(), debt, c.road, settings);
+        EXPECT_EQ(marker(markers, "#INDEX"), QString::fromLatin1(c.xlsIndex));
+        EXPECT_EQ(marker(markers, "#DATASCAD"), QString::fromLatin1(c.xlsScad));
+        EXPECT_EQ(marker(markers, "#RESTANTA"), QString::number(c.arrears));
+    }
+}
+
+TEST(InvoiceDocuments, DetailsByMeterKindAndPenaltiesToTheBan)
+{
+    const frame::AdminSettings settings = fixedTariff(true);
+    const struct
+    {
+        int tip;
+        const char *rtf, *xls;
+    } cases[] = {
+        {0, " ", " "},
+        {1, "Contor seria: M1; Index vechi: 100; Index nou: 110; pierderi: 10.00 %",
+         "Index vechi: 100;   pierderi: 10.00 %"},
+        {2, "Index nou: 110;   pierderi: 10.00 %;   Cota parte: 0.5",
+         "Index citit: 110;   pierderi: 10.00 %;   Cota parte: 0.5"},
+        {7, "<none>", "<none>"},
+    };
+    for (const auto &c : cases) {
+        InvoicePrintRow row = sampleRow();
+        row.TIP = c.tip;
+        EXPECT_EQ(field(documents::InvoiceRtfFields(row, {}, InvoiceRoad::Period, settings), "[DETALII]"),
+                  QString::fromLatin1(c.rtf));
+        EXPECT_EQ(marker(documents::InvoiceXlsMarkers(row, {}, InvoiceRoad::Period, settings), "#DETALII"),
+                  QString::fromLatin1(c.xls));
+    }
+    InvoicePrintRow row = sampleRow();
+    row.CONSUMA = 0;
+    EXPECT_EQ(field(documents::InvoiceRtfFields(row, {}, InvoiceRoad::Period, settings), "[DETALII]"),
+              QStringLiteral("Contor seria: M1; Index vechi: 100; Index nou: 110; pierderi: 0.00 %"));
+    // Penalties to the ban, the magnitude rounded and the sign put back.
+    EXPECT_EQ(
+        marker(documents::InvoiceXlsMarkers(row, {0, 1.005}, InvoiceRoad::Period, settings), "#MAJORARI"),
+        QStringLiteral("1"));
+    EXPECT_EQ(
+        marker(documents::InvoiceXlsMarkers(row, {0, 1.125}, InvoiceRoad::Period, settings), "#MAJORARI"),
+        QStringLiteral("1.13"));
+    // The sewerage line: PRETUC 0.05 prints on the RTF invoice only.
+    EXPECT_EQ(field(documents::InvoiceRtfFields(row, {}, InvoiceRoad::Period, settings), "[DEN2]"),
+              settings.DenumCanal);
+}
+
+// A data folder with two consumers, their invoices and a receipt, and a program folder.
+class InvoicePrint : public ::testing::Test
+{
+protected:
+    billingtest::DataFolder data{"invoice-print"};
+    QString program = QString::fromStdString(data.path()) + QStringLiteral("-program");
+    frame::Folders folders;
+    frame::AdminSettings settings = fixedTariff(false);
+    QStringList log;
+
+    void SetUp() override
+    {
+        QDir().mkpath(program);
+        folders = frame::Folders::ForProgram(program);
+        folders.setDataFolder(QString::fromStdString(data.path()));
+        frame::ExtractTemplates(folders.DataFolder);
+        data.addConsumer(1, "Sibiu", "Pop Ana", 1, 115, 0, 2);
+        data.addConsumer(2, "Cisnadie", "Ion B\u0103descu", 0, 0, 0, 3);
+        data.db().execute("UPDATE Oameni SET REST=? WHERE IDOM=1", {2.0});
+        const auto invoice = [&](std::int64_t id, std::int64_t idom, const char *date, double consum,
+                                 double total) {
+            data.db().execute(
+                "INSERT INTO Facturi (IDOM, IDFACT, CONSUMA, PIERDERE, PRETUA, PRETUC, TOTAL, SERIEF, "
+                "NRF, DATAF, IDX0, IDX1, NRLUNI, OBS1) VALUES (?, ?, ?, 0, 3, 1, ?, 'AB', ?, ?, 100, "
+                "110, 1, 'a {b} \\c')",
+                {idom, id, consum, total, id, std::string(date)});
+        };
+        invoice(1, 1, "2026-01-20", 10, 40);
+        invoice(2, 1, "2026-02-20", 5, 20);
+        invoice(3, 2, "2026-02-21", 4, 16);
+        data.db().execute(
+            "INSERT INTO Chitante (IDOM, IDCHIT, TIP, NRC, SERIEC, DATAC, SUMA, RESTANTA, PENAL) "
+            "VALUES (1, 1, 'C', 1, 'CH', '2026-02-25', 30, 0, 0)");
+    }
+    void TearDown() override { platform::DeleteFolderTree(program); }
+
+    documents::DocumentContext context()
+    {
+        return {data.db(),
+                settings,
+                data.store(),
+                folders,
+                frame::Clock::Fixed(QDate(2026, 3, 10)),
+                [this](const QString &text) { log << text; },
+                false};
+    }
+};
+
+TEST_F(InvoicePrint, PeriodRoadWritesEveryInvoiceOfThePeriodWithItsArrears)
+{
+    const auto result = documents::PrintPeriodInvoices(context(), QDate(2026, 2, 1), QDate(2026, 2, 28), {});
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    EXPECT_EQ(result.path, program + QStringLiteral("/Fact0.rtf"));
+    EXPECT_EQ(log, QStringList{"Listare Facturi perioada 01.02.2026 - 28.02.2026"});
+    EXPECT_EQ(
+        result.warnings,
+        QStringList{"\rCompletati mai intai datele in Modelul de Factura, de la butonul Administrare!"});
+    const QString text = documents_test::rtfText(result.path);
+    // Consumer 1: 60 invoiced, 30 paid, opening 2: 32 before the February invoice of 20.
+    EXPECT_TRUE(text.contains(QStringLiteral("RESTANTA:12.00 LEI;"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("ION B\u0102DESCU"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("a (b) \\c"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(u'[')) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("POP ANA")), 2); // the invoice twice on its page
+
+    // The locality narrows the period; an empty period still gives the header-only document.
+    const auto one = documents::PrintPeriodInvoices(context(), QDate(2026, 1, 1), QDate(2026, 2, 28),
+                                                    QStringLiteral("Cisnadie"));
+    EXPECT_FALSE(documents_test::rtfText(one.path).contains(QStringLiteral("POP ANA")));
+    const auto none = documents::PrintPeriodInvoices(context(), QDate(2025, 1, 1), QDate(2025, 1, 2), {});
+    ASSERT_TRUE(none.ok());
+    // The earlier documents are not held open, so their name is taken again.
+    EXPECT_EQ(none.path, program + QStringLiteral("/Fact0.rtf"));
+}
+
+TEST_F(InvoicePrint, OneInvoiceRoadCountsOnlyWhatIsDatedUpToTheInvoice)
+{
+    settings.Penal = true;
+    settings.PenProc = 1;
+    const auto result = documents::PrintOneInvoice(context(), 1);
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    EXPECT_TRUE(result.path.startsWith(folders.TempFolder + QStringLiteral("/Fact")));
+    EXPECT_EQ(log, QStringList{"Listare factura: 1/20.01.2026 - Pop Ana"});
+    const QString text = documents_test::rtfText(result.path);
+    // Only the opening balance stands before the first invoice; the penalty is the one the
+    // records screen shows today.
+    const auto balance =
+        billing::ConsumerBalance(data.db(), settings, 1, QDate(2026, 3, 10), QDate(2026, 3, 10));
+    ASSERT_GT(balance->penalties, 0.005);
+    const QString penalty = QString::fromStdString(billing::formatMoney(balance->penalties));
+    EXPECT_TRUE(text.contains(QStringLiteral("RESTANTA : 2.00 LEI; MAJORARI : ") + penalty))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString(billing::formatMoney(40 + 2 + penalty.toDouble()))));
+
+    // No penalty on an advance or with nothing owed before the invoice.
+    data.db().execute("UPDATE Oameni SET REST=-5 WHERE IDOM=1");
+    log.clear();
+    const QString advance = documents_test::rtfText(documents::PrintOneInvoice(context(), 1).path);
+    EXPECT_TRUE(advance.contains(QStringLiteral("RESTANTA : -5.00 LEI;"))) << advance.toStdString();
+    EXPECT_FALSE(advance.contains(QStringLiteral("MAJORARI")));
+
+    EXPECT_EQ(documents::PrintOneInvoice(context(), 99).message, QStringLiteral("\rFactura 99 nu exista!"));
+}
+
+TEST_F(InvoicePrint, MissingTemplatesAndNoFreeNames)
+{
+    QFile::remove(folders.DataFolder + QStringLiteral("/ModelFact4.rtf"));
+    EXPECT_EQ(documents::PrintPeriodInvoices(context(), QDate(2026, 2, 1), QDate(2026, 2, 28), {}).message,
+              QStringLiteral("\rNu gasesc modelul ModelFact4.rtf!"));
+    settings.CuTVA = true;
+    QFile::remove(folders.DataFolder + QStringLiteral("/FacturaTVA4.xls"));
+    EXPECT_EQ(documents::PrintOneInvoice(context(), 1).message,
+              QStringLiteral("\rNu gasesc modelul FacturaTVA4.xls!"));
+    frame::ExtractTemplates(folders.DataFolder);
+    settings.CuTVA = false;
+    QDir().mkpath(folders.TempFolder);
+    for (int n = 1; n <= 100; ++n) {
+        const QString name = folders.TempFolder + QStringLiteral("/Fact%1.rtf").arg(n);
+        QFile(name).open(QIODevice::WriteOnly);
+        QFile(folders.TempFolder + QStringLiteral("/.~lock.Fact%1.rtf#").arg(n)).open(QIODevice::WriteOnly);
+    }
+    EXPECT_EQ(documents::PrintOneInvoice(context(), 1).message,
+              QStringLiteral("\rNu pot scrie in ") + QDir::toNativeSeparators(folders.TempFolder) + u'!');
+    // The period's record is written before the document is tried; the one invoice's only after it.
+    EXPECT_EQ(log, QStringList{"Listare Facturi perioada 01.02.2026 - 28.02.2026"});
+}
+
+TEST_F(InvoicePrint, VatWorkbookHoldsEachInvoiceTwiceWithAPageBreakEach)
+{
+    settings.CuTVA = true;
+    settings.PretUC = money("1");
+    const auto result = documents::PrintPeriodInvoices(context(), QDate(2026, 2, 1), QDate(2026, 2, 28), {});
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    EXPECT_EQ(result.path, program + QStringLiteral("/Rap0.xls"));
+    const QStringList cells = documents_test::cellValues(result.path, QStringLiteral("Factura"));
+    const QString all = cells.join(u'\n');
+    // No marker left (the totals' values are the engine's placeholders until the sheet is recalculated).
+    EXPECT_EQ(cells.filter(QRegularExpression(QStringLiteral("=[#%](?!NULL!)"))), QStringList())
+        << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("%NRCRT")));
+    // Two invoices of two lines, each copy's table grown by one row: blocks of 51 rows, one empty row
+    // between.
+    EXPECT_EQ(cells.filter(QStringLiteral("=Pop Ana")).size(), 2);
+    EXPECT_TRUE(cells.contains(QStringLiteral("C7=Pop Ana")));
+    EXPECT_TRUE(cells.contains(QStringLiteral("C33=Pop Ana")));
+    EXPECT_TRUE(cells.contains(QStringLiteral("C59=Ion B\u0103descu")));
+    EXPECT_TRUE(cells.contains(QStringLiteral("C20=12"))); // arrears, a row lower for the line added above
+    EXPECT_TRUE(cells.contains(QStringLiteral("B12=Taxa apa potabila"))) << all.toStdString();
+    EXPECT_TRUE(cells.contains(QStringLiteral("H12=13.76"))); // 5 m3 at 3.00 with VAT: 15.00 = 13.76 + 1.24
+    EXPECT_TRUE(cells.contains(QStringLiteral("I12=1.24")));
+    EXPECT_TRUE(cells.contains(QStringLiteral("B13=Taxa canal")));
+
+    QProcess dump;
+    dump.start(QStringLiteral(QUENTA_BINARY_DIR "/bin/xlsdump"), {QStringLiteral("--formulas"), result.path});
+    ASSERT_TRUE(dump.waitForFinished(60000));
+    const QString formulas = QString::fromUtf8(dump.readAllStandardOutput());
+    EXPECT_TRUE(formulas.contains(QStringLiteral("Factura!H14\t=SUM(H11:H13)"))) << formulas.toStdString();
+    EXPECT_TRUE(formulas.contains(QStringLiteral("Factura!H40\t=SUM(H37:H39)"))) << formulas.toStdString();
+
+    QProcess breaks;
+    breaks.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import xlrd,sys; b=xlrd.open_workbook(sys.argv[1],formatting_info=True); "
+                                 "print([x[0] for x in b.sheet_by_index(0).horizontal_page_breaks])"),
+                  result.path});
+    ASSERT_TRUE(breaks.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(breaks.readAllStandardOutput()).trimmed(), QStringLiteral("[51, 103]"));
+}
+
+TEST_F(InvoicePrint, APeriodTooLargeForOneSheetStopsBeforeFilling)
+{
+    settings.CuTVA = true;
+    {
+        platform::Transaction tx = data.db().transaction();
+        for (int i = 0; i < 1320; ++i)
+            data.db().execute(
+                "INSERT INTO Facturi (IDOM, IDFACT, CONSUMA, PRETUA, TOTAL, SERIEF, NRF, DATAF, NRLUNI) "
+                "VALUES (2, ?, 1, 3, 3, 'X', ?, '2026-04-01', 1)",
+                {std::int64_t(100 + i), std::int64_t(i)});
+        tx.commit();
+    }
+    const auto result = documents::PrintPeriodInvoices(context(), QDate(2026, 4, 1), QDate(2026, 4, 1), {});
+    EXPECT_EQ(
+        result.message,
+        QStringLiteral(
+            "\rPrea multe facturi pentru o foaie Excel!\rAlegeti o perioada mai scurta sau o localitate."));
+    EXPECT_FALSE(QFile::exists(program + QStringLiteral("/Rap0.xls")));
+}
+
+} // namespace

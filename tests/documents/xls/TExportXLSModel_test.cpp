@@ -1,0 +1,203 @@
+// The spreadsheet template filler: marker matching, the band filled from rows,
+// the invoice lines written twice, the report names and the save, read back by xlrd.
+#include "documents/xls/TExportXLSModel.h"
+
+#include "DocumentsTest.h"
+#include "Xls_fixture.h"
+#include "platform/sql/Database.h"
+#include "spreadsheet/file/TExcelFile.h"
+#include "spreadsheet/file/TZuzImport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using documents::MemoryRows;
+using documents::TExportXLSModel;
+using documents_test::cellValues;
+using documents_test::MakeWorkbook;
+using documents_test::money;
+
+namespace {
+
+class XlsFiller : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString path(const QString &name) const { return dir.path() + u'/' + name; }
+    // Opens a template of the given cells in model.
+    void open(TExportXLSModel &model, const std::vector<documents_test::TemplateCell> &cells)
+    {
+        MakeWorkbook(path(QStringLiteral("model.xls")), cells);
+        ASSERT_TRUE(model.OpenTemplate(path(QStringLiteral("model.xls"))));
+    }
+    QStringList saved(TExportXLSModel &model)
+    {
+        const auto result = model.SaveAndShow(dir.path(), false);
+        EXPECT_FALSE(result.path.isEmpty()) << result.message.toStdString();
+        return cellValues(result.path, QStringLiteral("Raport"));
+    }
+};
+
+TEST_F(XlsFiller, MarkersMatchTheWholeCellWithoutRegardToCaseOrBlanks)
+{
+    TExportXLSModel model;
+    open(model, {{1, 1, " #nume "},
+                 {1, 2, "#NUME2"},
+                 {1, 3, "x #NUME"},
+                 {2, 1, "#NUME"},
+                 {3, 1, "#SUMA"},
+                 {4, 1, "#SUMA"},
+                 {5, 1, "#NR"}});
+    model.ReplaceText(QStringLiteral("#Nume"), QStringLiteral("Ana \"Mare\" \\ \u0219"));
+    model.ReplaceFloatFrom(QStringLiteral("#SUMA"), 4, 2.5);
+    model.ReplaceCurr(QStringLiteral("#NR"), money("-12.34"));
+    EXPECT_EQ(saved(model), (QStringList{"A1=Ana \"Mare\" \\ \u0219", "B1=#NUME2", "C1=x #NUME",
+                                         "A2=Ana \"Mare\" \\ \u0219", "A3=#SUMA", "A4=2.5", "A5=-12.34"}));
+}
+
+TEST_F(XlsFiller, BandRowsFromMemoryWithNumberingMeterKindsDatesAndZeroAsEmpty)
+{
+    TExportXLSModel model;
+    open(model, {{1, 1, "Lista"},
+                 {2, 1, "%nrcrt"},
+                 {2, 2, " #nume "},
+                 {2, 3, "#TIP"},
+                 {2, 4, "#SUMA", "0.00"},
+                 {2, 5, "#DATA", "dd.mm.yyyy"},
+                 {2, 6, "fix"},
+                 {2, 7, "#DBF"},
+                 {2, 8, "#NUMEX"},
+                 {3, 1, "Total"}});
+    MemoryRows rows({"NUME", "TIP", "SUMA", "DATA"},
+                    {{std::string("Pop"), std::int64_t(0), 12.5, std::string("2026-03-05")},
+                     {std::string("Ion"), std::int64_t(1), 0.0, std::string("2026-03-06")},
+                     {std::string("Dan"), 2.0, std::int64_t(3), platform::Value{}}});
+    rows.dateColumns = {QStringLiteral("data")};
+    EXPECT_EQ(model.FillFromDataSet(rows), 3);
+    EXPECT_EQ(saved(model),
+              (QStringList{"A1=Lista", "A2=1",      "B2=Pop",  "C2=PAUSAL", "D2=12.5",       "E2=46086",
+                           "F2=fix",   "H2=#NUMEX", "A3=2",    "B3=Ion",    "C3=INDIVIDUAL", "E3=46087",
+                           "F3=fix",   "H3=#NUMEX", "A4=3",    "B4=Dan",    "C4=COMUN",      "D4=3",
+                           "F4=fix",   "H4=#NUMEX", "A5=Total"}));
+}
+
+TEST_F(XlsFiller, NoRecordsLeaveTheSheetWithoutTheBandRow)
+{
+    TExportXLSModel model;
+    open(model, {{1, 1, "Lista"}, {2, 1, "%NRCRT"}, {2, 2, "#DBF"}, {3, 1, "Total"}});
+    MemoryRows rows({"NUME"}, {});
+    EXPECT_EQ(model.FillFromDataSet(rows), 0);
+    EXPECT_EQ(saved(model), (QStringList{"A1=Lista", "A2=Total"}));
+}
+
+TEST_F(XlsFiller, ATotalStartingAboveTheBandCoversTheFilledRows)
+{
+    TExportXLSModel model;
+    open(model, {{1, 1, "Suma"}, {2, 1, "#SUMA"}, {2, 2, "#DBF"}, {3, 1, "=SUM(A1:A2)"}});
+    MemoryRows rows({"SUMA"}, {{2.0}, {3.0}, {4.5}});
+    model.FillFromDataSet(rows);
+    const auto result = model.SaveAndShow(dir.path(), false);
+    ASSERT_FALSE(result.path.isEmpty());
+    TExportXLSModel check;
+    ASSERT_TRUE(check.OpenTemplate(result.path));
+    EXPECT_EQ(check.Cells().Workbook()->GetCellFormula(5, 1), QStringLiteral("=SUM(A1:A4)"));
+}
+
+TEST_F(XlsFiller, BandFromAStatementBeingRead)
+{
+    platform::Database db(QDir::toNativeSeparators(dir.path()).toStdString());
+    platform::Statement query = db.prepare("SELECT 'Ana' AS NUME, ? AS TIP UNION ALL SELECT 'Bob', 2");
+    query.bind(1, std::int64_t(1));
+    TExportXLSModel model;
+    open(model, {{1, 1, "%NRCRT"}, {1, 2, "#NUME"}, {1, 3, "#TIP"}, {1, 4, "#DBF"}});
+    documents::StatementRows rows(query);
+    EXPECT_EQ(model.FillFromDataSet(rows), 2);
+    EXPECT_EQ(saved(model), (QStringList{"A1=1", "B1=Ana", "C1=INDIVIDUAL", "A2=2", "B2=Bob", "C2=COMUN"}));
+}
+
+TEST_F(XlsFiller, LinesWrittenIntoTwoTablesByTwoCalls)
+{
+    TExportXLSModel model;
+    open(model, {{1, 1, "Copia 1"}, {2, 10, "#DBF"}, {3, 1, "Total"}, {5, 1, "Copia 2"}, {6, 10, "#dbf"}});
+    model.ClearLines();
+    ASSERT_TRUE(
+        model.AddLine(QStringLiteral("Apa"), QStringLiteral("mc"), money("3"), money("10"), money("9")));
+    ASSERT_TRUE(
+        model.AddLine(QStringLiteral("Canal"), QStringLiteral("luna"), money("1"), money("5"), money("9")));
+    EXPECT_TRUE(model.WriteLines(1));
+    EXPECT_TRUE(model.WriteLines(1));
+    EXPECT_FALSE(model.WriteLines(1));
+    const QStringList first{"A2=1", "B2=Apa",   "E2=mc",   "F2=3", "G2=9.17", "H2=27.52", "I2=2.48",
+                            "A3=2", "B3=Canal", "E3=luna", "F3=1", "G3=4.59", "H3=4.59",  "I3=0.41"};
+    QStringList second;
+    for (const QString &cell : first) {
+        QString moved = cell;
+        moved.replace(QStringLiteral("2="), QStringLiteral("7="))
+            .replace(QStringLiteral("3="), QStringLiteral("8="));
+        second << moved;
+    }
+    const QStringList expected =
+        QStringList{"A1=Copia 1"} + first + QStringList{"A4=Total", "A6=Copia 2"} + second;
+    EXPECT_EQ(saved(model), expected);
+}
+
+TEST_F(XlsFiller, ReportNamesSkipHeldFilesAndEndAtOneHundred)
+{
+    const QString folder = dir.path();
+    EXPECT_EQ(TExportXLSModel::FreeOutputName(folder), folder + QStringLiteral("/Rap0.xls"));
+    QFile(path(QStringLiteral("Rap0.xls"))).open(QIODevice::WriteOnly);
+    QFile(path(QStringLiteral(".~lock.Rap0.xls#"))).open(QIODevice::WriteOnly);
+    EXPECT_EQ(TExportXLSModel::FreeOutputName(folder), folder + QStringLiteral("/Rap1.xls"));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("Rap0.xls"))));
+    for (int n = 1; n <= 100; ++n) {
+        QFile(path(QStringLiteral("Rap%1.xls").arg(n))).open(QIODevice::WriteOnly);
+        QFile(path(QStringLiteral(".~lock.Rap%1.xls#").arg(n))).open(QIODevice::WriteOnly);
+    }
+    EXPECT_EQ(TExportXLSModel::FreeOutputName(folder), QString());
+
+    // No free name: the workbook is closed, nothing written, the caller told why.
+    TExportXLSModel model;
+    open(model, {{1, 1, "#X"}});
+    const auto result = model.SaveAndShow(folder, true);
+    EXPECT_EQ(result.path, QString());
+    EXPECT_EQ(result.message, QStringLiteral("\rNu pot scrie in ") + QDir::toNativeSeparators(folder) + u'!');
+    EXPECT_EQ(model.LastOutputName(), QString());
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("Rap100.xls.part"))));
+}
+
+TEST_F(XlsFiller, SavedWorkbookIsShownThroughTheDesktop)
+{
+    const QString record = path(QStringLiteral("opened.txt"));
+    qputenv("QUENTA_OPEN_RECORD", QFile::encodeName(record));
+    TExportXLSModel model;
+    open(model, {{1, 1, "#X"}});
+    QFile(path(QStringLiteral("Rap0.xls"))).open(QIODevice::WriteOnly); // an old report, replaced
+    const auto result = model.SaveAndShow(dir.path(), true);
+    qunsetenv("QUENTA_OPEN_RECORD");
+    EXPECT_EQ(result.path, path(QStringLiteral("Rap0.xls")));
+    QFile opened(record);
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(opened.readAll()).trimmed(), result.path);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
+}
+
+TEST_F(XlsFiller, TemplateMessages)
+{
+    TExportXLSModel model;
+    EXPECT_EQ(documents::OpenTemplateMessage(model, path(QStringLiteral("Lipsa.xls"))),
+              QStringLiteral("\rNu gasesc modelul Lipsa.xls!"));
+    QFile text(path(QStringLiteral("Text.xls")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("nu este un registru\n");
+    text.close();
+    const QString message = documents::OpenTemplateMessage(model, text.fileName());
+    EXPECT_TRUE(message.startsWith(QStringLiteral("\rModelul Text.xls nu poate fi folosit:\r")))
+        << message.toStdString();
+    EXPECT_GT(message.size(), 40);
+    EXPECT_FALSE(model.Loaded());
+}
+
+} // namespace
