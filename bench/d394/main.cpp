@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 
 using Clock = std::chrono::steady_clock;
@@ -61,6 +62,8 @@ int main(int argc, char **argv)
         d394::SaveD394Settings(store, benchDeclarant());
         frame::AdminSettings settings;
         frame::LoadSettings(settings, store, QString());
+        // Only a VAT payer reaches the declaration; the generated folder's setting is left as it is.
+        settings.CuTVA = true;
         d394::DialogValues values = d394::LoadD394Settings(store).values;
         values.An = QString::number(year);
         const d394::Declarant declarant = d394::DeclarantOf(values);
@@ -97,13 +100,16 @@ int main(int argc, char **argv)
         const QString out = d394::OutputFolder(folder + QStringLiteral("/../d394-bench"));
         QString error;
         start = Clock::now();
+        const std::clock_t cpuStart = std::clock();
         if (!d394::WriteD394Folder(db, period, journal, declarant, out, &error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }
         const double whole = msSince(start);
-        std::printf("whole run: %.1f ms, %.1f times the reference scan\n%s\n", whole, whole / reference,
-                    qPrintable(QDir::cleanPath(out)));
+        // On a loaded machine the processor time says more than the wall clock.
+        const double cpu = 1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+        std::printf("whole run: %.1f ms (processor %.1f ms), %.1f times the reference scan\n%s\n", whole, cpu,
+                    whole / reference, qPrintable(QDir::cleanPath(out)));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

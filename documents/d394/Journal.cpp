@@ -7,8 +7,10 @@ namespace d394 {
 SalesSource JournalSales(platform::Database &db, const frame::AdminSettings &settings)
 {
     return [&db, &settings](const QDate &from, const QDate &to) {
+        const std::vector<documents::LFactRow> journal = documents::SalesJournal(db, settings, from, to);
         std::vector<SalesRow> rows;
-        for (const documents::LFactRow &r : documents::SalesJournal(db, settings, from, to))
+        rows.reserve(journal.size());
+        for (const documents::LFactRow &r : journal)
             rows.push_back({r.SERIEF, r.NRF, r.DATAF, r.NUMEP, r.CNP, r.TOTAL, r.BAZA, r.TVA});
         return rows;
     };
