@@ -103,10 +103,15 @@ Document ComputeD394(const std::vector<SalesRow> &salesIn, const std::vector<Sup
 
     // The journal hands its rows in series and number order; the list of sales
     // relies on it, so it is kept whatever the caller passes.
-    std::vector<SalesRow> sales = salesIn;
-    std::stable_sort(sales.begin(), sales.end(), [](const SalesRow &a, const SalesRow &b) {
+    const auto bySeriesAndNumber = [](const SalesRow &a, const SalesRow &b) {
         return a.SERIEF != b.SERIEF ? a.SERIEF < b.SERIEF : a.NRF < b.NRF;
-    });
+    };
+    std::vector<SalesRow> sorted;
+    if (!std::is_sorted(salesIn.begin(), salesIn.end(), bySeriesAndNumber)) {
+        sorted = salesIn;
+        std::stable_sort(sorted.begin(), sorted.end(), bySeriesAndNumber);
+    }
+    const std::vector<SalesRow> &sales = sorted.empty() ? salesIn : sorted;
 
     // Every invoice of the period counts, with or without VAT left after rounding,
     // so that the list of sales and the summaries agree.
