@@ -10,6 +10,8 @@
 #include "billing/forms/TFurniz.h"
 #include "billing/forms/TRegCasa.h"
 #include "documents/reports/debts/ui/DebtDocuments.h"
+#include "documents/d394/Journal.h"
+#include "documents/d394/forms/TD394.h"
 #include "documents/reports/forms/Reports.h"
 #include "frame/forms/Frame.h"
 #include "frame/menu/TForm3.h"
@@ -97,6 +99,14 @@ int main(int argc, char *argv[])
     mainMenu->syntheticBalance = [&report] { report().SyntheticBalance(); };
     mainMenu->waterBordereau = [&report] { report().WaterBordereau(); };
     documents::InstallDebtMenu(*mainMenu, frame, documentHooks.dialogs(), clock);
+    // Created once and reused: its year list is that of the day the program started.
+    std::unique_ptr<d394::TD394> declaration394;
+    mainMenu->openDeclaration394 = [&frame, &clock, &declaration394, mainMenu] {
+        frame::Services &services = *frame.services();
+        if (!declaration394)
+            declaration394 = std::make_unique<d394::TD394>(services.settings(), clock.today(), mainMenu);
+        declaration394->Execute(services.db(), d394::JournalSales(services.db(), services.admin()));
+    };
     mainMenu->UpdateEntries();
     QObject::connect(&instance, &platform::SingleInstance::raiseRequested,
                      [&frame] { frame.RaiseMainWindow(); });

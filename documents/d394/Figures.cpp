@@ -79,7 +79,9 @@ WholeLei SaleInWholeLei(frame::Money baza, frame::Money tva)
 {
     WholeLei out;
     out.baza = frame::RoundHalfUp(lei(baza.units()));
-    out.tva = frame::RoundHalfUp(lei(baza.units() + tva.units() - out.baza * frame::Money::Scale));
+    // What is left of the rounded gross. Rounding the remainder itself would take a
+    // half away from zero: 10.50 without VAT would declare 11 of base and -1 of VAT.
+    out.tva = frame::RoundHalfUp(lei(baza.units() + tva.units())) - out.baza;
     return out;
 }
 
@@ -97,13 +99,19 @@ Document ComputeD394(const std::vector<SalesRow> &salesIn, const std::vector<Sup
 {
     Document doc;
     Totals &t = doc.totals;
+    doc.children.reserve(8 + 2 * salesIn.size() + suppliers.size());
 
     // The journal hands its rows in series and number order; the list of sales
     // relies on it, so it is kept whatever the caller passes.
-    std::vector<SalesRow> sales = salesIn;
-    std::stable_sort(sales.begin(), sales.end(), [](const SalesRow &a, const SalesRow &b) {
+    const auto bySeriesAndNumber = [](const SalesRow &a, const SalesRow &b) {
         return a.SERIEF != b.SERIEF ? a.SERIEF < b.SERIEF : a.NRF < b.NRF;
-    });
+    };
+    std::vector<SalesRow> sorted;
+    if (!std::is_sorted(salesIn.begin(), salesIn.end(), bySeriesAndNumber)) {
+        sorted = salesIn;
+        std::stable_sort(sorted.begin(), sorted.end(), bySeriesAndNumber);
+    }
+    const std::vector<SalesRow> &sales = sorted.empty() ? salesIn : sorted;
 
     // Every invoice of the period counts, with or without VAT left after rounding,
     // so that the list of sales and the summaries agree.
@@ -259,16 +267,22 @@ Document ComputeD394(const std::vector<SalesRow> &salesIn, const std::vector<Sup
         doc.children.push_back({"op1", a});
     }
 
+    // Sixty thousand invoices a year: the names and the fixed values are made once and shared.
+    const QString op1 = QStringLiteral("op1"), tip = QStringLiteral("tip"), L = QStringLiteral("L"),
+                  partner = QStringLiteral("tip_partener"), two = QStringLiteral("2"),
+                  cota = QStringLiteral("cota"), rate = num(kSalesRate), cuiP = QStringLiteral("cuiP"),
+                  denP = QStringLiteral("denP"), nrFact = QStringLiteral("nrFact"), one = QStringLiteral("1"),
+                  baza = QStringLiteral("baza"), tva = QStringLiteral("tva");
     for (std::size_t i = 0; i < sales.size(); ++i)
-        doc.children.push_back({"op1",
-                                {{"tip", "L"},
-                                 {"tip_partener", "2"},
-                                 {"cota", num(kSalesRate)},
-                                 {"cuiP", sales[i].CNP.trimmed()},
-                                 {"denP", sales[i].NUMEP},
-                                 {"nrFact", "1"},
-                                 {"baza", num(saleLei[i].baza)},
-                                 {"tva", num(saleLei[i].tva)}}});
+        doc.children.push_back({op1,
+                                {{tip, L},
+                                 {partner, two},
+                                 {cota, rate},
+                                 {cuiP, sales[i].CNP.trimmed()},
+                                 {denP, sales[i].NUMEP},
+                                 {nrFact, one},
+                                 {baza, num(saleLei[i].baza)},
+                                 {tva, num(saleLei[i].tva)}}});
 
     doc.children.push_back({"op2",
                             {{"tip_op2", "I2"},

@@ -9,6 +9,8 @@ namespace d394 {
 QByteArray D394Xml(const Document &doc)
 {
     QByteArray bytes;
+    // About 120 bytes an element.
+    bytes.reserve(qsizetype(doc.children.size()) * 128 + 4096);
     QXmlStreamWriter xml(&bytes);
     xml.setAutoFormatting(true);
     xml.writeStartDocument();

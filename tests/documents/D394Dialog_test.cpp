@@ -131,6 +131,8 @@ TEST_F(DialogFixture, TypedLettersBecomeCapitalsAndEscapeCloses)
 #include <QDir>
 #include <QFile>
 
+#include <stdexcept>
+
 namespace {
 
 struct RunFixture : DialogFixture
@@ -157,7 +159,7 @@ struct RunFixture : DialogFixture
     std::unique_ptr<platform::Database> db;
     bool answer = false;
     QString asked, told;
-    TD394::SalesSource sales = [](const QDate &, const QDate &) { return std::vector<SalesRow>{}; };
+    SalesSource sales = [](const QDate &, const QDate &) { return std::vector<SalesRow>{}; };
 };
 
 } // namespace
@@ -171,12 +173,23 @@ TEST_F(RunFixture, NuLeavesTheEarlierFolderAndDaReplacesIt)
     answer = true;
     form->Run(*db, sales);
     EXPECT_EQ(QDir(dir.filePath("out/Decl394ANAF")).entryList(QDir::Files), QStringList({"D394.xml"}));
-    EXPECT_EQ(told, QString("Declaratia 394|") + kValidateMessage);
+    // This build carries no validation tool: the message says so.
+    EXPECT_EQ(told, "Declaratia 394|\rValidati si creati PDF-ul din D394.xml cu programul de validare ANAF!\r"
+                    "(Programul de validare nu este inclus in aceasta versiune.)");
 }
 
 TEST_F(RunFixture, AFailingReadLeavesNoDocument)
 {
     answer = true;
+    const SalesSource failingJournal = [](const QDate &, const QDate &) -> std::vector<SalesRow> {
+        throw std::runtime_error("Jurnalul nu se poate citi");
+    };
+    form->Run(*db, failingJournal);
+    EXPECT_EQ(told, "Declaratia 394|Jurnalul nu se poate citi|error");
+    EXPECT_FALSE(QFile::exists(dir.filePath("out/Decl394ANAF/D394.xml")));
+    EXPECT_TRUE(form->isEnabled());
+
+    told.clear();
     db.reset();
     QFile::remove(dir.filePath("Furniz.dbf"));
     db = std::make_unique<platform::Database>(dir.path().toStdString());

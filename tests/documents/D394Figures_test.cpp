@@ -191,9 +191,14 @@ TEST(D394Figures, WholeLeiRounding)
     };
     // Purchases take the base back out of the gross: 110.00 at 9 % is 100.92 of base.
     const Row rows[] = {
-        {"10.50", "0.95", 9, 11, 0, 11, 0},      {"10.49", "0.95", 9, 10, 1, 10, 1},
-        {"100.00", "10.00", 9, 100, 10, 101, 9}, {"-10.50", "-0.95", 9, -11, 0, -11, 0},
+        {"10.50", "0.95", 9, 11, 0, 11, 0},
+        {"10.49", "0.95", 9, 10, 1, 10, 1},
+        {"100.00", "10.00", 9, 100, 10, 101, 9},
+        {"-10.50", "-0.95", 9, -11, 0, -11, 0},
         {"0.50", "0.10", 20, 1, 0, 1, 0},
+        // An invoice without VAT whose base ends in half a leu declares no VAT, either sign.
+        {"10.50", "0.00", 9, 11, 0, 10, 1},
+        {"-10.50", "0.00", 9, -11, 0, -10, -1},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(std::string(r.baza) + " + " + r.tva);

@@ -12,26 +12,6 @@ using d394test::withCheckDigit;
 
 namespace {
 
-DialogValues accepted()
-{
-    DialogValues v;
-    v.Tip_D394 = 0;
-    v.Luna = 2;
-    v.An = "2026";
-    v.CUI = withCheckDigit("1854729", false);
-    v.Caen = "3600";
-    v.Den = "APA SERV";
-    v.Adresa = "STR. MARE 1";
-    v.Telefon = "0212345678";
-    v.DenR = "IONESCU ANA";
-    v.Functie_reprez = "ADMINISTRATOR";
-    v.adresaR = "STR. MICA 2";
-    v.den_intocmit = "POP DAN";
-    v.cif_intocmit = withCheckDigit("180010122114", true);
-    v.calitate_intocmit = "CONTABIL";
-    return v;
-}
-
 const QDate kToday(2026, 4, 1);
 
 } // namespace
@@ -58,9 +38,9 @@ TEST(D394Period, TypeAndMonth)
 
 TEST(D394Period, EachCheckFailingAlone)
 {
-    ASSERT_FALSE(accepted().CUI.isEmpty());
-    ASSERT_FALSE(accepted().cif_intocmit.isEmpty());
-    DialogValues good = accepted();
+    ASSERT_FALSE(d394test::acceptedValues().CUI.isEmpty());
+    ASSERT_FALSE(d394test::acceptedValues().cif_intocmit.isEmpty());
+    DialogValues good = d394test::acceptedValues();
     EXPECT_FALSE(CheckD394Input(good, kToday).has_value());
     struct Case
     {
@@ -92,7 +72,7 @@ TEST(D394Period, EachCheckFailingAlone)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
-        DialogValues v = accepted();
+        DialogValues v = d394test::acceptedValues();
         c.spoil(v);
         const auto problem = CheckD394Input(v, kToday);
         ASSERT_TRUE(problem.has_value());
@@ -103,14 +83,14 @@ TEST(D394Period, EachCheckFailingAlone)
 
 TEST(D394Period, TheMonthIsOverOnlyFromTheFirstOfTheNext)
 {
-    DialogValues v = accepted();
+    DialogValues v = d394test::acceptedValues();
     EXPECT_TRUE(CheckD394Input(v, QDate(2026, 3, 31)).has_value());
     EXPECT_FALSE(CheckD394Input(v, QDate(2026, 4, 1)).has_value());
 }
 
 TEST(D394Period, TextsCollapsedAndPreparerCodeNormalised)
 {
-    DialogValues v = accepted();
+    DialogValues v = d394test::acceptedValues();
     const QString firm = withCheckDigit("1854729", false);
     v.tip_intocmit = true;
     v.cif_intocmit = " RO" + firm + " ";

@@ -57,6 +57,26 @@ d394::Declarant declarant()
     return d;
 }
 
+d394::DialogValues acceptedValues()
+{
+    d394::DialogValues v;
+    v.Tip_D394 = 0;
+    v.Luna = 2;
+    v.An = "2026";
+    v.CUI = withCheckDigit("1854729", false);
+    v.Caen = "3600";
+    v.Den = "APA SERV";
+    v.Adresa = "STR. MARE 1";
+    v.Telefon = "0212345678";
+    v.DenR = "IONESCU ANA";
+    v.Functie_reprez = "ADMINISTRATOR";
+    v.adresaR = "STR. MICA 2";
+    v.den_intocmit = "POP DAN";
+    v.cif_intocmit = withCheckDigit("180010122114", true);
+    v.calitate_intocmit = "CONTABIL";
+    return v;
+}
+
 QString withCheckDigit(const QString &stem, bool cnp)
 {
     for (char digit = '0'; digit <= '9'; ++digit) {

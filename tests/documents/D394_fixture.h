@@ -3,6 +3,7 @@
 #pragma once
 
 #include "documents/d394/Figures.h"
+#include "documents/d394/Period.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,6 +19,8 @@ d394::SalesRow sale(const char *series, std::int64_t number, const char *baza, c
 d394::SupplierRow supplier(const char *name, const char *code, std::int64_t invoices, const char *baza,
                            const char *tva, int rate);
 d394::Declarant declarant();
+// Dialog values that pass every check on 1 April 2026 (March 2026, monthly).
+d394::DialogValues acceptedValues();
 // The stem with the check digit that makes it a valid fiscal code (or personal code, cnp true).
 QString withCheckDigit(const QString &stem, bool cnp);
 

@@ -223,22 +223,7 @@ StoredValues TD394::Values() const
 
 Declarant TD394::DeclarantValues() const
 {
-    const DialogValues v = Values().values;
-    return {Luna->currentText(),
-            An->currentText(),
-            TypeLetter(v.Tip_D394),
-            v.CUI,
-            v.Caen,
-            v.Den,
-            v.Adresa,
-            v.Telefon,
-            v.DenR,
-            v.Functie_reprez,
-            v.adresaR,
-            v.tip_intocmit,
-            v.den_intocmit,
-            v.cif_intocmit,
-            v.calitate_intocmit};
+    return DeclarantOf(Values().values);
 }
 
 QWidget *TD394::control(const QString &name) const
@@ -277,12 +262,10 @@ void TD394::Run(platform::Database &db, const SalesSource &sales)
 {
     const StoredValues s = Values();
     const Period period = D394Period(s.values.Tip_D394, s.values.Luna, An->currentText().toInt());
-    QString chosen = chooseFolder();
+    const QString chosen = chooseFolder();
     if (chosen.isEmpty())
         return;
-    while (chosen.size() > 1 && (chosen.endsWith(QLatin1Char('/')) || chosen.endsWith(QLatin1Char('\\'))))
-        chosen.chop(1);
-    const QString folder = chosen + QLatin1Char('/') + QString::fromLatin1(kOutputFolder);
+    const QString folder = OutputFolder(chosen);
     if (QFileInfo::exists(folder)) {
         const QString question = QStringLiteral("\rDirectorul ") + QDir::toNativeSeparators(folder) +
                                  QStringLiteral(" exista!\rIl inlocuim?");
@@ -294,7 +277,6 @@ void TD394::Run(platform::Database &db, const SalesSource &sales)
         }
         QApplication::processEvents();
     }
-    QDir().mkpath(folder);
 
     // Stopped on every way out, so that the interface is never left disabled.
     frame::TContor contor;
@@ -308,13 +290,7 @@ void TD394::Run(platform::Database &db, const SalesSource &sales)
     } guard{contor};
 
     QString error;
-    std::vector<SalesRow> rows;
-    try {
-        rows = sales(period.from, period.to);
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-    }
-    if (!error.isEmpty() || !WriteD394(db, period.from, period.to, rows, DeclarantValues(), folder, &error)) {
+    if (!WriteD394Folder(db, period, sales, DeclarantValues(), folder, &error)) {
         contor.Stop();
         tell(QStringLiteral("Declaratia 394"), error, true);
         return;
@@ -322,7 +298,7 @@ void TD394::Run(platform::Database &db, const SalesSource &sales)
     for (int step = 0; step < 5; ++step)
         contor.Step();
     contor.Stop();
-    tell(QStringLiteral("Declaratia 394"), QString::fromLatin1(kValidateMessage), false);
+    tell(QStringLiteral("Declaratia 394"), ValidateMessage(), false);
     platform::openWithDefaultApp(folder);
 }
 

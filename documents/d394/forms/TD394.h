@@ -3,6 +3,7 @@
 #pragma once
 
 #include "documents/d394/Figures.h"
+#include "documents/d394/Run.h"
 #include "documents/d394/Settings.h"
 
 #include <QDialog>
@@ -28,12 +29,6 @@ class Database;
 
 namespace d394 {
 
-// The closing message: the validation tool is not carried by this build.
-inline constexpr const char *kValidateMessage =
-    "\rValidati si creati PDF-ul din D394.xml cu programul de validare ANAF!\r(Programul de validare nu "
-    "este inclus in aceasta versiune.)";
-inline constexpr const char *kOutputFolder = "Decl394ANAF";
-
 class TD394 : public QDialog
 {
     Q_OBJECT
@@ -53,7 +48,6 @@ public:
 
     // The whole run: dialog, settings, period, folder, the document, the closing
     // message and the folder opened. sales gives the period's rows of the sales journal.
-    using SalesSource = std::function<std::vector<SalesRow>(const QDate &from, const QDate &to)>;
     void Execute(platform::Database &db, const SalesSource &sales);
     // What follows the accepted dialog: from the period to the opened folder.
     void Run(platform::Database &db, const SalesSource &sales);

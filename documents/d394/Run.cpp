@@ -1,0 +1,96 @@
+#include "documents/d394/Run.h"
+
+#include "documents/d394/XmlWriter.h"
+#include "frame/core/Templates.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <exception>
+
+namespace d394 {
+
+namespace {
+
+const QString toolType = QString::fromLatin1(kToolResourceType);
+
+} // namespace
+
+Declarant DeclarantOf(const DialogValues &v)
+{
+    return {QStringLiteral("%1").arg(v.Luna + 1, 2, 10, QLatin1Char('0')),
+            v.An,
+            TypeLetter(v.Tip_D394),
+            v.CUI,
+            v.Caen,
+            v.Den,
+            v.Adresa,
+            v.Telefon,
+            v.DenR,
+            v.Functie_reprez,
+            v.adresaR,
+            v.tip_intocmit,
+            v.den_intocmit,
+            v.cif_intocmit,
+            v.calitate_intocmit};
+}
+
+QString OutputFolder(QString chosen)
+{
+    while (chosen.size() > 1 && (chosen.endsWith(QLatin1Char('/')) || chosen.endsWith(QLatin1Char('\\'))))
+        chosen.chop(1);
+    return chosen + QLatin1Char('/') + QString::fromLatin1(kOutputFolder);
+}
+
+QString ValidationToolName()
+{
+    if (!frame::HasTemplateResource(toolType, QString::fromLatin1(kToolResourceName)))
+        return {};
+    QFile name(frame::TemplateResourcePath(toolType, QString::fromLatin1(kToolNameResource)));
+    if (!name.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(name.readAll()).trimmed();
+}
+
+QString ValidateMessage()
+{
+    const QString tool = ValidationToolName();
+    if (tool.isEmpty())
+        return QStringLiteral("\rValidati si creati PDF-ul din D394.xml cu programul de validare ANAF!\r"
+                              "(Programul de validare nu este inclus in aceasta versiune.)");
+    return QStringLiteral("\rValidati si creati PDF-ul din D394.xml cu ") + tool + QStringLiteral("!\r(") +
+           tool + QStringLiteral("-ul este in arhiva Dist.zip)");
+}
+
+bool WriteD394Folder(platform::Database &db, const Period &period, const SalesSource &sales,
+                     const Declarant &declarant, const QString &folder, QString *error)
+{
+    const auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("Nu pot crea directorul ") + QDir::toNativeSeparators(folder));
+    std::vector<SalesRow> rows;
+    try {
+        rows = sales(period.from, period.to);
+    } catch (const std::exception &e) {
+        return fail(QString::fromUtf8(e.what()));
+    }
+    if (!WriteD394(db, period.from, period.to, rows, declarant, folder, error))
+        return false;
+    if (ValidationToolName().isEmpty())
+        return true;
+    try {
+        frame::ExtractResource(toolType, QString::fromLatin1(kToolResourceName),
+                               QDir(folder).filePath(QString::fromLatin1(kToolArchiveFile)));
+    } catch (const std::exception &e) {
+        // The declaration without its tool is no finished run.
+        QFile::remove(QDir(folder).filePath(QString::fromLatin1(kXmlFileName)));
+        return fail(QString::fromUtf8(e.what()));
+    }
+    return true;
+}
+
+} // namespace d394

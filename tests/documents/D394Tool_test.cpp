@@ -1,0 +1,194 @@
+// A build that carries the validation tool (a small archive stands for it here),
+// and quenta-d394 from the shell: its usage and its refusals with their messages.
+#include "D394_fixture.h"
+#include "billing_fixture.h"
+#include "documents/d394/Run.h"
+#include "documents/d394/Settings.h"
+#include "frame/core/Schema.h"
+#include "platform/sql/Database.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace d394;
+using billingtest::DataFolder;
+using billingtest::runProgram;
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+TEST(D394Tool, TheCarriedArchiveIsWrittenBesideTheDeclaration)
+{
+    EXPECT_EQ(ValidationToolName(), "FakeValidator");
+    EXPECT_EQ(ValidateMessage(), "\rValidati si creati PDF-ul din D394.xml cu FakeValidator!\r"
+                                 "(FakeValidator-ul este in arhiva Dist.zip)");
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    frame::CreateFurnizTable(dir.filePath("Furniz.dbf"));
+    platform::Database db(dir.path().toStdString());
+    const SalesSource sales = [](const QDate &, const QDate &) {
+        return std::vector<SalesRow>{d394test::sale("CJ", 7, "100.00", "9.00")};
+    };
+    const QString folder = OutputFolder(dir.filePath("out/"));
+    QString error;
+    ASSERT_TRUE(WriteD394Folder(db, D394Period(0, 2, 2026), sales, d394test::declarant(), folder, &error))
+        << error.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"D394.xml", "Dist.zip"}));
+    EXPECT_EQ(contents(folder + "/Dist.zip"), contents(QUENTA_D394_FAKE_ARCHIVE));
+    EXPECT_TRUE(d394test::xmllintAccepts(folder + "/D394.xml"));
+}
+
+TEST(D394Tool, UsageAndRefusals)
+{
+    DataFolder data("d394-tool-refusals");
+    StoredValues stored;
+    stored.values = d394test::acceptedValues();
+    SaveD394Settings(data.store(), stored);
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    const std::string folder = data.path();
+    const std::string out = empty.path().toStdString() + "/out";
+    struct Case
+    {
+        std::vector<std::string> args;
+        int exit;
+        std::string said; // the start of what it says
+    };
+    const std::string today = "2026-04-10";
+    const std::vector<Case> cases = {
+        {{}, 2, "usage: quenta-d394"},
+        {{"--today", "2026-02-30", folder, "L", "03", "2026", out}, 2, "usage"},
+        {{"--today", today, folder, "X", "03", "2026", out}, 2, "usage"},
+        {{"--today", today, folder, "L", "13", "2026", out}, 2, "usage"},
+        {{"--today", today, folder, "L", "3x", "2026", out}, 2, "usage"},
+        // Only this year and the one before are in the dialog's list.
+        {{"--today", today, folder, "L", "03", "2024", out}, 2, "usage"},
+        {{"--today", today, folder, "L", "03", "2026", out, "more"}, 2, "usage"},
+        {{"--today", "2026-03-31", folder, "L", "03", "2026", out},
+         1,
+         "Luna de raportat nu s-a incheiat! (Luna)\n"},
+        {{"--today", today, folder, "T", "02", "2026", out},
+         1,
+         "Luna trebuie sa fie 03,06,09 sau 12! (Luna)\n"},
+        {{"--today", today, folder, "A", "03", "2025", out}, 1, "Luna trebuie sa fie 12! (Luna)\n"},
+        {{"--today", today, empty.path().toStdString(), "L", "03", "2026", out}, 1, "Baza de date "},
+    };
+    for (const Case &c : cases) {
+        std::string said;
+        EXPECT_EQ(runProgram(QUENTA_D394_TOOL, c.args, &said), c.exit) << said;
+        EXPECT_EQ(said.substr(0, c.said.size()), c.said);
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(out)));
+    }
+
+    // A value of the settings file fails its check as in the dialog.
+    data.store().WriteSharedIni("D394", "CUI", "1");
+    std::string said;
+    EXPECT_EQ(runProgram(QUENTA_D394_TOOL, {"--today", today, folder, "L", "03", "2026", out}, &said), 1);
+    EXPECT_EQ(said, "Cod fiscal incorect! (CUI)\n");
+}
+
+namespace {
+
+// March 2026 in a VAT-paying folder: two invoices of the month (a third in April, a
+// fourth of a consumer no longer in Oameni) and a supplier invoice at 19 %.
+void Seed(DataFolder &data)
+{
+    frame::AdminSettings s;
+    s.ModTarifApa = frame::TariffMode::Fix;
+    s.PretUApa = frame::Money::fromText(QStringLiteral("5.45")).value();
+    s.CuTVA = true;
+    s.CodFisc = QStringLiteral("RO18547290");
+    data.saveSettings(s);
+    data.addConsumer(1, "Floresti", "Pop & Fiii <SRL>", 1, 0, 0);
+    data.db().execute("UPDATE Oameni SET CNP='RO14399840' WHERE IDOM=1");
+    data.addConsumer(2, "Floresti", "Ana Bălan", 1, 0, 0);
+    const char *insert =
+        "INSERT INTO Facturi (IDOM, IDFACT, IDDIS, CONSUMA, PIERDERE, PRETUA, PRETUC, ABONAMENT, "
+        "TOTAL, NRLUNI, SERIEF, NRF, DATAF, IDX0, IDX1) "
+        "VALUES (?, ?, 1, ?, 0, 5.45, 0, 0, ?, 1, 'CJ', ?, ?, 0, 0)";
+    // 10 m3: 54.50 with 4.50 VAT; 3 m3: 16.35 with 1.35 VAT.
+    data.db().execute(
+        insert, {std::int64_t(1), std::int64_t(1), 10.0, 54.5, std::int64_t(17), std::string("2026-03-31")});
+    data.db().execute(
+        insert, {std::int64_t(2), std::int64_t(2), 3.0, 16.35, std::int64_t(18), std::string("2026-03-01")});
+    data.db().execute(
+        insert, {std::int64_t(2), std::int64_t(3), 3.0, 16.35, std::int64_t(19), std::string("2026-04-01")});
+    data.db().execute(
+        insert, {std::int64_t(9), std::int64_t(4), 3.0, 16.35, std::int64_t(20), std::string("2026-03-15")});
+    data.db().execute(
+        "INSERT INTO Furniz (IDFF, SERIEF, NRF, DATAF, NUME, CUI, ADRESA, BAZA, TVA, TVAP, TOTAL) "
+        "VALUES (1, 'FZ', 5, '2026-03-10', 'Electrica SA', 'RO28909028', '', 100, 19, 19, 119)");
+    StoredValues stored;
+    stored.values = d394test::acceptedValues();
+    SaveD394Settings(data.store(), stored);
+}
+
+} // namespace
+
+TEST(D394Tool, WritesTheFolderJournalThroughDocument)
+{
+    DataFolder data("d394-tool-write");
+    Seed(data);
+    QTemporaryDir outDir;
+    ASSERT_TRUE(outDir.isValid());
+    const QString folder = outDir.filePath("Decl394ANAF");
+    const std::string args[] = {
+        "--today", "2026-04-10", data.path(), "L", "03", "2026", outDir.path().toStdString()};
+    const std::vector<std::string> arguments(std::begin(args), std::end(args));
+
+    // An earlier folder is replaced without asking.
+    QDir().mkpath(folder);
+    QFile old(folder + "/old.txt");
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    std::string said;
+    ASSERT_EQ(runProgram(QUENTA_D394_TOOL, arguments, &said), 0) << said;
+    EXPECT_EQ(said, QDir::toNativeSeparators(folder).toStdString() + "\n");
+    const QStringList written = QDir(folder).entryList(QDir::Files);
+    if (QStringLiteral(QUENTA_D394_BUILD_TOOL_NAME).isEmpty())
+        EXPECT_EQ(written, QStringList({"D394.xml"}));
+    else
+        EXPECT_EQ(written, QStringList({"D394.xml", "Dist.zip"}));
+
+    const QString xml = folder + "/D394.xml";
+    EXPECT_TRUE(d394test::xmllintAccepts(xml));
+    const QByteArray document = contents(xml);
+    const d394test::ReadDocument doc = d394test::readBack(document);
+    EXPECT_EQ(d394test::crossSumFaults(doc), QStringList());
+    // 54.50 gives 50 and 5, 16.35 gives 15 and 1; the supplier 100 and 19.
+    EXPECT_EQ(doc.root.attr("totalPlata_A"), "168"); // 1 supplier row + 2 invoices + 65 + 100
+    EXPECT_EQ(doc.root.attr("cui"), d394test::acceptedValues().CUI);
+    std::vector<QString> sales;
+    for (const d394test::ReadElement &e : doc.children) {
+        if (e.name == "op2") {
+            EXPECT_EQ(e.attr("baza9"), "65");
+            EXPECT_EQ(e.attr("TVA9"), "6");
+        }
+        if (e.name == "op1" && e.attr("tip") == "L")
+            sales.push_back(e.attr("denP") + "|" + e.attr("cuiP") + "|" + e.attr("baza") + "|" +
+                            e.attr("tva"));
+        if (e.name == "serieFacturi" && e.attr("tip") == "2") {
+            EXPECT_EQ(e.attr("nrI"), "17");
+            EXPECT_EQ(e.attr("nrF"), "18");
+        }
+    }
+    EXPECT_EQ(sales, (std::vector<QString>{"Pop & Fiii <SRL>|RO14399840|50|5",
+                                           QString::fromUtf8("Ana Bălan||15|1")}));
+
+    // The build that carries a tool writes it beside the same document.
+    ASSERT_EQ(runProgram(QUENTA_D394_CARRYING_TOOL, arguments, &said), 0) << said;
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"D394.xml", "Dist.zip"}));
+    EXPECT_EQ(contents(folder + "/Dist.zip"), contents(QUENTA_D394_FAKE_ARCHIVE));
+    EXPECT_EQ(contents(xml), document);
+}
