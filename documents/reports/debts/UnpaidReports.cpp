@@ -1,6 +1,7 @@
 // The unpaid-invoice list and the summary situation.
 #include "documents/reports/debts/UnpaidReports.h"
 
+#include "documents/xls/TExportXLSModel.h"
 #include "billing/Rounding.h"
 #include "platform/sql/RomanianCollation.h"
 
@@ -80,18 +81,6 @@ ListUnpaidPenaltiesRows(platform::Database &db, const frame::AdminSettings &sett
     return sorted;
 }
 
-QString MeterKindText(std::optional<int> tip)
-{
-    if (!tip)
-        return {};
-    switch (*tip) {
-    case 0: return QStringLiteral("PAUSAL");
-    case 1: return QStringLiteral("INDIVIDUAL");
-    case 2: return QStringLiteral("COMUN");
-    default: return {};
-    }
-}
-
 double RollNumber(const QString &rol)
 {
     // As the engine casts text to a number: the longest leading number, else 0.
@@ -115,7 +104,7 @@ std::vector<SummaryRow> SummarySituationRows(platform::Database &db, const frame
     for (const DebtConsumer &c : data.consumers) {
         const auto [it, fresh] = byId.try_emplace(c.IDOM);
         if (fresh)
-            it->second = {c.IDOM,   c.NUMEP, c.ROL, c.CNP, c.LOC, c.ADRESA, MeterKindText(c.TIP),
+            it->second = {c.IDOM,   c.NUMEP, c.ROL, c.CNP, c.LOC, c.ADRESA, c.TIP ? MeterKindText(*c.TIP) : QString(),
                           c.SERIEC, c.IDX,   {},    {}};
         it->second.DATORIE = it->second.DATORIE + c.REST;
     }

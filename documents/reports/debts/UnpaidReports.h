@@ -60,9 +60,6 @@ std::vector<SummaryRow> SummarySituationRows(platform::Database &db, const frame
                                              const std::optional<QString> &locality, SummaryOrder order,
                                              QDate today);
 
-// The meter kind's text of TIP.
-QString MeterKindText(std::optional<int> tip);
-
 // The roll number as a number: its leading number, else 0.
 double RollNumber(const QString &rol);
 
