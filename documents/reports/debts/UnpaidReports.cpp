@@ -1,8 +1,8 @@
 // The unpaid-invoice list and the summary situation.
 #include "documents/reports/debts/UnpaidReports.h"
 
-#include "documents/xls/TExportXLSModel.h"
 #include "billing/Rounding.h"
+#include "documents/xls/TExportXLSModel.h"
 #include "platform/sql/RomanianCollation.h"
 
 #include <algorithm>
@@ -104,8 +104,9 @@ std::vector<SummaryRow> SummarySituationRows(platform::Database &db, const frame
     for (const DebtConsumer &c : data.consumers) {
         const auto [it, fresh] = byId.try_emplace(c.IDOM);
         if (fresh)
-            it->second = {c.IDOM,   c.NUMEP, c.ROL, c.CNP, c.LOC, c.ADRESA, c.TIP ? MeterKindText(*c.TIP) : QString(),
-                          c.SERIEC, c.IDX,   {},    {}};
+            it->second = {
+                c.IDOM,   c.NUMEP, c.ROL, c.CNP, c.LOC, c.ADRESA, c.TIP ? MeterKindText(*c.TIP) : QString(),
+                c.SERIEC, c.IDX,   {},    {}};
         it->second.DATORIE = it->second.DATORIE + c.REST;
     }
     for (const DebtInvoice &i : data.invoices)
