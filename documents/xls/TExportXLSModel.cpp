@@ -132,12 +132,12 @@ int TExportXLSModel::maxCol()
     return m_maxCol;
 }
 
-void TExportXLSModel::ReplaceFrom(const std::vector<Replacement> &replacements, int fromRow, int toRow)
+void TExportXLSModel::ReplaceFrom(const std::vector<Replacement> &replacements, int fromRow)
 {
     std::map<QString, const Variant *> byMarker;
     for (const auto &[marker, value] : replacements)
         byMarker.emplace(marker.trimmed().toUpper(), &value);
-    const int lastRow = toRow > 0 ? std::min(toRow, m_cells->MaxRow()) : m_cells->MaxRow();
+    const int lastRow = m_cells->MaxRow();
     const int lastCol = maxCol();
     for (int row = std::max(fromRow, 1); row <= lastRow; ++row)
         for (int col = 1; col <= lastCol; ++col) {
