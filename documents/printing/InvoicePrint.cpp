@@ -283,17 +283,17 @@ DocumentResult WriteVatWorkbook(const DocumentContext &context, const std::vecto
             std::map<QString, spreadsheet::Variant> values;
             for (const XlsMarker &marker : InvoiceXlsMarkers(rows[i], debts[i], road, context.settings))
                 values.emplace(marker.marker.toUpper(), cellValue(marker));
-            for (const MarkerCell &cell : variantMarkers[std::max(int(lines[i].size()), 1)]) {
-                const auto found = values.find(cell.marker);
-                if (found != values.end())
-                    cells.SetCellValue(first + cell.rowOffset, cell.col, found->second);
-            }
             model.ClearLines();
             for (const PricedLine &line : lines[i])
                 model.AddLine(line.Name, line.UnitCode, line.Quantity, line.UnitPriceWithVAT,
                               billing::round4(VatRate));
-            model.WriteLines(first, false);
-            model.WriteLines(first, false);
+            for (const MarkerCell &cell : variantMarkers[std::max(int(lines[i].size()), 1)]) {
+                const auto found = values.find(cell.marker);
+                if (found != values.end())
+                    cells.SetCellValue(first + cell.rowOffset, cell.col, found->second);
+                else if (cell.marker == QStringLiteral("#DBF") && model.Lines().count() > 0)
+                    model.WriteLinesAt(first + cell.rowOffset, cell.col, false);
+            }
         }
         // The template, the prepared blocks and the empty row before the first invoice.
         cells.DeleteRows(1, std::min(top + 1, cells.MaxRow()));

@@ -284,9 +284,16 @@ bool TExportXLSModel::WriteLines(int fromRow, bool insertRows)
 {
     if (m_lines.count() == 0)
         return false;
-    const auto [row, col] = FindMarker(BandMarker, fromRow, true);
+    const auto [row, col] = FindMarker(BandMarker, fromRow, false);
     if (row == 0)
         return false;
+    WriteLinesAt(row, col, insertRows);
+    return true;
+}
+
+void TExportXLSModel::WriteLinesAt(int row, int col, bool insertRows)
+{
+    m_cells->SetCellValue(row, col, Text(QString()));
     const int count = m_lines.count();
     if (count > 1 && insertRows)
         m_cells->InsertAndCopyRows(row, row, row, count - 1);
@@ -304,7 +311,6 @@ bool TExportXLSModel::WriteLines(int fromRow, bool insertRows)
         m_cells->SetCellValue(r, col - 2, amount(line.Value));
         m_cells->SetCellValue(r, col - 1, amount(line.VAT));
     }
-    return true;
 }
 
 QString TExportXLSModel::FreeOutputName(const QString &folder)

@@ -120,6 +120,8 @@ public:
     // The line row is copied below itself for the lines after the first, unless the caller
     // made room for them already (insertRows false).
     bool WriteLines(int fromRow, bool insertRows = true);
+    // The same at a "#DBF" cell the caller found, which is cleared.
+    void WriteLinesAt(int row, int col, bool insertRows);
     // The first cell holding the marker from fromRow on, cleared when asked; {0, 0} when none.
     std::pair<int, int> FindMarker(const QString &marker, int fromRow, bool clear);
 
