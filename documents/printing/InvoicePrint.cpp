@@ -226,6 +226,16 @@ DocumentResult WriteVatWorkbook(const DocumentContext &context, const std::vecto
                     {}};
         }
         const auto height = [blockRows](int count) { return blockRows + 2 * (count - 1); };
+        // Where each prepared block holds its markers, so an invoice's block is filled
+        // without reading it again.
+        struct MarkerCell
+        {
+            int rowOffset;
+            int col;
+            QString marker;
+        };
+        std::map<int, std::vector<MarkerCell>> variantMarkers;
+        const int lastCol = cells.MaxCol();
         for (auto &[count, first] : variantRow) {
             first = cells.MaxRow() + 2;
             cells.InsertAndCopyRows(1, blockRows, first, 1);
@@ -241,6 +251,15 @@ DocumentResult WriteVatWorkbook(const DocumentContext &context, const std::vecto
                 }
                 from = lineRow + count;
             }
+            for (int r = first; r < first + height(count); ++r)
+                for (int c = 1; c <= lastCol; ++c) {
+                    const spreadsheet::Variant value = cells.GetCellValue(r, c);
+                    if (!std::holds_alternative<std::u16string>(value))
+                        continue;
+                    const QString marker = MarkerText(value);
+                    if (marker.startsWith(u'#'))
+                        variantMarkers[count].push_back({r - first, c, marker});
+                }
         }
         const int top = cells.MaxRow();
         // Runs of equal line counts, each copied with the empty row before its block.
@@ -261,17 +280,20 @@ DocumentResult WriteVatWorkbook(const DocumentContext &context, const std::vecto
         }
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const int first = starts[i];
-            const int last = first + height(std::max(int(lines[i].size()), 1)) - 1;
-            std::vector<TExportXLSModel::Replacement> replacements;
+            std::map<QString, spreadsheet::Variant> values;
             for (const XlsMarker &marker : InvoiceXlsMarkers(rows[i], debts[i], road, context.settings))
-                replacements.emplace_back(marker.marker, cellValue(marker));
-            model.ReplaceFrom(replacements, first, last);
+                values.emplace(marker.marker.toUpper(), cellValue(marker));
             model.ClearLines();
             for (const PricedLine &line : lines[i])
                 model.AddLine(line.Name, line.UnitCode, line.Quantity, line.UnitPriceWithVAT,
                               billing::round4(VatRate));
-            model.WriteLines(first, false);
-            model.WriteLines(first, false);
+            for (const MarkerCell &cell : variantMarkers[std::max(int(lines[i].size()), 1)]) {
+                const auto found = values.find(cell.marker);
+                if (found != values.end())
+                    cells.SetCellValue(first + cell.rowOffset, cell.col, found->second);
+                else if (cell.marker == QStringLiteral("#DBF") && model.Lines().count() > 0)
+                    model.WriteLinesAt(first + cell.rowOffset, cell.col, false);
+            }
         }
         // The template, the prepared blocks and the empty row before the first invoice.
         cells.DeleteRows(1, std::min(top + 1, cells.MaxRow()));

@@ -213,12 +213,12 @@ int TExportXLSModel::maxCol()
     return m_maxCol;
 }
 
-void TExportXLSModel::ReplaceFrom(const std::vector<Replacement> &replacements, int fromRow, int toRow)
+void TExportXLSModel::ReplaceFrom(const std::vector<Replacement> &replacements, int fromRow)
 {
     std::map<QString, const Variant *> byMarker;
     for (const auto &[marker, value] : replacements)
         byMarker.emplace(marker.trimmed().toUpper(), &value);
-    const int lastRow = toRow > 0 ? std::min(toRow, m_cells->MaxRow()) : m_cells->MaxRow();
+    const int lastRow = m_cells->MaxRow();
     const int lastCol = maxCol();
     for (int row = std::max(fromRow, 1); row <= lastRow; ++row)
         for (int col = 1; col <= lastCol; ++col) {
@@ -294,9 +294,16 @@ bool TExportXLSModel::WriteLines(int fromRow, bool insertRows)
 {
     if (m_lines.count() == 0)
         return false;
-    const auto [row, col] = FindMarker(BandMarker, fromRow, true);
+    const auto [row, col] = FindMarker(BandMarker, fromRow, false);
     if (row == 0)
         return false;
+    WriteLinesAt(row, col, insertRows);
+    return true;
+}
+
+void TExportXLSModel::WriteLinesAt(int row, int col, bool insertRows)
+{
+    m_cells->SetCellValue(row, col, Text(QString()));
     const int count = m_lines.count();
     if (count > 1 && insertRows)
         m_cells->InsertAndCopyRows(row, row, row, count - 1);
@@ -314,7 +321,6 @@ bool TExportXLSModel::WriteLines(int fromRow, bool insertRows)
         m_cells->SetCellValue(r, col - 2, amount(line.Value));
         m_cells->SetCellValue(r, col - 1, amount(line.VAT));
     }
-    return true;
 }
 
 QString TExportXLSModel::FreeOutputName(const QString &folder)

@@ -113,9 +113,9 @@ public:
     void ReplaceTextFrom(const QString &marker, const QString &value, int fromRow);
     void ReplaceFloatFrom(const QString &marker, int fromRow, double value);
     void ReplaceCurr(const QString &marker, frame::Money value);
-    // Every marker of the list in one pass over rows fromRow to the last (or to toRow).
+    // Every marker of the list in one pass over rows fromRow to the last.
     using Replacement = std::pair<QString, spreadsheet::Variant>;
-    void ReplaceFrom(const std::vector<Replacement> &replacements, int fromRow, int toRow = 0);
+    void ReplaceFrom(const std::vector<Replacement> &replacements, int fromRow);
 
     // Writes one copy of the band row per record, at the band row, then deletes
     // the band row. Without a "#DBF" cell nothing is written. Returns the records written.
@@ -133,6 +133,8 @@ public:
     // The line row is copied below itself for the lines after the first, unless the caller
     // made room for them already (insertRows false).
     bool WriteLines(int fromRow, bool insertRows = true);
+    // The same at a "#DBF" cell the caller found, which is cleared.
+    void WriteLinesAt(int row, int col, bool insertRows);
     // The first cell holding the marker from fromRow on, cleared when asked; {0, 0} when none.
     std::pair<int, int> FindMarker(const QString &marker, int fromRow, bool clear);
 
