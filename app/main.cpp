@@ -9,9 +9,9 @@
 #include "billing/forms/TEvidente.h"
 #include "billing/forms/TFurniz.h"
 #include "billing/forms/TRegCasa.h"
-#include "documents/reports/debts/ui/DebtDocuments.h"
 #include "documents/d394/Journal.h"
 #include "documents/d394/forms/TD394.h"
+#include "documents/reports/debts/ui/DebtDocuments.h"
 #include "documents/reports/forms/Reports.h"
 #include "frame/forms/Frame.h"
 #include "frame/menu/TForm3.h"
@@ -77,7 +77,8 @@ int main(int argc, char *argv[])
         screen.OpenRecords();
     };
     mainMenu->openCashRegister = [&frame, &documentHooks, mainMenu] {
-        billing::TRegCasa form(*frame.services(), billing::FormUi{}, documentHooks.recordsDocuments(), mainMenu);
+        billing::TRegCasa form(*frame.services(), billing::FormUi{}, documentHooks.recordsDocuments(),
+                               mainMenu);
         form.OpenCashRegister();
     };
     mainMenu->openSupplierInvoices = [&frame, mainMenu] {
@@ -98,7 +99,10 @@ int main(int argc, char *argv[])
     mainMenu->analyticBalance = [&report] { report().AnalyticBalance(); };
     mainMenu->syntheticBalance = [&report] { report().SyntheticBalance(); };
     mainMenu->waterBordereau = [&report] { report().WaterBordereau(); };
-    documents::InstallDebtMenu(*mainMenu, frame, documentHooks.dialogs(), clock);
+    // The dialogs need the data folder, open only once the start-up has run.
+    documents::InstallDebtMenu(
+        *mainMenu, frame,
+        [&documentHooks]() -> documents::SelectionDialogs & { return documentHooks.dialogs(); }, clock);
     // Created once and reused: its year list is that of the day the program started.
     std::unique_ptr<d394::TD394> declaration394;
     mainMenu->openDeclaration394 = [&frame, &clock, &declaration394, mainMenu] {

@@ -80,34 +80,35 @@ std::optional<QString> chosenLocality(const TSelLocalit &dialog)
 
 } // namespace
 
-void InstallDebtMenu(frame::TForm3 &menu, frame::Frame &frame, SelectionDialogs &dialogs, frame::Clock clock)
+void InstallDebtMenu(frame::TForm3 &menu, frame::Frame &frame, std::function<SelectionDialogs &()> dialogs,
+                     frame::Clock clock)
 {
-    menu.unpaidPenalties = [&frame, &dialogs, clock] {
-        TSelectDataF &dialog = dialogs.Date();
+    menu.unpaidPenalties = [&frame, dialogs, clock] {
+        TSelectDataF &dialog = dialogs().Date();
         if (!dialog.Execute())
             return;
         const QDate date = dialog.Data0->date();
         Run(frame, QStringLiteral("Lista Facturi neincasate - Penalitati"), QStringLiteral("Calculez..."),
             [&] { return ListUnpaidPenalties(contextOf(frame, clock), date); });
     };
-    menu.listToCollect = [&frame, &dialogs, clock] {
-        TSelLocalit &dialog = dialogs.Locality();
+    menu.listToCollect = [&frame, dialogs, clock] {
+        TSelLocalit &dialog = dialogs().Locality();
         if (!dialog.Execute(false))
             return;
         const std::optional<QString> locality = chosenLocality(dialog);
         Run(frame, QStringLiteral("Lista De incasat"), QStringLiteral("Calculez..."),
             [&] { return ListToCollect(contextOf(frame, clock), locality); });
     };
-    menu.detailedSituation = [&frame, &dialogs, clock] {
-        TSelLocalit &dialog = dialogs.Locality();
+    menu.detailedSituation = [&frame, dialogs, clock] {
+        TSelLocalit &dialog = dialogs().Locality();
         if (!dialog.Execute(false))
             return;
         const std::optional<QString> locality = chosenLocality(dialog);
         Run(frame, DetailedSituationTitle, QStringLiteral("Calculez ..."),
             [&] { return DetailedSituationDocument(contextOf(frame, clock), locality); });
     };
-    menu.summarySituation = [&frame, &dialogs, clock] {
-        TSelLocalit &dialog = dialogs.Locality();
+    menu.summarySituation = [&frame, dialogs, clock] {
+        TSelLocalit &dialog = dialogs().Locality();
         if (!dialog.Execute(true))
             return;
         const std::optional<QString> locality = chosenLocality(dialog);

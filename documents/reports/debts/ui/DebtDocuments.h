@@ -5,6 +5,8 @@
 #include "billing/forms/RecordsDocuments.h"
 #include "frame/Clock.h"
 
+#include <functional>
+
 namespace frame {
 class Frame;
 class TForm3;
@@ -18,7 +20,8 @@ class SelectionDialogs;
 void InstallDebtDocuments(billing::RecordsDocuments &hooks, frame::Frame &frame, frame::Clock clock);
 
 // Sets the main menu's "Lista Facturi neincasate - Penalitati" and the consumer situations;
-// dialogs and frame are kept by reference.
-void InstallDebtMenu(frame::TForm3 &menu, frame::Frame &frame, SelectionDialogs &dialogs, frame::Clock clock);
+// the frame is kept by reference, the dialogs asked for when an entry runs.
+void InstallDebtMenu(frame::TForm3 &menu, frame::Frame &frame, std::function<SelectionDialogs &()> dialogs,
+                     frame::Clock clock);
 
 } // namespace documents
