@@ -28,12 +28,8 @@ controls::TFadeButton *buttonOf(QWidget &screen, const char *caption)
 
 } // namespace
 
-TEST(DocumentHooks, EInvoiceFromTheRecordsScreen)
+TEST(EInvoiceHook, FromTheRecordsScreen)
 {
-    int argc = 1;
-    char name[] = "DocumentHooks_test";
-    char *argv[] = {name};
-    QApplication application(argc, argv);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     frame::Folders folders = frame::Folders::ForProgram(dir.path());

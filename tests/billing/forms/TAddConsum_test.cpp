@@ -1,50 +1,24 @@
 // The distribution form issues and undoes a run through its buttons, asking what the checks ask.
 #include "billing/forms/TAddConsum.h"
+
 #include "billing/forms/TAlegeConsum.h"
 #include "controls/TNumericF.h"
-#include "frame/core/Schema.h"
+#include "forms_fixture.h"
 #include "frame/core/Services.h"
-#include "platform/sql/Database.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDir>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace billing;
 
-namespace {
-
-std::string rows(platform::Database &db, const std::string &sql)
-{
-    platform::Statement st = db.prepare(sql);
-    std::string out;
-    while (st.step()) {
-        for (int c = 0; c < st.columnCount(); ++c)
-            out += (c ? "," : out.empty() ? "" : "|") + st.toText(c);
-    }
-    return out;
-}
-
-} // namespace
-
 TEST(TAddConsum, IssuesAndUndoesARun)
 {
-    int argc = 1;
-    char name[] = "TAddConsum_test";
-    char *argv[] = {name};
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    frame::Folders folders = frame::Folders::ForProgram(dir.path());
-    QDir().mkpath(folders.DataFolder);
-    frame::Services services(folders, QStringLiteral("test - test"));
-    frame::CreateDatabase(services.db());
+    formstest::Scratch scratch;
+    frame::Services &services = scratch.services();
     services.admin().ModTarifApa = frame::TariffMode::Fix;
     services.admin().PretUApa = frame::Money::fromLei(3);
     services.db().execute(
@@ -83,9 +57,8 @@ TEST(TAddConsum, IssuesAndUndoesARun)
     form.findChild<QDateEdit *>()->setDate(QDate(2026, 3, 15));
     form.MBut1Click();
     EXPECT_EQ(said, std::vector<QString>{"tell: Consumul a fost adaugat!"});
-    EXPECT_EQ(rows(services.db(), "SELECT IDOM, NRF, printf('%.2f', TOTAL), IDX1 FROM Facturi"),
-              "1,1,36.00,150");
-    EXPECT_EQ(rows(services.db(), "SELECT ACTIUNE FROM Log"), "Adaugare Consum");
+    EXPECT_EQ(scratch.rows("SELECT IDOM, NRF, printf('%.2f', TOTAL), IDX1 FROM Facturi"), "1,1,36.00,150");
+    EXPECT_EQ(scratch.rows("SELECT ACTIUNE FROM Log"), "Adaugare Consum");
     EXPECT_EQ(form.findChild<QLineEdit *>(QStringLiteral("NrF"))->text(), "2"); // the next free number
 
     // The picker stands on the last run; Sterge asks, then the run is undone.
@@ -98,6 +71,6 @@ TEST(TAddConsum, IssuesAndUndoesARun)
     form.StergeConsumClick();
     EXPECT_EQ(said, (std::vector<QString>{"ask: Doriti sa stergeti consumul selectat din tabel?",
                                           "tell: Consumul a fost sters!"}));
-    EXPECT_EQ(rows(services.db(), "SELECT IDX FROM Oameni WHERE IDOM=1"), "140");
-    EXPECT_EQ(rows(services.db(), "SELECT COUNT(*) FROM Facturi"), "0");
+    EXPECT_EQ(scratch.rows("SELECT IDX FROM Oameni WHERE IDOM=1"), "140");
+    EXPECT_EQ(scratch.rows("SELECT COUNT(*) FROM Facturi"), "0");
 }

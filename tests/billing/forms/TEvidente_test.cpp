@@ -8,18 +8,15 @@
 #include "controls/TNumericF.h"
 #include "controls/grid/TListGrid.h"
 #include "controls/grid/TListGridColumn.h"
-#include "frame/core/Schema.h"
+#include "forms_fixture.h"
 #include "frame/core/Services.h"
 #include "platform/sql/Database.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace billing;
@@ -36,41 +33,19 @@ std::string names(controls::TListGrid *grid)
 }
 
 // Three consumers, two invoices and one receipt in a fresh data folder.
-struct Records
+struct Records : formstest::Scratch
 {
-    QTemporaryDir dir;
-    frame::Folders folders = frame::Folders::ForProgram(dir.path());
-    std::unique_ptr<frame::Services> services;
-
     Records()
     {
-        static int argc = 1;
-        static char name[] = "TEvidente_test";
-        static char *argv[] = {name};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-        QDir().mkpath(folders.DataFolder);
-        services = std::make_unique<frame::Services>(folders, QStringLiteral("test - test"));
-        frame::CreateDatabase(services->db());
-        services->db().execute(
+        db().execute(
             "INSERT INTO Oameni (IDOM, LOC, NUMEP, ROL, ADRESA, TIP, COTA, REST, CNP) VALUES "
             "(1, 'SAT', 'POP \"A\"', '10', 'X', 0, 1, 20, 'RO18547290'), (2, 'SAT', 'POP%B', '9', 'Y', 0, 1, "
             "0, ''), "
             "(3, 'SAT', 'ION', '100', 'Z', 0, 1, 0, '')");
-        services->db().execute("INSERT INTO Facturi (IDFACT, IDOM, NRF, DATAF, TOTAL) VALUES (1, 1, 1, "
-                               "'2026-01-05', 30), (2, 3, 2, '2026-01-05', 5), (3, 1, 7, '2026-02-05', 4)");
-        services->db().execute(
-            "INSERT INTO Chitante (IDCHIT, IDOM, TIP, NRC, DATAC, SUMA) VALUES (100, 3, 'C', 1, "
-            "'2026-01-06', 5)");
-    }
-
-    std::vector<std::string> log()
-    {
-        std::vector<std::string> out;
-        platform::Statement st = services->db().prepare("SELECT ACTIUNE FROM Log ORDER BY IDLOG");
-        while (st.step())
-            out.push_back(st.toText(0));
-        return out;
+        db().execute("INSERT INTO Facturi (IDFACT, IDOM, NRF, DATAF, TOTAL) VALUES (1, 1, 1, "
+                     "'2026-01-05', 30), (2, 3, 2, '2026-01-05', 5), (3, 1, 7, '2026-02-05', 4)");
+        db().execute("INSERT INTO Chitante (IDCHIT, IDOM, TIP, NRC, DATAC, SUMA) VALUES (100, 3, 'C', 1, "
+                     "'2026-01-06', 5)");
     }
 };
 
@@ -79,8 +54,8 @@ struct Records
 TEST(TEvidente, SearchSortReceiptAndDelete)
 {
     Records data;
-    ASSERT_TRUE(data.dir.isValid());
-    frame::Services &services = *data.services;
+    ASSERT_TRUE(data.isValid());
+    frame::Services &services = data.services();
 
     std::vector<QString> said;
     FormUi ui;
@@ -169,7 +144,7 @@ TEST(TEvidente, SearchSortReceiptAndDelete)
 TEST(TEvidente, DocumentHooks)
 {
     Records data;
-    ASSERT_TRUE(data.dir.isValid());
+    ASSERT_TRUE(data.isValid());
     FormUi ui;
     ui.ask = [](QWidget *, const QString &, const QString &, MessageKind) { return true; };
     ui.tell = [](QWidget *, const QString &, const QString &, MessageKind) {};
@@ -182,7 +157,7 @@ TEST(TEvidente, DocumentHooks)
     const char *const documents[] = {"Listeaza Factura", "Ro eFactura", "Listeaza chitanta",
                                      "Situatie financiara", "Executare silita"};
     {
-        TEvidente bare(*data.services, ui);
+        TEvidente bare(data.services(), ui);
         bare.OpenLists();
         for (const char *caption : documents) {
             controls::TFadeButton *b = find(bare, caption);
@@ -217,7 +192,7 @@ TEST(TEvidente, DocumentHooks)
                         panel.penalties.toText().toStdString());
         return std::int64_t(3);
     };
-    TEvidente screen(*data.services, ui, hooks);
+    TEvidente screen(data.services(), ui, hooks);
     screen.OpenLists();
     // ION first: one invoice and one receipt, no fiscal code, nothing owed.
     EXPECT_EQ(screen.consumers()->CurrentId().toLongLong(), 3);
@@ -242,8 +217,8 @@ TEST(TEvidente, DocumentHooks)
     EXPECT_EQ(screen.invoices()->CurrentId().toLongLong(), 3);
 
     // A receipt saved with "print on save" ticked is printed at once.
-    data.services->settings().WriteSharedIni(QStringLiteral("CONST"), QStringLiteral("AUTOLIST"),
-                                             QStringLiteral("DA"));
+    data.services().settings().WriteSharedIni(QStringLiteral("CONST"), QStringLiteral("AUTOLIST"),
+                                              QStringLiteral("DA"));
     QTimer::singleShot(0, [&] {
         auto *dialog = screen.findChild<TAddChit *>();
         ASSERT_NE(dialog, nullptr);
@@ -280,7 +255,7 @@ TEST(TEvidente, DocumentHooks)
 TEST(TEvidente, PanelAgreesWithTheBalanceRules)
 {
     Records data;
-    frame::Services &services = *data.services;
+    frame::Services &services = data.services();
     services.admin().Penal = true;
     services.admin().PenProc = 1;
     services.admin().ZiPen = 30;

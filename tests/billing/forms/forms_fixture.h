@@ -18,6 +18,7 @@ class Scratch
 public:
     Scratch();
 
+    bool isValid() const { return m_dir.isValid(); }
     frame::Services &services() { return *m_services; }
     platform::Database &db();
     // A path inside the scratch folder.
