@@ -25,21 +25,6 @@
 
 namespace {
 
-class Application : public ::testing::Environment
-{
-public:
-    void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
-    void TearDown() override { app.reset(); }
-
-private:
-    int argc = 1;
-    char name[16] = "Reports_test";
-    char *argv[1] = {name};
-    std::unique_ptr<QApplication> app;
-};
-
-const ::testing::Environment *const application = ::testing::AddGlobalTestEnvironment(new Application);
-
 class ReportsMenu : public ::testing::Test
 {
 protected:
