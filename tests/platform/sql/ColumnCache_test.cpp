@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <sys/stat.h>
+#include <thread>
 
 using platform::Database;
 using platform::DbfTable;
@@ -55,7 +57,8 @@ void setModified(const std::string &path, FileTime when)
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
-// Puts the file's last change an hour back, so that its stamp counts as settled.
+// Puts the file's modification time an hour back, as a copy that keeps times leaves it. (Its
+// change time stays recent: only a change counter of ours or a second's wait settles a stamp.)
 void ageFile(const std::string &path)
 {
     FileTime old = modified(path);
@@ -335,10 +338,15 @@ TEST(DatabaseCacheTest, CachesServeTheNextStatementsRightAfterAChange)
 
     // A file no writer of ours has counted changes in, changed a moment ago: the caches serve
     // one statement at a time until the change is a second old.
+    // (Setting the modification time back does not make it old: the change time, which no
+    // program can set back, says when the file last changed.)
     setChangeCounter(path, 0);
     EXPECT_TRUE(lookupOf(2, "10"));
     EXPECT_TRUE(lookupOf(2, "10"));
     ageFile(path);
+    EXPECT_TRUE(lookupOf(2, "10"));
+    EXPECT_TRUE(lookupOf(2, "10"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     EXPECT_TRUE(lookupOf(2, "10"));
     EXPECT_FALSE(lookupOf(2, "10"));
 }
