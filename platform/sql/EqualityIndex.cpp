@@ -506,6 +506,38 @@ EqualityIndex EqualityIndex::withChanges(std::vector<Change> changes, std::uint3
     return out;
 }
 
+bool EqualityIndex::appendAtEnd(std::vector<Change> changes, std::uint32_t recordCount)
+{
+    auto before = [](const Change &a, const Change &b) {
+        if (a.newKey.space != b.newKey.space)
+            return a.newKey.space < b.newKey.space;
+        return a.newKey.bits != b.newKey.bits ? a.newKey.bits < b.newKey.bits : a.record < b.record;
+    };
+    std::sort(changes.begin(), changes.end(), before);
+    for (const Change &change : changes) {
+        if (change.record < m_count)
+            return false;
+        if (change.newKey.space == Space::Blank)
+            continue;
+        const Keys &keys = m_spaces[slot(change.newKey.space)];
+        if (!keys.keys.empty() && change.newKey.bits < keys.keys.back())
+            return false;
+    }
+    for (const Change &change : changes) {
+        if (change.newKey.space == Space::Blank) {
+            // Appended records come after every record held, and in order: sorted above.
+            m_blank.push_back(change.record);
+            continue;
+        }
+        Keys &keys = m_spaces[slot(change.newKey.space)];
+        m_distinct += keys.keys.empty() || keys.keys.back() != change.newKey.bits;
+        keys.keys.push_back(change.newKey.bits);
+        keys.records.push_back(change.record);
+    }
+    m_count = std::max(m_count, recordCount);
+    return true;
+}
+
 std::size_t EqualityIndex::memoryBytes() const
 {
     std::size_t bytes = m_blank.capacity() * sizeof(std::uint32_t);
@@ -558,28 +590,33 @@ bool EqualityIndex::fromBytes(std::string_view bytes, std::uint32_t recordCount)
     }
     if (!bytes.empty())
         return false;
-    // Every record exactly once, each group's records ascending, the keys in order.
-    std::vector<bool> seen(recordCount);
+    // Every record exactly once (there are as many entries as records), each group's records
+    // ascending, the keys in order.
+    std::vector<std::uint64_t> seen((size_t(recordCount) + 63) / 64);
+    bool ok = true;
     auto see = [&](std::uint32_t record) {
-        if (record >= recordCount || seen[record])
-            return false;
-        seen[record] = true;
-        return true;
+        const std::uint64_t bit = std::uint64_t{1} << (record & 63);
+        std::uint64_t &word = seen[record < recordCount ? record >> 6 : 0];
+        ok &= record < recordCount && !(word & bit);
+        word |= bit;
     };
+    const std::uint32_t *blanks = read.m_blank.data();
     for (size_t i = 0; i < read.m_blank.size(); ++i) {
-        if (!see(read.m_blank[i]) || (i > 0 && read.m_blank[i] <= read.m_blank[i - 1]))
-            return false;
+        see(blanks[i]);
+        ok &= i == 0 || blanks[i] > blanks[i - 1];
     }
     for (const Keys &space : read.m_spaces) {
+        const std::uint64_t *keys = space.keys.data();
+        const std::uint32_t *records = space.records.data();
         for (size_t i = 0; i < space.keys.size(); ++i) {
-            if (!see(space.records[i]))
-                return false;
-            if (i > 0 && (space.keys[i] < space.keys[i - 1] ||
-                          (space.keys[i] == space.keys[i - 1] && space.records[i] <= space.records[i - 1])))
-                return false;
-            read.m_distinct += i == 0 || space.keys[i] != space.keys[i - 1];
+            see(records[i]);
+            const bool sameKey = i > 0 && keys[i] == keys[i - 1];
+            ok &= i == 0 || keys[i] > keys[i - 1] || (sameKey && records[i] > records[i - 1]);
+            read.m_distinct += !sameKey;
         }
     }
+    if (!ok)
+        return false;
     *this = std::move(read);
     return true;
 }

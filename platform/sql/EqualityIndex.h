@@ -91,6 +91,9 @@ public:
     };
     // This index with the changes made, for recordCount records.
     EqualityIndex withChanges(std::vector<Change> changes, std::uint32_t recordCount) const;
+    // The same in place, when every change appends a record whose key sorts at the end of its
+    // space (new ids, numbers and dates): false, nothing changed, otherwise.
+    bool appendAtEnd(std::vector<Change> changes, std::uint32_t recordCount);
 
     std::uint32_t recordCount() const { return m_count; }
     // Distinct keys, blank not counted (a text hash shared by two texts counts once).

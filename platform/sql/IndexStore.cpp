@@ -197,6 +197,17 @@ void IndexStore::share(const Column &column, const TableStamp &stamp,
     indexes[{column.tablePath, column.field}] = Shared{layoutText(column), stamp, index};
 }
 
+bool IndexStore::changeIfSole(const std::shared_ptr<const EqualityIndex> &index,
+                              const std::function<bool(EqualityIndex &)> &change)
+{
+    // Other connections take an index only from here, under this lock.
+    std::lock_guard<std::mutex> guard(sharedMutex);
+    if (index.use_count() != 1)
+        return false;
+    // Every index is made as a mutable object and only handed out as const.
+    return change(*std::const_pointer_cast<EqualityIndex>(index));
+}
+
 std::uint32_t IndexStore::fileThreshold()
 {
     return threshold.load();

@@ -13,6 +13,7 @@
 #include "platform/sql/EqualityIndex.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,6 +59,11 @@ public:
     // Offers an index at that stamp to the other connections (held while one of them uses it).
     static void share(const Column &column, const TableStamp &stamp,
                       const std::shared_ptr<const EqualityIndex> &index);
+
+    // Runs change on the index when no other connection holds it (nor can take it meanwhile);
+    // false when another does, or when change says so.
+    static bool changeIfSole(const std::shared_ptr<const EqualityIndex> &index,
+                             const std::function<bool(EqualityIndex &)> &change);
 
     // Tables of this many records or more keep their indexes in files.
     static std::uint32_t fileThreshold();

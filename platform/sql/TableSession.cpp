@@ -679,7 +679,11 @@ void TableSession::applied(const Plan &plan)
             auto old = plan.oldKeys.at(field).begin();
             for (const auto &[record, bytes] : plan.finalImages)
                 changes.push_back({record, *old++, EqualityIndex::keyOf(decode(bytes, field))});
-            index = std::make_shared<EqualityIndex>(index->withChanges(std::move(changes), count));
+            // New invoices take new ids, numbers and dates: their keys go at the end in place,
+            // unless another connection still reads this index.
+            if (!IndexStore::changeIfSole(
+                    index, [&](EqualityIndex &own) { return own.appendAtEnd(changes, count); }))
+                index = std::make_shared<EqualityIndex>(index->withChanges(std::move(changes), count));
         }
         // The commit moved the change counter, so the next write of ours moves it again; in a
         // file that had none, another write in the tick of ours would leave the stamp as it is
