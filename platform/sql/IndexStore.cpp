@@ -3,6 +3,8 @@
 // a checksum covers header and contents, and the contents must place every record once.
 #include "platform/sql/IndexStore.h"
 
+#include "platform/file/ReplacingFile.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -22,7 +24,6 @@ namespace {
 std::atomic<std::uint32_t> threshold{65536};
 std::atomic<std::uint64_t> loadCount{0};
 std::atomic<std::uint64_t> saveCount{0};
-std::atomic<std::uint64_t> tempSerial{0};
 
 // The file: magic, header words, checksum, then the index's own bytes.
 constexpr char kMagic[8] = {'Q', 'U', 'E', 'N', 'T', 'A', 'I', 'X'};
@@ -103,20 +104,6 @@ std::uint64_t checksum(std::string_view a, std::string_view b)
     return h;
 }
 
-bool writeAll(int fd, const char *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 bool readAll(int fd, char *data, size_t size)
 {
     while (size > 0) {
@@ -145,8 +132,7 @@ void removeStaleTemps(int folderFd, const std::string &base)
     const std::int64_t now = fileClockNow() / 1000000000;
     while (const dirent *entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.size() <= base.size() + 4 || name.compare(0, base.size() + 1, base + ".") != 0 ||
-            name.compare(name.size() - 4, 4, ".tmp") != 0)
+        if (name.compare(0, base.size(), base) != 0 || !isReplacingTemporaryName(name))
             continue;
         struct stat st;
         if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
@@ -295,27 +281,12 @@ bool IndexStore::save(const Column &column, const TableStamp &stamp, const Equal
     if (folderFd < 0)
         return false;
     removeStaleTemps(folderFd, base);
-    const std::string temp =
-        base + '.' + std::to_string(::getpid()) + '.' + std::to_string(++tempSerial) + ".tmp";
-    const int fd =
-        ::openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        ::close(folderFd);
-        return false;
-    }
+    ::close(folderFd);
     const std::string payload = index.toBytes();
     const std::string head = header(column, stamp, payload.size());
     const std::uint64_t sum = checksum(head, payload);
-    bool ok = writeAll(fd, head.data(), head.size()) &&
-              writeAll(fd, reinterpret_cast<const char *>(&sum), sizeof sum) &&
-              writeAll(fd, payload.data(), payload.size()) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::renameat(folderFd, temp.c_str(), folderFd, base.c_str()) == 0;
-    if (!ok)
-        ::unlinkat(folderFd, temp.c_str(), 0);
-    else
-        ::fsync(folderFd); // best effort: some file systems refuse it on a folder
-    ::close(folderFd);
+    ReplacingFile file(path);
+    const bool ok = file.write(head) && file.write(&sum, sizeof sum) && file.write(payload) && file.commit();
     if (ok)
         ++saveCount;
     return ok;
