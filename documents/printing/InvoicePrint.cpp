@@ -14,6 +14,7 @@
 #include "frame/core/SettingsStore.h"
 #include "platform/sql/Database.h"
 #include "platform/system/FileCase.h"
+#include "platform/system/Shell.h"
 #include "spreadsheet/core/EExcelException.h"
 #include "spreadsheet/file/TZuzImport.h"
 
@@ -145,6 +146,15 @@ std::optional<QString> TemplateWarning(const DocumentContext &context, InvoiceRo
         return std::nullopt;
     return (road == InvoiceRoad::Period ? QStringLiteral("\r") : QString()) +
            QStringLiteral("Completati mai intai datele in Modelul de Factura, de la butonul Administrare!");
+}
+
+// A warning shown at once when the context can, else kept with the result.
+void Warn(const DocumentContext &context, DocumentResult &result, const QString &text)
+{
+    if (context.warn)
+        context.warn(text);
+    else
+        result.warnings << text;
 }
 
 double seconds(QElapsedTimer &timer)
@@ -496,16 +506,45 @@ std::int64_t VatWorkbookRows(const std::vector<InvoicePrintRow> &rows, const fra
 DocumentResult PrintPeriodInvoices(const DocumentContext &context, QDate first, QDate last,
                                    const QString &locality)
 {
+    return PrintPeriodInvoices(context, [&]() {
+        return std::optional<InvoicePeriod>({first, last, locality});
+    });
+}
+
+DocumentResult PrintPeriodInvoices(const DocumentContext &context,
+                                   const std::function<std::optional<InvoicePeriod>()> &choose)
+{
     DocumentResult result;
     if (const auto warning = TemplateWarning(context, InvoiceRoad::Period))
-        result.warnings << *warning;
+        Warn(context, result, *warning);
+    const std::optional<InvoicePeriod> period = choose();
+    if (!period)
+        return result;
+    const QDate first = period->first, last = period->last;
     if (context.writeLog)
         context.writeLog(QStringLiteral("Listare Facturi perioada ") + dateText(first) +
                          QStringLiteral(" - ") + dateText(last));
 
     QElapsedTimer timer;
     timer.start();
-    const std::vector<InvoicePrintRow> rows = PeriodInvoices(context.db, first, last, locality);
+    const std::vector<InvoicePrintRow> rows = PeriodInvoices(context.db, first, last, period->locality);
+    // One step of the window per 25 invoices; it goes before the document opens, and on every
+    // way out.
+    const PrintProgress &progress = context.progress;
+    struct StopAtExit
+    {
+        const PrintProgress &progress;
+        bool running = true;
+        void stop()
+        {
+            if (running && progress.stop)
+                progress.stop();
+            running = false;
+        }
+        ~StopAtExit() { stop(); }
+    } window{progress};
+    if (progress.start)
+        progress.start(static_cast<int>(rows.size() / 25));
     // Every consumer's invoices whatever their date, in one pass: their sum gives the arrears,
     // and the penalties take the invoices of the consumers printed, newest first.
     std::unordered_map<std::int64_t, double> arrears;
@@ -557,13 +596,18 @@ DocumentResult PrintPeriodInvoices(const DocumentContext &context, QDate first, 
                                                         row.TOTAL + debt.arrears, today);
         }
         debts.push_back(debt);
+        if (debts.size() % 25 == 0 && progress.step)
+            progress.step();
     }
     if (context.timings)
         context.timings->arrearsSeconds = seconds(timer);
 
+    // Written without opening it: the window goes first.
+    DocumentContext quiet = context;
+    quiet.show = false;
     DocumentResult written;
     if (context.settings.CuTVA) {
-        written = WriteVatWorkbook(context, rows, debts, InvoiceRoad::Period);
+        written = WriteVatWorkbook(quiet, rows, debts, InvoiceRoad::Period);
     } else {
         TRTFReplace rtf;
         rtf.RTFSursa = templatePath(context, QStringLiteral("ModelFact4.rtf"));
@@ -572,8 +616,11 @@ DocumentResult PrintPeriodInvoices(const DocumentContext &context, QDate first, 
         else if (!rtf.FindFreeDestName(context.folders.ProgramFolder + QStringLiteral("/Fact")))
             written.message = noWrite(context.folders.ProgramFolder);
         else
-            written = WriteRtf(context, rtf, rows, debts, InvoiceRoad::Period);
+            written = WriteRtf(quiet, rtf, rows, debts, InvoiceRoad::Period);
     }
+    window.stop();
+    if (written.ok() && !written.path.isEmpty() && context.show)
+        platform::openWithDefaultApp(written.path);
     written.warnings = result.warnings;
     return written;
 }
@@ -582,7 +629,7 @@ DocumentResult PrintOneInvoice(const DocumentContext &context, std::int64_t idfa
 {
     DocumentResult result;
     if (const auto warning = TemplateWarning(context, InvoiceRoad::OneInvoice))
-        result.warnings << *warning;
+        Warn(context, result, *warning);
     const std::optional<InvoicePrintRow> row = OneInvoice(context.db, idfact);
     if (!row) {
         result.message = QStringLiteral("\rFactura %1 nu exista!").arg(idfact);
