@@ -465,6 +465,8 @@ void TForm4::SaveIni()
                          : outcome.field == CompanyField::Judet   ? static_cast<QWidget *>(Jud)
                                                                   : static_cast<QWidget *>(CodFisc);
         PageControl1->setCurrentIndex(1);
+        // The field at fault takes the focus, so the user mends it where the balloon points.
+        field->setFocus();
         m_frame.Hints().ShowProblem(outcome.message, field);
         return;
     }
