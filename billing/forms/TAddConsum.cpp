@@ -96,11 +96,7 @@ TAddConsum::TAddConsum(frame::Services &services, FormUi ui, QWidget *parent)
     NrF = numeric(this, 12, 0);
     SerieF = new QLineEdit(this);
     SerieF->setMaxLength(serieFWidth);
-    connect(SerieF, &QLineEdit::textEdited, SerieF, [this](const QString &text) {
-        const int at = SerieF->cursorPosition();
-        SerieF->setText(text.toUpper());
-        SerieF->setCursorPosition(at);
-    });
+    UpperCaseEntry(SerieF);
     Obs1 = new QLineEdit(this);
     Obs2 = new QLineEdit(this);
     Obs1->setMaxLength(obsWidth);
@@ -140,6 +136,7 @@ TAddConsum::TAddConsum(frame::Services &services, FormUi ui, QWidget *parent)
     Renunt->setText(QStringLiteral("Renunt"));
     for (TFadeButton *b : {MBut1, StergeConsum, Listeaza, Renunt}) {
         b->setMinimumSize(140, 32);
+        b->SetAlignment(Qt::AlignHCenter);
         buttons->addWidget(b);
     }
     layout->addLayout(buttons);

@@ -9,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace billing {
@@ -36,6 +37,7 @@ TAlegeConsum::TAlegeConsum(platform::Database &db, FormUi ui, QWidget *parent)
     FadeButton2->setText(QStringLiteral("Renunt"));
     for (TFadeButton *b : {MBut1, FadeButton2}) {
         b->setMinimumSize(120, 30);
+        b->SetAlignment(Qt::AlignHCenter);
         buttons->addWidget(b);
     }
     layout->addLayout(buttons);
@@ -67,6 +69,8 @@ bool TAlegeConsum::Execute(std::int64_t preselected, std::int64_t *chosen)
         S1->fetchAll();
         ListGrid3->setCurrentIndex(S1->index(S1->rowCount() - 1, 1));
     }
+    // A view scrolls to its current row only while shown.
+    QTimer::singleShot(0, ListGrid3, [this] { ListGrid3->scrollTo(ListGrid3->currentIndex()); });
     if (exec() != QDialog::Accepted)
         return false;
     *chosen = m_chosen;

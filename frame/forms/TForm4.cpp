@@ -106,9 +106,11 @@ TForm4::TForm4(Frame &frame, QWidget *parent) : QDialog(parent), m_frame(frame)
     MBut1 = new controls::TFadeButton;
     MBut1->SetCaption(QStringLiteral("Salveaza si inchide"));
     MBut1->setFixedSize(150, 30);
+    MBut1->SetAlignment(Qt::AlignHCenter);
     FadeButton2 = new controls::TFadeButton;
     FadeButton2->SetCaption(QStringLiteral("Renunt"));
     FadeButton2->setFixedSize(100, 30);
+    FadeButton2->SetAlignment(Qt::AlignHCenter);
     connect(MBut1, &QAbstractButton::clicked, this, &TForm4::SaveIni);
     connect(FadeButton2, &QAbstractButton::clicked, this, &QDialog::reject);
 
@@ -237,6 +239,7 @@ QWidget *TForm4::buildSettingsTab()
     auto *modelFactB = new controls::TFadeButton;
     modelFactB->SetCaption(QStringLiteral("Modele de listare"));
     modelFactB->setFixedSize(150, 28);
+    modelFactB->SetAlignment(Qt::AlignHCenter);
     connect(modelFactB, &QAbstractButton::clicked, this, [this, modelFactB] {
         PopupMenu1->popup(modelFactB->mapToGlobal(QPoint(0, modelFactB->height())));
     });
