@@ -15,7 +15,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QValidator>
 
+#include <algorithm>
 #include <memory>
 
 namespace billing {
@@ -80,13 +82,30 @@ QLabel *TitleLine(QWidget *parent, const QString &text)
     return title;
 }
 
+namespace {
+
+// Turns what is typed or pasted into capitals as the edit takes it in, so the edit keeps its own
+// cursor: a handler of the change that lets events run (the records screen's search does) never
+// finds a text that is still to be rewritten.
+class UpperCaseValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &pos) const override
+    {
+        const QString upper = input.toUpper();
+        if (upper.size() != input.size())
+            pos = std::clamp(pos + int(upper.size() - input.size()), 0, int(upper.size()));
+        input = upper;
+        return Acceptable;
+    }
+};
+
+} // namespace
+
 void UpperCaseEntry(QLineEdit *edit)
 {
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
-        const int at = edit->cursorPosition();
-        edit->setText(text.toUpper());
-        edit->setCursorPosition(at);
-    });
+    edit->setValidator(new UpperCaseValidator(edit));
 }
 
 controls::TNumericF *NumericEdit(QWidget *parent, const char *name, int integers, int decimals)
@@ -123,6 +142,7 @@ controls::TFadeButton *CommandButton(QWidget *parent, const char *caption, int m
 {
     auto *b = new controls::TFadeButton(parent);
     b->SetCaption(QString::fromLatin1(caption));
+    b->SetAlignment(Qt::AlignHCenter);
     b->setMinimumWidth(minimumWidth);
     return b;
 }
@@ -132,8 +152,10 @@ controls::TFadeButton *SaveCancelRow(QDialog *dialog, QBoxLayout *layout)
     auto *buttons = new QHBoxLayout;
     auto *save = new controls::TFadeButton(dialog);
     save->SetCaption(QStringLiteral("Memoreaza"));
+    save->SetAlignment(Qt::AlignHCenter);
     auto *cancel = new controls::TFadeButton(dialog);
     cancel->SetCaption(QStringLiteral("Renunt"));
+    cancel->SetAlignment(Qt::AlignHCenter);
     buttons->addStretch();
     buttons->addWidget(save);
     buttons->addWidget(cancel);

@@ -16,9 +16,11 @@
 
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 
 using namespace billing;
@@ -387,4 +389,27 @@ TEST(TAddConsumator, FieldsGoWithTheirCaptionsAndListsAreFilledAnew)
         EXPECT_EQ(shownCaption(&dialog, "Index curent"), tip != 0) << tip;
         EXPECT_EQ(shownCaption(&dialog, "Consum (mc)"), tip == 0) << tip;
     }
+}
+
+// What is typed into the name search turns into capitals while the search runs between the
+// keys: every letter lands where it was typed and the cursor stays at the end.
+TEST(TEvidente, TypingFastIntoTheSearchKeepsTheCursor)
+{
+    formstest::Scratch data;
+    ASSERT_TRUE(data.isValid());
+    data.db().execute(
+        "INSERT INTO Oameni (IDOM, LOC, NUMEP, ROL, TIP) VALUES (1, 'Sat', 'Popescu Ion', '1', 0)");
+    TEvidente screen(data.services(), data.ui());
+    screen.OpenLists();
+    auto *search = screen.findChild<QLineEdit *>(QStringLiteral("NameSearch"));
+    // The next keys wait in the queue and arrive while the search for the first one runs.
+    for (const char *key : {"o", "p"})
+        QCoreApplication::postEvent(
+            search, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromLatin1(key)));
+    QTest::keyClick(search, 'p');
+    QCoreApplication::processEvents();
+    QTest::keyClicks(search, QStringLiteral("escu"));
+    EXPECT_EQ(search->text(), QStringLiteral("POPESCU"));
+    EXPECT_EQ(search->cursorPosition(), 7);
+    EXPECT_EQ(screen.NrConsumatori(), "1");
 }
