@@ -15,9 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QValidator>
 
-#include <algorithm>
 #include <memory>
 
 namespace billing {
@@ -82,30 +80,23 @@ QLabel *TitleLine(QWidget *parent, const QString &text)
     return title;
 }
 
-namespace {
-
-// Turns what is typed or pasted into capitals as the edit takes it in, so the edit keeps its own
-// cursor: a handler of the change that lets events run (the records screen's search does) never
-// finds a text that is still to be rewritten.
-class UpperCaseValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &pos) const override
-    {
-        const QString upper = input.toUpper();
-        if (upper.size() != input.size())
-            pos = std::clamp(pos + int(upper.size() - input.size()), 0, int(upper.size()));
-        input = upper;
-        return Acceptable;
-    }
-};
-
-} // namespace
-
 void UpperCaseEntry(QLineEdit *edit)
 {
-    edit->setValidator(new UpperCaseValidator(edit));
+    // On the user's edits only: a text the program puts in keeps its case until then. A handler of
+    // the change may let events run (the records screen's search does), so more may have been
+    // typed by the time this runs: only the text as it stands is rewritten, and the cursor is
+    // put back only when nothing came in meanwhile.
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
+        if (edit->text() != text)
+            return;
+        const QString upper = text.toUpper();
+        if (upper == text)
+            return;
+        const int at = edit->cursorPosition();
+        edit->setText(upper);
+        if (edit->text() == upper)
+            edit->setCursorPosition(at);
+    });
 }
 
 controls::TNumericF *NumericEdit(QWidget *parent, const char *name, int integers, int decimals)

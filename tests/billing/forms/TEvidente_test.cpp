@@ -382,6 +382,18 @@ TEST(TAddConsumator, FieldsGoWithTheirCaptionsAndListsAreFilledAnew)
     EXPECT_EQ(items.join(u'|'), QStringLiteral("Sibiu|Ştei|Tărtăşeşti|Ţicleni"));
     EXPECT_EQ(loc->currentText(), QString());
 
+    // A stored name keeps its case until it is edited; the edited text is in capitals.
+    ConsumerRecord stored;
+    stored.IDOM = 9;
+    stored.NUMEP = "Popescu Ana";
+    stored.LOC = "Câmpulung";
+    dialog.Fill(stored);
+    auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("NumeL"));
+    EXPECT_EQ(name->text(), QStringLiteral("Popescu Ana"));
+    EXPECT_EQ(loc->currentText(), QStringLiteral("Câmpulung"));
+    QTest::keyClicks(name, QStringLiteral(" maria"));
+    EXPECT_EQ(name->text(), QStringLiteral("POPESCU ANA MARIA"));
+
     auto *type = dialog.findChild<QComboBox *>(QStringLiteral("TipC"));
     for (int tip : {1, 2, 0, 1}) {
         type->setCurrentIndex(tip);
