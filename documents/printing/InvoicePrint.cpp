@@ -157,6 +157,13 @@ void Warn(const DocumentContext &context, DocumentResult &result, const QString 
         result.warnings << text;
 }
 
+// The progress window moves on after every 25th invoice written (index from 0).
+void StepPer25(const DocumentContext &context, std::size_t index)
+{
+    if ((index + 1) % 25 == 0 && context.progress.step)
+        context.progress.step();
+}
+
 double seconds(QElapsedTimer &timer)
 {
     const double s = double(timer.nsecsElapsed()) / 1e9;
@@ -181,6 +188,7 @@ DocumentResult WriteRtf(const DocumentContext &context, TRTFReplace &rtf,
         for (const auto &[name, value] : InvoiceRtfFields(rows[i], debts[i], road, context.settings))
             rtf.AddField(name, value);
         rtf.MergeRecords(1);
+        StepPer25(context, i);
     }
     if (context.timings)
         context.timings->fillSeconds = seconds(timer);
@@ -304,6 +312,7 @@ DocumentResult WriteVatWorkbook(const DocumentContext &context, const std::vecto
                 else if (cell.marker == QStringLiteral("#DBF") && model.Lines().count() > 0)
                     model.WriteLinesAt(first + cell.rowOffset, cell.col, false);
             }
+            StepPer25(context, i);
         }
         // The template, the prepared blocks and the empty row before the first invoice.
         cells.DeleteRows(1, std::min(top + 1, cells.MaxRow()));
@@ -528,8 +537,8 @@ DocumentResult PrintPeriodInvoices(const DocumentContext &context,
     QElapsedTimer timer;
     timer.start();
     const std::vector<InvoicePrintRow> rows = PeriodInvoices(context.db, first, last, period->locality);
-    // One step of the window per 25 invoices; it goes before the document opens, and on every
-    // way out.
+    // The window steps once per 25 invoices written; it goes before the document opens, and on
+    // every way out.
     const PrintProgress &progress = context.progress;
     struct StopAtExit
     {
@@ -596,8 +605,6 @@ DocumentResult PrintPeriodInvoices(const DocumentContext &context,
                                                         row.TOTAL + debt.arrears, today);
         }
         debts.push_back(debt);
-        if (debts.size() % 25 == 0 && progress.step)
-            progress.step();
     }
     if (context.timings)
         context.timings->arrearsSeconds = seconds(timer);

@@ -406,6 +406,16 @@ TEST_F(InvoicePrint, PeriodRoadWarnsFirstAndStopsItsWindowBeforeTheDocumentOpens
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()).trimmed(), result.path);
 
+    // The VAT workbook steps the same way.
+    events.clear();
+    settings.CuTVA = true;
+    ctx.show = false;
+    ctx.warn = [&](const QString &) { events << QStringLiteral("warn"); };
+    ctx.progress.stop = [&] { events << QStringLiteral("stop"); };
+    ASSERT_TRUE(documents::PrintPeriodInvoices(ctx, QDate(2026, 2, 1), QDate(2026, 2, 28), {}).ok());
+    EXPECT_EQ(events, (QStringList{"warn", "start 2", "step", "step", "stop"}));
+    settings.CuTVA = false;
+
     // The one invoice: the warning before its document is made.
     events.clear();
     ctx.show = false;
