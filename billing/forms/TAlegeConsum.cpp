@@ -9,7 +9,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace billing {
@@ -57,7 +56,7 @@ bool TAlegeConsum::Execute(std::int64_t preselected, std::int64_t *chosen)
     ListGrid3->setModel(S1);
     SetListColumns(ListGrid3, {{"LOC", "Localitatea"},
                                {"NUMEP", "Nume si prenume"},
-                               {"ROL", "ROL", -1, 0, true},
+                               {"ROL", "ROL"}, // the filter as chosen, " * indiferent *" for any
                                {"SERIEC", "Serie apometru"},
                                {"TipC", "Mod de distribuire", -1, 19},
                                {"CONSUM", "Consum (mc)"},
@@ -69,8 +68,11 @@ bool TAlegeConsum::Execute(std::int64_t preselected, std::int64_t *chosen)
         S1->fetchAll();
         ListGrid3->setCurrentIndex(S1->index(S1->rowCount() - 1, 1));
     }
-    // A view scrolls to its current row only while shown.
-    QTimer::singleShot(0, ListGrid3, [this] { ListGrid3->scrollTo(ListGrid3->currentIndex()); });
+    // The current cell in a shown column (the run's id is not shown), so that the view brings the
+    // run into sight when it shows.
+    const QModelIndex at = ListGrid3->currentIndex();
+    if (at.isValid() && ListGrid3->isColumnHidden(at.column()))
+        ListGrid3->setCurrentIndex(S1->index(at.row(), ListGrid3->SectionOfColumn(0)));
     if (exec() != QDialog::Accepted)
         return false;
     *chosen = m_chosen;

@@ -133,16 +133,21 @@ TEST(TAddConsum, TitleClickOrdersTheListAndTheRun)
 
     // A second run, then the picker: ordered by the type's words, it stays on the run it was on.
     type->setCurrentIndex(1);
-    services.db().execute("INSERT INTO Distrib (IDDIS, LOC, NUMEP, ROL, TIP, DATAF, SERIEF, NRF) VALUES "
-                          "(50, 'X', 'Y', '1', 1, '2020-01-01', 'B', 1)");
+    for (std::int64_t id = 50; id < 110; ++id)
+        services.db().execute("INSERT INTO Distrib (IDDIS, LOC, NUMEP, ROL, TIP, DATAF, SERIEF, NRF) VALUES "
+                              "(?, 'X', 'Y', '1', 1, '2020-01-01', 'B', ?)",
+                              {id, id});
     QTimer::singleShot(0, [&] {
         auto *picker = form.findChild<TAlegeConsum *>();
         ASSERT_NE(picker, nullptr);
         controls::TListGrid *runs = picker->grid();
         EXPECT_EQ(runs->Columns().FindField(QStringLiteral("TipC"))->Title.Caption, "Mod de distribuire");
+        // It stands on the run issued last, the newest, at the foot of the list, in view.
+        EXPECT_EQ(runs->CurrentId().toLongLong(), 1);
+        EXPECT_TRUE(runs->viewport()->rect().contains(runs->visualRect(runs->currentIndex()).center()));
         const QVariant before = runs->CurrentId();
         runs->OnTitleClick(runs, runs->Columns().FindField(QStringLiteral("TipC")));
-        EXPECT_EQ(listed(runs, "TipC"), "Pausal|Apometru individual");
+        EXPECT_EQ(listed(runs, "TipC").substr(0, 27), "Pausal|Apometru individual|");
         EXPECT_EQ(runs->CurrentId(), before);
         picker->reject();
     });
