@@ -361,18 +361,34 @@ void SqlQueryModel::readWindow(int row)
     // The statement in order holds the folder meanwhile, so the window reads the same data.
     if (!statement_->resume())
         restartAfterCommit();
-    if (done_) {
+    if (done_)
         return;
-    }
     const int total = recounted_ >= 0 ? recounted_ : total_;
     if (row >= total) {
         pause();
         return;
     }
-    // The window's rows: up to kWindowRows around the row, not past the end, and only those not
-    // read yet.
-    const int first = std::max(head_, std::min(row - kWindowRows / 2, total - kWindowRows));
-    const int last = std::min(total, first + kWindowRows);
+    // The window's rows: a chunk on from rows already read (a list scrolled on past them), or up to
+    // kWindowRows around a row reached by a jump; never past the end, only rows not read yet.
+    auto isRead = [this](int r) {
+        return r >= 0 && static_cast<std::size_t>(r) < rows_.size() && rows_[static_cast<std::size_t>(r)] != kUnread;
+    };
+    const bool readBelow = isRead(row + 1);
+    const bool readAbove = isRead(row - 1);
+    int first = row - kWindowRows / 2;
+    int last = first + kWindowRows;
+    if (readBelow && !readAbove) {
+        last = row + 1;
+        first = last - kFetchChunk;
+    } else if (readAbove && !readBelow) {
+        first = row;
+        last = first + kFetchChunk;
+    }
+    if (last > total) {
+        first -= last - total;
+        last = total;
+    }
+    first = std::max(first, head_);
     if (rows_.size() < static_cast<std::size_t>(last))
         rows_.resize(static_cast<std::size_t>(last), kUnread);
     int lo = row;

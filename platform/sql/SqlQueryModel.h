@@ -49,7 +49,7 @@ public:
     // Rows read per fetch; the first fetch happens when the query is set.
     static constexpr int kFetchChunk = 2048;
     // Rows past the ones read in order that are still read in order when asked for; a row further
-    // on is read with a window of kWindowRows rows around it.
+    // on is read with a window of kWindowRows rows around it, or of a chunk next to rows read before.
     static constexpr int kInOrderReach = 2 * kFetchChunk;
     static constexpr int kWindowRows = 512;
 
