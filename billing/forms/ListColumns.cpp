@@ -16,6 +16,8 @@ void SetListColumns(controls::TListGrid *grid, std::initializer_list<ListColumn>
                     const QStringList &bands)
 {
     grid->SetBands(bands);
+    // A list that names bands shows them over its titles.
+    grid->SetExOptions(grid->GetExOptions().set(controls::ExOption::eoDrawBands, !bands.isEmpty()));
     auto &all = grid->Columns();
     all.BeginUpdate();
     all.Clear();
