@@ -208,6 +208,13 @@ void TListGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
 QModelIndex TListGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
     const QModelIndex current = currentIndex();
+    // Ctrl+Home and Ctrl+End go to the first and last record, as Home and End do when whole rows
+    // are selected; the column stays.
+    if ((action == MoveHome || action == MoveEnd) && model() && current.isValid() &&
+        ((modifiers & Qt::ControlModifier) || options_.has(GridOption::dgRowSelect))) {
+        const int rows = model()->rowCount();
+        return rows > 0 ? model()->index(action == MoveHome ? 0 : rows - 1, current.column()) : current;
+    }
     const bool tab = action == MoveNext || action == MovePrevious;
     const bool sideways = action == MoveLeft || action == MoveRight ||
                           ((action == MoveHome || action == MoveEnd) && !(modifiers & Qt::ControlModifier));

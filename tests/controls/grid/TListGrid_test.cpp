@@ -462,3 +462,33 @@ TEST(TListGrid, ALookupCellClickDropsItsListDownAndAnEllipsisCellStartsTheEditor
     click(2, 1);
     EXPECT_EQ(editor(), nullptr);
 }
+
+TEST(TListGrid, CtrlHomeAndCtrlEndGoToTheFirstAndLastRecordInTheSameColumn)
+{
+    auto model = gridtest::wideModel(50, 8);
+    TListGrid grid;
+    configureLikeForm(grid);
+    grid.setModel(model.get());
+    grid.resize(420, 200);
+    grid.show();
+    QApplication::processEvents();
+    grid.SetCurrentColumnIndex(1);
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid.CurrentRow(), 49);
+    EXPECT_EQ(grid.CurrentColumnIndex(), 1);
+    EXPECT_EQ(grid.horizontalScrollBar()->value(), 0) << "the list has not moved sideways";
+    QTest::keyClick(&grid, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(grid.CurrentRow(), 0);
+    EXPECT_EQ(grid.CurrentColumnIndex(), 1);
+    // Whole rows selected, End and Home do the same; without, they go along the row.
+    QTest::keyClick(&grid, Qt::Key_End);
+    EXPECT_EQ(grid.CurrentRow(), 49);
+    QTest::keyClick(&grid, Qt::Key_Home);
+    EXPECT_EQ(grid.CurrentRow(), 0);
+    grid.SetOptions(grid.Options().without(GridOption::dgRowSelect));
+    QTest::keyClick(&grid, Qt::Key_End);
+    EXPECT_EQ(grid.CurrentRow(), 0);
+    EXPECT_EQ(grid.CurrentColumnIndex(), 7);
+    QTest::keyClick(&grid, Qt::Key_Home);
+    EXPECT_EQ(grid.CurrentColumnIndex(), 0);
+}
