@@ -210,16 +210,18 @@ int main(int argc, char **argv)
                     open.median() / openRef.median(), ctrlEnd.median() / open.median(),
                     ctrlEnd.median() / readAll, pageDown.median() / renderOnly.median(),
                     pageUp.median() / renderOnly.median(), grouped.median() / groupedRef.median());
-        std::printf("page step p99 down %.2f ms, up %.2f ms\n", [&] {
-            std::vector<double> v = pageDown.values;
-            std::sort(v.begin(), v.end());
-            return v[v.size() * 99 / 100];
-        }(),
-                    [&] {
-                        std::vector<double> v = pageUp.values;
-                        std::sort(v.begin(), v.end());
-                        return v[v.size() * 99 / 100];
-                    }());
+        std::printf(
+            "page step p99 down %.2f ms, up %.2f ms\n",
+            [&] {
+                std::vector<double> v = pageDown.values;
+                std::sort(v.begin(), v.end());
+                return v[v.size() * 99 / 100];
+            }(),
+            [&] {
+                std::vector<double> v = pageUp.values;
+                std::sort(v.begin(), v.end());
+                return v[v.size() * 99 / 100];
+            }());
         return atEnd && endId == rows ? 0 : 1;
     } catch (const std::exception &error) {
         std::fprintf(stderr, "quenta-bench-grid: %s\n", error.what());

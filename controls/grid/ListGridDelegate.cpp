@@ -63,7 +63,8 @@ void ListGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) 
         list->setEditText(text);
 }
 
-void ListGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+void ListGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                    const QModelIndex &index) const
 {
     if (auto *list = qobject_cast<QComboBox *>(editor))
         model->setData(index, list->currentText(), Qt::EditRole);

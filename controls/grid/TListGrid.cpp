@@ -330,8 +330,9 @@ void TListGrid::fitRowHeights()
             const QString text = model()->index(row, s).data(Qt::DisplayRole).toString();
             if (text.isEmpty())
                 continue;
-            const QRect needed = QFontMetrics(column.Font.font)
-                                     .boundingRect(QRect(0, 0, std::max(1, column.Width - 1), 1 << 20), flags, text);
+            const QRect needed =
+                QFontMetrics(column.Font.font)
+                    .boundingRect(QRect(0, 0, std::max(1, column.Width - 1), 1 << 20), flags, text);
             tallest = std::max(tallest, needed.height());
         }
         if (tallest > 0) {
@@ -436,7 +437,8 @@ QStringList TListGrid::DropDownValues(int section) const
 {
     if (const TListGridColumn *column = ColumnOfSection(section); column && !column->PickList.isEmpty())
         return column->PickList;
-    return model() ? model()->headerData(section, Qt::Horizontal, kLookupListRole).toStringList() : QStringList();
+    return model() ? model()->headerData(section, Qt::Horizontal, kLookupListRole).toStringList()
+                   : QStringList();
 }
 
 bool TListGrid::CanModify() const

@@ -130,7 +130,8 @@ void TListGrid::syncHorizontalBar()
     QScrollBar *bar = horizontalScrollBar();
     bar->setRange(0, scrollable.empty() ? 0 : place(last));
     bar->setSingleStep(1);
-    bar->setPageStep(std::max(1, static_cast<int>(scrollable.size()) - (scrollable.empty() ? 0 : place(last))));
+    bar->setPageStep(
+        std::max(1, static_cast<int>(scrollable.size()) - (scrollable.empty() ? 0 : place(last))));
     bar->setValue(scrollable.empty() ? 0 : place(leftCol_));
     adjustingBar_ = false;
 }
@@ -162,7 +163,8 @@ void TListGrid::scrollContentsBy(int dx, int dy)
             const std::vector<int> scrollable = scrollableColumns();
             const int value = horizontalScrollBar()->value();
             if (!scrollable.empty())
-                SetLeftCol(scrollable[static_cast<std::size_t>(std::clamp(value, 0, int(scrollable.size()) - 1))]);
+                SetLeftCol(
+                    scrollable[static_cast<std::size_t>(std::clamp(value, 0, int(scrollable.size()) - 1))]);
         }
         dx = 0;
     }

@@ -77,7 +77,7 @@ std::optional<std::vector<Token>> tokenize(const std::string &sql)
             tokens.push_back({i, end, depth, Token::Kind::Word});
             i = end;
         } else {
-            const Token::Kind kind = c == ',' ? Token::Kind::Comma
+            const Token::Kind kind = c == ','   ? Token::Kind::Comma
                                      : c == ';' ? Token::Kind::Semicolon
                                                 : Token::Kind::Other;
             tokens.push_back({i, i + 1, depth, kind});
@@ -182,7 +182,8 @@ Shape shapeOf(const std::string &sql)
     const std::string reversed = reversedOrder(sql.substr(by, end - by));
     if (reversed.empty())
         return shape;
-    shape.window = sql.substr(0, (*tokens)[*clauses.orderBy].begin) + "ORDER BY " + reversed + " LIMIT ?1 OFFSET ?2";
+    shape.window =
+        sql.substr(0, (*tokens)[*clauses.orderBy].begin) + "ORDER BY " + reversed + " LIMIT ?1 OFFSET ?2";
     shape.reversed = true;
     return shape;
 }
@@ -196,7 +197,8 @@ std::string reversedOrder(const std::string &terms)
     std::size_t first = 0;
     while (first < tokens->size()) {
         std::size_t end = first;
-        while (end < tokens->size() && !((*tokens)[end].depth == 0 && (*tokens)[end].kind == Token::Kind::Comma))
+        while (end < tokens->size() &&
+               !((*tokens)[end].depth == 0 && (*tokens)[end].kind == Token::Kind::Comma))
             ++end;
         // The term's tokens are [first, end); its direction and null placement come last.
         std::size_t last = end;
@@ -211,7 +213,8 @@ std::string reversedOrder(const std::string &terms)
             last -= 2;
         }
         bool descending = false;
-        if (last > first && (is(terms, (*tokens)[last - 1], "ASC") || is(terms, (*tokens)[last - 1], "DESC"))) {
+        if (last > first &&
+            (is(terms, (*tokens)[last - 1], "ASC") || is(terms, (*tokens)[last - 1], "DESC"))) {
             descending = is(terms, (*tokens)[last - 1], "DESC");
             --last;
         }

@@ -334,7 +334,8 @@ void SqlQueryModel::fetchUpTo(int row)
 {
     if (row < 0 || done_)
         return;
-    const bool read = static_cast<std::size_t>(row) < rows_.size() && rows_[static_cast<std::size_t>(row)] != kUnread;
+    const bool read =
+        static_cast<std::size_t>(row) < rows_.size() && rows_[static_cast<std::size_t>(row)] != kUnread;
     // Rows near the ones read in order are read in order even when a window holds them, so that the
     // seam between the two never shows: rows of equal sort keys may come in another order backwards.
     const bool inReach = row < head_ + kInOrderReach;
@@ -371,7 +372,8 @@ void SqlQueryModel::readWindow(int row)
     // The window's rows: a chunk on from rows already read (a list scrolled on past them), or up to
     // kWindowRows around a row reached by a jump; never past the end, only rows not read yet.
     auto isRead = [this](int r) {
-        return r >= 0 && static_cast<std::size_t>(r) < rows_.size() && rows_[static_cast<std::size_t>(r)] != kUnread;
+        return r >= 0 && static_cast<std::size_t>(r) < rows_.size() &&
+               rows_[static_cast<std::size_t>(r)] != kUnread;
     };
     const bool readBelow = isRead(row + 1);
     const bool readAbove = isRead(row - 1);

@@ -155,7 +155,8 @@ TEST(TFurniz, TheVatBandStandsOverValueAndPercent)
     const QRect invoice = header->bandRect(section("NRF"), sectionRect("NRF"));
     EXPECT_EQ(invoice.left(), sectionRect("SERIEF").left());
     EXPECT_EQ(invoice.right(), sectionRect("DATAF").right());
-    EXPECT_GT(header->height(), vat.height() + grid->DefaultRowHeight()) << "the titles stand under the bands";
+    EXPECT_GT(header->height(), vat.height() + grid->DefaultRowHeight())
+        << "the titles stand under the bands";
 
     // Its caption is written in it, the columns' titles under it.
     const QImage titles = header->viewport()->grab().toImage();
@@ -168,5 +169,6 @@ TEST(TFurniz, TheVatBandStandsOverValueAndPercent)
     };
     EXPECT_GT(ink(vat), 0);
     const QRect value = sectionRect("TVA");
-    EXPECT_GT(ink(QRect(value.left(), vat.bottom() + 1, value.width(), value.height() - vat.height() - 1)), 0);
+    EXPECT_GT(ink(QRect(value.left(), vat.bottom() + 1, value.width(), value.height() - vat.height() - 1)),
+              0);
 }

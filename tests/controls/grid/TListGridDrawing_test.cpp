@@ -148,7 +148,8 @@ TEST(TListGridDrawing, TheTopRowShowsWholeAtTheEndOfTheList)
     const QPoint origin = grid.viewport()->mapTo(&grid, QPoint(0, 0));
     auto inkInUpperHalf = [&](int row) {
         const QRect cell = grid.visualRect(model->index(row, 1)).translated(origin);
-        return darkPixels(shot, QRect(cell.left() + 2, cell.top() + 2, cell.width() - 4, cell.height() / 2 - 2));
+        return darkPixels(shot,
+                          QRect(cell.left() + 2, cell.top() + 2, cell.width() - 4, cell.height() / 2 - 2));
     };
     EXPECT_GT(inkInUpperHalf(grid.TopRow()), 0);
     EXPECT_EQ(inkInUpperHalf(grid.TopRow()), inkInUpperHalf(grid.TopRow() + 2))
@@ -178,7 +179,8 @@ TEST(TListGridDrawing, AFixedColumnStaysInPlaceWhileTheOthersScrollSideways)
     // The fixed column has the fixed colour, the others the row colours.
     EXPECT_EQ(cellBackground(grid, before, 2, 0), rgbOf(grid.FixedColor()));
     EXPECT_NE(cellBackground(grid, before, 2, 1), rgbOf(grid.FixedColor()));
-    EXPECT_EQ(cellBackground(grid, before, 0, 0), rgbOf(grid.FixedColor())) << "the current row's fixed cell too";
+    EXPECT_EQ(cellBackground(grid, before, 0, 0), rgbOf(grid.FixedColor()))
+        << "the current row's fixed cell too";
 
     QScrollBar *bar = grid.horizontalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
@@ -275,7 +277,8 @@ TEST(TListGridDrawing, LookupPickListAndEllipsisColumnsShowTheirButtons)
     EXPECT_EQ(buttonIn(shot, 3), Button::Ellipsis);
     // The text stays left of the button.
     const QRect lookupCell = grid.visualRect(model.index(1, 2));
-    EXPECT_GT(darkPixels(shot, QRect(lookupCell.left() + 2, lookupCell.top() + 2, 30, lookupCell.height() - 5)), 0);
+    EXPECT_GT(
+        darkPixels(shot, QRect(lookupCell.left() + 2, lookupCell.top() + 2, 30, lookupCell.height() - 5)), 0);
 }
 
 TEST(TListGridDrawing, RowsFitTheirTallestCellText)
@@ -306,7 +309,9 @@ TEST(TListGridDrawing, RowsFitTheirTallestCellText)
     QApplication::processEvents();
     const QFontMetrics fm(grid.Columns()[2]->Font.font);
     auto needed = [&](const char *text) {
-        return fm.boundingRect(QRect(0, 0, 109, 1000), Qt::TextExpandTabs | Qt::TextWordWrap, QString::fromLatin1(text))
+        return fm
+            .boundingRect(QRect(0, 0, 109, 1000), Qt::TextExpandTabs | Qt::TextWordWrap,
+                          QString::fromLatin1(text))
             .height();
     };
     const int line = needed("Ana");
@@ -396,7 +401,8 @@ TEST(TListGridDrawing, BandTitlesOverTwoLevels)
     const QImage over = header->viewport()->grab().toImage();
     EXPECT_EQ(over.pixel(sectionRect(1).left() + 10, band1.bottom() + 1) | 0xFF000000u, frame)
         << "the band is still drawn";
-    grid.SetExOptions(grid.GetExOptions().without(ExOption::eoBandsOverTitles).without(ExOption::eoDrawBands));
+    grid.SetExOptions(
+        grid.GetExOptions().without(ExOption::eoBandsOverTitles).without(ExOption::eoDrawBands));
     EXPECT_EQ(grid.TitleRowHeight(), 24 + 3 + 2);
     QApplication::processEvents();
     const QImage none = header->viewport()->grab().toImage();

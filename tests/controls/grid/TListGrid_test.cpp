@@ -419,7 +419,9 @@ TEST(TListGrid, ALookupCellClickDropsItsListDownAndAnEllipsisCellStartsTheEditor
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
-    auto editor = [&] { return grid.viewport()->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly); };
+    auto editor = [&] {
+        return grid.viewport()->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    };
 
     // A pick list: an editable list, dropped down, whose choice goes into the record.
     click(0, 1);

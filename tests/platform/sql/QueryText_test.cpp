@@ -45,7 +45,8 @@ TEST(QueryText, ShapeOfAStatement)
     } cases[] = {
         {"SELECT IDFACT FROM Facturi ORDER BY IDFACT;", false,
          "SELECT IDFACT FROM Facturi ORDER BY IDFACT DESC LIMIT ?1 OFFSET ?2", true},
-        {"SELECT * FROM Oameni o LEFT JOIN Facturi f ON f.IDOM = o.IDOM order by o.NUMEP, f.DATAF DESC", false,
+        {"SELECT * FROM Oameni o LEFT JOIN Facturi f ON f.IDOM = o.IDOM order by o.NUMEP, f.DATAF DESC",
+         false,
          "SELECT * FROM Oameni o LEFT JOIN Facturi f ON f.IDOM = o.IDOM ORDER BY o.NUMEP DESC, f.DATAF ASC "
          "LIMIT ?1 OFFSET ?2",
          true},
@@ -54,7 +55,8 @@ TEST(QueryText, ShapeOfAStatement)
          false},
         // Orders and limits of subqueries and window functions are not the statement's.
         {"SELECT a, row_number() OVER (ORDER BY b) FROM (SELECT a, b FROM t ORDER BY a LIMIT 5)", false,
-         "SELECT a, row_number() OVER (ORDER BY b) FROM (SELECT a, b FROM t ORDER BY a LIMIT 5) LIMIT ?1 OFFSET "
+         "SELECT a, row_number() OVER (ORDER BY b) FROM (SELECT a, b FROM t ORDER BY a LIMIT 5) LIMIT ?1 "
+         "OFFSET "
          "?2",
          false},
         {"SELECT 'ORDER BY x', \"LIMIT\" FROM t /* ORDER BY y */ ORDER BY 1", false,
@@ -67,12 +69,14 @@ TEST(QueryText, ShapeOfAStatement)
         // Grouped results are read whole; their windows are never needed, but still well formed.
         {"SELECT IDOM, SUM(TOTAL) FROM Facturi GROUP BY IDOM ORDER BY 2", true,
          "SELECT IDOM, SUM(TOTAL) FROM Facturi GROUP BY IDOM ORDER BY 2 DESC LIMIT ?1 OFFSET ?2", true},
-        {"SELECT DISTINCT LOC FROM Oameni", true, "SELECT DISTINCT LOC FROM Oameni LIMIT ?1 OFFSET ?2", false},
-        {"SELECT a FROM t UNION SELECT b FROM u", true, "SELECT a FROM t UNION SELECT b FROM u LIMIT ?1 OFFSET ?2",
+        {"SELECT DISTINCT LOC FROM Oameni", true, "SELECT DISTINCT LOC FROM Oameni LIMIT ?1 OFFSET ?2",
          false},
+        {"SELECT a FROM t UNION SELECT b FROM u", true,
+         "SELECT a FROM t UNION SELECT b FROM u LIMIT ?1 OFFSET ?2", false},
         {"SELECT a FROM t EXCEPT SELECT b FROM u", true,
          "SELECT a FROM t EXCEPT SELECT b FROM u LIMIT ?1 OFFSET ?2", false},
-        {"SELECT COUNT(DISTINCT a) FROM t", false, "SELECT COUNT(DISTINCT a) FROM t LIMIT ?1 OFFSET ?2", false},
+        {"SELECT COUNT(DISTINCT a) FROM t", false, "SELECT COUNT(DISTINCT a) FROM t LIMIT ?1 OFFSET ?2",
+         false},
         // Texts the scanner does not follow are left to the engine.
         {"SELECT 'open FROM t", false, "", false},
         {"SELECT (a FROM t", false, "", false},
@@ -97,7 +101,8 @@ TEST(QueryText, CountableDropsOnlyTheOuterOrder)
     } cases[] = {
         {"SELECT a FROM t ORDER BY a;  ", "SELECT a FROM t "},
         {"SELECT a FROM t ORDER BY a LIMIT 3 OFFSET 1", "SELECT a FROM t LIMIT 3 OFFSET 1"},
-        {"SELECT a FROM (SELECT a FROM t ORDER BY a LIMIT 2)", "SELECT a FROM (SELECT a FROM t ORDER BY a LIMIT 2)"},
+        {"SELECT a FROM (SELECT a FROM t ORDER BY a LIMIT 2)",
+         "SELECT a FROM (SELECT a FROM t ORDER BY a LIMIT 2)"},
         {"SELECT 'it''s ORDER BY' FROM t", "SELECT 'it''s ORDER BY' FROM t"},
         {"SELECT a FROM t -- ORDER BY a", "SELECT a FROM t -- ORDER BY a"},
         {"SELECT 'open ORDER BY a", "SELECT 'open ORDER BY a"},

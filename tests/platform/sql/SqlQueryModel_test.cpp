@@ -156,7 +156,8 @@ TEST_F(SqlQueryModelTest, RunsEachStatementOnceAndCountsOnlyWhatItsFirstChunkLea
         {"SELECT IDFACT, TOTAL FROM Facturi WHERE IDFACT <= 1500 ORDER BY IDFACT", 1500, 0, true},
         {"SELECT IDFACT, TOTAL FROM Facturi ORDER BY IDFACT", 6000, 1, false},
         // A grouped result is done by its first row: it is read whole, never counted.
-        {"SELECT IDFACT % 2500 AS G, SUM(TOTAL) FROM Facturi GROUP BY IDFACT % 2500 ORDER BY G", 2500, 0, true},
+        {"SELECT IDFACT % 2500 AS G, SUM(TOTAL) FROM Facturi GROUP BY IDFACT % 2500 ORDER BY G", 2500, 0,
+         true},
         {"SELECT DISTINCT IDFACT % 3000 FROM Facturi", 3000, 0, true},
         {"SELECT IDFACT FROM Facturi UNION SELECT IDOM FROM Facturi", 6001, 0, true},
     };
