@@ -1,7 +1,7 @@
 // Benchmark of the list grid on the 600,000 invoices of a ten-year data folder, read through
 // SqlQueryModel and shown in TListGrid offscreen:
 //   - opening the list (statement, count, first chunk, first render) against the bare statement's
-//     first chunk;
+//     first chunk, and against the count followed by the first chunk as opening did before;
 //   - Ctrl+End on a freshly opened result, and the rows read in order to the end as the reference
 //     of what it cost before (every row read);
 //   - page steps down from the top and up from the end, each painted, against a repaint of the list;
@@ -122,13 +122,24 @@ int main(int argc, char **argv)
         // Warm the folder's caches once, so that the rounds compare like with like.
         bare(db, kInvoices, platform::SqlQueryModel::kFetchChunk);
 
-        Series open, openRef, ctrlEnd, pageDown, pageUp, renderOnly, grouped, groupedRef;
+        Series open, openRef, openBefore, ctrlEnd, pageDown, pageUp, renderOnly, grouped, groupedRef;
         int rows = 0;
         bool atEnd = true;
         int endRow = -1;
         qlonglong endId = 0;
         for (int round = 0; round < rounds; ++round) {
             openRef.add(bare(db, kInvoices, platform::SqlQueryModel::kFetchChunk));
+            {
+                // What opening did before: the whole result counted, then the first chunk read.
+                QElapsedTimer before;
+                before.start();
+                platform::Statement count = db.prepare(
+                    std::string("SELECT COUNT(*) FROM (") +
+                    std::string(kInvoices).substr(0, std::string(kInvoices).find(" ORDER BY")) + ")");
+                count.step();
+                const double counted = ms(before);
+                openBefore.add(counted + bare(db, kInvoices, platform::SqlQueryModel::kFetchChunk));
+            }
 
             QElapsedTimer t;
             t.start();
@@ -198,6 +209,7 @@ int main(int argc, char **argv)
                     endRow + 1, endId, atEnd ? "the last record" : "NOT the last record");
         print("open + first render", open);
         print("  reference: bare first chunk", openRef);
+        print("  reference: count, then first chunk", openBefore);
         print("Ctrl+End on the fresh result", ctrlEnd);
         print("page step down (with render)", pageDown);
         print("page step up from the end", pageUp);
@@ -205,11 +217,13 @@ int main(int argc, char **argv)
         print("grouped statement opened", grouped);
         print("  reference: grouped statement bare", groupedRef);
         std::printf("%-38s %8.2f ms (once)\n", "every row read in order (before)", readAll);
-        std::printf("ratios: open / bare chunk %.2f; Ctrl+End / open %.2f; Ctrl+End / every row read %.3f; "
-                    "page step down / repaint %.2f, up / repaint %.2f; grouped / bare %.2f\n",
-                    open.median() / openRef.median(), ctrlEnd.median() / open.median(),
-                    ctrlEnd.median() / readAll, pageDown.median() / renderOnly.median(),
-                    pageUp.median() / renderOnly.median(), grouped.median() / groupedRef.median());
+        std::printf(
+            "ratios: open / bare chunk %.2f, open / count and chunk %.2f; Ctrl+End / open %.2f; Ctrl+End / "
+            "every row read %.3f; page step down / repaint %.2f, up / repaint %.2f; grouped / bare %.2f\n",
+            open.median() / openRef.median(), open.median() / openBefore.median(),
+            ctrlEnd.median() / open.median(), ctrlEnd.median() / readAll,
+            pageDown.median() / renderOnly.median(), pageUp.median() / renderOnly.median(),
+            grouped.median() / groupedRef.median());
         std::printf(
             "page step p99 down %.2f ms, up %.2f ms\n",
             [&] {

@@ -379,10 +379,17 @@ void TListGrid::onSectionResized(int logical, int, int newSize)
     footer_->update();
 }
 
-void TListGrid::onSectionMoved(int, int, int)
+void TListGrid::onSectionMoved(int, int oldVisual, int newVisual)
 {
     if (applying_)
         return;
+    if (oldVisual < fixedCols_ || newVisual < fixedCols_) {
+        // The fixed columns keep their places, and no other column moves in among them.
+        applying_ = true;
+        header_->moveSection(newVisual, oldVisual);
+        applying_ = false;
+        return;
+    }
     // The collection follows the order the user dragged the titles into.
     std::vector<TListGridColumn *> order;
     for (int v = 0; v < header_->count(); ++v)

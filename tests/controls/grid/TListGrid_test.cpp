@@ -385,6 +385,15 @@ TEST(TListGrid, FixedColumnsStayOutOfTheCursorsWayAndTabStops)
     EXPECT_EQ(grid.CurrentRow(), 5);
     EXPECT_EQ(grid.CurrentColumnIndex(), 3);
 
+    // A fixed column is not dragged away, and no column is dragged in among the fixed ones.
+    QHeaderView *titles = grid.horizontalHeader();
+    titles->moveSection(0, 3);
+    titles->moveSection(4, 0);
+    EXPECT_EQ(grid.Columns()[0]->FieldName, QStringLiteral("C0"));
+    EXPECT_EQ(titles->visualIndex(0), 0);
+    titles->moveSection(titles->visualIndex(5), titles->visualIndex(2));
+    EXPECT_EQ(grid.Columns()[2]->FieldName, QStringLiteral("C5")) << "the others still move";
+
     grid.SetFixedCols(50);
     EXPECT_EQ(grid.FixedCols(), 7) << "one column at least stays free";
     EXPECT_EQ(grid.CurrentColumnIndex(), 7);
