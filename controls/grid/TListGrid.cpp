@@ -435,11 +435,6 @@ int TListGrid::FieldSize(int section) const
     return model()->headerData(section, Qt::Horizontal, kFieldSizeRole).toInt();
 }
 
-bool TListGrid::IsLookupField(int section) const
-{
-    return model() && !model()->headerData(section, Qt::Horizontal, kLookupListRole).toStringList().isEmpty();
-}
-
 QStringList TListGrid::DropDownValues(int section) const
 {
     if (const TListGridColumn *column = ColumnOfSection(section); column && !column->PickList.isEmpty())

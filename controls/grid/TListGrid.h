@@ -180,7 +180,6 @@ public:
     int FieldSize(int section) const;
     // What the cell's drop-down offers: the column's pick list, or the values of a lookup field.
     QStringList DropDownValues(int section) const;
-    bool IsLookupField(int section) const;
     bool CanModify() const;
     bool HasData() const { return model() != nullptr; }
 
