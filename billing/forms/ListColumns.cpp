@@ -29,6 +29,8 @@ void SetListColumns(controls::TListGrid *grid, std::initializer_list<ListColumn>
     const QAbstractItemModel *model = grid->model();
     const QFontMetrics data(grid->Font().font);
     grid->SetBands(bands);
+    // A list that names bands shows them over its titles.
+    grid->SetExOptions(grid->GetExOptions().set(controls::ExOption::eoDrawBands, !bands.isEmpty()));
     auto &all = grid->Columns();
     all.BeginUpdate();
     all.Clear();

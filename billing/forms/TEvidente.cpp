@@ -100,6 +100,10 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, RecordsDocuments docu
     auto *middle = new QHBoxLayout;
     ListGrid3 = new TListGrid(this);
     ListGrid3->SetReadOnly(true);
+    // The consumers are picked a whole row at a time and never edited in the list.
+    ListGrid3->SetOptions(ListGrid3->Options()
+                              .with(controls::GridOption::dgRowSelect)
+                              .without(controls::GridOption::dgEditing));
     middle->addWidget(ListGrid3, 3);
     auto *side = new QVBoxLayout;
     auto *details = new QGroupBox(this);

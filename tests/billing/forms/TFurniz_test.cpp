@@ -4,12 +4,14 @@
 #include "billing/forms/TAddFurniz.h"
 #include "billing/forms/TFurniz.h"
 #include "controls/TNumericF.h"
+#include "controls/grid/ListGridHeader.h"
 #include "controls/grid/TListGrid.h"
 #include "forms_fixture.h"
 #include "platform/sql/Database.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -169,4 +171,48 @@ TEST(TFurniz, BlankRateIsRefusedAndOldRatesKept)
     EXPECT_EQ(kept, QStringLiteral("24"));
     EXPECT_TRUE(data.said.empty());
     EXPECT_EQ(data.rows("SELECT ADRESA, BAZA, TVA, TVAP FROM Furniz"), "STR. 2,100.0,24.0,24");
+}
+
+TEST(TFurniz, TheVatBandStandsOverValueAndPercent)
+{
+    formstest::Scratch data;
+    TFurniz form(data.services(), data.ui());
+    form.OpenLists();
+    form.show();
+    QApplication::processEvents();
+    controls::TListGrid *grid = form.list();
+    ASSERT_TRUE(grid->DrawsBands());
+    EXPECT_EQ(grid->Bands(), (QStringList{QStringLiteral("Factura"), QStringLiteral("TVA")}));
+    auto *header = static_cast<controls::ListGridHeader *>(grid->horizontalHeader());
+    auto section = [&](const char *field) {
+        return grid->SectionOfColumn(grid->Columns().FindField(QString::fromLatin1(field))->Index());
+    };
+    auto sectionRect = [&](const char *field) {
+        const int s = section(field);
+        return QRect(header->sectionViewportPosition(s), 0, header->sectionSize(s), header->height());
+    };
+    // One band over both of its columns, from the left of the first to the right of the second.
+    const QRect vat = header->bandRect(section("TVA"), sectionRect("TVA"));
+    EXPECT_EQ(vat, header->bandRect(section("TVAP"), sectionRect("TVAP")));
+    EXPECT_EQ(vat.left(), sectionRect("TVA").left());
+    EXPECT_EQ(vat.right(), sectionRect("TVAP").right());
+    const QRect invoice = header->bandRect(section("NRF"), sectionRect("NRF"));
+    EXPECT_EQ(invoice.left(), sectionRect("SERIEF").left());
+    EXPECT_EQ(invoice.right(), sectionRect("DATAF").right());
+    EXPECT_GT(header->height(), vat.height() + grid->DefaultRowHeight())
+        << "the titles stand under the bands";
+
+    // Its caption is written in it, the columns' titles under it.
+    const QImage titles = header->viewport()->grab().toImage();
+    auto ink = [&](const QRect &rect) {
+        int dark = 0;
+        for (int y = rect.top() + 2; y < rect.bottom() - 1; ++y)
+            for (int x = rect.left() + 2; x < rect.right() - 1; ++x)
+                dark += qGray(titles.pixel(x, y)) < 100 ? 1 : 0;
+        return dark;
+    };
+    EXPECT_GT(ink(vat), 0);
+    const QRect value = sectionRect("TVA");
+    EXPECT_GT(ink(QRect(value.left(), vat.bottom() + 1, value.width(), value.height() - vat.height() - 1)),
+              0);
 }
