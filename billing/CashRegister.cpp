@@ -61,8 +61,12 @@ const char *const CashPeriodSql =
     "SELECT IDTMP, DATAR, DOCJUS, SERIE, NR, REPREZ, INCASAT, PLATIT FROM temp.RC "
     "WHERE DATAR>=? AND DATAR<=? ORDER BY DATAR, PLATIT, DOCJUS, SERIE, NR";
 
-void BuildCashTable(platform::Database &db)
+void BuildCashTable(platform::Database &db, const std::function<void(int done, int maximum)> &progress)
 {
+    auto step = [&progress](int done) {
+        if (progress)
+            progress(done, CashTableSteps);
+    };
     platform::Transaction tx = db.transaction();
     db.execute("DROP TABLE IF EXISTS temp.RC");
     // Declared as the register's columns, so the list shows amounts with two decimals and dates
@@ -70,15 +74,18 @@ void BuildCashTable(platform::Database &db)
     db.execute("CREATE TEMP TABLE RC (IDTMP DECIMAL(10,0), DATAR DATE, DOCJUS CHAR(24), SERIE CHAR(24), "
                "NR DECIMAL(12,0), REPREZ CHAR(60), INCASAT DECIMAL(10,2), PLATIT DECIMAL(10,2))");
     db.execute("CREATE INDEX temp.RC_DATAR ON RC (DATAR)");
+    step(1);
     db.execute(
         "INSERT INTO temp.RC (IDTMP, DATAR, DOCJUS, SERIE, NR, REPREZ, INCASAT, PLATIT) "
         "SELECT -1, DATAC, 'CHITANTA', SERIEC, NRC, substr('incasare ' || COALESCE(PLATITOR, ''), 1, 60), "
         "ROUND(COALESCE(SUMA, 0) + COALESCE(RESTANTA, 0) + COALESCE(PENAL, 0), 2), 0 "
         "FROM Chitante WHERE TIP='C'");
+    step(2);
     db.execute("INSERT INTO temp.RC (IDTMP, DATAR, DOCJUS, SERIE, NR, REPREZ, INCASAT, PLATIT) "
                "SELECT IDRC, DATAR, DOCJUS, SERIE, NR, REPREZ, COALESCE(INCASAT, 0), COALESCE(PLATIT, 0) "
                "FROM Plati");
     tx.commit();
+    step(3);
 }
 
 void SetCashPeriod(platform::Database &db, QDate first, QDate last)

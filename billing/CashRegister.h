@@ -7,6 +7,7 @@
 #include <QDate>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -25,7 +26,10 @@ namespace billing {
 // for a consumer's cash receipt), DATAR, DOCJUS, SERIE, NR, REPREZ, INCASAT, PLATIT.
 extern const char *const CashTable;
 // Builds it anew from Chitante (kind C only: orders and card payments are no cash) and Plati.
-void BuildCashTable(platform::Database &db);
+// progress(k, CashTableSteps) follows each of its statements (k = 1 to 3); the register's
+// opening takes the fourth step when it has opened its list.
+inline constexpr int CashTableSteps = 4;
+void BuildCashTable(platform::Database &db, const std::function<void(int done, int maximum)> &progress = {});
 // Its rows of a period, in the register's order: within a day, incomes before payments.
 extern const char *const CashPeriodSql; // two parameters: first and last date (ISO)
 

@@ -56,6 +56,32 @@ std::string BoundConsumerListSql(platform::Database &db, const ConsumerFilter &f
     return ConsumerListSql(clause, columns, orderBy);
 }
 
+std::optional<std::string> ConsumerListOrder(const std::string &field)
+{
+    if (field == "ROL")
+        return std::string("CAST(ROL AS INTEGER), ROL");
+    for (const char *column : {"IDOM", "LOC", "NUMEP", "ADRESA", "SERIEC", "IDX", "COTA", "NRPERS", "CANAL"})
+        if (field == column)
+            return field;
+    return std::nullopt;
+}
+
+std::string DistributionRunsSql(const std::string &sortField)
+{
+    std::string order = "DATAF, SERIEF, NRF";
+    if (sortField == "TipC")
+        order = "TIP";
+    for (const char *column :
+         {"IDDIS", "LOC", "NUMEP", "ROL", "SERIEC", "CONSUM", "PIERDERE", "DATAF", "SERIEF", "NRF"})
+        if (sortField == column)
+            order = sortField;
+    // The type in words is computed here so that the picker shows it; ties keep the runs' order.
+    return "SELECT IDDIS, LOC, NUMEP, ROL, SERIEC, CASE TIP WHEN 0 THEN 'Pausal' WHEN 1 THEN "
+           "'Apometru individual' WHEN 2 THEN 'Apometru comun' ELSE '' END AS TipC, CONSUM, PIERDERE, DATAF, "
+           "SERIEF, NRF FROM Distrib ORDER BY " +
+           order + ", IDDIS";
+}
+
 std::vector<ListedConsumer> ListConsumers(platform::Database &db, const ConsumerFilter &filter)
 {
     const FilterClause clause = ConsumerWhere(filter);

@@ -5,6 +5,7 @@
 #include "platform/sql/Database.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,18 @@ std::string ConsumerListSql(const FilterClause &clause, const std::string &colum
 // so no typed text ever becomes SQL.
 std::string BoundConsumerListSql(platform::Database &db, const ConsumerFilter &filter,
                                  const std::string &columns, const std::string &orderBy = "LOC, NUMEP");
+
+// The columns of the distribution form's consumer list, IDOM first.
+inline constexpr const char *DistributionListColumns =
+    "IDOM, LOC, NUMEP, ROL, ADRESA, SERIEC, IDX, COTA, NRPERS, CANAL";
+
+// The list's order after a click on a column title: by that column, roll numbers as numbers;
+// nothing for a field the list does not hold.
+std::optional<std::string> ConsumerListOrder(const std::string &field);
+
+// The runs of the undo picker, oldest first (DATAF, SERIEF, NRF), or by a column title's field,
+// the type's words by TIP; TipC holds those words.
+std::string DistributionRunsSql(const std::string &sortField = std::string());
 
 // What the checks need of a listed consumer.
 struct ListedConsumer

@@ -67,6 +67,21 @@ int ConsumerFieldWidth(ConsumerField field)
     }
 }
 
+MeterFieldsShown DialogMeterFields(int tip)
+{
+    const bool metered = tip != 0;
+    return {metered, !metered};
+}
+
+std::optional<MeterFieldsShown> PanelMeterFields(int tip)
+{
+    switch (tip) {
+    case 0: return MeterFieldsShown{false, true};
+    case 1: return MeterFieldsShown{true, false};
+    default: return std::nullopt;
+    }
+}
+
 ConsumerRefused::ConsumerRefused(ConsumerProblem problem)
     : std::runtime_error(problem.text), m_problem(std::move(problem))
 {

@@ -71,6 +71,23 @@ private:
     ConsumerProblem m_problem;
 };
 
+// Which meter fields a screen shows: the meter's series and index ("Serie apometru", "Index
+// curent") and the share ("Consum (mc)" in the dialog, "Cota de consum" on the records screen).
+// A hidden field keeps its value.
+struct MeterFieldsShown
+{
+    bool meter = true;
+    bool share = true;
+
+    bool operator==(const MeterFieldsShown &) const = default;
+};
+// The consumer dialog: a flat rate ("PAUSAL") shows its share only, a meter its series and index.
+MeterFieldsShown DialogMeterFields(int tip);
+// The records screen's details on a move to a consumer of this TIP (0 for an empty list): a flat
+// rate shows the share, an individual meter the series and index; a common meter leaves the
+// details as they stand (nothing).
+std::optional<MeterFieldsShown> PanelMeterFields(int tip);
+
 // "Memoreaza": texts collapsed and blanks taken out of the code (in place), then every check in
 // the dialog's order, the meter rules on the consumers in db included. The first failure.
 std::optional<ConsumerProblem> CheckConsumer(platform::Database &db, ConsumerRecord &c);

@@ -40,8 +40,9 @@ std::optional<std::string> SortKeyOfField(const std::string &field)
 std::string RecordsConsumerSql(const std::string &sortKey)
 {
     const std::string key = SortKeyOfField(sortKey).value_or("NUMEP");
-    // Both temp values are read once per statement; substr and = compare bytes, so the match is
-    // case-sensitive and takes % and _ literally.
+    // Both temp values are read once per statement. The prefix is compared under the tables'
+    // Romanian collation, so case and the cedilla or comma-below spelling of ş and ţ do not count;
+    // substr counts characters, and % and _ are plain characters.
     return "SELECT IDOM, NUMEP, LOC, ADRESA, NRPERS, CSTOP, CONNR, "
            "CASE WHEN trim(COALESCE(CONNR, ''))<>'' THEN strftime('%d.%m.%Y', CONDATA) ELSE '' END AS "
            "CONDATAS, "
@@ -53,7 +54,7 @@ std::string RecordsConsumerSql(const std::string &sortKey)
            "(SELECT COALESCE(" +
            ListParameter("NAME") +
            ", '') AS P) F "
-           "WHERE F.P='' OR substr(A.NUMEP, 1, length(F.P))=F.P ORDER BY " +
+           "WHERE F.P='' OR substr(A.NUMEP, 1, length(F.P))=F.P COLLATE ROMANIAN ORDER BY " +
            key + ", IDOM";
 }
 

@@ -26,10 +26,12 @@ constexpr int RecordsConsumerColumnCount = 21;
 // nothing for a computed column that does not sort.
 std::optional<std::string> SortKeyOfField(const std::string &field);
 
-// The consumers, with the name filter when one is set: a case-sensitive prefix of NUMEP in
-// which % and _ are plain characters. sortKey comes from SortKeyOfField.
+// The consumers, with the name filter when one is set: a prefix of NUMEP as the Romanian collation
+// compares it (any case, ş or ș, ţ or ț), in which % and _ are plain characters. sortKey comes
+// from SortKeyOfField.
 std::string RecordsConsumerSql(const std::string &sortKey = "NUMEP");
-// The current consumer's invoices (oldest first) and receipts (by date and id), TOTAL and DOCJUS computed.
+// The current consumer's invoices (oldest first) and receipts (by date and id), TOTAL and DOCJUS
+// computed.
 std::string RecordsInvoicesSql();
 std::string RecordsReceiptsSql();
 

@@ -26,7 +26,7 @@ std::vector<platform::Value> values(const SupplierInvoice &inv)
             inv.ADRESA,
             toDouble(inv.BAZA),
             toDouble(inv.TVA),
-            std::int64_t(inv.TVAP),
+            std::int64_t(inv.TVAP.value_or(0)),
             toDouble(inv.TOTAL),
             inv.OBS};
 }
@@ -48,6 +48,11 @@ std::string SupplierListSql(const std::string &sortField)
             order = sortField;
     return std::string("SELECT IDFF, ") + Columns + " FROM Furniz WHERE DATAF>=" + ListParameter("FURNIZ0") +
            " AND DATAF<=" + ListParameter("FURNIZ1") + " ORDER BY " + order + ", IDFF";
+}
+
+int SupplierStandardVatRate(QDate date)
+{
+    return date.isValid() && date < QDate(2025, 8, 1) ? 19 : 21;
 }
 
 VatSplit SplitVat(Money total, int ratePercent)
@@ -98,6 +103,9 @@ std::optional<SupplierProblem> CheckSupplierInvoice(SupplierInvoice &inv)
     CollapseInPlace(inv.ADRESA);
     if (auto p = TextProblem(inv.ADRESA, 100))
         return SupplierProblem{SupplierField::Adresa, *p};
+    // An invoice without a rate would be stored at 0 % with no VAT.
+    if (!inv.TVAP)
+        return SupplierProblem{SupplierField::TVAP, "Alegeti cota de TVA!"};
     if (inv.TOTAL == Money())
         return SupplierProblem{SupplierField::Total, "Lipseste valoarea!"};
     if (inv.BAZA + inv.TVA != inv.TOTAL)

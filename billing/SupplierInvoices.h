@@ -6,6 +6,7 @@
 
 #include <QDate>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -19,6 +20,13 @@ class SettingsStore;
 }
 
 namespace billing {
+
+// The VAT rates, in percent, a supplier invoice is entered with: none, the reduced and standard
+// rates in force since 1 August 2025 (11 and 21; water supply and sewerage carry the reduced one)
+// and the ones before (9 and 19), which older invoices still carry.
+inline constexpr std::array<int, 5> SupplierVatRates = {0, 9, 11, 19, 21};
+// The rate proposed for an invoice of a new supplier: the standard rate in force at its date.
+int SupplierStandardVatRate(QDate date);
 
 struct VatSplit
 {
@@ -38,7 +46,7 @@ struct SupplierInvoice
     QDate DATAF;
     std::string NUME, CUI, ADRESA, OBS;
     Money BAZA, TVA, TOTAL;
-    int TVAP = 19;
+    std::optional<int> TVAP = 19; // none: no rate chosen, which is refused
 };
 
 // The list model's statement: the invoices of the period set by SetSupplierPeriod, ordered by
@@ -59,6 +67,7 @@ enum class SupplierField {
     Nume,
     CUI,
     Adresa,
+    TVAP,
     Total,
     Obs,
 };

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QScreen>
 #include <cmath>
 
@@ -41,14 +42,12 @@ StyleColors styleColors(TFadeColorStyle s)
 {
     using S = TFadeButtonStyle;
     switch (s) {
-    case TFadeColorStyle::lcsGold:
-        return {49344, 65535, 32896, clNone, 57311, false, clBlack, S::bsModern};
+    case TFadeColorStyle::lcsGold: return {49344, 65535, 32896, clNone, 57311, false, clBlack, S::bsModern};
     case TFadeColorStyle::lcsChrome:
         return {12632256, 16777215, 8421504, clNone, clNone, false, clBlack, S::bsModern};
     case TFadeColorStyle::lcsBlue:
         return {16744448, 16776960, 16711680, clNone, clNone, false, clBlack, S::bsModern};
-    case TFadeColorStyle::lcsRed:
-        return {255, 12632319, 192, clNone, clNone, false, clBlack, S::bsModern};
+    case TFadeColorStyle::lcsRed: return {255, 12632319, 192, clNone, clNone, false, clBlack, S::bsModern};
     case TFadeColorStyle::lcsUltraFlat1:
         return {clBtnFace, 11899524, 11899524, 11899524, 14603222, true, clBlack, S::bsNormal};
     case TFadeColorStyle::lcsUltraFlat2:
@@ -61,8 +60,7 @@ StyleColors styleColors(TFadeColorStyle s)
         return {clBtnFace, 16777215, 8421504, clNone, clNone, false, clBlack, S::bsNormal};
     case TFadeColorStyle::lcsLedger:
         return {6303744, 12632256, 12632256, 11363625, 13545116, false, clWhite, S::bsLedger};
-    case TFadeColorStyle::lcsCustom:
-        break;
+    case TFadeColorStyle::lcsCustom: break;
     }
     return {};
 }
@@ -432,8 +430,7 @@ void TFadeButton::paintFace(QPainter &p, const QRect &r, const QColor &face)
         p.setRenderHint(QPainter::Antialiasing, false);
         break;
     }
-    case TFadeButtonStyle::bsShape:
-        break; // only the glyph and the caption show
+    case TFadeButtonStyle::bsShape: break; // only the glyph and the caption show
     case TFadeButtonStyle::bsLedger: {
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setPen(shadow);
@@ -447,6 +444,32 @@ void TFadeButton::paintFace(QPainter &p, const QRect &r, const QColor &face)
         break;
     }
     }
+}
+
+QFont fittedCaptionFont(const QFont &font, const QString &caption, int room)
+{
+    constexpr qreal kSmallest = 6;
+    constexpr qreal kStep = 0.5;
+    const QStringList words = caption.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const auto fits = [&](const QFont &f) {
+        const QFontMetrics fm(f);
+        for (const QString &word : words)
+            if (fm.horizontalAdvance(word) > room)
+                return false;
+        return true;
+    };
+    if (room <= 0 || fits(font))
+        return font;
+    QFont fitted = font;
+    const bool byPixels = font.pointSizeF() <= 0;
+    qreal size = byPixels ? fitted.pixelSize() * 0.75 : fitted.pointSizeF(); // pixels at 96 dpi
+    while (size > kSmallest) {
+        size = std::max(kSmallest, size - kStep);
+        fitted.setPointSizeF(size);
+        if (fits(fitted))
+            break;
+    }
+    return fitted;
 }
 
 void TFadeButton::paintContents(QPainter &p, const QRect &area)
@@ -491,8 +514,10 @@ void TFadeButton::paintContents(QPainter &p, const QRect &area)
     const int hAlign = int(m_alignment & Qt::AlignHorizontal_Mask);
     QRect textRect;
     if (m_wordWrap) {
-        textRect =
-            fm.boundingRect(QRect(0, 0, std::max(1, room), 10000), int(Qt::TextWordWrap) | hAlign, caption);
+        // A word wider than the room takes a smaller font rather than the margins.
+        p.setFont(fittedCaptionFont(p.font(), caption, room));
+        textRect = p.fontMetrics().boundingRect(QRect(0, 0, std::max(1, room), 10000),
+                                                int(Qt::TextWordWrap) | hAlign, caption);
     } else {
         while (!caption.isEmpty() && fm.horizontalAdvance(caption) > room)
             caption.chop(1);

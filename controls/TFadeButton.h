@@ -40,6 +40,11 @@ enum class TFadeButtonStyle {
 // The face colour at fade step s (0 .. 8) between the normal and the hot-track colour (plain RGB).
 TColor fadeFaceColor(TColor normal, TColor hot, int step);
 
+// The font of a word-wrapped caption: the button's own, or, when a word of the caption is wider
+// than the room between the margins (a word is never broken), the largest smaller size, down to
+// 6 points, in which every word fits.
+QFont fittedCaptionFont(const QFont &font, const QString &caption, int room);
+
 class TFadeButton : public QAbstractButton
 {
     Q_OBJECT

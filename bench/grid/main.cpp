@@ -1,20 +1,23 @@
-// Benchmark of the list grid on a large result: 600,000 invoice-like rows in a TEMP table, read
-// through SqlQueryModel, shown in TListGrid offscreen and scrolled to the end one page at a time
-// with a full render of the grid after every page; then what the whole-result count costs and how
-// long Ctrl+End on a freshly opened result takes to show the last record.
+// Benchmark of the list grid on the 600,000 invoices of a ten-year data folder, read through
+// SqlQueryModel and shown in TListGrid offscreen:
+//   - opening the list (statement, count, first chunk, first render) against the bare statement's
+//     first chunk, and against the count followed by the first chunk as opening did before;
+//   - Ctrl+End on a freshly opened result, and the rows read in order to the end as the reference
+//     of what it cost before (every row read);
+//   - page steps down from the top and up from the end, each painted, against a repaint of the list;
+//   - a grouped statement opened in the list against the same statement stepped bare.
+// Each round alternates measure and reference; figures are medians with their range.
 //
-//   quenta-bench-grid [rows] [--scratch <folder>] [--no-scroll]
+//   quenta-bench-grid FOLDER [--rounds N]      (FOLDER is only read; use a copy)
 #include "controls/grid/TListGrid.h"
 #include "platform/sql/Database.h"
 #include "platform/sql/SqlQueryModel.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QImage>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,9 +28,33 @@ using namespace controls;
 
 namespace {
 
+const char *const kInvoices = "SELECT IDFACT, IDOM, SERIEF, NRF, DATAF, CONSUMA, PIERDERE, PRETUA, PRETUC, "
+                              "ABONAMENT, TOTAL, NRLUNI, IDX0, IDX1, OBS1 FROM Facturi ORDER BY IDFACT";
+const char *const kGrouped = "SELECT IDOM, COUNT(*) AS NR, SUM(TOTAL) AS TOTAL FROM Facturi GROUP BY IDOM";
+
 double ms(const QElapsedTimer &t)
 {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+struct Series
+{
+    std::vector<double> values;
+    void add(double v) { values.push_back(v); }
+    double median() const
+    {
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    }
+    double low() const { return values.empty() ? 0 : *std::min_element(values.begin(), values.end()); }
+    double high() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
+};
+
+void print(const char *what, const Series &s)
+{
+    std::printf("%-38s median %8.2f ms  (%.2f .. %.2f, %zu runs)\n", what, s.median(), s.low(), s.high(),
+                s.values.size());
 }
 
 void configureLikeForm(TListGrid &grid)
@@ -45,155 +72,171 @@ void configureLikeForm(TListGrid &grid)
     grid.SetBands({QStringLiteral("Factura"), QStringLiteral("Consum"), QStringLiteral("Valoare")});
 }
 
+void key(TListGrid &grid, int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, code, modifiers);
+    QApplication::sendEvent(&grid, &press);
+}
+
+// The statement stepped bare, its columns read as the model reads them.
+double bare(platform::Database &db, const std::string &sql, int rows)
+{
+    QElapsedTimer t;
+    t.start();
+    platform::Statement s = db.prepare(sql);
+    for (int r = 0; r < rows && s.step(); ++r)
+        for (int c = 0; c < s.columnCount(); ++c)
+            (void)s.value(c);
+    return ms(t);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    int rows = 600000;
-    QString scratch;
-    bool scrollAll = true;
+    QString folder;
+    int rounds = 5;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--no-scroll")
-            scrollAll = false;
-        else if (arg == "--scratch" && i + 1 < argc)
-            scratch = QString::fromLocal8Bit(argv[++i]);
+        if (arg == "--rounds" && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
         else
-            rows = std::max(1, std::atoi(argv[i]));
+            folder = QString::fromLocal8Bit(argv[i]);
     }
-    QTemporaryDir temp;
-    if (scratch.isEmpty())
-        scratch = temp.path();
-    QDir().mkpath(scratch);
+    if (folder.isEmpty()) {
+        std::fprintf(stderr, "usage: quenta-bench-grid FOLDER [--rounds N]\n");
+        return 2;
+    }
 
     try {
-        platform::Database db(scratch.toStdString());
-        QElapsedTimer t;
-        t.start();
-        db.execute(
-            "CREATE TEMP TABLE Facturi (IDFACT INTEGER, IDOM INTEGER, SERIEF TEXT, NRF INTEGER, "
-            "DATAF TEXT, NUMEP TEXT, CONSUMA REAL, PRETUA REAL, PRETUC REAL, ABONAMENT REAL, TOTAL REAL, "
-            "IDX0 REAL, IDX1 REAL, OBS1 TEXT)");
-        db.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                   "INSERT INTO Facturi SELECT i, i % 3000, 'AP', 100000 + i, "
-                   "printf('%02d.%02d.%04d', 1 + i % 28, 1 + i % 12, 2020 + i % 6), "
-                   "'Consumator ' || (i % 3000) || ' din localitatea ' || (i % 17), "
-                   "(i % 90) + 0.5, 6.32, 5.11, 4.0, round(((i % 90) + 0.5) * 11.43 + 4, 2), "
-                   "i % 5000, i % 5000 + (i % 90), CASE WHEN i % 10 = 0 THEN 'restanta' ELSE '' END FROM n",
-                   {platform::Value(std::int64_t(rows))});
-        const double generate = ms(t);
-
-        t.restart();
-        platform::SqlQueryModel model(db);
-        QElapsedTimer query;
-        query.start();
-        model.setQuery(
-            "SELECT IDFACT, SERIEF, NRF, DATAF, NUMEP, CONSUMA, PRETUA, PRETUC, ABONAMENT, TOTAL, IDX0, "
-            "IDX1, OBS1 FROM Facturi ORDER BY IDFACT");
-        model.setIdColumn(QStringLiteral("IDFACT"));
-        const double firstChunk = ms(query);
+        platform::Database db(folder.toStdString());
         TListGrid grid;
         configureLikeForm(grid);
-        grid.setModel(&model);
-        for (int c = 0; c < grid.Columns().Count(); ++c)
-            grid.Columns()[c]->SetBandIndex(c < 4 ? 0 : c < 8 ? 1 : 2);
         grid.resize(1000, 700);
         grid.show();
-        QImage frame(grid.size(), QImage::Format_RGB32);
-        grid.render(&frame);
-        app.processEvents();
-        const double open = ms(t);
+        // The grid is shown on the offscreen screen: what a step changes is painted there once, by
+        // the event loop, as on a desktop.
+        auto render = [&] { app.processEvents(); };
+        // Warm the folder's caches once, so that the rounds compare like with like.
+        bare(db, kInvoices, platform::SqlQueryModel::kFetchChunk);
 
-        // Page down to the end, rendering the whole grid after each page.
-        QScrollBar *bar = grid.verticalScrollBar();
-        std::vector<double> steps;
-        double rendering = 0;
-        t.restart();
-        QElapsedTimer step;
-        QElapsedTimer render;
-        while (scrollAll) {
-            step.start();
-            const int before = bar->value();
-            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-            app.processEvents();
-            render.start();
-            grid.render(&frame);
-            rendering += ms(render);
-            steps.push_back(ms(step));
-            if (bar->value() == before && !model.canFetchMore(QModelIndex()))
-                break;
-        }
-        const double scroll = ms(t);
-        if (steps.empty())
-            steps.push_back(0); // --no-scroll
-        std::sort(steps.begin(), steps.end());
-        const double median = steps[steps.size() / 2];
-        const double p99 = steps[std::min(steps.size() - 1, steps.size() * 99 / 100)];
-
-        const int lastVisible = grid.rowAt(grid.viewport()->height() - 1) + 1;
-        t.restart();
-        const bool found = grid.LocateId(rows / 2);
-        const double locate = ms(t);
-
-        // The count alone as setQuery runs it (the statement's ORDER BY left out), and with the ORDER
-        // BY kept, against the reference of the statement's own sort and first chunk read bare, in
-        // this process and under the same load.
-        const std::string sql = model.query();
-        t.restart();
-        platform::Statement count =
-            db.prepare("SELECT COUNT(*) FROM (" + sql.substr(0, sql.find(" ORDER BY")) + ")");
-        count.step();
-        const double counting = ms(t);
-        t.restart();
-        platform::Statement orderedCount = db.prepare("SELECT COUNT(*) FROM (" + sql + ")");
-        orderedCount.step();
-        const double orderedCounting = ms(t);
-        t.restart();
-        {
-            platform::Statement bare = db.prepare(sql);
-            for (int r = 0; r < platform::SqlQueryModel::kFetchChunk && bare.step(); ++r) {
+        Series open, openRef, openBefore, ctrlEnd, pageDown, pageUp, renderOnly, grouped, groupedRef;
+        int rows = 0;
+        bool atEnd = true;
+        int endRow = -1;
+        qlonglong endId = 0;
+        for (int round = 0; round < rounds; ++round) {
+            openRef.add(bare(db, kInvoices, platform::SqlQueryModel::kFetchChunk));
+            {
+                // What opening did before: the whole result counted, then the first chunk read.
+                QElapsedTimer before;
+                before.start();
+                platform::Statement count = db.prepare(
+                    std::string("SELECT COUNT(*) FROM (") +
+                    std::string(kInvoices).substr(0, std::string(kInvoices).find(" ORDER BY")) + ")");
+                count.step();
+                const double counted = ms(before);
+                openBefore.add(counted + bare(db, kInvoices, platform::SqlQueryModel::kFetchChunk));
             }
+
+            QElapsedTimer t;
+            t.start();
+            platform::SqlQueryModel model(db);
+            model.setQuery(kInvoices);
+            model.setIdColumn(QStringLiteral("IDFACT"));
+            grid.setModel(&model);
+            for (int c = 0; c < grid.Columns().Count(); ++c)
+                grid.Columns()[c]->SetBandIndex(c < 5 ? 0 : c < 7 ? 1 : 2);
+            render();
+            open.add(ms(t));
+            rows = model.rowCount();
+
+            // Ctrl+End on the result just opened.
+            t.restart();
+            key(grid, Qt::Key_End, Qt::ControlModifier);
+            render();
+            ctrlEnd.add(ms(t));
+            endRow = grid.CurrentRow();
+            endId = grid.CurrentId().toLongLong();
+            atEnd = atEnd && endRow == rows - 1;
+
+            // Pages up from the end (windows as they are needed), then down from the top.
+            QScrollBar *bar = grid.verticalScrollBar();
+            for (int step = 0; step < 100; ++step) {
+                t.restart();
+                bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+                render();
+                pageUp.add(ms(t));
+            }
+            key(grid, Qt::Key_Home, Qt::ControlModifier);
+            render();
+            for (int step = 0; step < 100; ++step) {
+                t.restart();
+                bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+                render();
+                pageDown.add(ms(t));
+                // The reference: the whole list painted again, with nothing to read.
+                t.restart();
+                grid.viewport()->update();
+                grid.verticalHeader()->viewport()->update();
+                render();
+                renderOnly.add(ms(t));
+            }
+            grid.setModel(nullptr);
+
+            t.restart();
+            platform::SqlQueryModel groups(db);
+            groups.setQuery(kGrouped);
+            grid.setModel(&groups);
+            render();
+            grouped.add(ms(t));
+            grid.setModel(nullptr);
+            groupedRef.add(bare(db, kGrouped, 1 << 30));
         }
-        const double reference = ms(t);
 
-        // Ctrl+End on a result just opened: the rows up to the last are read at once.
-        t.restart();
-        platform::SqlQueryModel fresh(db);
-        fresh.setQuery(sql);
-        fresh.setIdColumn(QStringLiteral("IDFACT"));
-        grid.setModel(&fresh);
-        app.processEvents();
-        const double reopen = ms(t);
-        t.restart();
-        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
-        QApplication::sendEvent(&grid, &end);
-        app.processEvents();
-        grid.render(&frame);
-        const double ctrlEnd = ms(t);
-        const bool atEnd = grid.CurrentRow() == rows - 1 && grid.CurrentId().toLongLong() == rows;
+        // What Ctrl+End cost when every row before the last was read: the rest of the result in
+        // order, once.
+        QElapsedTimer t;
+        t.start();
+        platform::SqlQueryModel whole(db);
+        whole.setQuery(kInvoices);
+        whole.fetchAll();
+        const double readAll = ms(t);
 
-        std::printf("rows                 %d (%d fetched)\n", rows, model.fetchedRows());
-        std::printf("generate TEMP table  %.1f ms\n", generate);
-        std::printf("open + first render  %.1f ms (the count, the sort and the first %d rows: %.1f ms)\n",
-                    open, platform::SqlQueryModel::kFetchChunk, firstChunk);
+        std::printf("rows                                   %d; Ctrl+End on row %d, id %lld (%s)\n", rows,
+                    endRow + 1, endId, atEnd ? "the last record" : "NOT the last record");
+        print("open + first render", open);
+        print("  reference: bare first chunk", openRef);
+        print("  reference: count, then first chunk", openBefore);
+        print("Ctrl+End on the fresh result", ctrlEnd);
+        print("page step down (with render)", pageDown);
+        print("page step up from the end", pageUp);
+        print("  reference: the list painted again", renderOnly);
+        print("grouped statement opened", grouped);
+        print("  reference: grouped statement bare", groupedRef);
+        std::printf("%-38s %8.2f ms (once)\n", "every row read in order (before)", readAll);
         std::printf(
-            "scroll to the end    %.1f ms in %zu page steps (median %.2f ms, p99 %.2f ms, max %.2f ms)\n",
-            scroll, steps.size(), median, p99, steps.back());
-        std::printf("  of which rendering %.1f ms (%.2f ms a frame of %dx%d)\n", rendering,
-                    rendering / static_cast<double>(steps.size()), grid.width(), grid.height());
-        std::printf("locate id %d        %.2f ms (%s)\n", rows / 2, locate, found ? "found" : "missing");
-        std::printf("packed row storage   %.1f MB (%.1f bytes a row)\n", model.packedBytes() / 1048576.0,
-                    static_cast<double>(model.packedBytes()) / std::max(1, model.rowCount()));
-        std::printf("last visible row     %d\n", lastVisible);
-        std::printf("whole-result count   %.1f ms (%.1f ms with the ORDER BY kept); the bare sort and first "
-                    "chunk %.1f ms: ratio %.2f\n",
-                    counting, orderedCounting, reference, reference > 0 ? counting / reference : 0.0);
-        std::printf("reopen + count       %.1f ms\n", reopen);
-        std::printf("Ctrl+End when opened %.1f ms (%s, every row read and rendered)\n", ctrlEnd,
-                    atEnd ? "on the last record" : "NOT on the last record");
-        return found && atEnd && model.rowCount() == rows && (!scrollAll || lastVisible == rows) ? 0 : 1;
+            "ratios: open / bare chunk %.2f, open / count and chunk %.2f; Ctrl+End / open %.2f; Ctrl+End / "
+            "every row read %.3f; page step down / repaint %.2f, up / repaint %.2f; grouped / bare %.2f\n",
+            open.median() / openRef.median(), open.median() / openBefore.median(),
+            ctrlEnd.median() / open.median(), ctrlEnd.median() / readAll,
+            pageDown.median() / renderOnly.median(), pageUp.median() / renderOnly.median(),
+            grouped.median() / groupedRef.median());
+        std::printf(
+            "page step p99 down %.2f ms, up %.2f ms\n",
+            [&] {
+                std::vector<double> v = pageDown.values;
+                std::sort(v.begin(), v.end());
+                return v[v.size() * 99 / 100];
+            }(),
+            [&] {
+                std::vector<double> v = pageUp.values;
+                std::sort(v.begin(), v.end());
+                return v[v.size() * 99 / 100];
+            }());
+        return atEnd && endId == rows ? 0 : 1;
     } catch (const std::exception &error) {
         std::fprintf(stderr, "quenta-bench-grid: %s\n", error.what());
         return 1;

@@ -82,10 +82,20 @@ QLabel *TitleLine(QWidget *parent, const QString &text)
 
 void UpperCaseEntry(QLineEdit *edit)
 {
+    // On the user's edits only: a text the program puts in keeps its case until then. A handler of
+    // the change may let events run (the records screen's search does), so more may have been
+    // typed by the time this runs: only the text as it stands is rewritten, and the cursor is
+    // put back only when nothing came in meanwhile.
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
+        if (edit->text() != text)
+            return;
+        const QString upper = text.toUpper();
+        if (upper == text)
+            return;
         const int at = edit->cursorPosition();
-        edit->setText(text.toUpper());
-        edit->setCursorPosition(at);
+        edit->setText(upper);
+        if (edit->text() == upper)
+            edit->setCursorPosition(at);
     });
 }
 
@@ -123,6 +133,7 @@ controls::TFadeButton *CommandButton(QWidget *parent, const char *caption, int m
 {
     auto *b = new controls::TFadeButton(parent);
     b->SetCaption(QString::fromLatin1(caption));
+    b->SetAlignment(Qt::AlignHCenter);
     b->setMinimumWidth(minimumWidth);
     return b;
 }
@@ -132,8 +143,10 @@ controls::TFadeButton *SaveCancelRow(QDialog *dialog, QBoxLayout *layout)
     auto *buttons = new QHBoxLayout;
     auto *save = new controls::TFadeButton(dialog);
     save->SetCaption(QStringLiteral("Memoreaza"));
+    save->SetAlignment(Qt::AlignHCenter);
     auto *cancel = new controls::TFadeButton(dialog);
     cancel->SetCaption(QStringLiteral("Renunt"));
+    cancel->SetAlignment(Qt::AlignHCenter);
     buttons->addStretch();
     buttons->addWidget(save);
     buttons->addWidget(cancel);

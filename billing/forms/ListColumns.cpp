@@ -4,18 +4,33 @@
 #include "controls/grid/TListGridColumn.h"
 
 #include <QAbstractItemModel>
-
-#include <algorithm>
+#include <QFontMetrics>
 
 namespace billing {
 
 const char *const DocumentsNotAvailable =
     "Listarea documentelor nu este inca disponibila in aceasta versiune.";
 
+namespace {
+
+bool rightAligned(const QVariant &alignment)
+{
+    const Qt::Alignment a = alignment.metaType() == QMetaType::fromType<Qt::Alignment>()
+                                ? alignment.value<Qt::Alignment>()
+                                : Qt::Alignment(alignment.toInt());
+    return a & Qt::AlignRight;
+}
+
+} // namespace
+
 void SetListColumns(controls::TListGrid *grid, std::initializer_list<ListColumn> columns,
                     const QStringList &bands)
 {
+    const QAbstractItemModel *model = grid->model();
+    const QFontMetrics data(grid->Font().font);
     grid->SetBands(bands);
+    // A list that names bands shows them over its titles.
+    grid->SetExOptions(grid->GetExOptions().set(controls::ExOption::eoDrawBands, !bands.isEmpty()));
     auto &all = grid->Columns();
     all.BeginUpdate();
     all.Clear();
@@ -23,7 +38,19 @@ void SetListColumns(controls::TListGrid *grid, std::initializer_list<ListColumn>
         controls::TListGridColumn *column = all.Add();
         column->FieldName = QString::fromLatin1(c.field);
         column->Title.Caption = QString::fromLatin1(c.title);
-        column->Width = c.width > 0 ? c.width : std::max(60, 8 * static_cast<int>(qstrlen(c.title)));
+        const int section = model ? ListColumnOf(model, c.field) : -1;
+        int chars = c.chars;
+        bool number = c.number;
+        if (section >= 0) {
+            if (chars == 0)
+                chars = model->headerData(section, Qt::Horizontal, controls::kDisplayWidthRole).toInt();
+            number =
+                number || rightAligned(model->headerData(section, Qt::Horizontal, Qt::TextAlignmentRole));
+        }
+        column->Width = controls::defaultColumnWidth(data, QFontMetrics(column->Title.Font.font),
+                                                     column->Title.Caption, chars);
+        column->Alignment =
+            number ? controls::TAlignment::taRightJustify : controls::TAlignment::taLeftJustify;
         if (c.band >= 0)
             column->SetBandIndex(c.band);
     }

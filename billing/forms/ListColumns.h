@@ -20,9 +20,15 @@ struct ListColumn
     const char *field;
     const char *title;
     int band = -1;
-    int width = 0; // 0: from the title
+    // The display width in characters of a field the statement computes, which has no declared
+    // width; 0 for a stored field, whose declared width counts.
+    int chars = 0;
+    // A computed number the statement gives as text, shown as numbers are: to the right.
+    bool number = false;
 };
 
+// The grid's columns over the model it shows: each as wide as its field's display width (never
+// narrower than its title), numbers to the right, the rest to the left, as the model tells.
 void SetListColumns(controls::TListGrid *grid, std::initializer_list<ListColumn> columns,
                     const QStringList &bands = {});
 

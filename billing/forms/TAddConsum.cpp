@@ -1,10 +1,12 @@
 #include "billing/forms/TAddConsum.h"
 
 #include "billing/DistributionChecks.h"
+#include "billing/forms/ListColumns.h"
 #include "billing/forms/TAlegeConsum.h"
 #include "controls/TFadeButton.h"
 #include "controls/TNumericF.h"
 #include "controls/grid/TListGrid.h"
+#include "controls/grid/TListGridColumn.h"
 #include "frame/core/Checks.h"
 #include "frame/core/Services.h"
 #include "platform/sql/Database.h"
@@ -27,8 +29,6 @@ using controls::TListGrid;
 using controls::TNumericF;
 
 namespace {
-
-const char *listColumns = "IDOM, LOC, NUMEP, ROL, ADRESA, SERIEC, IDX, COTA, NRPERS, CANAL";
 
 // Widths of the columns the typed texts are stored in: nothing typed is ever cut.
 constexpr int serieFWidth = 24;
@@ -96,11 +96,7 @@ TAddConsum::TAddConsum(frame::Services &services, FormUi ui, QWidget *parent)
     NrF = numeric(this, 12, 0);
     SerieF = new QLineEdit(this);
     SerieF->setMaxLength(serieFWidth);
-    connect(SerieF, &QLineEdit::textEdited, SerieF, [this](const QString &text) {
-        const int at = SerieF->cursorPosition();
-        SerieF->setText(text.toUpper());
-        SerieF->setCursorPosition(at);
-    });
+    UpperCaseEntry(SerieF);
     Obs1 = new QLineEdit(this);
     Obs2 = new QLineEdit(this);
     Obs1->setMaxLength(obsWidth);
@@ -140,6 +136,7 @@ TAddConsum::TAddConsum(frame::Services &services, FormUi ui, QWidget *parent)
     Renunt->setText(QStringLiteral("Renunt"));
     for (TFadeButton *b : {MBut1, StergeConsum, Listeaza, Renunt}) {
         b->setMinimumSize(140, 32);
+        b->SetAlignment(Qt::AlignHCenter);
         buttons->addWidget(b);
     }
     layout->addLayout(buttons);
@@ -155,6 +152,9 @@ TAddConsum::TAddConsum(frame::Services &services, FormUi ui, QWidget *parent)
         connect(combo, &QComboBox::currentIndexChanged, this, [this, combo] { PuneFiltru(combo); });
     connect(SerieCReset, &QToolButton::clicked, this, &TAddConsum::SerieCResetClick);
     connect(ListGrid3, &QAbstractItemView::doubleClicked, this, &TAddConsum::ListGrid3DblClick);
+    ListGrid3->OnTitleClick = [this](TListGrid *, controls::TListGridColumn *column) {
+        ListGrid3TitleClick(column);
+    };
     connect(MBut1, &QAbstractButton::clicked, this, &TAddConsum::MBut1Click);
     connect(StergeConsum, &QAbstractButton::clicked, this, &TAddConsum::StergeConsumClick);
     connect(Renunt, &QAbstractButton::clicked, this, &QDialog::reject);
@@ -185,15 +185,19 @@ void TAddConsum::fillCombo(QComboBox *combo, const char *anyText, const std::str
     platform::Statement st = m_services.db().prepare(sql);
     for (std::size_t i = 0; i < values.size(); ++i)
         st.bind(static_cast<int>(i + 1), values[i]);
-    while (st.step())
-        if (!st.isNull(0))
-            combo->addItem(QString::fromStdString(st.toText(0)));
+    // No blank entry: a consumer without a meter serial (or roll number) is no value to choose.
+    while (st.step()) {
+        const QString value = QString::fromStdString(st.toText(0));
+        if (!value.trimmed().isEmpty())
+            combo->addItem(value);
+    }
     combo->setCurrentIndex(0);
 }
 
 void TAddConsum::InitLists()
 {
     m_loading = true;
+    m_order = "LOC, NUMEP";
     fillCombo(SerieC, anyMeter, "SELECT DISTINCT SERIEC FROM Oameni ORDER BY SERIEC");
     fillCombo(Localit, anyValue, "SELECT DISTINCT LOC FROM Oameni ORDER BY LOC");
     fillCombo(NumeP, anyValue, "SELECT DISTINCT NUMEP FROM Oameni ORDER BY NUMEP");
@@ -268,11 +272,20 @@ void TAddConsum::applyFilter(QObject *sender)
 void TAddConsum::reopenList(const QVariant &keepId)
 {
     const DistributionInput in = CurrentInput();
-    S1->setQuery(BoundConsumerListSql(m_services.db(), in.filter, listColumns));
+    S1->setQuery(BoundConsumerListSql(m_services.db(), in.filter, DistributionListColumns, m_order));
     S1->fetchAll();
     if (ListGrid3->model() != S1) {
         ListGrid3->setModel(S1);
-        ListGrid3->setColumnHidden(0, true);
+        // The captions the records screen gives the same fields.
+        SetListColumns(ListGrid3, {{"NUMEP", "Nume si prenume"},
+                                   {"LOC", "Localitatea"},
+                                   {"ADRESA", "Adresa"},
+                                   {"ROL", "ROL", -1, 0, true},
+                                   {"SERIEC", "Serie apometru"},
+                                   {"IDX", "Index curent"},
+                                   {"COTA", "Cota de consum"},
+                                   {"NRPERS", "Numar persoane"},
+                                   {"CANAL", "Are canalizare"}});
     }
     NrAfis->setText(QStringLiteral("Titulari afisati : %1").arg(S1->rowCount()));
     if (!ListGrid3->LocateId(keepId) && S1->rowCount() > 0)
@@ -388,6 +401,17 @@ void TAddConsum::StergeConsumClick()
     m_services.WriteLog(QLatin1String(UndoRunAction));
     m_ui.tell(this, QStringLiteral("Stergere Consum"), QStringLiteral("Consumul a fost sters!"),
               MessageKind::Information);
+}
+
+void TAddConsum::ListGrid3TitleClick(controls::TListGridColumn *column)
+{
+    if (!column || S1->rowCount() < 2)
+        return;
+    const std::optional<std::string> order = ConsumerListOrder(column->FieldName.toStdString());
+    if (!order)
+        return;
+    m_order = *order;
+    reopenList(ListGrid3->CurrentId());
 }
 
 void TAddConsum::SerieCResetClick()

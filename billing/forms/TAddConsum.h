@@ -18,6 +18,7 @@ class QToolButton;
 namespace controls {
 class TFadeButton;
 class TListGrid;
+class TListGridColumn;
 class TNumericF;
 } // namespace controls
 namespace frame {
@@ -53,6 +54,8 @@ public slots:
     void StergeConsumClick();
     void SerieCResetClick();
     void ListGrid3DblClick();
+    // A column title clicked: the list ordered by that column, on the consumer it was on.
+    void ListGrid3TitleClick(controls::TListGridColumn *column);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -71,6 +74,8 @@ private:
     bool m_filtering = false;
     bool m_filterPending = false;
     bool m_loading = false;
+    // The list's order: by locality and name, or by the column whose title was clicked.
+    std::string m_order = "LOC, NUMEP";
 
     QComboBox *Localit, *NumeP, *ROL, *SerieC, *TipC;
     QToolButton *SerieCReset;

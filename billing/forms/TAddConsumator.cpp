@@ -39,6 +39,7 @@ TAddConsumator::TAddConsumator(frame::Services &services, FormUi ui, QWidget *pa
     Header = TitleLine(this, QStringLiteral("Adaugare Consumator"));
     layout->addWidget(Header);
     auto *form = new QFormLayout;
+    m_form = form;
     auto line = [this](ConsumerField field, bool upper) {
         auto *edit = new QLineEdit(this);
         edit->setMaxLength(ConsumerFieldWidth(field));
@@ -127,6 +128,8 @@ void TAddConsumator::Reset()
     for (QLineEdit *e : {NumeL, CNPL, CISeria, CINr, ConNr})
         e->clear();
     platform::Database &db = m_services.db();
+    for (QComboBox *c : {LocL, AdresaL, SerieCL})
+        c->clear();
     frame::FillComboDistinct(LocL, db, QStringLiteral("Oameni"), QStringLiteral("LOC"));
     frame::FillComboDistinct(AdresaL, db, QStringLiteral("Oameni"), QStringLiteral("ADRESA"));
     frame::FillComboDistinct(SerieCL, db, QStringLiteral("Oameni"), QStringLiteral("SERIEC"));
@@ -192,10 +195,11 @@ bool TAddConsumator::Execute(const QString &header, const SaveFunction &save)
 
 void TAddConsumator::TipCChange()
 {
-    const bool metered = TipC->currentIndex() != 0;
-    SerieCL->setVisible(metered);
-    IdxL->setVisible(metered);
-    CotaL->setVisible(!metered);
+    // A field goes with its caption.
+    const MeterFieldsShown shown = DialogMeterFields(TipC->currentIndex());
+    m_form->setRowVisible(SerieCL, shown.meter);
+    m_form->setRowVisible(IdxL, shown.meter);
+    m_form->setRowVisible(CotaL, shown.share);
 }
 
 void TAddConsumator::SerieCLChange()

@@ -13,6 +13,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 
@@ -55,6 +56,7 @@ private:
     bool m_ok = false;
 
     QLabel *Header;
+    QFormLayout *m_form;
     QLineEdit *NumeL, *CNPL, *CISeria, *CINr, *ROLL, *ConNr;
     QComboBox *LocL, *AdresaL, *TipC, *SerieCL;
     controls::TNumericF *NrPers, *IdxL, *CotaL, *RestL;

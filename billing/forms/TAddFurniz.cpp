@@ -16,6 +16,9 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 namespace billing {
 
 namespace {
@@ -70,7 +73,6 @@ TAddFurniz::TAddFurniz(frame::Services &services, FormUi ui, QWidget *parent)
     auto *amounts = new QFormLayout;
     TVAP = new QComboBox(this);
     TVAP->setObjectName(QStringLiteral("TVAP"));
-    TVAP->addItems({QStringLiteral("0"), QStringLiteral("9"), QStringLiteral("19")});
     Total = NumericEdit(this, "Total", 8, 2);
     Baza = NumericEdit(this, "Baza", 8, 2);
     TVA = NumericEdit(this, "TVA", 8, 2);
@@ -78,6 +80,7 @@ TAddFurniz::TAddFurniz(frame::Services &services, FormUi ui, QWidget *parent)
     Obs->setObjectName(QStringLiteral("Obs"));
     Obs->setTabChangesFocus(true);
     Obs->setFixedHeight(60);
+    setRates();
     amounts->addRow(QStringLiteral("TVA %"), TVAP);
     amounts->addRow(QStringLiteral("Valoare totala (lei)"), Total);
     amounts->addRow(QStringLiteral("Baza impozabila"), Baza);
@@ -112,11 +115,23 @@ void TAddFurniz::LoadSupplierNames()
     Nume->setEditText(QString());
     CUI->clear();
     Adresa->clear();
-    TVAP->setCurrentText(QStringLiteral("19"));
+    setRates();
+    frame::SelectComboText(TVAP, QString::number(SupplierStandardVatRate(DataF->date())));
     Total->setText(QStringLiteral("0"));
     Baza->setText(QStringLiteral("0"));
     TVA->setText(QStringLiteral("0"));
     Obs->clear();
+}
+
+void TAddFurniz::setRates(std::optional<int> kept)
+{
+    const QSignalBlocker block(TVAP);
+    TVAP->clear();
+    std::vector<int> rates(SupplierVatRates.begin(), SupplierVatRates.end());
+    if (kept && std::find(rates.begin(), rates.end(), *kept) == rates.end())
+        rates.insert(std::upper_bound(rates.begin(), rates.end(), *kept), *kept);
+    for (int rate : rates)
+        TVAP->addItem(QString::number(rate));
 }
 
 void TAddFurniz::Fill(const SupplierInvoice &inv)
@@ -128,7 +143,10 @@ void TAddFurniz::Fill(const SupplierInvoice &inv)
     Nume->setEditText(QString::fromStdString(inv.NUME));
     CUI->setText(QString::fromStdString(inv.CUI));
     Adresa->setText(QString::fromStdString(inv.ADRESA));
-    frame::SelectComboText(TVAP, QString::number(inv.TVAP));
+    // An older invoice keeps the rate it was entered with, also one the list no longer offers.
+    if (inv.TVAP)
+        setRates(*inv.TVAP);
+    frame::SelectComboText(TVAP, inv.TVAP ? QString::number(*inv.TVAP) : QString());
     Total->setText(moneyText(inv.TOTAL));
     Baza->setText(moneyText(inv.BAZA));
     TVA->setText(moneyText(inv.TVA));
@@ -169,7 +187,9 @@ void TAddFurniz::NumeChange()
         FindSupplier(m_services.db(), Nume->currentText().toStdString());
     CUI->setText(known ? QString::fromStdString(known->CUI) : QString());
     Adresa->setText(known ? QString::fromStdString(known->ADRESA) : QString());
-    frame::SelectComboText(TVAP, QString::number(known ? known->TVAP : 19));
+    // A rate the list does not offer leaves the rate blank, to be chosen before saving.
+    frame::SelectComboText(TVAP,
+                           QString::number(known ? known->TVAP : SupplierStandardVatRate(DataF->date())));
 }
 
 void TAddFurniz::MBut1Click()
@@ -183,7 +203,7 @@ void TAddFurniz::MBut1Click()
     inv.CUI = CUI->text().toStdString();
     inv.ADRESA = Adresa->text().toStdString();
     inv.OBS = Obs->toPlainText().toStdString();
-    inv.TVAP = TVAP->currentText().toInt();
+    inv.TVAP = TVAP->currentIndex() >= 0 ? std::optional<int>(TVAP->currentText().toInt()) : std::nullopt;
     inv.TOTAL = Money::fromText(Total->text()).value_or(Money());
     inv.BAZA = Money::fromText(Baza->text()).value_or(Money());
     inv.TVA = Money::fromText(TVA->text()).value_or(Money());
@@ -196,6 +216,7 @@ void TAddFurniz::MBut1Click()
         case SupplierField::Nume: control = Nume; break;
         case SupplierField::CUI: control = CUI; break;
         case SupplierField::Adresa: control = Adresa; break;
+        case SupplierField::TVAP: control = TVAP; break;
         case SupplierField::Total: control = Total; break;
         case SupplierField::Obs: control = Obs; break;
         }

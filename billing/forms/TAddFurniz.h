@@ -8,6 +8,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QDateEdit;
@@ -47,6 +48,9 @@ public slots:
     void MBut1Click();
 
 private:
+    // The rate list: the rates offered, and the one an older invoice was entered with.
+    void setRates(std::optional<int> kept = std::nullopt);
+
     frame::Services &m_services;
     FormUi m_ui;
     SaveFunction m_save;

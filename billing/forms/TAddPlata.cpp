@@ -55,13 +55,18 @@ void TAddPlata::FillLists()
     DocJus->clear();
     frame::FillComboDistinct(DocJus, db, QStringLiteral("Plati"), QStringLiteral("DOCJUS"),
                              m_isPayment ? QStringLiteral("PLATIT>0") : QStringLiteral("INCASAT>0"));
-    // The purposes without the consumer's name that an other income appends.
+    // The purposes without the consumer's name that an other income appends, in Romanian order
+    // (the cut text is an expression, which takes no collation from its column); a purpose that
+    // was only a name leaves nothing to list.
     Reprez->clear();
     platform::Statement st = db.prepare(
         "SELECT DISTINCT CASE WHEN instr(REPREZ, ' - ')>0 THEN substr(REPREZ, 1, instr(REPREZ, ' - ')-1) "
-        "ELSE REPREZ END AS R FROM Plati WHERE trim(COALESCE(REPREZ, ''))<>'' ORDER BY R");
-    while (st.step())
-        Reprez->addItem(QString::fromStdString(st.toText(0)));
+        "ELSE REPREZ END COLLATE ROMANIAN AS R FROM Plati WHERE trim(COALESCE(REPREZ, ''))<>'' ORDER BY R");
+    while (st.step()) {
+        const QString purpose = QString::fromStdString(st.toText(0));
+        if (!purpose.trimmed().isEmpty())
+            Reprez->addItem(purpose);
+    }
     DocJus->setEditText(QString());
     Serie->clear();
     Nr->setText(QStringLiteral("0"));

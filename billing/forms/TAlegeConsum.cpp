@@ -1,7 +1,10 @@
 #include "billing/forms/TAlegeConsum.h"
 
+#include "billing/ConsumerList.h"
+#include "billing/forms/ListColumns.h"
 #include "controls/TFadeButton.h"
 #include "controls/grid/TListGrid.h"
+#include "controls/grid/TListGridColumn.h"
 #include "platform/sql/SqlQueryModel.h"
 
 #include <QHBoxLayout>
@@ -12,15 +15,6 @@ namespace billing {
 
 using controls::TFadeButton;
 using controls::TListGrid;
-
-namespace {
-
-// The run type is shown as words, computed in the statement so that sorting by it works too.
-const char *runsSql = "SELECT IDDIS, LOC, NUMEP, ROL, SERIEC, CASE TIP WHEN 0 THEN 'Pausal' WHEN 1 THEN "
-                      "'Apometru individual' WHEN 2 THEN 'Apometru comun' ELSE '' END AS TipC, CONSUM, "
-                      "PIERDERE, DATAF, SERIEF, NRF FROM Distrib ORDER BY DATAF, SERIEF, NRF";
-
-} // namespace
 
 TAlegeConsum::TAlegeConsum(platform::Database &db, FormUi ui, QWidget *parent)
     : QDialog(parent), m_db(db), m_ui(FormUi::withDefaults(std::move(ui)))
@@ -42,9 +36,13 @@ TAlegeConsum::TAlegeConsum(platform::Database &db, FormUi ui, QWidget *parent)
     FadeButton2->setText(QStringLiteral("Renunt"));
     for (TFadeButton *b : {MBut1, FadeButton2}) {
         b->setMinimumSize(120, 30);
+        b->SetAlignment(Qt::AlignHCenter);
         buttons->addWidget(b);
     }
     layout->addLayout(buttons);
+    ListGrid3->OnTitleClick = [this](TListGrid *, controls::TListGridColumn *column) {
+        ListGrid3TitleClick(column);
+    };
     connect(MBut1, &QAbstractButton::clicked, this, &TAlegeConsum::MBut1Click);
     connect(FadeButton2, &QAbstractButton::clicked, this, &QDialog::reject);
 }
@@ -52,18 +50,44 @@ TAlegeConsum::TAlegeConsum(platform::Database &db, FormUi ui, QWidget *parent)
 bool TAlegeConsum::Execute(std::int64_t preselected, std::int64_t *chosen)
 {
     m_chosen = 0;
+    m_sortField.clear();
     S1->setIdColumn(QStringLiteral("IDDIS"));
-    S1->setQuery(runsSql);
+    S1->setQuery(DistributionRunsSql());
     ListGrid3->setModel(S1);
-    ListGrid3->setColumnHidden(0, true);
+    SetListColumns(ListGrid3, {{"LOC", "Localitatea"},
+                               {"NUMEP", "Nume si prenume"},
+                               {"ROL", "ROL"}, // the filter as chosen, " * indiferent *" for any
+                               {"SERIEC", "Serie apometru"},
+                               {"TipC", "Mod de distribuire", -1, 19},
+                               {"CONSUM", "Consum (mc)"},
+                               {"PIERDERE", "Pierderi (mc)"},
+                               {"DATAF", "Data"},
+                               {"SERIEF", "Seria"},
+                               {"NRF", "Nr."}});
     if (!ListGrid3->LocateId(QVariant::fromValue<qlonglong>(preselected)) && S1->rowCount() > 0) {
         S1->fetchAll();
         ListGrid3->setCurrentIndex(S1->index(S1->rowCount() - 1, 1));
     }
+    // The current cell in a shown column (the run's id is not shown), so that the view brings the
+    // run into sight when it shows.
+    const QModelIndex at = ListGrid3->currentIndex();
+    if (at.isValid() && ListGrid3->isColumnHidden(at.column()))
+        ListGrid3->setCurrentIndex(S1->index(at.row(), ListGrid3->SectionOfColumn(0)));
     if (exec() != QDialog::Accepted)
         return false;
     *chosen = m_chosen;
     return true;
+}
+
+void TAlegeConsum::ListGrid3TitleClick(controls::TListGridColumn *column)
+{
+    if (!column || S1->rowCount() < 2)
+        return;
+    m_sortField = column->FieldName.toStdString();
+    const QVariant current = ListGrid3->CurrentId();
+    S1->setQuery(DistributionRunsSql(m_sortField));
+    if (!ListGrid3->LocateId(current) && S1->rowCount() > 0)
+        ListGrid3->setCurrentIndex(S1->index(0, 1));
 }
 
 void TAlegeConsum::MBut1Click()

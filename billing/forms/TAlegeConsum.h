@@ -6,10 +6,12 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <string>
 
 namespace controls {
 class TFadeButton;
 class TListGrid;
+class TListGridColumn;
 } // namespace controls
 
 namespace platform {
@@ -34,6 +36,8 @@ public:
 
 public slots:
     void MBut1Click();
+    // A column title clicked: the runs ordered by that column, on the run they were on.
+    void ListGrid3TitleClick(controls::TListGridColumn *column);
 
 private:
     platform::Database &m_db;
@@ -43,6 +47,7 @@ private:
     controls::TFadeButton *MBut1;
     controls::TFadeButton *FadeButton2;
     std::int64_t m_chosen = 0;
+    std::string m_sortField;
 };
 
 } // namespace billing

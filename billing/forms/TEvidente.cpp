@@ -100,6 +100,10 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, RecordsDocuments docu
     auto *middle = new QHBoxLayout;
     ListGrid3 = new TListGrid(this);
     ListGrid3->SetReadOnly(true);
+    // The consumers are picked a whole row at a time and never edited in the list.
+    ListGrid3->SetOptions(ListGrid3->Options()
+                              .with(controls::GridOption::dgRowSelect)
+                              .without(controls::GridOption::dgEditing));
     middle->addWidget(ListGrid3, 3);
     auto *side = new QVBoxLayout;
     auto *details = new QGroupBox(this);
@@ -113,7 +117,8 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, RecordsDocuments docu
     const char *const detailCaptions[] = {"Serie apometru", "Index curent", "Cota de consum",
                                           "Mod de distribuire", "Are canalizare"};
     for (int i = 0; i < int(Details.size()); ++i) {
-        detailsForm->addWidget(new QLabel(QString::fromLatin1(detailCaptions[i]), details), i + 1, 0);
+        DetailCaptions[i] = new QLabel(QString::fromLatin1(detailCaptions[i]), details);
+        detailsForm->addWidget(DetailCaptions[i], i + 1, 0);
         Details[i] = new QLabel(details);
         detailsForm->addWidget(Details[i], i + 1, 1);
     }
@@ -227,7 +232,7 @@ void TEvidente::OpenLists()
     ListGrid1->setModel(Fx);
     connect(ListGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TEvidente::FxAfterScroll, Qt::UniqueConnection);
-    SetListColumns(ListGrid1, {{"DATAF", "Data", -1, 85},
+    SetListColumns(ListGrid1, {{"DATAF", "Data"},
                                {"SERIEF", "Seria"},
                                {"NRF", "Nr."},
                                {"ABONAMENT", "Abonament (lei)"},
@@ -240,31 +245,31 @@ void TEvidente::OpenLists()
                                {"NRLUNI", "Nr. luni"}});
     ListGrid2->setModel(Cx);
     SetListColumns(ListGrid2,
-                   {{"DOCJUS", "Document justificativ", -1, 150},
-                    {"DATAC", "Data", -1, 85},
-                    {"SERIEC", "Seria", -1, 90},
+                   {{"DOCJUS", "Document justificativ", -1, 14},
+                    {"DATAC", "Data"},
+                    {"SERIEC", "Seria"},
                     {"NRC", "Nr."},
-                    {"PLATITOR", "Platitor", -1, 180},
+                    {"PLATITOR", "Platitor"},
                     {"RESTANTA", "Restanta", 0},
                     {"SUMA", "Curent", 0},
                     {"PENAL", "Penalitati", 0},
-                    {"TOTAL", "TOTAL"}},
+                    {"TOTAL", "TOTAL", -1, 10, true}},
                    {QStringLiteral("Reprezentand")});
     Ox->setQuery(RecordsConsumerSql(m_sortKey));
     ListGrid3->setModel(Ox);
     SetListColumns(ListGrid3,
-                   {{"NUMEP", "Nume si prenume", -1, 220},
-                    {"LOC", "Localitatea", -1, 130},
-                    {"ADRESA", "Adresa", -1, 180},
+                   {{"NUMEP", "Nume si prenume"},
+                    {"LOC", "Localitatea"},
+                    {"ADRESA", "Adresa"},
                     {"NRPERS", "Numar persoane"},
                     {"CSTOP", "Oprit", 0},
-                    {"CONNR", "Numar", 0, 90},
-                    {"CONDATAS", "Din data", 0, 85},
-                    {"CDATASTOPS", "Data expirarii", 0, 110},
-                    {"ROL", "ROL"},
-                    {"CNP", "CNP", -1, 120},
+                    {"CONNR", "Numar", 0},
+                    {"CONDATAS", "Din data", 0, 10},
+                    {"CDATASTOPS", "Data expirarii", 0, 10},
+                    {"ROL", "ROL", -1, 0, true},
+                    {"CNP", "CNP"},
                     {"CISERIA", "Seria", 1},
-                    {"CINR", "Numarul", 1, 80}},
+                    {"CINR", "Numarul", 1}},
                    {QStringLiteral("Contract"), QStringLiteral("C.I.")});
     connect(ListGrid3->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TEvidente::OxAfterScroll, Qt::UniqueConnection);
@@ -333,12 +338,22 @@ void TEvidente::reopenDetails(const QVariant &keepReceipt)
     for (int i = 0; i < int(Details.size()); ++i)
         Details[i]->setText(shown ? ListCell(Ox, at, detailFields[i], Qt::DisplayRole).toString()
                                   : QString());
+    if (const std::optional<MeterFieldsShown> meter =
+            PanelMeterFields(shown ? ListCell(Ox, at, "TIP").toInt() : 0)) {
+        // Series and index, then the share.
+        for (int i = 0; i < 3; ++i) {
+            const bool visible = i < 2 ? meter->meter : meter->share;
+            DetailCaptions[i]->setVisible(visible);
+            Details[i]->setVisible(visible);
+        }
+    }
     SetRecordsConsumer(m_services.db(), currentConsumer());
     Fx->setQuery(RecordsInvoicesSql());
     Cx->setQuery(RecordsReceiptsSql());
     Fx->fetchAll();
+    // On the newest invoice, the one the documents' buttons are mostly wanted for.
     if (Fx->rowCount() > 0)
-        ListGrid1->setCurrentIndex(Fx->index(0, 1));
+        ListGrid1->setCurrentIndex(Fx->index(Fx->rowCount() - 1, 1));
     Cx->fetchAll();
     if (!(keepReceipt.isValid() && ListGrid2->LocateId(keepReceipt)) && Cx->rowCount() > 0)
         ListGrid2->setCurrentIndex(Cx->index(Cx->rowCount() - 1, 1));

@@ -98,6 +98,7 @@ private:
     // The current consumer's name, meter series, index, share, distribution type and sewerage.
     QLabel *NumeD;
     std::array<QLabel *, 5> Details{};
+    std::array<QLabel *, 5> DetailCaptions{};
     QLabel *SoldInitial, *TotalFacturat, *Penalitati, *TotalIncasat, *RestPlata;
     controls::TListGrid *ListGrid3, *ListGrid1, *ListGrid2;
     platform::SqlQueryModel *Ox, *Fx, *Cx;

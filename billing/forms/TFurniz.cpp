@@ -80,17 +80,17 @@ void TFurniz::OpenLists()
     Fx->setQuery(SupplierListSql(m_sortField));
     Grid->setModel(Fx);
     SetListColumns(Grid,
-                   {{"SERIEF", "Seria", 0, 80},
-                    {"NRF", "Numarul", 0, 80},
-                    {"DATAF", "Din data", 0, 85},
-                    {"NUME", "Cumparator", -1, 240},
-                    {"CUI", "C.U.I.", -1, 110},
-                    {"ADRESA", "Adresa", -1, 200},
+                   {{"SERIEF", "Seria", 0},
+                    {"NRF", "Numarul", 0},
+                    {"DATAF", "Din data", 0},
+                    {"NUME", "Cumparator"},
+                    {"CUI", "C.U.I."},
+                    {"ADRESA", "Adresa"},
                     {"BAZA", "Baza impozabila"},
                     {"TVA", "Valoare", 1},
                     {"TVAP", "%", 1},
                     {"TOTAL", "Total"},
-                    {"OBS", "Observatii", -1, 200}},
+                    {"OBS", "Observatii"}},
                    {QStringLiteral("Factura"), QStringLiteral("TVA")});
     connect(Grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TFurniz::FxAfterScroll,
             Qt::UniqueConnection);

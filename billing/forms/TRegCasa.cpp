@@ -18,9 +18,11 @@
 namespace billing {
 
 TRegCasa::TRegCasa(frame::Services &services, FormUi ui, RecordsDocuments documents, QWidget *parent)
-    : QDialog(parent), m_services(services), m_ui(FormUi::withDefaults(std::move(ui))),
+    : QDialog(parent), m_services(services),
+      m_progress(ui.progress ? ui.progress : FormUi::DefaultProgress(QStringLiteral("Pregatire..."))),
       m_documents(std::move(documents))
 {
+    m_ui = FormUi::withDefaults(std::move(ui));
     setWindowTitle(QStringLiteral("Registru de casa"));
     resize(1000, 700);
     auto *layout = new QVBoxLayout(this);
@@ -92,17 +94,26 @@ void TRegCasa::SetPeriod(QDate first, QDate last)
 void TRegCasa::OpenLists()
 {
     ++m_filterCount;
-    BuildCashTable(m_services.db());
-    SetCashPeriod(m_services.db(), Data0->date(), Data1->date());
-    Rx->setQuery(CashListSql());
+    m_progress(0, CashTableSteps);
+    try {
+        BuildCashTable(m_services.db(), m_progress);
+        SetCashPeriod(m_services.db(), Data0->date(), Data1->date());
+        Rx->setQuery(CashListSql());
+    } catch (...) {
+        m_progress(0, 0);
+        m_filterCount = 0;
+        throw;
+    }
+    m_progress(CashTableSteps, CashTableSteps);
+    m_progress(0, 0);
     Grid->setModel(Rx);
-    SetListColumns(Grid, {{"DOCJUS", "Document justificativ", -1, 170},
-                          {"DATAR", "Data", -1, 85},
-                          {"SERIE", "Seria", -1, 90},
-                          {"NR", "Nr.", -1, 80},
-                          {"INCASAT", "Incasat", -1, 90},
-                          {"PLATIT", "Platit", -1, 90},
-                          {"REPREZ", "Reprezentand", -1, 320}});
+    SetListColumns(Grid, {{"DOCJUS", "Document justificativ"},
+                          {"DATAR", "Data"},
+                          {"SERIE", "Seria"},
+                          {"NR", "Nr."},
+                          {"INCASAT", "Incasat"},
+                          {"PLATIT", "Platit"},
+                          {"REPREZ", "Reprezentand"}});
     connect(Grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TRegCasa::RxAfterScroll,
             Qt::UniqueConnection);
     m_filterCount = 0;

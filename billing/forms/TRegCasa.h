@@ -53,6 +53,8 @@ public slots:
 private:
     frame::Services &m_services;
     FormUi m_ui;
+    // "Pregatire..." while the working list is built.
+    std::function<void(int, int)> m_progress;
     RecordsDocuments m_documents;
     // A period change asked for while the filter runs is run once more at the end.
     int m_filterCount = 0;

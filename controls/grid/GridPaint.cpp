@@ -96,7 +96,14 @@ void WriteText(QPainter &painter, const QRect &rect, int dx, int dy, const QStri
                           inner.width() - 2);
     }
     int flags = static_cast<int>(qtAlignment(alignment));
-    flags |= wordWrap ? (Qt::TextWordWrap | Qt::AlignTop) : (Qt::TextSingleLine | Qt::AlignVCenter);
+    // Line breaks in the text start new lines, as the text-drawing call does them; only a text of one
+    // line is centred.
+    if (wordWrap)
+        flags |= Qt::TextWordWrap | Qt::AlignTop;
+    else if (shown.contains(QLatin1Char('\n')))
+        flags |= Qt::AlignTop;
+    else
+        flags |= Qt::TextSingleLine | Qt::AlignVCenter;
     if (dy > 0 && !wordWrap)
         flags = (flags & ~Qt::AlignVCenter) | Qt::AlignTop;
     // drawText clips to its rectangle, which lies inside the cell.

@@ -8,6 +8,8 @@
 //                          kDisplayWidthRole characters the display text takes at most; the
 //                                            column's default width comes from it
 //                          Qt::TextAlignmentRole  the column's alignment (numbers to the right)
+//                          kLookupListRole   a lookup field's values (a QStringList); a field that
+//                                            answers a list is a lookup field
 // Cell data:               Qt::DisplayRole   the display text; Qt::EditRole the value
 //                          kRowIdRole        the record id used to find a row again after a refresh;
 //                                            LocateId asks QAbstractItemModel::match for it, which a
@@ -23,6 +25,7 @@ constexpr int kFieldKindRole = Qt::UserRole;
 constexpr int kFieldSizeRole = Qt::UserRole + 1;
 constexpr int kRowIdRole = Qt::UserRole + 2;
 constexpr int kDisplayWidthRole = Qt::UserRole + 3;
+constexpr int kLookupListRole = Qt::UserRole + 4;
 
 enum class FieldKind { String, Integer, Float, Boolean, Date, Memo, Blob, Graphic, Ole, Bytes };
 

@@ -32,6 +32,52 @@ QSize ListGridDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex
     return QSize(64, grid_->DefaultRowHeight());
 }
 
+QWidget *ListGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                        const QModelIndex &index) const
+{
+    const QStringList values = grid_->DropDownValues(index.column());
+    if (values.isEmpty())
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    auto *list = new QComboBox(parent);
+    list->addItems(values);
+    // A pick list also takes a text typed in; a lookup field only one of its values.
+    const TListGridColumn *column = grid_->ColumnOfSection(index.column());
+    list->setEditable(column && !column->PickList.isEmpty());
+    list->setFrame(false);
+    lastList_ = list;
+    return list;
+}
+
+void ListGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    auto *list = qobject_cast<QComboBox *>(editor);
+    if (!list) {
+        QStyledItemDelegate::setEditorData(editor, index);
+        return;
+    }
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const int at = list->findText(text);
+    if (at >= 0)
+        list->setCurrentIndex(at);
+    else if (list->isEditable())
+        list->setEditText(text);
+}
+
+void ListGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                    const QModelIndex &index) const
+{
+    if (auto *list = qobject_cast<QComboBox *>(editor))
+        model->setData(index, list->currentText(), Qt::EditRole);
+    else
+        QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+void ListGridDelegate::dropDownEditor()
+{
+    if (lastList_)
+        lastList_->showPopup();
+}
+
 void ListGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                              const QModelIndex &index) const
 {
@@ -54,11 +100,13 @@ void ListGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     if (rowLines)
         painter->drawLine(full.left(), full.bottom(), full.right(), full.bottom());
 
-    const bool fixed = column && column->Index() < grid_->FixedCols() && !ex.has(ExOption::eoFixedLikeColumn);
-    const bool selectedState = option.state & QStyle::State_Selected;
+    const bool fixedColumn = column && column->Index() < grid_->FixedCols();
+    const bool fixed = fixedColumn && !ex.has(ExOption::eoFixedLikeColumn);
+    // Fixed columns are outside the selection; painted like the others they still show picked rows.
+    const bool selectedState = (option.state & QStyle::State_Selected) && !fixedColumn;
     const bool highlight =
         (selectedState && (options.has(GridOption::dgAlwaysShowSelection) || grid_->hasFocus())) ||
-        grid_->RowSelected(row);
+        (!fixed && grid_->RowSelected(row));
     TColor background = fixed ? grid_->FixedColor() : column ? column->Color : grid_->Color();
     GridFont font = column ? (fixed ? column->Title.Font : column->Font) : grid_->Font();
     if (!highlight && !fixed && style.Style() != TListGridStyleKind::gsNormal &&
@@ -199,9 +247,30 @@ void ListGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     if (!done) {
         const QString shown =
             kind == FieldKind::Memo || value.typeId() == QMetaType::QByteArray ? QString() : text;
-        WriteText(*painter, cell, kCellTextMargin, kCellTextMargin, shown,
-                  column ? column->Alignment : TAlignment::taLeftJustify, columnTextEllipsis(column), false,
+        // With eoShowLookup a lookup field or a pick list shows a drop-down button at the cell's right
+        // end, and a column whose button style is the ellipsis three dots there: a square as high as
+        // the cell, the text beside it.
+        QRect textArea = cell;
+        QRect square;
+        bool dropDown = false;
+        if (ex.has(ExOption::eoShowLookup) && column && cell.width() > cell.height()) {
+            dropDown = !grid_->DropDownValues(index.column()).isEmpty();
+            if (dropDown || column->ButtonStyle == TColumnButtonStyle::cbsEllipsis) {
+                square = QRect(cell.right() - cell.height() + 1, cell.top(), cell.height(), cell.height());
+                textArea.setRight(square.left() - 1);
+            }
+        }
+        // Rows fitted to their texts show every line of them, broken at words as they were measured.
+        const bool wrap = ex.has(ExOption::eoRowHeightAutofit) && ex.has(ExOption::eoTitleWordWrap);
+        WriteText(*painter, textArea, kCellTextMargin, kCellTextMargin, shown,
+                  column ? column->Alignment : TAlignment::taLeftJustify, columnTextEllipsis(column), wrap,
                   grid_->layoutDirection() == Qt::RightToLeft);
+        if (!square.isNull()) {
+            if (dropDown)
+                drawDropDownButton(*painter, square, grid_->Flat());
+            else
+                drawEllipsisButton(*painter, square);
+        }
     }
 
     // The focus rectangle marks the current cell when whole rows are not selected.

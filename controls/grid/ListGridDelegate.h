@@ -2,6 +2,8 @@
 // grouping bands, the painted column kinds and the cell text.
 #pragma once
 
+#include <QComboBox>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 namespace controls {
@@ -18,9 +20,18 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // A lookup field or a column with a pick list edits in a drop-down list; other cells as the
+    // view edits them.
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    // Drops down the list of the drop-down editor created last, when it is still open.
+    void dropDownEditor();
 
 private:
     TListGrid *grid_;
+    mutable QPointer<QComboBox> lastList_;
 };
 
 // The rectangle a picture of the given size takes in a cell: the cell's height with the picture's

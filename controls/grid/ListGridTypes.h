@@ -65,6 +65,13 @@ enum class TListGridTitleHeightKind {
 
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 
+// The button a column's cells show with eoShowLookup.
+enum class TColumnButtonStyle {
+    cbsAuto,     // a drop-down button on a lookup field or a column with a pick list
+    cbsEllipsis, // three dots on a column without a pick list: a click starts the editor
+    cbsNone
+};
+
 enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 // Extended options; the numeric value is the bit position in the stored 28-bit set.

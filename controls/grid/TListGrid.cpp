@@ -90,12 +90,13 @@ TListGrid::TListGrid(QWidget *parent)
     connect(verticalScrollBar(), &QScrollBar::sliderMoved, this, &TListGrid::onScrollThumb);
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, &TListGrid::hideScrollHint);
     connect(indicator_, &QHeaderView::sectionResized, this, [this](int, int, int newSize) {
-        // A row resized by the user sets the height of every row, when it still fits a line of text.
+        // Without the fitting of rows to their texts, a row resized by the user sets the height of every
+        // row, when it still fits a line of text.
         const int line = options_.has(GridOption::dgRowLines) ? gridLineWidth_ : 0;
         const int height = newSize - line;
         const int minimum = QFontMetrics(font_.font).height() + 2;
-        if (!applying_ && exOptions_.has(ExOption::eoRowSizing) && height != defaultRowHeight_ &&
-            height >= minimum)
+        if (!applying_ && exOptions_.has(ExOption::eoRowSizing) &&
+            !exOptions_.has(ExOption::eoRowHeightAutofit) && height != defaultRowHeight_ && height >= minimum)
             SetDefaultRowHeight(height);
     });
 
@@ -144,6 +145,7 @@ void TListGrid::setModel(QAbstractItemModel *newModel)
     connect(newModel, &QAbstractItemModel::modelReset, this, &TListGrid::onModelReset);
     connect(newModel, &QAbstractItemModel::columnsInserted, this, &TListGrid::onModelReset);
     connect(newModel, &QAbstractItemModel::columnsRemoved, this, &TListGrid::onModelReset);
+    connect(newModel, &QAbstractItemModel::dataChanged, this, [this] { fitRowHeights(); });
     connect(newModel, &QAbstractItemModel::rowsRemoved, this, [this] {
         if (!selected_.empty()) {
             selected_.clear();
@@ -155,6 +157,8 @@ void TListGrid::setModel(QAbstractItemModel *newModel)
 
 void TListGrid::onModelReset()
 {
+    // New rows: the view gives them the default height again.
+    fittedRows_.clear();
     selected_.clear();
     selectionRun_ = false;
     anchorRow_ = -1;
@@ -169,6 +173,7 @@ void TListGrid::onModelReset()
         const int first = columns_->Count() > 0 ? SectionOfColumn(0) : 0;
         setCurrentIndex(model()->index(0, std::max(first, 0)));
     }
+    fitRowHeights();
     UpdateFooter();
 }
 
@@ -264,7 +269,7 @@ void TListGrid::applyColumns()
     const int line = options_.has(GridOption::dgColLines) ? gridLineWidth_ : 0;
     for (int s = 0; s < sections; ++s) {
         const int c = sectionColumn_[static_cast<std::size_t>(s)];
-        const bool hidden = c < 0 || !(*columns_)[c]->Visible;
+        const bool hidden = c < 0 || !(*columns_)[c]->Visible || scrolledOut(c);
         header_->setSectionHidden(s, hidden);
         if (!hidden)
             header_->resizeSection(s, std::max(0, (*columns_)[c]->Width) + line);
@@ -302,6 +307,59 @@ void TListGrid::applySizes()
     updateGeometries();
 }
 
+void TListGrid::fitRowHeights()
+{
+    if (!exOptions_.has(ExOption::eoRowHeightAutofit) || !model() || applying_)
+        return;
+    // Each row in sight takes the height of its tallest cell text, measured as it is drawn (lines
+    // broken at words with eoTitleWordWrap); a row without any text keeps its height.
+    const int flags = Qt::TextExpandTabs | (exOptions_.has(ExOption::eoTitleWordWrap) ? Qt::TextWordWrap : 0);
+    const bool rowLines = options_.has(GridOption::dgRowLines);
+    const int pad = rowLines ? 5 : 4;
+    const int line = rowLines ? gridLineWidth_ : 0;
+    applying_ = true; // the user's row sizing rule is not for these
+    const int rows = model()->rowCount();
+    int y = 0;
+    for (int row = std::max(TopRow(), 0); row < rows && y < viewport()->height(); ++row) {
+        int tallest = 0;
+        for (int c = 0; c < columns_->Count(); ++c) {
+            const TListGridColumn &column = *(*columns_)[c];
+            const int s = SectionOfColumn(c);
+            if (s < 0 || !column.Visible || scrolledOut(c))
+                continue;
+            const QString text = model()->index(row, s).data(Qt::DisplayRole).toString();
+            if (text.isEmpty())
+                continue;
+            const QRect needed =
+                QFontMetrics(column.Font.font)
+                    .boundingRect(QRect(0, 0, std::max(1, column.Width - 1), 1 << 20), flags, text);
+            tallest = std::max(tallest, needed.height());
+        }
+        if (tallest > 0) {
+            const int height = tallest + pad + line;
+            if (indicator_->sectionSize(row) != height)
+                indicator_->resizeSection(row, height);
+            fittedRows_.insert(row);
+        }
+        y += indicator_->sectionSize(row);
+    }
+    applying_ = false;
+}
+
+void TListGrid::resetRowHeights()
+{
+    if (fittedRows_.empty())
+        return;
+    applying_ = true;
+    const int height = defaultRowHeight_ + (options_.has(GridOption::dgRowLines) ? gridLineWidth_ : 0);
+    const int rows = model() ? model()->rowCount() : 0;
+    for (int row : fittedRows_)
+        if (row < rows)
+            indicator_->resizeSection(row, height);
+    fittedRows_.clear();
+    applying_ = false;
+}
+
 void TListGrid::onSectionResized(int logical, int, int newSize)
 {
     if (applying_)
@@ -314,15 +372,24 @@ void TListGrid::onSectionResized(int logical, int, int newSize)
     UpdateTitleHeight();
     if (exOptions_.has(ExOption::eoAutoWidth))
         FitColumns();
+    fitRowHeights();
+    syncHorizontalBar();
     if (OnColWidthsChanged)
         OnColWidthsChanged(this);
     footer_->update();
 }
 
-void TListGrid::onSectionMoved(int, int, int)
+void TListGrid::onSectionMoved(int, int oldVisual, int newVisual)
 {
     if (applying_)
         return;
+    if (oldVisual < fixedCols_ || newVisual < fixedCols_) {
+        // The fixed columns keep their places, and no other column moves in among them.
+        applying_ = true;
+        header_->moveSection(newVisual, oldVisual);
+        applying_ = false;
+        return;
+    }
     // The collection follows the order the user dragged the titles into.
     std::vector<TListGridColumn *> order;
     for (int v = 0; v < header_->count(); ++v)
@@ -366,6 +433,14 @@ int TListGrid::FieldSize(int section) const
     if (!model())
         return 0;
     return model()->headerData(section, Qt::Horizontal, kFieldSizeRole).toInt();
+}
+
+QStringList TListGrid::DropDownValues(int section) const
+{
+    if (const TListGridColumn *column = ColumnOfSection(section); column && !column->PickList.isEmpty())
+        return column->PickList;
+    return model() ? model()->headerData(section, Qt::Horizontal, kLookupListRole).toStringList()
+                   : QStringList();
 }
 
 bool TListGrid::CanModify() const
@@ -439,6 +514,10 @@ void TListGrid::applyExOptions()
     SetScrollBars(scrollBars_);
     if (exOptions_.has(ExOption::eoAutoWidth))
         FitColumns();
+    if (exOptions_.has(ExOption::eoRowHeightAutofit))
+        fitRowHeights();
+    else
+        resetRowHeights();
     UpdateTitleHeight();
     UpdateFooter();
     updateGeometries();
@@ -499,18 +578,6 @@ void TListGrid::SetFooterHeight(int value)
     footer_->update();
 }
 
-void TListGrid::SetFixedCols(int value)
-{
-    int count = std::max(value, 0);
-    if (model() && !loadingLayout_ && columns_->Count() > 1)
-        count = std::min(count, columns_->Count() - 1);
-    fixedCols_ = count;
-    for (int c = 0; c < columns_->Count(); ++c)
-        if (c < fixedCols_)
-            (*columns_)[c]->TabStop = false;
-    Invalidate();
-}
-
 void TListGrid::SetWidthOfIndicator(int value)
 {
     int minimum = 11;
@@ -527,6 +594,8 @@ void TListGrid::SetDefaultRowHeight(int value)
         return;
     defaultRowHeight_ = value;
     applySizes();
+    fittedRows_.clear();
+    fitRowHeights();
     UpdateTitleHeight();
     Invalidate();
 }
@@ -664,6 +733,8 @@ void TListGrid::updateGeometries()
         widthOfIndicator_ + (options_.has(GridOption::dgColLines) ? gridLineWidth_ : 0);
     indicator_->setFixedWidth(indicatorWidth);
     QTableView::updateGeometries();
+    syncHorizontalBar();
+    keepTopRowWhole();
     const bool footer = exOptions_.has(ExOption::eoShowFooter);
     const int fh = footer ? (footerHeight_ > 0 ? footerHeight_ : defaultRowHeight_ + 4) : 0;
     const QMargins m = viewportMargins();
@@ -685,6 +756,7 @@ void TListGrid::resizeEvent(QResizeEvent *event)
     QTableView::resizeEvent(event);
     if (exOptions_.has(ExOption::eoAutoWidth))
         FitColumns();
+    fitRowHeights();
     footer_->update();
 }
 
@@ -922,27 +994,6 @@ void TListGrid::paintEvent(QPaintEvent *event)
             OnDrawBackground(this);
     }
     QTableView::paintEvent(event);
-}
-
-void TListGrid::scrollContentsBy(int dx, int dy)
-{
-    QTableView::scrollContentsBy(dx, dy);
-    if (dy != 0) {
-        // Row colours and row numbers belong to screen positions, so every moved row repaints.
-        if (style_->PaintsRows() || exOptions_.has(ExOption::eoRowNumber))
-            viewport()->update();
-        indicator_->viewport()->update();
-    }
-    if (dx != 0 && groupings_->Count() > 0)
-        viewport()->update();
-    if (dx != 0 || dy != 0) {
-        if (exOptions_.has(ExOption::eoAutoWidth))
-            FitColumns();
-        if (exOptions_.has(ExOption::eoShowFooter))
-            footer_->update();
-        if (OnTopLeftChanged)
-            OnTopLeftChanged(this);
-    }
 }
 
 bool TListGrid::eventFilter(QObject *watched, QEvent *event)

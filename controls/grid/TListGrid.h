@@ -86,6 +86,10 @@ public:
     void SetHintField(const QString &field) { hintField_ = field; }
     int FixedCols() const { return fixedCols_; }
     void SetFixedCols(int value);
+    // With fixed columns the grid scrolls sideways by columns: the first column after the fixed
+    // ones that shows (an index into Columns). The columns between are out of sight to the left.
+    int LeftCol() const { return leftCol_; }
+    void SetLeftCol(int column);
     QString RegistryKey = QStringLiteral("Software\\Quenta");
     QString RegistrySection = QStringLiteral("ListGrid");
     int WidthOfIndicator() const { return widthOfIndicator_; }
@@ -174,6 +178,8 @@ public:
     int SectionOfColumn(int column) const;
     FieldKind FieldKindOf(const QModelIndex &index) const;
     int FieldSize(int section) const;
+    // What the cell's drop-down offers: the column's pick list, or the values of a lookup field.
+    QStringList DropDownValues(int section) const;
     bool CanModify() const;
     bool HasData() const { return model() != nullptr; }
 
@@ -203,6 +209,8 @@ protected:
     bool viewportEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void updateGeometries() override;
     void resizeEvent(QResizeEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
@@ -232,12 +240,26 @@ private:
     void moveToColumn(int column);
     void titleClicked(int section);
     void cellClick(const QModelIndex &index);
+    bool lookupCellClick(const QModelIndex &index);
     void fireChangeSelection();
     bool multiSelect() const { return multiSelect_; }
     void applyExOptions();
     int checkBoxIndicatorWidth() const;
     QSettings &layoutSettings();
     void hideScrollHint();
+    // Sideways scrolling by columns (with fixed columns) and the rows' scrolling.
+    bool scrollsByColumn() const;
+    bool scrolledOut(int column) const;
+    int columnExtent(int column) const;
+    int fixedExtent() const;
+    std::vector<int> scrollableColumns() const;
+    int lastLeftCol() const;
+    int leftColShowing(int column) const;
+    void syncHorizontalBar();
+    void keepTopRowWhole();
+    // Row heights fitted to the cell texts of the rows in sight (eoRowHeightAutofit).
+    void fitRowHeights();
+    void resetRowHeights();
 
     std::unique_ptr<TListGridColumns> columns_;
     std::unique_ptr<TListGridGroupings> groupings_;
@@ -270,6 +292,9 @@ private:
     int gridLineWidth_ = 1;
     QString hintField_;
     int fixedCols_ = 0;
+    int leftCol_ = 0;
+    bool adjustingBar_ = false;
+    std::set<int> fittedRows_;
     TScrollStyle scrollBars_ = TScrollStyle::ssBoth;
     QList<QIcon> images_;
     std::vector<QAction *> popupActions_;

@@ -97,6 +97,8 @@ void TListGridColumn::Assign(const TListGridColumn &source)
     Color = source.Color;
     Font = source.Font;
     Title = source.Title;
+    PickList = source.PickList;
+    ButtonStyle = source.ButtonStyle;
     ProgressMin = source.ProgressMin;
     ProgressMax = source.ProgressMax;
     ProgressColor = source.ProgressColor;

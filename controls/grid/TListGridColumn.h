@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <vector>
@@ -39,6 +40,9 @@ public:
     TColor Color = clWindow;
     GridFont Font;
     TListGridColumnTitle Title;
+    // Values the cell's editor offers in a drop-down list.
+    QStringList PickList;
+    TColumnButtonStyle ButtonStyle = TColumnButtonStyle::cbsAuto;
     // Progress-bar painter range and colour (the column has no declared properties for them).
     int ProgressMin = 0;
     int ProgressMax = 100;

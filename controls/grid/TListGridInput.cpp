@@ -2,6 +2,7 @@
 // presses handed to the form, the wheel moving the record.
 #include "controls/grid/TListGrid.h"
 
+#include "controls/grid/ListGridDelegate.h"
 #include "controls/grid/ListGridHeader.h"
 #include "controls/grid/ListGridIndicator.h"
 
@@ -235,8 +236,17 @@ void TListGrid::mousePressEvent(QMouseEvent *event)
             return;
         }
     }
-    QTableView::mousePressEvent(event);
     const QModelIndex idx = indexAt(event->position().toPoint());
+    const TListGridColumn *column = idx.isValid() ? ColumnOfSection(idx.column()) : nullptr;
+    if (column && column->Index() < fixedCols_ && event->button() == Qt::LeftButton) {
+        // A fixed column is no place for the cursor: the press moves to its record only.
+        setFocus(Qt::MouseFocusReason);
+        const int section = currentIndex().isValid() ? currentIndex().column() : SectionOfColumn(fixedCols_);
+        if (section >= 0)
+            setCurrentIndex(model()->index(idx.row(), section));
+    } else {
+        QTableView::mousePressEvent(event);
+    }
     if (multiSelect_)
         anchorRow_ = CurrentRow();
     if (event->button() == Qt::LeftButton && idx.isValid() && multiSelect_) {
@@ -341,7 +351,27 @@ void TListGrid::cellClick(const QModelIndex &index)
             state_ = DataState::Edit;
         model()->setData(index, !index.data(Qt::EditRole).toBool(), Qt::EditRole);
         viewport()->update(visualRect(index));
+    } else if (exOptions_.has(ExOption::eoShowLookup)) {
+        lookupCellClick(index);
     }
+}
+
+bool TListGrid::lookupCellClick(const QModelIndex &index)
+{
+    const TListGridColumn *column = ColumnOfSection(index.column());
+    if (!column || readOnly_ || !options_.has(GridOption::dgEditing) || column->ReadOnly)
+        return false;
+    // A lookup field or a pick list: the editor opens with its list dropped down. An ellipsis
+    // button only starts the editor.
+    if (!DropDownValues(index.column()).isEmpty()) {
+        if (!edit(index, QAbstractItemView::AllEditTriggers, nullptr))
+            return false;
+        delegate_->dropDownEditor();
+        return true;
+    }
+    if (column->ButtonStyle == TColumnButtonStyle::cbsEllipsis)
+        return edit(index, QAbstractItemView::AllEditTriggers, nullptr);
+    return false;
 }
 
 } // namespace controls

@@ -14,6 +14,7 @@
 #include "frame/core/SettingsStore.h"
 #include "platform/sql/Database.h"
 #include "platform/system/FileCase.h"
+#include "platform/system/Shell.h"
 #include "spreadsheet/core/EExcelException.h"
 #include "spreadsheet/file/TZuzImport.h"
 
@@ -147,6 +148,22 @@ std::optional<QString> TemplateWarning(const DocumentContext &context, InvoiceRo
            QStringLiteral("Completati mai intai datele in Modelul de Factura, de la butonul Administrare!");
 }
 
+// A warning shown at once when the context can, else kept with the result.
+void Warn(const DocumentContext &context, DocumentResult &result, const QString &text)
+{
+    if (context.warn)
+        context.warn(text);
+    else
+        result.warnings << text;
+}
+
+// The progress window moves on after every 25th invoice written (index from 0).
+void StepPer25(const DocumentContext &context, std::size_t index)
+{
+    if ((index + 1) % 25 == 0 && context.progress.step)
+        context.progress.step();
+}
+
 double seconds(QElapsedTimer &timer)
 {
     const double s = double(timer.nsecsElapsed()) / 1e9;
@@ -171,6 +188,7 @@ DocumentResult WriteRtf(const DocumentContext &context, TRTFReplace &rtf,
         for (const auto &[name, value] : InvoiceRtfFields(rows[i], debts[i], road, context.settings))
             rtf.AddField(name, value);
         rtf.MergeRecords(1);
+        StepPer25(context, i);
     }
     if (context.timings)
         context.timings->fillSeconds = seconds(timer);
@@ -294,6 +312,7 @@ DocumentResult WriteVatWorkbook(const DocumentContext &context, const std::vecto
                 else if (cell.marker == QStringLiteral("#DBF") && model.Lines().count() > 0)
                     model.WriteLinesAt(first + cell.rowOffset, cell.col, false);
             }
+            StepPer25(context, i);
         }
         // The template, the prepared blocks and the empty row before the first invoice.
         cells.DeleteRows(1, std::min(top + 1, cells.MaxRow()));
@@ -496,16 +515,45 @@ std::int64_t VatWorkbookRows(const std::vector<InvoicePrintRow> &rows, const fra
 DocumentResult PrintPeriodInvoices(const DocumentContext &context, QDate first, QDate last,
                                    const QString &locality)
 {
+    return PrintPeriodInvoices(context, [&]() {
+        return std::optional<InvoicePeriod>({first, last, locality});
+    });
+}
+
+DocumentResult PrintPeriodInvoices(const DocumentContext &context,
+                                   const std::function<std::optional<InvoicePeriod>()> &choose)
+{
     DocumentResult result;
     if (const auto warning = TemplateWarning(context, InvoiceRoad::Period))
-        result.warnings << *warning;
+        Warn(context, result, *warning);
+    const std::optional<InvoicePeriod> period = choose();
+    if (!period)
+        return result;
+    const QDate first = period->first, last = period->last;
     if (context.writeLog)
         context.writeLog(QStringLiteral("Listare Facturi perioada ") + dateText(first) +
                          QStringLiteral(" - ") + dateText(last));
 
     QElapsedTimer timer;
     timer.start();
-    const std::vector<InvoicePrintRow> rows = PeriodInvoices(context.db, first, last, locality);
+    const std::vector<InvoicePrintRow> rows = PeriodInvoices(context.db, first, last, period->locality);
+    // The window steps once per 25 invoices written; it goes before the document opens, and on
+    // every way out.
+    const PrintProgress &progress = context.progress;
+    struct StopAtExit
+    {
+        const PrintProgress &progress;
+        bool running = true;
+        void stop()
+        {
+            if (running && progress.stop)
+                progress.stop();
+            running = false;
+        }
+        ~StopAtExit() { stop(); }
+    } window{progress};
+    if (progress.start)
+        progress.start(static_cast<int>(rows.size() / 25));
     // Every consumer's invoices whatever their date, in one pass: their sum gives the arrears,
     // and the penalties take the invoices of the consumers printed, newest first.
     std::unordered_map<std::int64_t, double> arrears;
@@ -561,9 +609,12 @@ DocumentResult PrintPeriodInvoices(const DocumentContext &context, QDate first, 
     if (context.timings)
         context.timings->arrearsSeconds = seconds(timer);
 
+    // Written without opening it: the window goes first.
+    DocumentContext quiet = context;
+    quiet.show = false;
     DocumentResult written;
     if (context.settings.CuTVA) {
-        written = WriteVatWorkbook(context, rows, debts, InvoiceRoad::Period);
+        written = WriteVatWorkbook(quiet, rows, debts, InvoiceRoad::Period);
     } else {
         TRTFReplace rtf;
         rtf.RTFSursa = templatePath(context, QStringLiteral("ModelFact4.rtf"));
@@ -572,8 +623,11 @@ DocumentResult PrintPeriodInvoices(const DocumentContext &context, QDate first, 
         else if (!rtf.FindFreeDestName(context.folders.ProgramFolder + QStringLiteral("/Fact")))
             written.message = noWrite(context.folders.ProgramFolder);
         else
-            written = WriteRtf(context, rtf, rows, debts, InvoiceRoad::Period);
+            written = WriteRtf(quiet, rtf, rows, debts, InvoiceRoad::Period);
     }
+    window.stop();
+    if (written.ok() && !written.path.isEmpty() && context.show)
+        platform::openWithDefaultApp(written.path);
     written.warnings = result.warnings;
     return written;
 }
@@ -582,7 +636,7 @@ DocumentResult PrintOneInvoice(const DocumentContext &context, std::int64_t idfa
 {
     DocumentResult result;
     if (const auto warning = TemplateWarning(context, InvoiceRoad::OneInvoice))
-        result.warnings << *warning;
+        Warn(context, result, *warning);
     const std::optional<InvoicePrintRow> row = OneInvoice(context.db, idfact);
     if (!row) {
         result.message = QStringLiteral("\rFactura %1 nu exista!").arg(idfact);

@@ -38,6 +38,15 @@ struct PrintTimings
     double writeSeconds = 0;   // the document written
 };
 
+// The progress window of a long print: started with its maximum, stepped, stopped; each may be
+// empty.
+struct PrintProgress
+{
+    std::function<void(int maximum)> start;
+    std::function<void()> step;
+    std::function<void()> stop;
+};
+
 // What a print needs from the program: its tables, settings, folders, today and the audit log.
 struct DocumentContext
 {
@@ -49,6 +58,10 @@ struct DocumentContext
     std::function<void(const QString &)> writeLog; // may be empty
     bool show = true;                              // open the document on the desktop
     PrintTimings *timings = nullptr;               // filled when set
+    // A warning shown at once, before the document is made, the print then going on; when
+    // empty, the warnings are kept in the result instead.
+    std::function<void(const QString &)> warn = {};
+    PrintProgress progress = {}; // the period's invoices
 };
 
 // The outcome of a print: the document written, or the error text for the caller's title.
@@ -56,7 +69,8 @@ struct DocumentResult
 {
     QString path;
     QString message;      // error, shown with the caller's title; empty on success
-    QStringList warnings; // shown before the document, the print went on
+    QStringList warnings; // without a context's warn: to be shown, the print went on
+    QString title = {};   // the message's own title where the print names one; else the caller's
     bool ok() const { return message.isEmpty(); }
 };
 
@@ -124,6 +138,19 @@ inline constexpr std::int64_t SheetRowLimit = 65536;
 // the document (RTF or, with CUTVA, the VAT workbook) of the period's invoices.
 DocumentResult PrintPeriodInvoices(const DocumentContext &context, QDate first, QDate last,
                                    const QString &locality);
+
+// The period and locality (empty: any) the period dialog gave.
+struct InvoicePeriod
+{
+    QDate first, last;
+    QString locality;
+};
+// The same as the menu runs it: the template's warning first, then the period chosen (nothing
+// printed when choose gives none), the audit record and the document. The progress window
+// ("Calculez...") runs while the invoices are worked through and is stopped before the document
+// opens.
+DocumentResult PrintPeriodInvoices(const DocumentContext &context,
+                                   const std::function<std::optional<InvoicePeriod>()> &choose);
 
 // "Listeaza Factura": one invoice, then its audit record.
 DocumentResult PrintOneInvoice(const DocumentContext &context, std::int64_t idfact);

@@ -4,6 +4,7 @@
 #include "billing/Rounding.h"
 #include "documents/xls/TExportXLSModel.h"
 #include "frame/core/Folders.h"
+#include "frame/core/SettingsStore.h"
 #include "frame/core/Templates.h"
 #include "platform/sql/Database.h"
 #include "platform/system/FileCase.h"
@@ -85,8 +86,27 @@ DocumentResult PrintStoredReceipt(const DocumentContext &context, std::int64_t i
     const ReceiptConsumer consumer{column(st, 8),  column(st, 9),  column(st, 10),
                                    column(st, 11), column(st, 12), column(st, 13)};
     st = platform::Statement();
-    return Shown(context, PrintReceipt(context.folders.DataFolder, context.folders.ProgramFolder, receipt,
-                                       consumer, context.settings));
+    DocumentResult result;
+    if (receipt.TIP.trimmed().toUpper() == QStringLiteral("O")) {
+        result.message = QStringLiteral("\rNu puteti lista Ordine de Plata!");
+        result.title = QStringLiteral("Listare incasare");
+        return result;
+    }
+    if (context.store.ReadSharedIni(QStringLiteral("CONST"), QStringLiteral("MODCHIT2"))
+            .trimmed()
+            .isEmpty()) {
+        const QString warning = QStringLiteral(
+            "\rCompletati mai intai datele in Modelul de Chitanta, de la butonul Administrare!");
+        if (context.warn)
+            context.warn(warning);
+        else
+            result.warnings << warning;
+    }
+    DocumentResult printed =
+        Shown(context, PrintReceipt(context.folders.DataFolder, context.folders.ProgramFolder, receipt,
+                                    consumer, context.settings));
+    printed.warnings = result.warnings;
+    return printed;
 }
 
 RtfFields OtherIncomeFields(const OtherIncome &income)

@@ -14,7 +14,9 @@ namespace documents {
 
 class BandRows;
 
-// "Listeaza chitanta" for the receipt IDCHIT: ModelChitanta2.rtf into Chit<n>.rtf.
+// "Listeaza chitanta" for the receipt IDCHIT: ModelChitanta2.rtf into Chit<n>.rtf. A payment
+// order is refused under its own title ("Listare incasare"); a receipt template never filled in
+// (MODCHIT2 empty) is warned of, and the receipt printed all the same.
 DocumentResult PrintStoredReceipt(const DocumentContext &context, std::int64_t idchit);
 
 // An other income of a consumer ("Incasari diverse"), as entered, with the consumer's columns.

@@ -4,6 +4,7 @@
 #include "frame/core/StartupRules.h"
 #include "frame/forms/TForm1.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QStatusBar>
 
@@ -29,6 +30,7 @@ Frame::Frame(QString programFolder, QString homeFolder)
       m_preluare(std::make_unique<TPreluare>()), m_main(std::make_unique<MainWindowPlaceholder>())
 {
     m_splash = std::make_unique<TForm1>(*this);
+    QCoreApplication::instance()->installEventFilter(&m_centring);
 }
 
 Frame::~Frame() = default;

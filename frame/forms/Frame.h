@@ -4,6 +4,7 @@
 
 #include "frame/core/Services.h"
 #include "frame/forms/Balloons.h"
+#include "frame/forms/DialogCentring.h"
 #include "frame/forms/TContor.h"
 #include "frame/forms/TErori.h"
 #include "frame/forms/TPreluare.h"
@@ -77,6 +78,7 @@ private:
     std::unique_ptr<TContor> m_contor;
     std::unique_ptr<TPreluare> m_preluare;
     Balloons m_balloons;
+    DialogCentring m_centring;
     std::unique_ptr<MainWindowPlaceholder> m_main;
     std::unique_ptr<TForm1> m_splash;
     bool m_started = false;

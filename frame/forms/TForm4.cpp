@@ -106,9 +106,11 @@ TForm4::TForm4(Frame &frame, QWidget *parent) : QDialog(parent), m_frame(frame)
     MBut1 = new controls::TFadeButton;
     MBut1->SetCaption(QStringLiteral("Salveaza si inchide"));
     MBut1->setFixedSize(150, 30);
+    MBut1->SetAlignment(Qt::AlignHCenter);
     FadeButton2 = new controls::TFadeButton;
     FadeButton2->SetCaption(QStringLiteral("Renunt"));
     FadeButton2->setFixedSize(100, 30);
+    FadeButton2->SetAlignment(Qt::AlignHCenter);
     connect(MBut1, &QAbstractButton::clicked, this, &TForm4::SaveIni);
     connect(FadeButton2, &QAbstractButton::clicked, this, &QDialog::reject);
 
@@ -237,6 +239,7 @@ QWidget *TForm4::buildSettingsTab()
     auto *modelFactB = new controls::TFadeButton;
     modelFactB->SetCaption(QStringLiteral("Modele de listare"));
     modelFactB->setFixedSize(150, 28);
+    modelFactB->SetAlignment(Qt::AlignHCenter);
     connect(modelFactB, &QAbstractButton::clicked, this, [this, modelFactB] {
         PopupMenu1->popup(modelFactB->mapToGlobal(QPoint(0, modelFactB->height())));
     });
@@ -465,6 +468,8 @@ void TForm4::SaveIni()
                          : outcome.field == CompanyField::Judet   ? static_cast<QWidget *>(Jud)
                                                                   : static_cast<QWidget *>(CodFisc);
         PageControl1->setCurrentIndex(1);
+        // The field at fault takes the focus, so the user mends it where the balloon points.
+        field->setFocus();
         m_frame.Hints().ShowProblem(outcome.message, field);
         return;
     }

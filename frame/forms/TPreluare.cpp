@@ -53,9 +53,11 @@ TPreluare::TPreluare(QWidget *parent) : QDialog(parent)
     auto *chosen = new controls::TFadeButton(this);
     chosen->SetCaption(QStringLiteral("Am ales"));
     chosen->setGeometry(104, 214, 90, 28);
+    chosen->SetAlignment(Qt::AlignHCenter);
     auto *cancel = new controls::TFadeButton(this);
     cancel->SetCaption(QStringLiteral("Renunt"));
     cancel->setGeometry(204, 214, 90, 28);
+    cancel->SetAlignment(Qt::AlignHCenter);
     connect(chosen, &QAbstractButton::clicked, this, &TPreluare::MBut1Click);
     connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
 }

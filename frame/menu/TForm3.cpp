@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
@@ -208,6 +209,7 @@ controls::TFadeButton *TForm3::addButton(const QString &caption, const QString &
     b->setToolTip(hint);
     b->setFixedSize(80, 73);
     b->SetLayout(controls::TFadeButtonLayout::blGlyphTop);
+    b->SetAlignment(Qt::AlignHCenter);
     b->SetWordWrap(true);
     b->SetStyle(controls::TFadeButtonStyle::bsModern);
     b->SetColor(12032648);
@@ -300,17 +302,34 @@ void TForm3::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    // Only the row of buttons and the status bar: the screens open below it.
-    if (QScreen *s = screen())
-        setGeometry(s->availableGeometry().left(), s->availableGeometry().top(),
-                    s->availableGeometry().width(),
-                    centralWidget()->height() + statusBar()->sizeHint().height());
+    DockToTop();
     Label1->setText(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
     QCoreApplication::processEvents();
     if (m_frame.services())
         writeLog(QStringLiteral("Pornire program"));
     QCoreApplication::processEvents();
     Timer1.start();
+}
+
+void TForm3::DockToTop()
+{
+    // Only the row of buttons and the status bar, across the top of the screen with the title
+    // bar on it: move() places the window's frame, and the window manager's frame, known once the
+    // window is on the screen, is taken off the width.
+    QScreen *s = screen();
+    if (!s)
+        return;
+    const QRect free = s->availableGeometry();
+    m_frameWidth = frameGeometry().width() - width();
+    move(free.topLeft());
+    resize(free.width() - m_frameWidth, centralWidget()->height() + statusBar()->sizeHint().height());
+}
+
+void TForm3::moveEvent(QMoveEvent *event)
+{
+    MainWindowPlaceholder::moveEvent(event);
+    if (m_shown && frameGeometry().width() - width() != m_frameWidth)
+        DockToTop();
 }
 
 void TForm3::Timer1Timer()

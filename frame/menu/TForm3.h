@@ -91,8 +91,12 @@ public:
             *Istoriculmodificarilordatelor1 = nullptr;
     QTimer Timer1;
 
+    // Along the top of the screen, its whole width, title bar included.
+    void DockToTop();
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -106,6 +110,8 @@ private:
     QImage m_unlocked, m_locked;
     bool m_adminUnlocked = false;
     bool m_shown = false;
+    // The window manager's frame, left and right, when the menu was last docked.
+    int m_frameWidth = 0;
 };
 
 } // namespace frame

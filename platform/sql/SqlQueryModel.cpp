@@ -26,6 +26,9 @@ enum Tag : char {
 // Rows are packed into blocks of this size, so that growing the store never copies what is there.
 constexpr std::size_t kBlockSize = 1 << 20;
 
+// Where a row not read yet would start.
+constexpr std::uint64_t kUnread = ~std::uint64_t(0);
+
 template <typename T> T readRaw(const char *p)
 {
     T v;
@@ -73,6 +76,7 @@ SqlQueryModel::SqlQueryModel(Database &database, QObject *parent) : QAbstractTab
 void SqlQueryModel::setQuery(const std::string &sql)
 {
     sql_ = sql;
+    shape_ = querytext::shapeOf(sql);
     refresh();
 }
 
@@ -89,10 +93,14 @@ void SqlQueryModel::open()
 {
     statement_.reset();
     blocks_.clear();
-    offsets_.clear();
+    rows_.clear();
+    head_ = 0;
+    windowRows_ = 0;
+    known_ = 0;
     names_.clear();
     formats_.clear();
     total_ = -1;
+    recounted_ = -1;
     lastError_.clear();
     done_ = true;
     if (sql_.empty())
@@ -105,85 +113,12 @@ void SqlQueryModel::open()
     }
     done_ = false;
     setIdColumn(idName_);
-    total_ = countRows();
 }
-
-namespace {
-
-bool isWordChar(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
-
-// Whether the keyword stands at i as a whole word, in any case.
-bool keywordAt(const std::string &sql, std::size_t i, const char *word)
-{
-    const std::size_t n = std::strlen(word);
-    if (i + n > sql.size() || (i > 0 && isWordChar(sql[i - 1])) ||
-        (i + n < sql.size() && isWordChar(sql[i + n])))
-        return false;
-    for (std::size_t k = 0; k < n; ++k)
-        if (std::toupper(static_cast<unsigned char>(sql[i + k])) != word[k])
-            return false;
-    return true;
-}
-
-// The statement to count: without its closing semicolon, and without its outermost ORDER BY, which
-// cannot change how many rows there are but would make the count sort the whole result first. A
-// LIMIT after it stays. Quotes, brackets, comments and parentheses (window clauses, subqueries) are
-// stepped over, so only the statement's own ORDER BY goes.
-std::string countableStatement(std::string sql)
-{
-    while (!sql.empty() && (std::isspace(static_cast<unsigned char>(sql.back())) || sql.back() == ';'))
-        sql.pop_back();
-    std::size_t orderBy = std::string::npos, limit = std::string::npos;
-    int depth = 0;
-    for (std::size_t i = 0; i < sql.size(); ++i) {
-        const char c = sql[i];
-        if (c == '\'' || c == '"' || c == '`' || c == '[') {
-            const char close = c == '[' ? ']' : c;
-            const std::size_t end = sql.find(close, i + 1);
-            if (end == std::string::npos)
-                return sql; // unbalanced: leave it to the engine
-            i = end;
-        } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
-            const std::size_t end = sql.find('\n', i);
-            if (end == std::string::npos)
-                return sql;
-            i = end;
-        } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
-            const std::size_t end = sql.find("*/", i + 2);
-            if (end == std::string::npos)
-                return sql;
-            i = end + 1;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            --depth;
-        } else if (depth == 0 && keywordAt(sql, i, "ORDER")) {
-            std::size_t next = i + 5;
-            while (next < sql.size() && std::isspace(static_cast<unsigned char>(sql[next])))
-                ++next;
-            if (keywordAt(sql, next, "BY")) {
-                orderBy = i;
-                limit = std::string::npos;
-            }
-        } else if (depth == 0 && orderBy != std::string::npos && keywordAt(sql, i, "LIMIT")) {
-            limit = i;
-        }
-    }
-    if (orderBy == std::string::npos)
-        return sql;
-    return sql.substr(0, orderBy) + (limit == std::string::npos ? std::string() : sql.substr(limit));
-}
-
-} // namespace
 
 int SqlQueryModel::countRows() const
 {
-    const std::string inner = countableStatement(sql_);
     try {
-        Statement count = db_.prepare("SELECT COUNT(*) FROM (" + inner + "\n)");
+        Statement count = db_.prepare("SELECT COUNT(*) FROM (" + querytext::countable(sql_) + "\n)");
         if (count.step())
             return static_cast<int>(std::min<std::int64_t>(count.toInt(0), INT32_MAX));
     } catch (const SqlError &) {
@@ -197,10 +132,16 @@ void SqlQueryModel::refresh()
     beginResetModel();
     try {
         open();
-        readRows(kFetchChunk);
-        commitPending();
-        if (total_ >= 0 && (done_ || fetchedRows() > total_))
-            total_ = fetchedRows();
+        // A grouped result costs its whole work before its first row: reading the rest is cheap,
+        // counting would run the grouping a second time.
+        readRows(shape_.grouped ? INT32_MAX : kFetchChunk);
+        // Counted while the statement still holds the folder, so the count is of the same data.
+        if (!done_)
+            total_ = countRows();
+        if (done_ || (total_ >= 0 && head_ > total_))
+            total_ = head_;
+        known_ = head_;
+        pause();
     } catch (...) {
         statement_.reset();
         done_ = true;
@@ -210,68 +151,64 @@ void SqlQueryModel::refresh()
     endResetModel();
 }
 
-void SqlQueryModel::appendValue(int column)
+std::uint64_t SqlQueryModel::storeRow(sqlite3_stmt *stmt)
 {
-    sqlite3_stmt *stmt = statement_->handle();
+    if (blocks_.empty() || blocks_.back().size() >= kBlockSize) {
+        blocks_.emplace_back();
+        blocks_.back().reserve(kBlockSize + 4096);
+    }
     std::vector<char> &block = blocks_.back();
+    const std::uint64_t at = (static_cast<std::uint64_t>(blocks_.size() - 1) << 32) | block.size();
     auto put = [&block](const void *data, std::size_t size) {
         const auto *bytes = static_cast<const char *>(data);
         block.insert(block.end(), bytes, bytes + size);
     };
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_NULL: block.push_back(TagNull); break;
-    case SQLITE_INTEGER: {
-        const std::int64_t v = sqlite3_column_int64(stmt, column);
-        if (v >= INT32_MIN && v <= INT32_MAX) {
-            const std::int32_t small = static_cast<std::int32_t>(v);
-            block.push_back(TagSmallInt);
-            put(&small, 4);
-        } else {
-            block.push_back(TagInteger);
+    for (int column = 0; column < static_cast<int>(names_.size()); ++column) {
+        switch (sqlite3_column_type(stmt, column)) {
+        case SQLITE_NULL: block.push_back(TagNull); break;
+        case SQLITE_INTEGER: {
+            const std::int64_t v = sqlite3_column_int64(stmt, column);
+            if (v >= INT32_MIN && v <= INT32_MAX) {
+                const std::int32_t small = static_cast<std::int32_t>(v);
+                block.push_back(TagSmallInt);
+                put(&small, 4);
+            } else {
+                block.push_back(TagInteger);
+                put(&v, 8);
+            }
+            break;
+        }
+        case SQLITE_FLOAT: {
+            const double v = sqlite3_column_double(stmt, column);
+            block.push_back(TagReal);
             put(&v, 8);
+            break;
         }
-        break;
-    }
-    case SQLITE_FLOAT: {
-        const double v = sqlite3_column_double(stmt, column);
-        block.push_back(TagReal);
-        put(&v, 8);
-        break;
-    }
-    default: {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
-        const std::uint32_t length = static_cast<std::uint32_t>(sqlite3_column_bytes(stmt, column));
-        if (length <= 255) {
-            block.push_back(TagShortText);
-            block.push_back(static_cast<char>(static_cast<unsigned char>(length)));
-        } else {
-            block.push_back(TagText);
-            put(&length, 4);
+        default: {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+            const std::uint32_t length = static_cast<std::uint32_t>(sqlite3_column_bytes(stmt, column));
+            if (length <= 255) {
+                block.push_back(TagShortText);
+                block.push_back(static_cast<char>(static_cast<unsigned char>(length)));
+            } else {
+                block.push_back(TagText);
+                put(&length, 4);
+            }
+            if (length > 0)
+                put(text, length);
+            break;
         }
-        if (length > 0)
-            put(text, length);
-        break;
+        }
     }
-    }
+    return at;
 }
 
 int SqlQueryModel::readRows(int limit)
 {
-    // New rows go to the end of the buffer, but their offsets wait in pending_ so that the row
-    // count the views see changes only inside the insert bracket.
-    pending_.clear();
-    if (!done_ && !statement_->resume()) {
-        // Another commit came in since the last chunk: the statement starts again and passes
-        // over the rows the list already holds.
-        for (std::size_t skip = offsets_.size(); skip > 0; --skip) {
-            if (!statement_->step()) {
-                done_ = true;
-                statement_.reset();
-                break;
-            }
-        }
-    }
-    while (!done_ && static_cast<int>(pending_.size()) < limit) {
+    int read = 0;
+    if (!done_ && !statement_->resume())
+        restartAfterCommit();
+    while (!done_ && read < limit) {
         if (!statement_->step()) {
             done_ = true;
             // The statement is finished; let go of its read cursor and of the spare room.
@@ -280,33 +217,74 @@ int SqlQueryModel::readRows(int limit)
                 blocks_.back().shrink_to_fit();
             break;
         }
-        if (blocks_.empty() || blocks_.back().size() >= kBlockSize) {
-            blocks_.emplace_back();
-            blocks_.back().reserve(kBlockSize + 4096);
+        const std::uint64_t at = storeRow(statement_->handle());
+        const auto row = static_cast<std::size_t>(head_);
+        if (row < rows_.size()) {
+            // Read before in a window: the row in order stands for it from now on.
+            if (rows_[row] != kUnread)
+                --windowRows_;
+            rows_[row] = at;
+        } else {
+            rows_.push_back(at);
         }
-        pending_.push_back((static_cast<std::uint64_t>(blocks_.size() - 1) << 32) | blocks_.back().size());
-        for (std::size_t c = 0; c < names_.size(); ++c)
-            appendValue(static_cast<int>(c));
+        ++head_;
+        ++read;
     }
-    // No lock on the folder between two chunks: the other workstations commit meanwhile.
-    if (!done_)
-        statement_->suspend();
-    return static_cast<int>(pending_.size());
+    if (done_ && static_cast<int>(rows_.size()) > head_) {
+        // The statement ended before rows a window read (a workstation deleted some meanwhile).
+        rows_.resize(static_cast<std::size_t>(head_));
+        windowRows_ = 0;
+    }
+    if (done_)
+        rows_.shrink_to_fit();
+    return read;
 }
 
-void SqlQueryModel::commitPending()
+void SqlQueryModel::pause()
 {
-    offsets_.insert(offsets_.end(), pending_.begin(), pending_.end());
-    pending_.clear();
-    if (done_)
-        offsets_.shrink_to_fit();
+    // No lock on the folder between two reads: the other workstations commit meanwhile.
+    if (!done_ && statement_)
+        statement_->suspend();
+}
+
+void SqlQueryModel::restartAfterCommit()
+{
+    // The statement is back at its start and holds nothing. The rows read in windows may have moved
+    // with the commit; the rows read in order stay as they were read, and the statement passes
+    // over them.
+    for (std::size_t r = static_cast<std::size_t>(head_); r < rows_.size(); ++r)
+        rows_[r] = kUnread;
+    windowRows_ = 0;
+    for (int skip = head_; skip > 0; --skip) {
+        if (!statement_->step()) {
+            done_ = true;
+            statement_.reset();
+            return;
+        }
+    }
+    // Holding the folder again, the count is taken anew.
+    if (total_ >= 0 && head_ > 0) {
+        const int count = countRows();
+        if (count >= 0) {
+            recounted_ = std::max(count, head_);
+            settleLater();
+        }
+    }
+}
+
+void SqlQueryModel::reportFailure(const SqlError &error)
+{
+    lastError_ = QString::fromStdString(error.what());
+    // Asked from inside the views' painting: the signal waits for the event loop.
+    QMetaObject::invokeMethod(
+        this, [this, message = lastError_] { emit fetchFailed(message); }, Qt::QueuedConnection);
 }
 
 bool SqlQueryModel::canFetchMore(const QModelIndex &parent) const
 {
     // Counted rows are read when they are asked for; the view's own fetching only matters for rows
     // the count did not know of.
-    return !parent.isValid() && !done_ && (total_ < 0 || fetchedRows() >= total_);
+    return !parent.isValid() && !done_ && (total_ < 0 || head_ >= total_);
 }
 
 void SqlQueryModel::fetchMore(const QModelIndex &parent)
@@ -316,6 +294,7 @@ void SqlQueryModel::fetchMore(const QModelIndex &parent)
     const int before = rowCount();
     try {
         readRows(kFetchChunk);
+        pause();
     } catch (const SqlError &error) {
         // Called from inside the view's event handling, so the failure is reported, not thrown;
         // the rows read before it stay.
@@ -324,22 +303,28 @@ void SqlQueryModel::fetchMore(const QModelIndex &parent)
         lastError_ = QString::fromStdString(error.what());
         emit fetchFailed(lastError_);
     }
-    const int after = fetchedRows() + static_cast<int>(pending_.size());
-    if (after <= before) {
-        commitPending();
+    const int after = head_;
+    if (after <= before)
         return;
-    }
     beginInsertRows(QModelIndex(), before, after - 1);
-    commitPending();
     if (total_ >= 0)
         total_ = after;
+    known_ = after;
     endInsertRows();
 }
 
 void SqlQueryModel::fetchAll()
 {
-    if (total_ >= 0)
-        fetchUpTo(total_ - 1);
+    if (!done_) {
+        try {
+            readRows(INT32_MAX);
+        } catch (const SqlError &error) {
+            statement_.reset();
+            done_ = true;
+            lastError_ = QString::fromStdString(error.what());
+            emit fetchFailed(lastError_);
+        }
+    }
     settleCount();
     while (canFetchMore(QModelIndex()))
         fetchMore(QModelIndex());
@@ -347,21 +332,90 @@ void SqlQueryModel::fetchAll()
 
 void SqlQueryModel::fetchUpTo(int row)
 {
-    if (row < fetchedRows() || done_)
+    if (row < 0 || done_)
+        return;
+    const bool read =
+        static_cast<std::size_t>(row) < rows_.size() && rows_[static_cast<std::size_t>(row)] != kUnread;
+    // Rows near the ones read in order are read in order even when a window holds them, so that the
+    // seam between the two never shows: rows of equal sort keys may come in another order backwards.
+    const bool inReach = row < head_ + kInOrderReach;
+    if (row < head_ || (read && !inReach))
         return;
     try {
-        readRows(row - fetchedRows() + 1 + kFetchChunk);
-        commitPending();
+        if (inReach || shape_.window.empty() || total_ < 0) {
+            readRows(row - head_ + 1 + kFetchChunk);
+            pause();
+        } else {
+            readWindow(row);
+        }
     } catch (const SqlError &error) {
-        commitPending();
         statement_.reset();
         done_ = true;
-        lastError_ = QString::fromStdString(error.what());
-        QMetaObject::invokeMethod(
-            this, [this, message = lastError_] { emit fetchFailed(message); }, Qt::QueuedConnection);
+        reportFailure(error);
     }
-    if (total_ >= 0 && ((done_ && fetchedRows() != total_) || fetchedRows() > total_))
+    if (total_ >= 0 && ((done_ && head_ != total_) || head_ > total_))
         settleLater();
+}
+
+void SqlQueryModel::readWindow(int row)
+{
+    // The statement in order holds the folder meanwhile, so the window reads the same data.
+    if (!statement_->resume())
+        restartAfterCommit();
+    if (done_)
+        return;
+    const int total = recounted_ >= 0 ? recounted_ : total_;
+    if (row >= total) {
+        pause();
+        return;
+    }
+    // The window's rows: a chunk on from rows already read (a list scrolled on past them), or up to
+    // kWindowRows around a row reached by a jump; never past the end, only rows not read yet.
+    auto isRead = [this](int r) {
+        return r >= 0 && static_cast<std::size_t>(r) < rows_.size() &&
+               rows_[static_cast<std::size_t>(r)] != kUnread;
+    };
+    const bool readBelow = isRead(row + 1);
+    const bool readAbove = isRead(row - 1);
+    int first = row - kWindowRows / 2;
+    int last = first + kWindowRows;
+    if (readBelow && !readAbove) {
+        last = row + 1;
+        first = last - kFetchChunk;
+    } else if (readAbove && !readBelow) {
+        first = row;
+        last = first + kFetchChunk;
+    }
+    if (last > total) {
+        first -= last - total;
+        last = total;
+    }
+    first = std::max(first, head_);
+    if (rows_.size() < static_cast<std::size_t>(last))
+        rows_.resize(static_cast<std::size_t>(last), kUnread);
+    int lo = row;
+    int hi = row + 1;
+    while (lo > first && rows_[static_cast<std::size_t>(lo - 1)] == kUnread)
+        --lo;
+    while (hi < last && rows_[static_cast<std::size_t>(hi)] == kUnread)
+        ++hi;
+    Statement window = db_.prepare(shape_.window);
+    if (window.columnCount() != static_cast<int>(names_.size())) {
+        pause();
+        return;
+    }
+    window.bind(1, std::int64_t(hi - lo));
+    window.bind(2, std::int64_t(shape_.reversed ? total - hi : lo));
+    // A reversed window hands its rows over last first.
+    int r = shape_.reversed ? hi - 1 : lo;
+    const int step = shape_.reversed ? -1 : 1;
+    while (r >= lo && r < hi && window.step()) {
+        rows_[static_cast<std::size_t>(r)] = storeRow(window.handle());
+        ++windowRows_;
+        r += step;
+    }
+    window.reset();
+    pause();
 }
 
 void SqlQueryModel::settleLater()
@@ -376,16 +430,31 @@ void SqlQueryModel::settleLater()
 void SqlQueryModel::settleCount()
 {
     settlePending_ = false;
-    const int fetched = fetchedRows();
     if (total_ < 0)
         return;
-    if (fetched > total_) {
-        beginInsertRows(QModelIndex(), total_, fetched - 1);
-        total_ = fetched;
+    int target = total_;
+    if (recounted_ >= 0) {
+        target = recounted_;
+        recounted_ = -1;
+    }
+    if (head_ > target)
+        target = head_;
+    else if (done_)
+        target = head_;
+    if (target > total_) {
+        beginInsertRows(QModelIndex(), total_, target - 1);
+        total_ = target;
+        known_ = std::max(known_, target);
         endInsertRows();
-    } else if (done_ && fetched < total_) {
-        beginRemoveRows(QModelIndex(), fetched, total_ - 1);
-        total_ = fetched;
+    } else if (target < total_) {
+        beginRemoveRows(QModelIndex(), target, total_ - 1);
+        total_ = target;
+        if (rows_.size() > static_cast<std::size_t>(target)) {
+            for (std::size_t r = static_cast<std::size_t>(target); r < rows_.size(); ++r)
+                if (rows_[r] != kUnread)
+                    --windowRows_;
+            rows_.resize(static_cast<std::size_t>(std::max(target, head_)));
+        }
         endRemoveRows();
     }
 }
@@ -394,7 +463,7 @@ int SqlQueryModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
         return 0;
-    return total_ >= 0 ? total_ : fetchedRows();
+    return total_ >= 0 ? total_ : known_;
 }
 
 int SqlQueryModel::columnCount(const QModelIndex &parent) const
@@ -404,10 +473,12 @@ int SqlQueryModel::columnCount(const QModelIndex &parent) const
 
 Value SqlQueryModel::value(int row, int column) const
 {
-    if (row < 0 || row >= static_cast<int>(offsets_.size()) || column < 0 ||
+    if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 ||
         column >= static_cast<int>(names_.size()))
         return Value();
-    const std::uint64_t at = offsets_[static_cast<std::size_t>(row)];
+    const std::uint64_t at = rows_[static_cast<std::size_t>(row)];
+    if (at == kUnread)
+        return Value();
     const char *p = blocks_[static_cast<std::size_t>(at >> 32)].data() + (at & 0xFFFFFFFFu);
     for (int c = 0;; ++c) {
         const char tag = *p++;
@@ -483,7 +554,7 @@ bool SqlQueryModel::rightAligned(int column) const
     if (!kind.isEmpty())
         return kind == QLatin1String("INTEGER") || kind == QLatin1String("FLOAT");
     // An expression (a sum, a count): its first value tells.
-    if (fetchedRows() == 0)
+    if (head_ == 0)
         return false;
     const Value v = value(0, column);
     return std::holds_alternative<std::int64_t>(v) || std::holds_alternative<double>(v);
@@ -509,7 +580,7 @@ QVariant SqlQueryModel::data(const QModelIndex &index, int role) const
         return QVariant::fromValue(Qt::Alignment(
             (rightAligned(index.column()) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
     // Rows are read on demand: a view asking for a row far down (Ctrl+End, the thumb at the bottom)
-    // reads up to it at once. The count stays, so views see nothing change.
+    // reads a window around it. The count stays, so views see nothing change.
     const_cast<SqlQueryModel *>(this)->fetchUpTo(index.row());
     if (role == kRowIdRole)
         return idOf(index.row());
@@ -551,13 +622,15 @@ int SqlQueryModel::rowOfId(const QVariant &id)
     if (!id.isValid())
         return -1;
     for (int r = 0;; ++r) {
-        fetchUpTo(r);
-        if (r >= fetchedRows()) {
-            if (!canFetchMore(QModelIndex()))
-                return -1;
-            fetchMore(QModelIndex());
-            if (r >= fetchedRows())
-                return -1;
+        if (r >= head_) {
+            fetchUpTo(r);
+            if (r >= head_) {
+                if (!canFetchMore(QModelIndex()))
+                    return -1;
+                fetchMore(QModelIndex());
+                if (r >= head_)
+                    return -1;
+            }
         }
         const QVariant here = idOf(r);
         if (here == id || (here.canConvert<qlonglong>() && id.canConvert<qlonglong>() &&

@@ -1,8 +1,11 @@
 // A read-only table model over the rows of one SQL statement, for the list grids of the screens.
-// Rows are kept packed in one buffer and read in chunks as the view asks for them; the row count is
-// the whole result's (one COUNT over the statement), so the scroll range and "of N" are right from
-// the start. refresh() runs the statement again and rowOfId() finds a record again by its id so a
-// screen can reposition.
+// Rows are kept packed in one buffer and read in chunks, in order, as the view asks for them; the
+// row count is the whole result's (one COUNT while the statement runs, only when its first chunk
+// did not finish it), so the scroll range and "of N" are right from the start. A row asked for far
+// past the rows read in order (Ctrl+End, the thumb at the bottom) is read with a window of rows
+// around it, by the statement with its order reversed, instead of reading every row before it.
+// refresh() runs the statement again and rowOfId() finds a record again by its id so a screen can
+// reposition.
 //
 // Roles, as the list grid reads them (the same numbers as controls/grid/GridRoles.h):
 //   header Qt::DisplayRole        the column name
@@ -16,6 +19,8 @@
 //   cell   kRowIdRole             the row id
 #pragma once
 
+#include "platform/sql/QueryText.h"
+#include "platform/sql/SqlError.h"
 #include "platform/sql/Statement.h"
 
 #include <QAbstractTableModel>
@@ -25,6 +30,8 @@
 #include <functional>
 #include <optional>
 #include <vector>
+
+struct sqlite3_stmt;
 
 namespace platform {
 
@@ -41,6 +48,10 @@ public:
     static constexpr int kDisplayWidthRole = Qt::UserRole + 3;
     // Rows read per fetch; the first fetch happens when the query is set.
     static constexpr int kFetchChunk = 2048;
+    // Rows past the ones read in order that are still read in order when asked for; a row further
+    // on is read with a window of kWindowRows rows around it, or of a chunk next to rows read before.
+    static constexpr int kInOrderReach = 2 * kFetchChunk;
+    static constexpr int kWindowRows = 512;
 
     explicit SqlQueryModel(Database &database, QObject *parent = nullptr);
 
@@ -52,8 +63,9 @@ public:
     void setIdColumn(const QString &name);
     // Reads every remaining row at once.
     void fetchAll();
-    // Rows read from the statement so far (rowCount() is the whole result's).
-    int fetchedRows() const { return static_cast<int>(offsets_.size()); }
+    // Rows read from the statement so far, in order and in windows (rowCount() is the whole
+    // result's).
+    int fetchedRows() const { return head_ + windowRows_; }
 
     Q_INVOKABLE void refresh();
     // The row of the record with this id, fetching further rows while it is not found; -1 for none.
@@ -84,7 +96,7 @@ public:
     // Bytes held by the packed rows, for the benchmark's figures.
     std::size_t packedBytes() const
     {
-        std::size_t bytes = offsets_.capacity() * sizeof(std::uint64_t);
+        std::size_t bytes = rows_.capacity() * sizeof(std::uint64_t);
         for (const auto &block : blocks_)
             bytes += block.capacity();
         return bytes;
@@ -103,39 +115,54 @@ private:
     bool rightAligned(int column) const;
     int displayWidth(int column) const;
 
-    // The whole result's row count: -1 when the statement cannot be counted (the model then grows
-    // as rows are read).
+    // The whole result's row count as of now: -1 when the statement cannot be counted (the model
+    // then grows as rows are read). Called while the statement in order holds the folder, so the
+    // count and the rows agree.
     int countRows() const;
-    // Reads rows until row is in the buffer or the statement ends; the row count does not change.
+    // Reads rows in order until row is in the buffer or the statement ends, or reads a window
+    // around it when it lies far ahead; the row count does not change.
     void fetchUpTo(int row);
-    // Brings the row count in line with the rows read, once the statement has ended with fewer
-    // rows than counted or yielded more (a workstation wrote in between).
+    void readWindow(int row);
+    // Brings the row count in line with a new count, or with the rows read once the statement has
+    // ended with fewer rows than counted or yielded more (a workstation wrote in between).
     void settleCount();
     void settleLater();
+    void reportFailure(const SqlError &error);
 
     void open();
+    // Reads up to limit rows in order; the statement keeps the folder until pause().
     int readRows(int limit);
-    void commitPending();
-    void appendValue(int column);
+    void pause();
+    // Another workstation committed since the last read: the statement starts again, passes over
+    // the rows the list holds, and the rows read in windows go (they may have moved).
+    void restartAfterCommit();
+    std::uint64_t storeRow(sqlite3_stmt *stmt);
     QVariant idOf(int row) const;
 
     Database &db_;
     std::string sql_;
+    querytext::Shape shape_;
     std::optional<Statement> statement_;
     bool done_ = true;
     std::vector<QString> names_;
     std::vector<ColumnFormat> formats_;
     int total_ = -1;
+    // Rows the views know of while the result is not counted.
+    int known_ = 0;
+    // A count taken after another workstation's commit, waiting for settleCount(); -1 for none.
+    int recounted_ = -1;
     bool settlePending_ = false;
     QString idName_;
     QString lastError_;
     int idColumn_ = -1;
     // Each row: for every column a tag byte and its payload (see the tags in the source), packed into
-    // blocks of about a megabyte. offsets_[r] is where row r starts: block index in the high 32 bits,
-    // offset in the block in the low 32 bits.
+    // blocks of about a megabyte. rows_[r] is where row r starts: block index in the high 32 bits,
+    // offset in the block in the low 32 bits; kUnread for a row not read yet.
     std::vector<std::vector<char>> blocks_;
-    std::vector<std::uint64_t> offsets_;
-    std::vector<std::uint64_t> pending_;
+    std::vector<std::uint64_t> rows_;
+    // Rows 0 .. head_ - 1 were read in order; windowRows_ more were read in windows further on.
+    int head_ = 0;
+    int windowRows_ = 0;
 };
 
 } // namespace platform

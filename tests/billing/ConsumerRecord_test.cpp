@@ -208,3 +208,23 @@ TEST(ConsumerRecord, DeleteFailingOnTheReceiptsLeavesAllThreeTables)
         EXPECT_EQ(st.toInt(0), 1) << table;
     }
 }
+
+// The dialog and the records screen's details show a flat rate's share and a meter's series and
+// index; the details keep what they showed when the next consumer is on a common meter.
+TEST(ConsumerRecord, MeterFieldsFollowTheDistributionType)
+{
+    struct Case
+    {
+        int tip;
+        MeterFieldsShown dialog;
+        std::optional<MeterFieldsShown> panel;
+    } cases[] = {
+        {0, {false, true}, MeterFieldsShown{false, true}},
+        {1, {true, false}, MeterFieldsShown{true, false}},
+        {2, {true, false}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(DialogMeterFields(c.tip), c.dialog) << c.tip;
+        EXPECT_EQ(PanelMeterFields(c.tip), c.panel) << c.tip;
+    }
+}

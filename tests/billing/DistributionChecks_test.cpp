@@ -206,3 +206,44 @@ TEST(ConsumerList, FiltersBindEveryTypedText)
     filter.TIP = 2;
     EXPECT_EQ(folder.rows(BoundConsumerListSql(folder.db(), filter, "IDOM")), "3");
 }
+
+// A click on a column title orders the consumer list by that column (roll numbers as numbers,
+// names in Romanian order), and the undo picker's runs by theirs (the type's words by TIP).
+TEST(ConsumerList, OrdersByTheClickedColumn)
+{
+    DataFolder folder("list-orders");
+    const char *names[] = {"Ţăran", "avram", "Șerban", "Bogdan"};
+    const char *rolls[] = {"10", "9", "100", "2b"};
+    for (int i = 0; i < 4; ++i) {
+        folder.addConsumer(i + 1, "Sat", names[i], 1, 0, 0);
+        folder.db().execute("UPDATE Oameni SET ROL=? WHERE IDOM=?",
+                            {std::string(rolls[i]), std::int64_t(i + 1)});
+    }
+    const ConsumerFilter all;
+    struct Case
+    {
+        const char *field;
+        const char *order; // the IDOMs; empty: no order of its own
+    } cases[] = {
+        {"ROL", "4|2|1|3"}, {"NUMEP", "2|4|3|1"}, {"IDOM", "1|2|3|4"}, {"TIPC", ""}, {"IDOM; DROP", ""},
+    };
+    for (const Case &c : cases) {
+        const std::optional<std::string> order = ConsumerListOrder(c.field);
+        EXPECT_EQ(order.has_value(), *c.order != 0) << c.field;
+        if (order)
+            EXPECT_EQ(folder.rows(BoundConsumerListSql(folder.db(), all, "IDOM", *order)), c.order)
+                << c.field;
+    }
+
+    folder.db().execute("INSERT INTO Distrib (IDDIS, LOC, TIP, DATAF, SERIEF, NRF) VALUES "
+                        "(1, 'B', 2, '2026-01-05', 'A', 10), (2, 'A', 0, '2026-02-05', 'A', 20), "
+                        "(3, 'C', 1, '2026-01-05', 'A', 5)");
+    struct Runs
+    {
+        const char *field;
+        const char *order;
+    } runs[] = {{"", "3|1|2"}, {"LOC", "2|1|3"}, {"TipC", "2|3|1"}, {"NRF", "3|1|2"}, {"OBS", "3|1|2"}};
+    for (const Runs &r : runs)
+        EXPECT_EQ(folder.rows("SELECT IDDIS FROM (" + DistributionRunsSql(r.field) + ")"), r.order)
+            << r.field;
+}

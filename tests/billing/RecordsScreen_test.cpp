@@ -29,11 +29,11 @@ TEST(RecordsScreen, SortNameSearchAndComputedColumns)
     // Names sort in the Romanian order of the data tables: letter case does not count.
     EXPECT_EQ(list("NUMEP", ""), "IONESCU|pop|POP \"X\"|POP%A|POP_B|POPA");
     EXPECT_EQ(list("CONDATAS", "POP \""), "POP \"X\"");
-    // A prefix is matched as typed: case counts, % and _ are plain characters.
-    EXPECT_EQ(list("NUMEP", "POP"), "POP \"X\"|POP%A|POP_B|POPA");
+    // A prefix matches whatever its case; % and _ are plain characters.
+    EXPECT_EQ(list("NUMEP", "POP"), "pop|POP \"X\"|POP%A|POP_B|POPA");
     EXPECT_EQ(list("NUMEP", "POP%"), "POP%A");
     EXPECT_EQ(list("NUMEP", "POP_"), "POP_B");
-    EXPECT_EQ(list("NUMEP", "po"), "pop");
+    EXPECT_EQ(list("NUMEP", "po"), "pop|POP \"X\"|POP%A|POP_B|POPA");
     EXPECT_EQ(list("NUMEP", "X"), "");
     EXPECT_FALSE(SortKeyOfField("TIPC").has_value());
     EXPECT_EQ(SortKeyOfField("CDATASTOPS"), "CDATASTOP");
@@ -48,6 +48,41 @@ TEST(RecordsScreen, SortNameSearchAndComputedColumns)
     SetRecordsConsumer(folder.db(), 2);
     EXPECT_EQ(folder.rows("SELECT IDCHIT, DOCJUS, TOTAL FROM (" + RecordsReceiptsSql() + ")"),
               "1,CARD BANCAR,16.50");
+}
+
+// The name search finds names as they are stored, whatever their case and whichever way ş and ţ
+// are written (cedilla or comma below), but keeps ă, â, î apart from a, i.
+TEST(RecordsScreen, NameSearchUnderTheRomanianCollation)
+{
+    billingtest::DataFolder folder("records-search");
+    const char *names[] = {"Popescu Ion",    "POPESCU ANA", "popescu maria", "Popa Vasile",
+                           "Ştefan Ţurcanu", "ȘTEFĂNESCU",  "ştefan ion",    "Stan Petre",
+                           "Ţepeş Radu",     "Țară Ana",    "Ăgu Ion",       "Agu Dan"};
+    // The tables' code page has only the cedilla letters: ș and ț are stored as ş and ţ.
+    for (int i = 0; i < 12; ++i)
+        folder.addConsumer(i + 1, "SAT", names[i], 0, 0, 1);
+    struct Case
+    {
+        const char *typed;
+        const char *found;
+    } cases[] = {
+        {"popescu", "POPESCU ANA|Popescu Ion|popescu maria"},
+        {"POPESCU ", "POPESCU ANA|Popescu Ion|popescu maria"},
+        {"PoPa", "Popa Vasile"},
+        {"ŞTEFAN", "ştefan ion|Ştefan Ţurcanu"},
+        {"ștef", "ştefan ion|Ştefan Ţurcanu|ŞTEFĂNESCU"},
+        {"ştefă", "ŞTEFĂNESCU"},
+        {"stefan", ""},
+        {"ț", "Ţară Ana|Ţepeş Radu"},
+        {"ȚEPEȘ", "Ţepeş Radu"},
+        {"ĂGU", "Ăgu Ion"},
+        {"agu", "Agu Dan"},
+        {"Popescu Ion Vasile", ""},
+    };
+    for (const Case &c : cases) {
+        SetRecordsName(folder.db(), c.typed);
+        EXPECT_EQ(folder.rows("SELECT NUMEP FROM (" + RecordsConsumerSql("NUMEP") + ")"), c.found) << c.typed;
+    }
 }
 
 // A move on the consumer list reads the consumer's invoices and receipts through the tables'

@@ -65,6 +65,8 @@ TEST(SupplierInvoices, ChecksAndKnownSupplier)
         {"no fiscal code", [](SupplierInvoice &i) { i.CUI.clear(); }, SupplierField::CUI, "C.U.I. incorect!"},
         {"bad check digit", [](SupplierInvoice &i) { i.CUI = "18547291"; }, SupplierField::CUI,
          "C.U.I. incorect!"},
+        {"no rate chosen", [](SupplierInvoice &i) { i.TVAP.reset(); }, SupplierField::TVAP,
+         "Alegeti cota de TVA!"},
         {"no total",
          [](SupplierInvoice &i) {
              i.TOTAL = Money();
@@ -108,4 +110,29 @@ TEST(SupplierInvoices, ChecksAndKnownSupplier)
     EXPECT_EQ(folder.rows("SELECT TOTAL, TVAP FROM Furniz"), "119.0,9");
     DeleteSupplierInvoice(folder.db(), id);
     EXPECT_EQ(folder.rows("SELECT COUNT(*) FROM Furniz"), "0");
+}
+
+// The rates a supplier invoice is entered with, and the standard one proposed by the date.
+TEST(SupplierInvoices, RatesAndTheProposedRate)
+{
+    EXPECT_EQ(std::vector<int>(SupplierVatRates.begin(), SupplierVatRates.end()),
+              (std::vector<int>{0, 9, 11, 19, 21}));
+    const std::pair<QDate, int> proposed[] = {
+        {QDate(2025, 7, 31), 19}, {QDate(2025, 8, 1), 21}, {QDate(2026, 3, 1), 21}, {QDate(2017, 1, 1), 19}};
+    for (const auto &[date, rate] : proposed)
+        EXPECT_EQ(SupplierStandardVatRate(date), rate) << date.toString(Qt::ISODate).toStdString();
+
+    // A rate the list no longer offers is kept as stored.
+    billingtest::DataFolder folder("supplier-old-rate");
+    SupplierInvoice old = invoice();
+    old.TVAP = 24;
+    old.TOTAL = lei("124");
+    old.BAZA = lei("100");
+    old.TVA = lei("24");
+    AddSupplierInvoice(folder.db(), folder.store(), old);
+    EXPECT_EQ(folder.rows("SELECT TVAP FROM Furniz"), "24");
+    SupplierInvoice blank = invoice();
+    blank.TVAP.reset();
+    EXPECT_THROW(AddSupplierInvoice(folder.db(), folder.store(), blank), SupplierRefused);
+    EXPECT_EQ(folder.rows("SELECT COUNT(*) FROM Furniz"), "1");
 }

@@ -4,6 +4,8 @@
 
 #include <QCursor>
 #include <QEnterEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QSignalSpy>
@@ -302,4 +304,57 @@ TEST(TFadeButton, FormLooks)
         button.SetStyle(style);
         renderAndSave(button, QStringLiteral("fade_style_%1").arg(int(style)));
     }
+}
+
+// A word-wrapped caption keeps its four-pixel margins: a word too wide for the room takes a
+// smaller font, never the button's edge, and the caption stays centred.
+TEST(TFadeButton, AWordTooWideForTheRoomTakesASmallerFont)
+{
+    QFont font = QGuiApplication::font();
+    font.setPointSizeF(11);
+    const int word = QFontMetrics(font).horizontalAdvance(QStringLiteral("Administrare"));
+    struct Case
+    {
+        const char *caption;
+        int room;
+        bool smaller;
+    } cases[] = {
+        {"Administrare", word, false},     {"Administrare", word - 1, true},
+        {"Registru de casa", word, false}, {"Facturi. Consumuri.", 1000, false},
+        {"Administrare", 0, false},        {"", 10, false},
+    };
+    for (const Case &c : cases) {
+        const QFont fitted = fittedCaptionFont(font, QString::fromLatin1(c.caption), c.room);
+        EXPECT_EQ(fitted.pointSizeF() < font.pointSizeF(), c.smaller) << c.caption << " in " << c.room;
+        if (c.smaller)
+            EXPECT_LE(QFontMetrics(fitted).horizontalAdvance(QString::fromLatin1(c.caption)), c.room);
+    }
+    EXPECT_EQ(fittedCaptionFont(font, QStringLiteral("Administrare"), 3).pointSizeF(), 6.0); // the floor
+
+    // The main menu's button: 80 x 73, picture above, caption word-wrapped and centred.
+    TFadeButton button;
+    button.setFont(font);
+    button.resize(80, 73);
+    button.SetStyle(TFadeButtonStyle::bsModern);
+    button.SetLayout(TFadeButtonLayout::blGlyphTop);
+    button.SetWordWrap(true);
+    button.SetAlignment(Qt::AlignHCenter);
+    button.SetColor(12032648);
+    button.SetShadowColor(4601131);
+    button.SetCaption(QStringLiteral("Administrare"));
+    ASSERT_GT(word, 80 - 8);
+    const QImage image = renderAndSave(button, QStringLiteral("fade_menu_caption"));
+    int left = 80, right = -1;
+    for (int y = 4; y < 69; ++y)
+        for (int x = 2; x < 78; ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qGray(p) < 100) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    ASSERT_GE(right, 0) << "no caption drawn";
+    EXPECT_GE(left, 4);
+    EXPECT_LE(right, 75);
+    EXPECT_LE(std::abs((left + right) - 79), 3) << "centred";
 }

@@ -3,6 +3,8 @@
 
 #include "billing/forms/TAlegeConsum.h"
 #include "controls/TNumericF.h"
+#include "controls/grid/TListGrid.h"
+#include "controls/grid/TListGridColumn.h"
 #include "forms_fixture.h"
 #include "frame/core/Services.h"
 
@@ -73,4 +75,81 @@ TEST(TAddConsum, IssuesAndUndoesARun)
                                           "tell: Consumul a fost sters!"}));
     EXPECT_EQ(scratch.rows("SELECT IDX FROM Oameni WHERE IDOM=1"), "140");
     EXPECT_EQ(scratch.rows("SELECT COUNT(*) FROM Facturi"), "0");
+}
+
+namespace {
+
+std::string listed(controls::TListGrid *grid, const char *field)
+{
+    QAbstractItemModel *m = grid->model();
+    int column = -1;
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal).toString() == QLatin1String(field))
+            column = c;
+    std::string out;
+    for (int r = 0; r < m->rowCount(); ++r)
+        out += (r ? "|" : "") + m->data(m->index(r, column)).toString().toStdString();
+    return out;
+}
+
+} // namespace
+
+// The consumer list has the records screen's captions; a title click orders it by that column
+// (roll numbers as numbers) on the consumer it was on, and the run follows that order. The
+// undo picker sorts its runs the same way.
+TEST(TAddConsum, TitleClickOrdersTheListAndTheRun)
+{
+    formstest::Scratch scratch;
+    frame::Services &services = scratch.services();
+    services.admin().ModTarifApa = frame::TariffMode::Fix;
+    services.admin().PretUApa = frame::Money::fromLei(1);
+    services.db().execute("INSERT INTO Oameni (IDOM, LOC, NUMEP, ROL, ADRESA, TIP, COTA, CANAL) VALUES "
+                          "(1, 'Sat', 'Avram', '10', 'Str. B', 0, 1, 'NU'), (2, 'Sat', 'Bucur', '9', "
+                          "'Str. C', 0, 2, 'NU'), (3, 'Deal', 'Ciobanu', '100', 'Str. A', 0, 3, 'NU')");
+    TAddConsum form(services, scratch.ui());
+    form.InitLists();
+    auto *type = form.findChild<QComboBox *>(QStringLiteral("TipC"));
+    type->setCurrentIndex(0);
+    auto *grid = form.findChild<controls::TListGrid *>(QStringLiteral("ListGrid3"));
+    QStringList titles;
+    for (int c = 0; c < grid->Columns().Count(); ++c)
+        titles << grid->Columns()[c]->Title.Caption;
+    EXPECT_EQ(titles.join(u','), QStringLiteral("Nume si prenume,Localitatea,Adresa,ROL,Serie apometru,"
+                                                "Index curent,Cota de consum,Numar persoane,Are canalizare"));
+    EXPECT_EQ(listed(grid, "NUMEP"), "Ciobanu|Avram|Bucur");
+
+    ASSERT_TRUE(grid->LocateId(QVariant::fromValue<qlonglong>(1)));
+    grid->OnTitleClick(grid, grid->Columns().FindField(QStringLiteral("ROL")));
+    EXPECT_EQ(listed(grid, "ROL"), "9|10|100");
+    EXPECT_EQ(grid->CurrentId().toLongLong(), 1);
+    grid->OnTitleClick(grid, grid->Columns().FindField(QStringLiteral("ADRESA")));
+    EXPECT_EQ(listed(grid, "NUMEP"), "Ciobanu|Avram|Bucur");
+    EXPECT_EQ(grid->CurrentId().toLongLong(), 1);
+
+    // Invoices numbered in the list's order: by street.
+    form.findChild<QLineEdit *>(QStringLiteral("SerieF"))->setText(QStringLiteral("APA"));
+    form.MBut1Click();
+    EXPECT_EQ(scratch.rows("SELECT IDOM FROM Facturi ORDER BY NRF"), "3|1|2");
+
+    // A second run, then the picker: ordered by the type's words, it stays on the run it was on.
+    type->setCurrentIndex(1);
+    for (std::int64_t id = 50; id < 110; ++id)
+        services.db().execute("INSERT INTO Distrib (IDDIS, LOC, NUMEP, ROL, TIP, DATAF, SERIEF, NRF) VALUES "
+                              "(?, 'X', 'Y', '1', 1, '2020-01-01', 'B', ?)",
+                              {id, id});
+    QTimer::singleShot(0, [&] {
+        auto *picker = form.findChild<TAlegeConsum *>();
+        ASSERT_NE(picker, nullptr);
+        controls::TListGrid *runs = picker->grid();
+        EXPECT_EQ(runs->Columns().FindField(QStringLiteral("TipC"))->Title.Caption, "Mod de distribuire");
+        // It stands on the run issued last, the newest, at the foot of the list, in view.
+        EXPECT_EQ(runs->CurrentId().toLongLong(), 1);
+        EXPECT_TRUE(runs->viewport()->rect().contains(runs->visualRect(runs->currentIndex()).center()));
+        const QVariant before = runs->CurrentId();
+        runs->OnTitleClick(runs, runs->Columns().FindField(QStringLiteral("TipC")));
+        EXPECT_EQ(listed(runs, "TipC").substr(0, 27), "Pausal|Apometru individual|");
+        EXPECT_EQ(runs->CurrentId(), before);
+        picker->reject();
+    });
+    form.StergeConsumClick();
 }

@@ -15,8 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 
 using namespace billing;
@@ -190,7 +194,7 @@ TEST(TEvidente, DocumentHooks)
         calls.push_back("letter " + std::to_string(int(letter)) + " " + std::to_string(idom) + " " +
                         panel.restToPay.toText().toStdString() + " " +
                         panel.penalties.toText().toStdString());
-        return std::int64_t(3);
+        return std::int64_t(1);
     };
     TEvidente screen(data.services(), ui, hooks);
     screen.OpenLists();
@@ -210,11 +214,12 @@ TEST(TEvidente, DocumentHooks)
     EXPECT_TRUE(find(screen, "Ro eFactura")->isEnabled());
     EXPECT_FALSE(find(screen, "Listeaza chitanta")->isEnabled());
     EXPECT_TRUE(find(screen, "Executare silita")->isEnabled());
-    EXPECT_EQ(screen.invoices()->CurrentId().toLongLong(), 1);
+    // The invoice list opens on the newest invoice.
+    EXPECT_EQ(screen.invoices()->CurrentId().toLongLong(), 3);
     screen.XMLBClick();
     find(screen, "Executare silita")->PopupMenu()->actions().at(1)->trigger();
-    // The letter's term walk stopped on the newest invoice: the list shows it.
-    EXPECT_EQ(screen.invoices()->CurrentId().toLongLong(), 3);
+    // The letter's term walk stopped on the oldest invoice: the list shows it.
+    EXPECT_EQ(screen.invoices()->CurrentId().toLongLong(), 1);
 
     // A receipt saved with "print on save" ticked is printed at once.
     data.services().settings().WriteSharedIni(QStringLiteral("CONST"), QStringLiteral("AUTOLIST"),
@@ -233,7 +238,7 @@ TEST(TEvidente, DocumentHooks)
     EXPECT_NE(saved, 100);
 
     const std::vector<std::string> expected = {"invoice 2",       "receipt 100",
-                                               "statement 3",     "xml 1",
+                                               "statement 3",     "xml 3",
                                                "letter 1 1 54 0", "receipt " + std::to_string(saved)};
     EXPECT_EQ(calls, expected);
     // Deleted again: its audit record carries its date.
@@ -285,4 +290,138 @@ TEST(TEvidente, PanelAgreesWithTheBalanceRules)
         EXPECT_EQ(panel.enforcementAllowed, rules->enforcementAllowed) << idom;
         EXPECT_EQ(panel.unpaid, rules->unpaid) << idom;
     }
+}
+
+namespace {
+
+bool shownCaption(QWidget *screen, const char *caption)
+{
+    for (QLabel *label : screen->findChildren<QLabel *>())
+        if (label->text() == QLatin1String(caption))
+            return !label->isHidden();
+    ADD_FAILURE() << caption;
+    return false;
+}
+
+std::string alignments(controls::TListGrid *grid)
+{
+    std::string out;
+    for (int c = 0; c < grid->Columns().Count(); ++c)
+        out += grid->Columns()[c]->Alignment == controls::TAlignment::taRightJustify ? 'R' : 'L';
+    return out;
+}
+
+} // namespace
+
+// What the clerk sees: names found whatever their case, numbers to the right in every list, the
+// details of the meter the consumer has, and no column narrower than its field.
+TEST(TEvidente, ListsAsTheClerkSeesThem)
+{
+    formstest::Scratch data;
+    ASSERT_TRUE(data.isValid());
+    data.db().execute("INSERT INTO Oameni (IDOM, LOC, NUMEP, ROL, ADRESA, TIP, SERIEC, IDX, COTA) VALUES "
+                      "(1, 'Câmpulung Moldovenesc', 'Popescu Ion', '7', 'Str. Lunga 1', 0, '', 0, 2.5), "
+                      "(2, 'Sat', 'POPESCU ANA', '8', 'X', 1, 'A1', 120, 1), "
+                      "(3, 'Sat', 'popescu maria', '9', 'Y', 2, 'C', 40, 1), (4, 'Sat', 'IONESCU', '10', "
+                      "'Z', 0, '', 0, 1)");
+    data.db().execute(
+        "INSERT INTO Facturi (IDFACT, IDOM, NRF, DATAF, TOTAL) VALUES (1, 2, 1, '2026-01-05', 30)");
+    data.db().execute(
+        "INSERT INTO Chitante (IDCHIT, IDOM, TIP, NRC, DATAC, SUMA) VALUES (1, 2, 'C', 1, '2026-01-06', 5)");
+    TEvidente screen(data.services(), data.ui());
+    screen.OpenLists();
+
+    auto *search = screen.findChild<QLineEdit *>(QStringLiteral("NameSearch"));
+    search->setText(QStringLiteral("popescu"));
+    EXPECT_EQ(screen.NrConsumatori(), "3");
+    EXPECT_EQ(names(screen.consumers()), "POPESCU ANA|Popescu Ion|popescu maria");
+
+    // Consumers: NUMEP LOC ADRESA NRPERS | CSTOP CONNR CONDATAS CDATASTOPS | ROL CNP | CISERIA CINR.
+    EXPECT_EQ(alignments(screen.consumers()), "LLLRLLLLRLLL");
+    // Invoices: DATAF SERIEF, then numbers only.
+    EXPECT_EQ(alignments(screen.invoices()), "LLRRRRRRRRR");
+    // Receipts: DOCJUS DATAC SERIEC NRC PLATITOR RESTANTA SUMA PENAL TOTAL.
+    EXPECT_EQ(alignments(screen.receipts()), "LLLRLRRRR");
+    const QFontMetrics metrics(screen.consumers()->Font().font);
+    EXPECT_GE(screen.consumers()->Columns().FindField(QStringLiteral("LOC"))->Width,
+              metrics.horizontalAdvance(QStringLiteral("Câmpulung Moldovenesc")));
+    EXPECT_GE(screen.invoices()->Columns().FindField(QStringLiteral("TOTAL"))->Width,
+              metrics.horizontalAdvance(QStringLiteral("Total de plata (lei)")));
+
+    // The details: a meter's series and index, or a flat rate's share; a common meter keeps what
+    // the consumer before it showed.
+    struct Move
+    {
+        qlonglong idom;
+        bool meter, share;
+    } moves[] = {{2, true, false}, {3, true, false}, {1, false, true}, {3, false, true}, {2, true, false}};
+    for (const Move &m : moves) {
+        ASSERT_TRUE(screen.consumers()->LocateId(QVariant::fromValue(m.idom)));
+        EXPECT_EQ(shownCaption(&screen, "Serie apometru"), m.meter) << m.idom;
+        EXPECT_EQ(shownCaption(&screen, "Index curent"), m.meter) << m.idom;
+        EXPECT_EQ(shownCaption(&screen, "Cota de consum"), m.share) << m.idom;
+    }
+}
+
+// The consumer dialog hides a meter's fields for a flat rate and the share for a meter, each with
+// its caption; its lists are filled anew, in Romanian order, at every opening.
+TEST(TAddConsumator, FieldsGoWithTheirCaptionsAndListsAreFilledAnew)
+{
+    formstest::Scratch data;
+    ASSERT_TRUE(data.isValid());
+    data.db().execute("INSERT INTO Oameni (IDOM, LOC, NUMEP, TIP) VALUES (1, 'Ţicleni', 'A', 0), "
+                      "(2, 'Sibiu', 'B', 0), (3, 'Ştei', 'C', 1), (4, 'Tărtășești', 'D', 1)");
+    TAddConsumator dialog(data.services(), data.ui());
+    dialog.Reset();
+    dialog.Reset();
+    auto *loc = dialog.findChild<QComboBox *>(QStringLiteral("LocL"));
+    QStringList items;
+    for (int i = 0; i < loc->count(); ++i)
+        items << loc->itemText(i);
+    // Stored in the tables' code page, with cedilla letters.
+    EXPECT_EQ(items.join(u'|'), QStringLiteral("Sibiu|Ştei|Tărtăşeşti|Ţicleni"));
+    EXPECT_EQ(loc->currentText(), QString());
+
+    // A stored name keeps its case until it is edited; the edited text is in capitals.
+    ConsumerRecord stored;
+    stored.IDOM = 9;
+    stored.NUMEP = "Popescu Ana";
+    stored.LOC = "Câmpulung";
+    dialog.Fill(stored);
+    auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("NumeL"));
+    EXPECT_EQ(name->text(), QStringLiteral("Popescu Ana"));
+    EXPECT_EQ(loc->currentText(), QStringLiteral("Câmpulung"));
+    QTest::keyClicks(name, QStringLiteral(" maria"));
+    EXPECT_EQ(name->text(), QStringLiteral("POPESCU ANA MARIA"));
+
+    auto *type = dialog.findChild<QComboBox *>(QStringLiteral("TipC"));
+    for (int tip : {1, 2, 0, 1}) {
+        type->setCurrentIndex(tip);
+        EXPECT_EQ(shownCaption(&dialog, "Serie apometru"), tip != 0) << tip;
+        EXPECT_EQ(shownCaption(&dialog, "Index curent"), tip != 0) << tip;
+        EXPECT_EQ(shownCaption(&dialog, "Consum (mc)"), tip == 0) << tip;
+    }
+}
+
+// What is typed into the name search turns into capitals while the search runs between the
+// keys: every letter lands where it was typed and the cursor stays at the end.
+TEST(TEvidente, TypingFastIntoTheSearchKeepsTheCursor)
+{
+    formstest::Scratch data;
+    ASSERT_TRUE(data.isValid());
+    data.db().execute(
+        "INSERT INTO Oameni (IDOM, LOC, NUMEP, ROL, TIP) VALUES (1, 'Sat', 'Popescu Ion', '1', 0)");
+    TEvidente screen(data.services(), data.ui());
+    screen.OpenLists();
+    auto *search = screen.findChild<QLineEdit *>(QStringLiteral("NameSearch"));
+    // The next keys wait in the queue and arrive while the search for the first one runs.
+    for (const char *key : {"o", "p"})
+        QCoreApplication::postEvent(
+            search, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromLatin1(key)));
+    QTest::keyClick(search, 'p');
+    QCoreApplication::processEvents();
+    QTest::keyClicks(search, QStringLiteral("escu"));
+    EXPECT_EQ(search->text(), QStringLiteral("POPESCU"));
+    EXPECT_EQ(search->cursorPosition(), 7);
+    EXPECT_EQ(screen.NrConsumatori(), "1");
 }

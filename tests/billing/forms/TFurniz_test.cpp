@@ -4,12 +4,14 @@
 #include "billing/forms/TAddFurniz.h"
 #include "billing/forms/TFurniz.h"
 #include "controls/TNumericF.h"
+#include "controls/grid/ListGridHeader.h"
 #include "controls/grid/TListGrid.h"
 #include "forms_fixture.h"
 #include "platform/sql/Database.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -65,7 +67,7 @@ TEST(TFurniz, DialogListAndCursor)
         field<controls::TNumericF>(d, "Total")->setText(QStringLiteral("100"));
         filled += " " + field<controls::TNumericF>(d, "Baza")->text().toStdString() + "/" +
                   field<controls::TNumericF>(d, "TVA")->text().toStdString();
-        // A new name clears them and proposes 19.
+        // A new name clears them and proposes the standard rate at the invoice's date.
         field<QComboBox>(d, "Nume")->setEditText(QStringLiteral("NOU SRL"));
         filled += " [" + field<QLineEdit>(d, "CUI")->text().toStdString() + "] " +
                   field<QComboBox>(d, "TVAP")->currentText().toStdString();
@@ -75,11 +77,11 @@ TEST(TFurniz, DialogListAndCursor)
         d.MBut1Click();
     });
     form.AddFactClick();
-    EXPECT_EQ(filled, "RO18547290 9 91.74/8.26 [] 19");
+    EXPECT_EQ(filled, "RO18547290 9 91.74/8.26 [] 21");
     ASSERT_EQ(data.said.size(), 1u);
     EXPECT_EQ(data.said[0], "problem: C.U.I. incorect!");
     EXPECT_EQ(data.rows("SELECT NUME, BAZA, TVA, TVAP, TOTAL FROM Furniz WHERE IDFF<100"),
-              "NOU SRL,-100.0,-19.0,19,-119.0");
+              "NOU SRL,-98.35,-20.65,21,-119.0");
     const std::int64_t added = form.list()->CurrentId().toLongLong();
     EXPECT_LT(added, 100);
 
@@ -125,4 +127,92 @@ TEST(TFurniz, DialogListAndCursor)
     EXPECT_EQ(form.list()->model()->rowCount(), 2);
     EXPECT_EQ(form.list()->currentIndex().row(), 1);
     EXPECT_NE(form.list()->CurrentId(), last);
+}
+
+// The rate list offers 0, 9, 11, 19 and 21. A supplier whose invoices carry a rate no longer
+// offered leaves the rate blank, and a blank rate is refused on the rate with nothing saved; the
+// older invoice itself keeps its rate when changed.
+TEST(TFurniz, BlankRateIsRefusedAndOldRatesKept)
+{
+    formstest::Scratch data;
+    data.db().execute(
+        "INSERT INTO Furniz (IDFF, SERIEF, NRF, DATAF, NUME, CUI, ADRESA, BAZA, TVA, TVAP, TOTAL, OBS) "
+        "VALUES (101, 'V', 1, '2016-12-02', 'VECHI SRL', 'RO18547290', 'STR. 1', 100, 24, 24, 124, '')");
+    TFurniz form(data.services(), data.ui());
+    form.OpenLists();
+    form.SetPeriod(QDate(2016, 12, 1), QDate(2016, 12, 31));
+
+    QStringList offered;
+    QString chosen;
+    onDialog(form, [&](TAddFurniz &d) {
+        auto *rate = field<QComboBox>(d, "TVAP");
+        for (int i = 0; i < rate->count(); ++i)
+            offered << rate->itemText(i);
+        field<QLineEdit>(d, "SerieF")->setText(QStringLiteral("V"));
+        field<QComboBox>(d, "Nume")->setEditText(QStringLiteral("VECHI SRL"));
+        chosen = rate->currentText();
+        field<controls::TNumericF>(d, "Total")->setText(QStringLiteral("100"));
+        d.MBut1Click();
+    });
+    form.AddFactClick();
+    EXPECT_EQ(offered.join(u','), QStringLiteral("0,9,11,19,21"));
+    EXPECT_EQ(chosen, QString());
+    EXPECT_EQ(data.said, std::vector<std::string>{"problem: Alegeti cota de TVA!"});
+    EXPECT_EQ(data.rows("SELECT COUNT(*) FROM Furniz"), "1");
+
+    data.said.clear();
+    QString kept;
+    onDialog(form, [&](TAddFurniz &d) {
+        kept = field<QComboBox>(d, "TVAP")->currentText();
+        field<QLineEdit>(d, "Adresa")->setText(QStringLiteral("STR. 2"));
+        d.MBut1Click();
+    });
+    form.EditFactClick();
+    EXPECT_EQ(kept, QStringLiteral("24"));
+    EXPECT_TRUE(data.said.empty());
+    EXPECT_EQ(data.rows("SELECT ADRESA, BAZA, TVA, TVAP FROM Furniz"), "STR. 2,100.0,24.0,24");
+}
+
+TEST(TFurniz, TheVatBandStandsOverValueAndPercent)
+{
+    formstest::Scratch data;
+    TFurniz form(data.services(), data.ui());
+    form.OpenLists();
+    form.show();
+    QApplication::processEvents();
+    controls::TListGrid *grid = form.list();
+    ASSERT_TRUE(grid->DrawsBands());
+    EXPECT_EQ(grid->Bands(), (QStringList{QStringLiteral("Factura"), QStringLiteral("TVA")}));
+    auto *header = static_cast<controls::ListGridHeader *>(grid->horizontalHeader());
+    auto section = [&](const char *field) {
+        return grid->SectionOfColumn(grid->Columns().FindField(QString::fromLatin1(field))->Index());
+    };
+    auto sectionRect = [&](const char *field) {
+        const int s = section(field);
+        return QRect(header->sectionViewportPosition(s), 0, header->sectionSize(s), header->height());
+    };
+    // One band over both of its columns, from the left of the first to the right of the second.
+    const QRect vat = header->bandRect(section("TVA"), sectionRect("TVA"));
+    EXPECT_EQ(vat, header->bandRect(section("TVAP"), sectionRect("TVAP")));
+    EXPECT_EQ(vat.left(), sectionRect("TVA").left());
+    EXPECT_EQ(vat.right(), sectionRect("TVAP").right());
+    const QRect invoice = header->bandRect(section("NRF"), sectionRect("NRF"));
+    EXPECT_EQ(invoice.left(), sectionRect("SERIEF").left());
+    EXPECT_EQ(invoice.right(), sectionRect("DATAF").right());
+    EXPECT_GT(header->height(), vat.height() + grid->DefaultRowHeight())
+        << "the titles stand under the bands";
+
+    // Its caption is written in it, the columns' titles under it.
+    const QImage titles = header->viewport()->grab().toImage();
+    auto ink = [&](const QRect &rect) {
+        int dark = 0;
+        for (int y = rect.top() + 2; y < rect.bottom() - 1; ++y)
+            for (int x = rect.left() + 2; x < rect.right() - 1; ++x)
+                dark += qGray(titles.pixel(x, y)) < 100 ? 1 : 0;
+        return dark;
+    };
+    EXPECT_GT(ink(vat), 0);
+    const QRect value = sectionRect("TVA");
+    EXPECT_GT(ink(QRect(value.left(), vat.bottom() + 1, value.width(), value.height() - vat.height() - 1)),
+              0);
 }

@@ -1,6 +1,7 @@
 // The cash register form: a period's list and figures, an income and a payment through the
 // dialog, the refusal to delete a consumer's receipt, a row of Plati deleted, and the listing's
 // rows; "Incasari diverse" on the records screen with its receipt.
+#include "billing/forms/TAddConsum.h"
 #include "billing/forms/TAddPlata.h"
 #include "billing/forms/TEvidente.h"
 #include "billing/forms/TRegCasa.h"
@@ -8,14 +9,17 @@
 #include "controls/grid/TListGrid.h"
 #include "forms_fixture.h"
 #include "frame/core/SettingsStore.h"
+#include "frame/forms/TContor.h"
 #include "platform/sql/Database.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -172,4 +176,66 @@ TEST(TRegCasa, OtherIncomeOfAConsumer)
               "Adaugare Incasari diverse: SC \"APA\" SRL: CHITANTA nr.1/02.04.2026=12.5 lei.");
     // Nothing reaches the consumer's receipts or balance.
     EXPECT_EQ(data.rows("SELECT COUNT(*) FROM Chitante"), "0");
+}
+
+// The opening builds the working list under the progress window "Pregatire...": four steps, the
+// last once the list is open, then the window goes.
+TEST(TRegCasa, OpeningShowsItsProgress)
+{
+    formstest::Scratch data;
+    std::vector<std::pair<int, int>> progress;
+    FormUi ui = data.ui();
+    ui.progress = [&](int done, int maximum) { progress.emplace_back(done, maximum); };
+    TRegCasa form(data.services(), ui);
+    form.OpenLists();
+    const std::vector<std::pair<int, int>> expected = {{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}, {0, 0}};
+    EXPECT_EQ(progress, expected);
+
+    // Without a progress of its own, the frame's progress window with its caption.
+    TRegCasa shown(data.services(), data.ui());
+    shown.OpenLists();
+    QString caption;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *contor = qobject_cast<frame::TContor *>(w))
+            caption = contor->Descr()->text();
+    EXPECT_EQ(caption, QStringLiteral("Pregatire..."));
+}
+
+namespace {
+
+QString items(const QComboBox *combo)
+{
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i)
+        out << combo->itemText(i);
+    return out.join(u'|');
+}
+
+} // namespace
+
+// The dialog's purposes are the stored ones without the consumer's name, in Romanian order and
+// without a blank entry; the distribution form's filter lists hold no blank value either.
+TEST(TAddPlata, ListsInRomanianOrderWithoutABlankEntry)
+{
+    formstest::Scratch data;
+    data.db().execute(
+        "INSERT INTO Plati (IDRC, DATAR, DOCJUS, REPREZ, INCASAT, PLATIT) VALUES "
+        "(1, '2026-01-01', 'BON', 'ţarc', 0, 1), (2, '2026-01-01', 'BON', 'avans', 0, 1), "
+        "(3, '2026-01-01', 'BON', 'Apa - ION', 1, 0), (4, '2026-01-01', 'BON', ' - POP', 1, 0), "
+        "(5, '2026-01-01', 'BON', 'Bon', 0, 1), (6, '2026-01-01', 'BON', 'Ăla', 0, 1)");
+    TAddPlata dialog(data.services(), data.ui());
+    QTimer::singleShot(0, [&] { dialog.reject(); });
+    dialog.Execute(true, [](const CashDocument &) {});
+    EXPECT_EQ(items(dialog.findChild<QComboBox *>(QStringLiteral("Reprez"))),
+              QStringLiteral("Apa|avans|Ăla|Bon|ţarc"));
+
+    data.db().execute(
+        "INSERT INTO Oameni (IDOM, LOC, NUMEP, ROL, TIP, SERIEC) VALUES (1, 'Sat', 'A', '', 1, ''), "
+        "(2, 'Sat', 'B', '7', 1, 'b2'), (3, 'Sat', 'C', '3', 1, 'A1')");
+    TAddConsum form(data.services(), data.ui());
+    form.InitLists();
+    EXPECT_EQ(items(form.findChild<QComboBox *>(QStringLiteral("SerieC"))),
+              QStringLiteral("* indiferent *|A1|b2"));
+    EXPECT_EQ(items(form.findChild<QComboBox *>(QStringLiteral("ROL"))),
+              QStringLiteral(" * indiferent *|3|7"));
 }

@@ -28,7 +28,7 @@ static_assert(kDisplayWidthRole == platform::SqlQueryModel::kDisplayWidthRole);
 
 namespace {
 
-constexpr int kRows = 5000; // more than two fetch chunks
+constexpr int kRows = 10000; // past the rows read in order from the start: the end is read as a window
 
 const char *const kNames[] = {"Ştefănescu-Ţăranu Ioan", "Ionescu Ana", "Îonescu Bogdan", "Ţugui Maria",
                               "Zamfir Ştefan",          "Ăgu Ilie",    "Popescu Şerban"};
@@ -167,6 +167,9 @@ TEST_F(ListGridOverSql, TheWholeResultIsCountedAndCtrlEndReachesTheLastRecord)
     QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(grid.CurrentRow(), kRows - 1);
     EXPECT_EQ(grid.CurrentId().toLongLong(), kRows);
+    EXPECT_LT(model.fetchedRows(), kRows / 2) << "the rows before the end were not read";
+    EXPECT_EQ(grid.rowViewportPosition(grid.TopRow()), 0) << "the top row shows whole";
+    EXPECT_EQ(model.index(grid.TopRow(), 0).data().toInt(), grid.TopRow() + 1);
     controls_test::saveRendered(grid.grab().toImage(), QStringLiteral("grid_sql_last_record"));
 
     EXPECT_TRUE(grid.LocateId(4321));

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,16 @@ void configureForDrawing(TListGrid &grid)
 QRgb rgbOf(TColor color)
 {
     return toQColor(color).rgb();
+}
+
+// Pixels of a rectangle darker than mid-grey: text, marks and lines.
+int darkPixels(const QImage &image, const QRect &rect)
+{
+    int dark = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
+    return dark;
 }
 
 // A pixel of a data cell away from its text: the right part of the cell, two pixels from the top.
@@ -96,8 +107,240 @@ TEST(TListGridDrawing, OwnColumnColourAndHighlightWinOverRowColours)
     controls_test::saveRendered(grid.grab().toImage(), QStringLiteral("grid_highlight"));
     for (int row : {0, 1, 2})
         EXPECT_EQ(cellBackground(grid, shot, row, 2), qRgb(255, 255, 0)) << "row " << row;
-    EXPECT_EQ(cellBackground(grid, shot, 3, 1), rgbOf(clHighlight));
-    EXPECT_EQ(cellBackground(grid, shot, 3, 2), rgbOf(clHighlight));
+    // Whole-row selection: every cell of the current row is highlighted, its own colour or not.
+    for (int section = 0; section < 4; ++section)
+        EXPECT_EQ(cellBackground(grid, shot, 3, section), rgbOf(clHighlight)) << "column " << section;
+    // Without it only the current cell is.
+    grid.SetOptions(grid.Options().without(GridOption::dgRowSelect));
+    grid.setCurrentIndex(model->index(3, 1));
+    QApplication::processEvents();
+    const QImage cellOnly = grid.viewport()->grab().toImage();
+    EXPECT_EQ(cellBackground(grid, cellOnly, 3, 1), rgbOf(clHighlight));
+    EXPECT_NE(cellBackground(grid, cellOnly, 3, 3), rgbOf(clHighlight));
+}
+
+TEST(TListGridDrawing, TheTopRowShowsWholeAtTheEndOfTheList)
+{
+    auto model = gridtest::invoiceModel(100);
+    TListGrid grid;
+    configureForDrawing(grid);
+    grid.setModel(model.get());
+    grid.resize(420, 207);
+    grid.show();
+    QApplication::processEvents();
+    ASSERT_NE(grid.viewport()->height() % grid.rowHeight(0), 0) << "the rows do not fill the list exactly";
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Ctrl+End" : "the thumb at the bottom");
+        QTest::keyClick(&grid, Qt::Key_Home, Qt::ControlModifier);
+        if (byKey)
+            QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+        else
+            grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+        QApplication::processEvents();
+        const int top = grid.rowAt(0);
+        EXPECT_EQ(grid.rowViewportPosition(top), 0) << "the top row starts right under the titles";
+        EXPECT_LE(grid.rowViewportPosition(99) + grid.rowHeight(99), grid.viewport()->height())
+            << "and the last row shows whole";
+        EXPECT_EQ(grid.TopRow(), top);
+    }
+    const QImage shot = controls_test::renderAndSave(grid, QStringLiteral("grid_scrolled_to_the_end"));
+    // The top row's text stands whole in its row: as much ink in its upper half as in another row's.
+    const QPoint origin = grid.viewport()->mapTo(&grid, QPoint(0, 0));
+    auto inkInUpperHalf = [&](int row) {
+        const QRect cell = grid.visualRect(model->index(row, 1)).translated(origin);
+        return darkPixels(shot,
+                          QRect(cell.left() + 2, cell.top() + 2, cell.width() - 4, cell.height() / 2 - 2));
+    };
+    EXPECT_GT(inkInUpperHalf(grid.TopRow()), 0);
+    EXPECT_EQ(inkInUpperHalf(grid.TopRow()), inkInUpperHalf(grid.TopRow() + 2))
+        << "records 9x differ in one digit at most, drawn from the same top";
+}
+
+TEST(TListGridDrawing, AFixedColumnStaysInPlaceWhileTheOthersScrollSideways)
+{
+    auto model = gridtest::wideModel(20, 8);
+    TListGrid grid;
+    configureForDrawing(grid);
+    grid.GridStyle().Gradient(TListGridStyle::Wallpaper).SetDirection(TListGridGradientDirection::fdNone);
+    grid.setModel(model.get());
+    for (int c = 0; c < 8; ++c)
+        grid.Columns()[c]->Width = 90;
+    grid.ColumnsChanged();
+    grid.SetFixedCols(1);
+    grid.resize(420, 200);
+    grid.show();
+    QApplication::processEvents();
+    const int extent = 90 + grid.GridLineWidth();
+    EXPECT_EQ(grid.LeftCol(), 1);
+    const QRect fixedBefore = grid.visualRect(model->index(2, 0));
+    EXPECT_EQ(fixedBefore.left(), 0);
+    const QImage before = grid.viewport()->grab().toImage();
+    const QImage titlesBefore = grid.horizontalHeader()->viewport()->grab().toImage();
+    // The fixed column has the fixed colour, the others the row colours.
+    EXPECT_EQ(cellBackground(grid, before, 2, 0), rgbOf(grid.FixedColor()));
+    EXPECT_NE(cellBackground(grid, before, 2, 1), rgbOf(grid.FixedColor()));
+    EXPECT_EQ(cellBackground(grid, before, 0, 0), rgbOf(grid.FixedColor()))
+        << "the current row's fixed cell too";
+
+    QScrollBar *bar = grid.horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(3);
+    QApplication::processEvents();
+    EXPECT_EQ(grid.LeftCol(), 4);
+    EXPECT_EQ(grid.visualRect(model->index(2, 0)), fixedBefore) << "the fixed column has not moved";
+    EXPECT_EQ(grid.visualRect(model->index(2, 4)).left(), extent) << "column 4 comes right after it";
+    for (int c : {1, 2, 3})
+        EXPECT_TRUE(grid.horizontalHeader()->isSectionHidden(c)) << "column " << c << " is out of sight";
+    const QImage after = grid.viewport()->grab().toImage();
+    const QImage titlesAfter = grid.horizontalHeader()->viewport()->grab().toImage();
+    controls_test::saveRendered(grid.grab().toImage(), QStringLiteral("grid_fixed_column_scrolled"));
+    EXPECT_EQ(after.copy(0, 0, extent, after.height()), before.copy(0, 0, extent, before.height()))
+        << "the fixed column's cells are drawn where they were";
+    EXPECT_EQ(titlesAfter.copy(0, 0, extent, titlesAfter.height()),
+              titlesBefore.copy(0, 0, extent, titlesBefore.height()));
+    EXPECT_NE(after.copy(extent, 0, extent, after.height()), before.copy(extent, 0, extent, before.height()));
+
+    // The bar stops when the last column shows whole; a wider list brings columns back from the left.
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    const QRect last = grid.visualRect(model->index(2, 7));
+    EXPECT_LE(last.right(), grid.viewport()->width());
+    EXPECT_FALSE(grid.horizontalHeader()->isSectionHidden(grid.LeftCol()));
+    EXPECT_TRUE(grid.horizontalHeader()->isSectionHidden(grid.LeftCol() - 1));
+    const int leftWhenNarrow = grid.LeftCol();
+    grid.resize(620, 200);
+    QApplication::processEvents();
+    EXPECT_LT(grid.LeftCol(), leftWhenNarrow);
+    EXPECT_EQ(grid.visualRect(model->index(2, 0)).left(), 0);
+
+    // Painted like the others, the fixed column takes the row colours.
+    grid.SetExOptions(grid.GetExOptions().with(ExOption::eoFixedLikeColumn));
+    QApplication::processEvents();
+    const QImage likeOthers = grid.viewport()->grab().toImage();
+    EXPECT_EQ(cellBackground(grid, likeOthers, 2, 0), cellBackground(grid, likeOthers, 2, 7));
+}
+
+TEST(TListGridDrawing, LookupPickListAndEllipsisColumnsShowTheirButtons)
+{
+    QStandardItemModel model(4, 4);
+    model.setHorizontalHeaderLabels(
+        {QStringLiteral("IDOM"), QStringLiteral("CANAL"), QStringLiteral("LOC"), QStringLiteral("OBS")});
+    model.setHeaderData(2, Qt::Horizontal, QStringList{QStringLiteral("Zalau"), QStringLiteral("Simleu")},
+                        kLookupListRole);
+    for (int r = 0; r < 4; ++r) {
+        model.setItem(r, 0, new QStandardItem(QString::number(r + 1)));
+        model.setItem(r, 1, new QStandardItem(r % 2 ? QStringLiteral("NU") : QStringLiteral("DA")));
+        model.setItem(r, 2, new QStandardItem(QStringLiteral("Zalau")));
+        model.setItem(r, 3, new QStandardItem(QStringLiteral("obs")));
+    }
+    TListGrid grid;
+    configureForDrawing(grid);
+    grid.GridStyle().Gradient(TListGridStyle::Wallpaper).SetDirection(TListGridGradientDirection::fdNone);
+    grid.setModel(&model);
+    grid.Columns()[1]->PickList = QStringList{QStringLiteral("DA"), QStringLiteral("NU")};
+    grid.Columns()[3]->ButtonStyle = TColumnButtonStyle::cbsEllipsis;
+    for (int c = 0; c < 4; ++c)
+        grid.Columns()[c]->Width = 90;
+    grid.ColumnsChanged();
+    grid.resize(420, 150);
+    grid.show();
+
+    // The square at a cell's right end, as high as the cell, and what is drawn in it: inside its
+    // edges the arrow is a triangle over several pixel rows, the dots are squares on one line.
+    enum class Button { None, DropDown, Ellipsis };
+    auto buttonIn = [&](const QImage &shot, int section) {
+        QRect cell = grid.visualRect(model.index(1, section));
+        cell.adjust(0, 0, -grid.GridLineWidth(), -grid.GridLineWidth());
+        const QRect square(cell.right() - cell.height() + 1, cell.top(), cell.height(), cell.height());
+        if ((shot.pixel(square.left() + 2, square.top() + 2) | 0xFF000000u) != rgbOf(clBtnFace))
+            return Button::None;
+        const QRect inside = square.adjusted(2, 2, -2, -2);
+        int inkRows = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            inkRows += darkPixels(shot, QRect(inside.left(), y, inside.width(), 1)) > 0 ? 1 : 0;
+        if (inkRows == 0)
+            return Button::None;
+        return inkRows >= 3 ? Button::DropDown : Button::Ellipsis;
+    };
+    QApplication::processEvents();
+    const QImage plain = grid.viewport()->grab().toImage();
+    for (int section = 0; section < 4; ++section)
+        EXPECT_EQ(buttonIn(plain, section), Button::None) << "no buttons without eoShowLookup: " << section;
+
+    grid.SetExOptions(grid.GetExOptions().with(ExOption::eoShowLookup));
+    QApplication::processEvents();
+    const QImage shot = grid.viewport()->grab().toImage();
+    controls_test::saveRendered(grid.grab().toImage(), QStringLiteral("grid_lookup_buttons"));
+    EXPECT_EQ(buttonIn(shot, 0), Button::None);
+    EXPECT_EQ(buttonIn(shot, 1), Button::DropDown) << "a pick list";
+    EXPECT_EQ(buttonIn(shot, 2), Button::DropDown) << "a lookup field";
+    EXPECT_EQ(buttonIn(shot, 3), Button::Ellipsis);
+    // The text stays left of the button.
+    const QRect lookupCell = grid.visualRect(model.index(1, 2));
+    EXPECT_GT(
+        darkPixels(shot, QRect(lookupCell.left() + 2, lookupCell.top() + 2, 30, lookupCell.height() - 5)), 0);
+}
+
+TEST(TListGridDrawing, RowsFitTheirTallestCellText)
+{
+    QStandardItemModel model(4, 3);
+    model.setHorizontalHeaderLabels({QStringLiteral("IDOM"), QStringLiteral("NUMEP"), QStringLiteral("OBS")});
+    const char *const cells[4][3] = {{"1", "Ana", ""},
+                                     {"2", "Ionescu", "prima linie\na doua linie"},
+                                     {"", "", ""},
+                                     {"4", "Pop", "un text lung care nu incape pe un rand"}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c)
+            model.setItem(r, c, new QStandardItem(QString::fromLatin1(cells[r][c])));
+    TListGrid grid;
+    configureForDrawing(grid);
+    grid.GridStyle().Gradient(TListGridStyle::Wallpaper).SetDirection(TListGridGradientDirection::fdNone);
+    grid.setModel(&model);
+    grid.Columns()[2]->Width = 110;
+    grid.ColumnsChanged();
+    grid.resize(420, 200);
+    grid.show();
+    QApplication::processEvents();
+    const int standard = grid.DefaultRowHeight() + grid.GridLineWidth();
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(grid.rowHeight(r), standard) << "rows keep the default height without the option";
+
+    grid.SetExOptions(grid.GetExOptions().with(ExOption::eoRowHeightAutofit));
+    QApplication::processEvents();
+    const QFontMetrics fm(grid.Columns()[2]->Font.font);
+    auto needed = [&](const char *text) {
+        return fm
+            .boundingRect(QRect(0, 0, 109, 1000), Qt::TextExpandTabs | Qt::TextWordWrap,
+                          QString::fromLatin1(text))
+            .height();
+    };
+    const int line = needed("Ana");
+    ASSERT_GE(needed(cells[1][2]), 2 * fm.lineSpacing() - 1);
+    ASSERT_GE(needed(cells[3][2]), 2 * fm.lineSpacing() - 1) << "the long text breaks at words";
+    // The tallest text, 5 pixels with row lines, and the grid line.
+    EXPECT_EQ(grid.rowHeight(0), line + 5 + grid.GridLineWidth());
+    EXPECT_EQ(grid.rowHeight(1), needed(cells[1][2]) + 5 + grid.GridLineWidth());
+    EXPECT_EQ(grid.rowHeight(2), standard) << "a row without text keeps its height";
+    EXPECT_EQ(grid.rowHeight(3), needed(cells[3][2]) + 5 + grid.GridLineWidth());
+    const QImage shot = grid.viewport()->grab().toImage();
+    controls_test::saveRendered(grid.grab().toImage(), QStringLiteral("grid_rows_fitted"));
+    // Both lines of the two-line cell are drawn: ink in its lower half too.
+    const QRect twoLines = grid.visualRect(model.index(1, 2));
+    EXPECT_GT(darkPixels(shot, QRect(twoLines.left() + 2, twoLines.top() + twoLines.height() / 2 + 1,
+                                     twoLines.width() - 4, twoLines.height() / 2 - 3)),
+              0);
+
+    // Switched off, the rows go back to the default height; a row the user sizes then sets the
+    // height of every row, when a line of text still fits.
+    grid.SetExOptions(grid.GetExOptions().without(ExOption::eoRowHeightAutofit).with(ExOption::eoRowSizing));
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(grid.rowHeight(r), standard) << r;
+    grid.verticalHeader()->resizeSection(2, 30);
+    EXPECT_EQ(grid.DefaultRowHeight(), 30 - grid.GridLineWidth());
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(grid.rowHeight(r), 30) << r;
+    grid.verticalHeader()->resizeSection(2, 6);
+    EXPECT_EQ(grid.DefaultRowHeight(), 30 - grid.GridLineWidth()) << "too low for a line of text";
 }
 
 TEST(TListGridDrawing, BandTitlesOverTwoLevels)
@@ -150,6 +393,20 @@ TEST(TListGridDrawing, BandTitlesOverTwoLevels)
     QApplication::processEvents();
     const QImage again = header->viewport()->grab().toImage();
     EXPECT_NE(again.pixel(sectionRect(3).left() + 20, band1.bottom() + 1) | 0xFF000000u, frame);
+
+    // Over the titles the band takes no height of its own; without eoDrawBands there is none.
+    grid.SetExOptions(grid.GetExOptions().with(ExOption::eoBandsOverTitles));
+    EXPECT_EQ(grid.TitleRowHeight(), 24 + 3 + 2);
+    QApplication::processEvents();
+    const QImage over = header->viewport()->grab().toImage();
+    EXPECT_EQ(over.pixel(sectionRect(1).left() + 10, band1.bottom() + 1) | 0xFF000000u, frame)
+        << "the band is still drawn";
+    grid.SetExOptions(
+        grid.GetExOptions().without(ExOption::eoBandsOverTitles).without(ExOption::eoDrawBands));
+    EXPECT_EQ(grid.TitleRowHeight(), 24 + 3 + 2);
+    QApplication::processEvents();
+    const QImage none = header->viewport()->grab().toImage();
+    EXPECT_NE(none.pixel(sectionRect(1).left() + 10, band1.bottom() + 1) | 0xFF000000u, frame);
 }
 
 TEST(TListGridDrawing, JpegPictureCellIsDrawnScaledIntoItsCell)

@@ -5,11 +5,15 @@
 #include "controls/grid/TListGrid.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QTimer>
 
@@ -316,4 +320,186 @@ TEST(TListGrid, RefreshKeepsThePositionByRowId)
     ASSERT_TRUE(grid.LocateId(7));
     EXPECT_EQ(grid.CurrentRow(), 4);
     EXPECT_FALSE(grid.LocateId(99));
+}
+
+TEST(TListGrid, FixedColumnsStayOutOfTheCursorsWayAndTabStops)
+{
+    auto model = gridtest::wideModel(20, 8);
+    TListGrid grid;
+    configureLikeForm(grid);
+    grid.SetOptions(grid.Options().without(GridOption::dgRowSelect));
+    grid.setModel(model.get());
+    for (int c = 0; c < 8; ++c)
+        grid.Columns()[c]->Width = 90;
+    grid.ColumnsChanged();
+    grid.resize(420, 200);
+    grid.show();
+    QApplication::processEvents();
+    EXPECT_EQ(grid.CurrentColumnIndex(), 0);
+    grid.SetFixedCols(1);
+    EXPECT_EQ(grid.CurrentColumnIndex(), 1) << "the cursor leaves the fixed column";
+    EXPECT_FALSE(grid.Columns()[0]->TabStop);
+
+    // Right walks on and the grid scrolls by columns so that the current one shows whole.
+    for (int step = 0; step < 5; ++step)
+        QTest::keyClick(&grid, Qt::Key_Right);
+    EXPECT_EQ(grid.CurrentColumnIndex(), 6);
+    const QRect current = grid.visualRect(grid.currentIndex());
+    EXPECT_LE(current.right(), grid.viewport()->width());
+    EXPECT_GT(grid.LeftCol(), 1);
+    EXPECT_EQ(grid.visualRect(model->index(0, 0)).left(), 0);
+    // Left walks back through the columns out of sight, which come back.
+    QTest::keyClick(&grid, Qt::Key_Left);
+    QTest::keyClick(&grid, Qt::Key_Left);
+    QTest::keyClick(&grid, Qt::Key_Left);
+    QTest::keyClick(&grid, Qt::Key_Left);
+    EXPECT_EQ(grid.CurrentColumnIndex(), 2);
+    EXPECT_LE(grid.LeftCol(), 2);
+    // Left stops at the first free column; Home and Ctrl+Left go there.
+    QTest::keyClick(&grid, Qt::Key_Left);
+    QTest::keyClick(&grid, Qt::Key_Left);
+    EXPECT_EQ(grid.CurrentColumnIndex(), 1);
+    QTest::keyClick(&grid, Qt::Key_End);
+    EXPECT_EQ(grid.CurrentColumnIndex(), 7);
+    QTest::keyClick(&grid, Qt::Key_Home);
+    EXPECT_EQ(grid.CurrentColumnIndex(), 1);
+    EXPECT_EQ(grid.LeftCol(), 1);
+    QTest::keyClick(&grid, Qt::Key_Right);
+    QTest::keyClick(&grid, Qt::Key_Right);
+    QTest::keyClick(&grid, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(grid.CurrentColumnIndex(), 1);
+
+    // Tab past the last column goes on in the next row, at the first column that is a tab stop.
+    QTest::keyClick(&grid, Qt::Key_End);
+    const int row = grid.CurrentRow();
+    QTest::keyClick(&grid, Qt::Key_Tab);
+    EXPECT_EQ(grid.CurrentRow(), row + 1);
+    EXPECT_EQ(grid.CurrentColumnIndex(), 1);
+    grid.Columns()[2]->TabStop = false;
+    QTest::keyClick(&grid, Qt::Key_Tab);
+    EXPECT_EQ(grid.CurrentColumnIndex(), 3) << "a column that is no tab stop is passed over";
+
+    // A click on a fixed cell moves to its record, not to its column.
+    const QRect fixedCell = grid.visualRect(model->index(5, 0));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, fixedCell.center());
+    EXPECT_EQ(grid.CurrentRow(), 5);
+    EXPECT_EQ(grid.CurrentColumnIndex(), 3);
+
+    // A fixed column is not dragged away, and no column is dragged in among the fixed ones.
+    QHeaderView *titles = grid.horizontalHeader();
+    titles->moveSection(0, 3);
+    titles->moveSection(4, 0);
+    EXPECT_EQ(grid.Columns()[0]->FieldName, QStringLiteral("C0"));
+    EXPECT_EQ(titles->visualIndex(0), 0);
+    titles->moveSection(titles->visualIndex(5), titles->visualIndex(2));
+    EXPECT_EQ(grid.Columns()[2]->FieldName, QStringLiteral("C5")) << "the others still move";
+
+    grid.SetFixedCols(50);
+    EXPECT_EQ(grid.FixedCols(), 7) << "one column at least stays free";
+    EXPECT_EQ(grid.CurrentColumnIndex(), 7);
+}
+
+TEST(TListGrid, ALookupCellClickDropsItsListDownAndAnEllipsisCellStartsTheEditor)
+{
+    QStandardItemModel model(3, 4);
+    model.setHorizontalHeaderLabels(
+        {QStringLiteral("IDOM"), QStringLiteral("CANAL"), QStringLiteral("LOC"), QStringLiteral("OBS")});
+    model.setHeaderData(2, Qt::Horizontal, QStringList{QStringLiteral("Zalau"), QStringLiteral("Simleu")},
+                        kLookupListRole);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            model.setItem(r, c, new QStandardItem(c == 1 ? QStringLiteral("DA") : QStringLiteral("x")));
+    TListGrid grid;
+    grid.SetExOptions(grid.GetExOptions().with(ExOption::eoShowLookup));
+    grid.setModel(&model);
+    grid.Columns()[1]->PickList = QStringList{QStringLiteral("DA"), QStringLiteral("NU")};
+    grid.Columns()[3]->ButtonStyle = TColumnButtonStyle::cbsEllipsis;
+    grid.resize(420, 150);
+    grid.show();
+    QApplication::processEvents();
+    auto click = [&](int row, int section) {
+        grid.setFocus();
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier,
+                          grid.visualRect(model.index(row, section)).center());
+        QApplication::processEvents();
+    };
+    // Closed editors go at the next deferred deletion.
+    auto closed = [] {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    auto editor = [&] {
+        return grid.viewport()->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    };
+
+    // A pick list: an editable list, dropped down, whose choice goes into the record.
+    click(0, 1);
+    auto *list = qobject_cast<QComboBox *>(editor());
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->view()->isVisible()) << "the list is dropped down";
+    EXPECT_TRUE(list->isEditable());
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(list->currentText(), QStringLiteral("DA"));
+    list->hidePopup();
+    list->setCurrentIndex(1);
+    QTest::keyClick(list, Qt::Key_Return);
+    closed();
+    EXPECT_EQ(model.index(0, 1).data().toString(), QStringLiteral("NU"));
+
+    // A lookup field: its values only.
+    click(1, 2);
+    list = qobject_cast<QComboBox *>(editor());
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->isEditable());
+    EXPECT_EQ(list->itemText(1), QStringLiteral("Simleu"));
+    list->hidePopup();
+    QTest::keyClick(list, Qt::Key_Escape);
+    closed();
+
+    // The ellipsis starts the plain editor; a plain column none.
+    click(1, 3);
+    EXPECT_NE(qobject_cast<QLineEdit *>(editor()), nullptr);
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    closed();
+    click(2, 0);
+    EXPECT_EQ(editor(), nullptr);
+
+    // Nothing opens on a read-only grid or column.
+    grid.Columns()[1]->ReadOnly = true;
+    click(2, 1);
+    EXPECT_EQ(editor(), nullptr);
+    grid.Columns()[1]->ReadOnly = false;
+    grid.SetReadOnly(true);
+    click(2, 1);
+    EXPECT_EQ(editor(), nullptr);
+}
+
+TEST(TListGrid, CtrlHomeAndCtrlEndGoToTheFirstAndLastRecordInTheSameColumn)
+{
+    auto model = gridtest::wideModel(50, 8);
+    TListGrid grid;
+    configureLikeForm(grid);
+    grid.setModel(model.get());
+    grid.resize(420, 200);
+    grid.show();
+    QApplication::processEvents();
+    grid.SetCurrentColumnIndex(1);
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid.CurrentRow(), 49);
+    EXPECT_EQ(grid.CurrentColumnIndex(), 1);
+    EXPECT_EQ(grid.horizontalScrollBar()->value(), 0) << "the list has not moved sideways";
+    QTest::keyClick(&grid, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(grid.CurrentRow(), 0);
+    EXPECT_EQ(grid.CurrentColumnIndex(), 1);
+    // Whole rows selected, End and Home do the same; without, they go along the row.
+    QTest::keyClick(&grid, Qt::Key_End);
+    EXPECT_EQ(grid.CurrentRow(), 49);
+    QTest::keyClick(&grid, Qt::Key_Home);
+    EXPECT_EQ(grid.CurrentRow(), 0);
+    grid.SetOptions(grid.Options().without(GridOption::dgRowSelect));
+    QTest::keyClick(&grid, Qt::Key_End);
+    EXPECT_EQ(grid.CurrentRow(), 0);
+    EXPECT_EQ(grid.CurrentColumnIndex(), 7);
+    QTest::keyClick(&grid, Qt::Key_Home);
+    EXPECT_EQ(grid.CurrentColumnIndex(), 0);
 }

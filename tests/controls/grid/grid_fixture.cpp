@@ -26,6 +26,17 @@ std::unique_ptr<QStandardItemModel> invoiceModel(int rows)
     return model;
 }
 
+std::unique_ptr<QStandardItemModel> wideModel(int rows, int columns)
+{
+    auto model = std::make_unique<QStandardItemModel>(rows, columns);
+    for (int c = 0; c < columns; ++c)
+        model->setHeaderData(c, Qt::Horizontal, QStringLiteral("C%1").arg(c));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            model->setItem(r, c, new QStandardItem(QStringLiteral("r%1c%2").arg(r).arg(c)));
+    return model;
+}
+
 void configureLikeForm(controls::TListGrid &grid)
 {
     using namespace controls;

@@ -21,4 +21,7 @@ void configureLikeForm(controls::TListGrid &grid);
 // Rows "IDFACT, NUMEP, TOTAL, DATAF" with ids 1..rows; the row id is in the row-id role.
 std::unique_ptr<QStandardItemModel> invoiceModel(int rows);
 
+// Fields C0, C1, ... whose cells read "r<row>c<column>", for lists wider than the grid.
+std::unique_ptr<QStandardItemModel> wideModel(int rows, int columns);
+
 } // namespace gridtest

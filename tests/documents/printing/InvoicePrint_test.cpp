@@ -9,11 +9,13 @@
 #include "frame/core/Folders.h"
 #include "frame/core/Templates.h"
 #include "platform/system/FolderTree.h"
+#include "platform/system/Shell.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -357,3 +359,71 @@ TEST_F(InvoicePrint, APeriodTooLargeForOneSheetStopsBeforeFilling)
 }
 
 } // namespace
+
+// As the menu runs it: the template's warning before the period is asked for, nothing without a
+// period, and the progress window stepped once per 25 invoices and gone before the document opens.
+TEST_F(InvoicePrint, PeriodRoadWarnsFirstAndStopsItsWindowBeforeTheDocumentOpens)
+{
+    for (std::int64_t id = 10; id < 60; ++id)
+        data.db().execute(
+            "INSERT INTO Facturi (IDOM, IDFACT, CONSUMA, PRETUA, TOTAL, SERIEF, NRF, DATAF, NRLUNI) "
+            "VALUES (2, ?, 1, 3, 3, 'AB', ?, '2026-02-25', 1)",
+            {id, id});
+    const QString record = program + QStringLiteral("/opened.txt");
+    qputenv(platform::OpenRecordVariable, QFile::encodeName(record));
+    const auto opened = [&] { return QFileInfo::exists(record); };
+    QStringList events;
+    documents::DocumentContext ctx = context();
+    ctx.show = true;
+    ctx.warn = [&](const QString &text) {
+        events << QStringLiteral("warn ") + text.trimmed().left(20) +
+                      (QDir(program).entryList({QStringLiteral("Fact*")}).isEmpty() ? "" : " late");
+    };
+    ctx.progress = {[&](int maximum) { events << QStringLiteral("start %1").arg(maximum); },
+                    [&] { events << QStringLiteral("step"); },
+                    [&] { events << (opened() ? QStringLiteral("stop late") : QStringLiteral("stop")); }};
+
+    const auto cancelled =
+        documents::PrintPeriodInvoices(ctx, [&]() -> std::optional<documents::InvoicePeriod> {
+            events << QStringLiteral("choose");
+            return std::nullopt;
+        });
+    EXPECT_TRUE(cancelled.path.isEmpty());
+    EXPECT_EQ(events, (QStringList{"warn Completati mai intai", "choose"}));
+    EXPECT_TRUE(log.isEmpty());
+
+    events.clear();
+    const auto result = documents::PrintPeriodInvoices(ctx, [&]() -> std::optional<documents::InvoicePeriod> {
+        events << QStringLiteral("choose");
+        return documents::InvoicePeriod{QDate(2026, 2, 1), QDate(2026, 2, 28), {}};
+    });
+    qunsetenv(platform::OpenRecordVariable);
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    EXPECT_TRUE(result.warnings.isEmpty());
+    EXPECT_EQ(events,
+              (QStringList{"warn Completati mai intai", "choose", "start 2", "step", "step", "stop"}));
+    QFile file(record);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()).trimmed(), result.path);
+
+    // The VAT workbook steps the same way.
+    events.clear();
+    settings.CuTVA = true;
+    ctx.show = false;
+    ctx.warn = [&](const QString &) { events << QStringLiteral("warn"); };
+    ctx.progress.stop = [&] { events << QStringLiteral("stop"); };
+    ASSERT_TRUE(documents::PrintPeriodInvoices(ctx, QDate(2026, 2, 1), QDate(2026, 2, 28), {}).ok());
+    EXPECT_EQ(events, (QStringList{"warn", "start 2", "step", "step", "stop"}));
+    settings.CuTVA = false;
+
+    // The one invoice: the warning before its document is made.
+    events.clear();
+    ctx.show = false;
+    ctx.warn = [&](const QString &) {
+        events << (QDir(folders.TempFolder).entryList({QStringLiteral("Fact*")}).isEmpty()
+                       ? QStringLiteral("warn")
+                       : QStringLiteral("warn late"));
+    };
+    EXPECT_TRUE(documents::PrintOneInvoice(ctx, 1).ok());
+    EXPECT_EQ(events, QStringList{"warn"});
+}

@@ -69,8 +69,18 @@ TEST_F(Listings, StoredReceiptAndThePaymentOrderRefused)
     EXPECT_TRUE(text.contains(QStringLiteral("seria CH nr. 7 din 02.03.2026"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("POP ANA")));
     EXPECT_TRUE(text.contains(QStringLiteral("49.50 lei")));
-    EXPECT_EQ(documents::PrintStoredReceipt(context(), 2).message,
-              QStringLiteral("\rNu puteti lista Ordine de Plata!"));
+    // The receipt template never filled in: a warning, and the receipt printed all the same.
+    EXPECT_EQ(
+        result.warnings,
+        QStringList{"\rCompletati mai intai datele in Modelul de Chitanta, de la butonul Administrare!"});
+    data.store().WriteSharedIni(QStringLiteral("CONST"), QStringLiteral("MODCHIT2"), QStringLiteral("DA"));
+    EXPECT_TRUE(documents::PrintStoredReceipt(context(), 1).warnings.isEmpty());
+    // A payment order is refused under its own title, before any warning.
+    data.store().WriteSharedIni(QStringLiteral("CONST"), QStringLiteral("MODCHIT2"), QString());
+    const auto order = documents::PrintStoredReceipt(context(), 2);
+    EXPECT_EQ(order.message, QStringLiteral("\rNu puteti lista Ordine de Plata!"));
+    EXPECT_EQ(order.title, QStringLiteral("Listare incasare"));
+    EXPECT_TRUE(order.warnings.isEmpty());
     EXPECT_EQ(documents::PrintStoredReceipt(context(), 9).message, QStringLiteral("\rChitanta 9 nu exista!"));
 }
 

@@ -109,6 +109,42 @@ TEST_F(AdminFormTest, ARefusedCompanyKeepsTheFormOpenWithTheTariffsStoredAndCanc
     EXPECT_EQ(frame->services()->admin().ModTarifApa, TariffMode::Variabil);
 }
 
+// Each refused company field takes the focus on its tab, wherever the focus was.
+TEST_F(AdminFormTest, ARefusedCompanyFieldTakesTheFocus)
+{
+    watch = whenModal([this](QWidget *) {
+        struct Case
+        {
+            void (*spoil)(TForm4 &);
+            QWidget *(*field)(TForm4 &);
+            const char *text;
+        } cases[] = {
+            {[](TForm4 &f) { f.DenumSoc->setText("  "); }, [](TForm4 &f) -> QWidget * { return f.DenumSoc; },
+             "Nu ati scris denumirea Unitatii!"},
+            {[](TForm4 &f) { f.CodFisc->setText("RO18547291"); },
+             [](TForm4 &f) -> QWidget * { return f.CodFisc; }, "Cod fiscal incorect!"},
+            {[](TForm4 &f) { f.Localit->clear(); }, [](TForm4 &f) -> QWidget * { return f.Localit; },
+             "Nu ati scris Localitatea!"},
+            {[](TForm4 &f) { f.Adresa->clear(); }, [](TForm4 &f) -> QWidget * { return f.Adresa; },
+             "Nu ati scris Adresa!"},
+            {[](TForm4 &f) { f.Jud->setCurrentIndex(-1); }, [](TForm4 &f) -> QWidget * { return f.Jud; },
+             "Nu ati ales Judetul!"},
+        };
+        for (const Case &c : cases) {
+            fillCompany();
+            c.spoil(*form);
+            form->PageControl1->setCurrentIndex(0);
+            form->PretUApa->setFocus();
+            form->MBut1->click();
+            EXPECT_EQ(form->PageControl1->currentIndex(), 1) << c.text;
+            EXPECT_EQ(form->focusWidget(), c.field(*form)) << c.text;
+            EXPECT_TRUE(balloonText().contains(QString::fromLatin1(c.text))) << c.text;
+        }
+        form->FadeButton2->click();
+    });
+    form->ShowAdmin();
+}
+
 TEST_F(AdminFormTest, EnterMovesOnAndInThePriceOfSewerageSavesAndCloses)
 {
     watch = whenModal([this](QWidget *) {
@@ -241,4 +277,25 @@ TEST(Combos, DistinctNonBlankValuesInOrderAndSelectionByText)
     EXPECT_EQ(combo.currentIndex(), -1);
 }
 
+// The lists hold the values as the program sorts names: Romanian order, whatever the case, with
+// no blank entry, and a value in two spellings of case once.
+TEST(Combos, DistinctValuesInRomanianOrderWithoutABlankEntry)
+{
+    QTemporaryDir dir;
+    platform::Database db(dir.path().toStdString());
+    CreateDatabase(db);
+    const char *places[] = {"Brasov", "arad",   "Ăgu",  "",      "  ",  "Arad",
+                            "ţara",   "Tulcea", "şura", "Sibiu", "Îna", "Iaşi"};
+    std::int64_t id = 1;
+    for (const char *place : places)
+        db.execute("INSERT INTO Oameni (IDOM, LOC) VALUES (?, ?)", {id++, std::string(place)});
+    db.execute("INSERT INTO Oameni (IDOM) VALUES (99)");
+    QComboBox combo;
+    FillComboDistinct(&combo, db, "Oameni", "LOC");
+    QStringList items;
+    for (int i = 0; i < combo.count(); ++i)
+        items << combo.itemText(i).toLower();
+    EXPECT_EQ(items.join(u'|'), QStringLiteral("arad|ăgu|brasov|iaşi|îna|sibiu|şura|tulcea|ţara"));
+    EXPECT_EQ(combo.currentIndex(), 0);
+}
 } // namespace

@@ -8,14 +8,17 @@
 #include "controls/THintBalloon.h"
 #include "frame/core/AdminPassword.h"
 #include "frame/core/Services.h"
+#include "frame/forms/DialogCentring.h"
 #include "frame/forms/Frame.h"
 #include "frame/menu/TForm3.h"
 #include "platform/registry/Registry.h"
 #include "platform/sql/Database.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 using namespace frame;
@@ -102,6 +105,23 @@ TEST_F(MenuTest, ShowWritesTheStartAndPointsAtAdministrareAfterOneSecond)
     QTest::qWait(1200);
     EXPECT_FALSE(menu->Timer1.isActive());
     EXPECT_EQ(actions().count("Pornire program"), 1);
+}
+
+// Along the top of the screen, its frame within it, with its captions centred; a dialog of the
+// menu opens in the middle of the screen, below the strip.
+TEST_F(MenuTest, DockedAlongTheTopWithDialogsInTheMiddleOfTheScreen)
+{
+    const QRect free = menu->screen()->availableGeometry();
+    EXPECT_EQ(menu->frameGeometry().topLeft(), free.topLeft());
+    EXPECT_EQ(menu->frameGeometry().width(), free.width());
+    for (controls::TFadeButton *b :
+         {menu->MB0, menu->MB1, menu->MB2, menu->MB3, menu->MB4, menu->MB5, menu->MB6, menu->MB8})
+        EXPECT_EQ(b->Alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter) << b->Caption().toStdString();
+    QDialog dialog(menu);
+    dialog.resize(259, 115);
+    dialog.show();
+    EXPECT_EQ(dialog.pos(), CentredTopLeft(free, dialog.frameGeometry().size()));
+    EXPECT_GT(dialog.pos().y(), menu->frameGeometry().bottom());
 }
 
 TEST_F(MenuTest, LockedUntilTheAdministratorUnlocks)

@@ -4,11 +4,60 @@
 #include "platform/sql/Database.h"
 #include "platform/sql/SqlQueryModel.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <set>
 
 using namespace platform;
 
 namespace {
+
+// Every statement the connection starts (a statement started again after a reset counts again),
+// sorted by what it does for the model.
+class StatementLog
+{
+public:
+    StatementLog(Database &db, std::string sql) : db_(db), sql_(std::move(sql))
+    {
+        sqlite3_trace_v2(db_.handle(), SQLITE_TRACE_STMT, &StatementLog::trace, this);
+    }
+    ~StatementLog() { sqlite3_trace_v2(db_.handle(), 0, nullptr, nullptr); }
+
+    int runs = 0;    // the model's statement itself
+    int counts = 0;  // SELECT COUNT(*) over it
+    int windows = 0; // a window of its rows
+    int others = 0;
+    void clear() { runs = counts = windows = others = 0; }
+    void expect(int wantRuns, int wantCounts, int wantWindows, const char *what) const
+    {
+        EXPECT_EQ(runs, wantRuns) << what;
+        EXPECT_EQ(counts, wantCounts) << what;
+        EXPECT_EQ(windows, wantWindows) << what;
+        EXPECT_EQ(others, 0) << what;
+    }
+
+private:
+    static int trace(unsigned, void *self, void *, void *text)
+    {
+        auto *log = static_cast<StatementLog *>(self);
+        const std::string sql = static_cast<const char *>(text);
+        if (sql == log->sql_)
+            ++log->runs;
+        else if (sql.rfind("SELECT COUNT(*) FROM (", 0) == 0)
+            ++log->counts;
+        else if (sql.find("LIMIT ?1 OFFSET ?2") != std::string::npos)
+            ++log->windows;
+        else
+            ++log->others;
+        return 0;
+    }
+
+    Database &db_;
+    std::string sql_;
+};
 
 class SqlQueryModelTest : public ::testing::Test
 {
@@ -92,6 +141,128 @@ TEST_F(SqlQueryModelTest, EveryValueShapeComesBackFromThePackedRows)
     for (int c = 0; c < 10; ++c)
         EXPECT_EQ(model.value(0, c), expected[c]) << "column " << c;
     EXPECT_EQ(model.index(0, 9).data().toString(), QString::fromUtf8("\xC8\x99"));
+}
+
+TEST_F(SqlQueryModelTest, RunsEachStatementOnceAndCountsOnlyWhatItsFirstChunkLeavesOpen)
+{
+    fillFacturi(6000);
+    const struct
+    {
+        const char *sql;
+        int rows;
+        int counts;
+        bool readWhole;
+    } cases[] = {
+        {"SELECT IDFACT, TOTAL FROM Facturi WHERE IDFACT <= 1500 ORDER BY IDFACT", 1500, 0, true},
+        {"SELECT IDFACT, TOTAL FROM Facturi ORDER BY IDFACT", 6000, 1, false},
+        // A grouped result is done by its first row: it is read whole, never counted.
+        {"SELECT IDFACT % 2500 AS G, SUM(TOTAL) FROM Facturi GROUP BY IDFACT % 2500 ORDER BY G", 2500, 0,
+         true},
+        {"SELECT DISTINCT IDFACT % 3000 FROM Facturi", 3000, 0, true},
+        {"SELECT IDFACT FROM Facturi UNION SELECT IDOM FROM Facturi", 6001, 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        StatementLog log(db, c.sql);
+        SqlQueryModel model(db);
+        model.setQuery(c.sql);
+        EXPECT_EQ(model.rowCount(), c.rows);
+        log.expect(1, c.counts, 0, "opening");
+        EXPECT_EQ(model.fetchedRows(), c.readWhole ? c.rows : SqlQueryModel::kFetchChunk);
+        // Reading on in order runs nothing new.
+        log.clear();
+        for (int r = 0; r < c.rows; r += 97)
+            EXPECT_TRUE(model.index(r, 0).data().isValid()) << r;
+        model.fetchAll();
+        log.expect(0, 0, 0, "reading on");
+        EXPECT_EQ(model.fetchedRows(), c.rows);
+    }
+}
+
+TEST_F(SqlQueryModelTest, ACommitOfAnotherWorkstationRunsTheStatementAndItsCountAgain)
+{
+    int argc = 0;
+    QCoreApplication app(argc, nullptr); // the new count reaches the views from the event loop
+    fillFacturi(6000);
+    const std::string sql = "SELECT IDFACT FROM Facturi ORDER BY IDFACT";
+    StatementLog log(db, sql);
+    SqlQueryModel model(db);
+    model.setQuery(sql);
+    ASSERT_EQ(model.rowCount(), 6000);
+    int removed = 0;
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved,
+                     [&](const QModelIndex &, int first, int last) { removed += last - first + 1; });
+
+    Database other(folder.path(), std::chrono::milliseconds(300));
+    other.execute("DELETE FROM Facturi WHERE IDFACT > 5500");
+    log.clear();
+    EXPECT_EQ(model.index(3000, 0).data().toInt(), 3001);
+    log.expect(1, 1, 0, "the next chunk after the commit");
+    EXPECT_EQ(model.rowCount(), 6000) << "not from inside data()";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.rowCount(), 5500);
+    EXPECT_EQ(removed, 500);
+
+    log.clear();
+    model.fetchAll();
+    log.expect(0, 0, 0, "no commit since");
+    EXPECT_EQ(model.index(5499, 0).data().toInt(), 5500);
+}
+
+TEST_F(SqlQueryModelTest, TheLastRowsAreReadAsAWindowAndTheRowsInOrderTakeOverNearThem)
+{
+    fillFacturi(10000);
+    // IDOM repeats (i % 40): rows of one key come in record order both ways, so a window read
+    // backwards holds them in another order than the rows read forwards.
+    const struct
+    {
+        const char *sql;
+        const char *key;
+    } cases[] = {
+        {"SELECT IDFACT, IDOM, TOTAL FROM Facturi ORDER BY IDFACT", "IDFACT"},
+        {"SELECT IDFACT, IDOM, TOTAL FROM Facturi ORDER BY IDOM", "IDOM"},
+        {"SELECT IDFACT, IDOM, TOTAL FROM Facturi", "none"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        StatementLog log(db, c.sql);
+        SqlQueryModel model(db);
+        model.setQuery(c.sql);
+        model.setIdColumn(QStringLiteral("IDFACT"));
+        ASSERT_EQ(model.rowCount(), 10000);
+        log.clear();
+        // Ctrl+End: the last row, and the page above it.
+        for (int r = 9999; r >= 9960; --r)
+            ASSERT_TRUE(model.index(r, 0).data().isValid()) << r;
+        log.expect(0, 0, 1, "the end");
+        EXPECT_EQ(model.fetchedRows(), SqlQueryModel::kFetchChunk + SqlQueryModel::kWindowRows)
+            << "the rows between were not read";
+        EXPECT_EQ(model.index(9999, 1).data().toInt(), std::string(c.key) == "IDOM" ? 39 : 0);
+        if (std::string(c.key) != "IDOM") {
+            EXPECT_EQ(model.index(9999, 0).data(SqlQueryModel::kRowIdRole).toInt(), 10000);
+            EXPECT_EQ(model.index(9960, 0).data().toInt(), 9961);
+        }
+        // The thumb in the middle reads a window there; the rows in order do not move.
+        EXPECT_EQ(model.index(7000, 0).data().isValid(), true);
+        log.expect(0, 0, 2, "the middle");
+        EXPECT_EQ(model.index(100, 0).data().toInt(), std::string(c.key) == "IDOM" ? 101 * 40 : 101);
+
+        // Read to the end in order, every record stands once, in the statement's order.
+        model.fetchAll();
+        log.expect(0, 0, 2, "the rest in order");
+        std::set<int> ids;
+        int previousKey = -1;
+        for (int r = 0; r < 10000; ++r) {
+            ids.insert(model.index(r, 0).data().toInt());
+            const int key = model.index(r, 1).data().toInt();
+            if (std::string(c.key) == "IDOM") {
+                EXPECT_LE(previousKey, key) << r;
+                previousKey = key;
+            }
+        }
+        EXPECT_EQ(ids.size(), 10000u);
+        EXPECT_EQ(model.rowCount(), 10000);
+    }
 }
 
 TEST_F(SqlQueryModelTest, CountsTheWholeResultAndReadsRowsWhenAsked)
