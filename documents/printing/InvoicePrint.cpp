@@ -23,6 +23,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace documents {
@@ -38,18 +39,50 @@ QString money(double value)
 
 QString dateText(QDate date)
 {
-    return date.toString(QStringLiteral("dd.MM.yyyy"));
+    // "dd.MM.yyyy", as QDate::toString writes it for the years of a calendar of ours, without its
+    // format parser: a period prints two dates an invoice.
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        return date.toString(QStringLiteral("dd.MM.yyyy"));
+    char16_t text[10];
+    auto put = [&text](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = static_cast<char16_t>(u'0' + value % 10);
+    };
+    put(0, date.day(), 2);
+    text[2] = u'.';
+    put(3, date.month(), 2);
+    text[5] = u'.';
+    put(6, date.year(), 4);
+    return QString(reinterpret_cast<const QChar *>(text), 10);
 }
 
 // A stored number as text: whole numbers without decimals.
 QString numberText(double value)
 {
+    // Ids, indexes and numbers are whole: written as such, the same text and much sooner.
+    if (value == std::trunc(value) && std::fabs(value) < 1e15 && !std::signbit(value == 0 ? value : 1.0))
+        return QString::number(static_cast<qint64>(value));
     return QString::number(value, 'g', 15);
 }
 
+// "YYYY-MM-DD" as the tables give dates; invalid for anything else.
 QDate isoDate(const std::string &text)
 {
-    return QDate::fromString(QString::fromStdString(text).left(10), Qt::ISODate);
+    auto digits = [&](size_t from, size_t count) {
+        int value = 0;
+        for (size_t i = from; i < from + count; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    if (text.size() < 10 || text[4] != '-' || text[7] != '-')
+        return {};
+    const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+    if (year < 0 || month < 0 || day < 0)
+        return {};
+    return QDate(year, month, day);
 }
 
 std::string iso(QDate date)
@@ -62,15 +95,20 @@ QString text(const platform::Statement &st, int column)
     return QString::fromStdString(st.toText(column));
 }
 
-const char *const InvoiceColumns =
+// The invoice's columns (as ReadInvoice reads them), then the consumer's (ReadConsumer).
+const char *const InvoiceOnlySelect =
     "SELECT F.IDOM, F.CONSUMA, F.PIERDERE, F.PRETUA, F.PRETUC, F.TOTAL, F.SERIEF, F.NRF, F.DATAF, F.IDX0, "
-    "F.IDX1, F.OBS1, F.OBS2, F.NRLUNI, F.ABONAMENT, O.LOC, O.ROL, O.NRPERS, O.ADRESA, O.NUMEP, O.CNP, "
-    "O.CISERIA, O.CINR, O.CSTOP, O.CDATASTOP, O.TIP, O.SERIEC, O.COTA, O.IDX, O.REST "
-    "FROM Facturi F LEFT JOIN Oameni O ON F.IDOM=O.IDOM ";
+    "F.IDX1, F.OBS1, F.OBS2, F.NRLUNI, F.ABONAMENT ";
+const std::string InvoiceSelect =
+    std::string(InvoiceOnlySelect) +
+    ", O.LOC, O.ROL, O.NRPERS, O.ADRESA, O.NUMEP, O.CNP, O.CISERIA, O.CINR, O.CSTOP, "
+    "O.CDATASTOP, O.TIP, O.SERIEC, O.COTA, O.IDX, O.REST ";
+const std::string InvoiceColumns =
+    std::string(InvoiceSelect) + "FROM Facturi F LEFT JOIN Oameni O ON F.IDOM=O.IDOM ";
 
-InvoicePrintRow ReadRow(const platform::Statement &st)
+// The invoice's columns of a row, from column 0 on.
+void ReadInvoice(const platform::Statement &st, InvoicePrintRow &r)
 {
-    InvoicePrintRow r;
     r.IDOM = st.toInt(0);
     r.CONSUMA = st.toDouble(1);
     r.PIERDERE = st.toDouble(2);
@@ -86,21 +124,33 @@ InvoicePrintRow ReadRow(const platform::Statement &st)
     r.OBS2 = text(st, 12);
     r.NRLUNI = st.toDouble(13);
     r.ABONAMENT = st.toDouble(14);
-    r.LOC = text(st, 15);
-    r.ROL = text(st, 16);
-    r.NRPERS = st.toDouble(17);
-    r.ADRESA = text(st, 18);
-    r.NUMEP = text(st, 19);
-    r.CNP = text(st, 20);
-    r.CISERIA = text(st, 21);
-    r.CINR = text(st, 22);
-    r.CSTOP = text(st, 23);
-    r.CDATASTOP = isoDate(st.toText(24));
-    r.TIP = int(st.toInt(25));
-    r.SERIEC = text(st, 26);
-    r.COTA = st.toDouble(27);
-    r.IDX = st.toDouble(28);
-    r.REST = st.toDouble(29);
+}
+
+// The consumer's columns of a row, from column `at` on.
+void ReadConsumer(const platform::Statement &st, int at, InvoicePrintRow &r)
+{
+    r.LOC = text(st, at);
+    r.ROL = text(st, at + 1);
+    r.NRPERS = st.toDouble(at + 2);
+    r.ADRESA = text(st, at + 3);
+    r.NUMEP = text(st, at + 4);
+    r.CNP = text(st, at + 5);
+    r.CISERIA = text(st, at + 6);
+    r.CINR = text(st, at + 7);
+    r.CSTOP = text(st, at + 8);
+    r.CDATASTOP = isoDate(st.toText(at + 9));
+    r.TIP = int(st.toInt(at + 10));
+    r.SERIEC = text(st, at + 11);
+    r.COTA = st.toDouble(at + 12);
+    r.IDX = st.toDouble(at + 13);
+    r.REST = st.toDouble(at + 14);
+}
+
+InvoicePrintRow ReadRow(const platform::Statement &st)
+{
+    InvoicePrintRow r;
+    ReadInvoice(st, r);
+    ReadConsumer(st, 15, r);
     return r;
 }
 
@@ -171,9 +221,13 @@ double seconds(QElapsedTimer &timer)
     return s;
 }
 
-// The RTF document of the rows into rtf.RTFDest (chosen by the caller).
-DocumentResult WriteRtf(const DocumentContext &context, TRTFReplace &rtf,
-                        const std::vector<InvoicePrintRow> &rows, const std::vector<InvoiceDebt> &debts,
+// Hands each invoice with its debt to a sink, in order.
+using InvoiceSink = std::function<void(const InvoicePrintRow &, const InvoiceDebt &)>;
+using InvoiceSource = std::function<void(const InvoiceSink &)>;
+
+// The RTF document of the invoices into rtf.RTFDest (chosen by the caller), each written as it
+// comes.
+DocumentResult WriteRtf(const DocumentContext &context, TRTFReplace &rtf, const InvoiceSource &invoices,
                         InvoiceRoad road)
 {
     const QString message = BeginRtfDocument(rtf);
@@ -181,15 +235,16 @@ DocumentResult WriteRtf(const DocumentContext &context, TRTFReplace &rtf,
         return {{}, message, {}};
     QElapsedTimer timer;
     timer.start();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i > 0)
+    std::size_t written = 0;
+    invoices([&](const InvoicePrintRow &row, const InvoiceDebt &debt) {
+        if (written > 0)
             rtf.AppendPageBreak();
         rtf.ClearFields();
-        for (const auto &[name, value] : InvoiceRtfFields(rows[i], debts[i], road, context.settings))
+        for (const auto &[name, value] : InvoiceRtfFields(row, debt, road, context.settings))
             rtf.AddField(name, value);
         rtf.MergeRecords(1);
-        StepPer25(context, i);
-    }
+        StepPer25(context, written++);
+    });
     if (context.timings)
         context.timings->fillSeconds = seconds(timer);
     if (!rtf.FinishDocument())
@@ -199,6 +254,25 @@ DocumentResult WriteRtf(const DocumentContext &context, TRTFReplace &rtf,
     if (context.show)
         rtf.OpenResult();
     return {rtf.RTFDest, {}, {}};
+}
+
+QString TooManyInvoicesText()
+{
+    return QStringLiteral("\rPrea multe facturi pentru o foaie Excel!\rAlegeti o perioada mai scurta sau o "
+                          "localitate.");
+}
+
+// The VAT workbook's refusal of `count` invoices that cannot fit on its sheet, whatever their
+// lines: the template and per invoice an empty row and a block. Empty when they may fit (the
+// workbook then checks again with the lines) or the template cannot be read (said later).
+QString VatSheetRefusal(const DocumentContext &context, std::int64_t count)
+{
+    TExportXLSModel model;
+    if (!OpenTemplateMessage(model, templatePath(context, QStringLiteral("FacturaTVA4.xls"))).isEmpty())
+        return {};
+    const std::int64_t blockRows = model.Cells().MaxRow();
+    model.Close();
+    return blockRows + count * (1 + blockRows) > SheetRowLimit ? TooManyInvoicesText() : QString();
 }
 
 spreadsheet::Variant cellValue(const XlsMarker &marker)
@@ -238,10 +312,7 @@ DocumentResult WriteVatWorkbook(const DocumentContext &context, const std::vecto
         }
         if (VatWorkbookRows(rows, context.settings, blockRows) + prepared > SheetRowLimit) {
             model.Close();
-            return {{},
-                    QStringLiteral("\rPrea multe facturi pentru o foaie Excel!\rAlegeti o perioada mai "
-                                   "scurta sau o localitate."),
-                    {}};
+            return {{}, TooManyInvoicesText(), {}};
         }
         const auto height = [blockRows](int count) { return blockRows + 2 * (count - 1); };
         // Where each prepared block holds its markers, so an invoice's block is filled
@@ -444,26 +515,159 @@ std::vector<XlsMarker> InvoiceXlsMarkers(const InvoicePrintRow &row, const Invoi
     return markers;
 }
 
-std::vector<InvoicePrintRow> PeriodInvoices(platform::Database &db, QDate first, QDate last,
-                                            const QString &locality)
+namespace {
+
+// The joined rows of a period: with a locality only invoices of a consumer on record can match,
+// and CROSS JOIN keeps the invoices of the dates outside (the engine would otherwise go through
+// every invoice of each consumer of the locality).
+std::string PeriodSql(const std::string &columns, const QString &locality)
 {
-    std::string sql = std::string(InvoiceColumns) + "WHERE F.DATAF>=? AND F.DATAF<=? ";
-    if (!locality.isEmpty())
-        sql += "AND O.LOC=? ";
-    sql += "ORDER BY F.DATAF, F.SERIEF, F.NRF";
-    platform::Statement st = db.prepare(sql);
+    if (locality.isEmpty())
+        return columns +
+               "FROM Facturi F LEFT JOIN Oameni O ON F.IDOM=O.IDOM WHERE F.DATAF>=? AND F.DATAF<=? ";
+    return columns +
+           "FROM Facturi F CROSS JOIN Oameni O ON F.IDOM=O.IDOM WHERE F.DATAF>=? AND F.DATAF<=? AND "
+           "O.LOC=? ";
+}
+
+void BindPeriod(platform::Statement &st, QDate first, QDate last, const QString &locality)
+{
     st.bind(1, iso(first)).bind(2, iso(last));
     if (!locality.isEmpty())
         st.bind(3, locality.toStdString());
+}
+
+} // namespace
+
+std::vector<InvoicePrintRow> PeriodInvoices(platform::Database &db, QDate first, QDate last,
+                                            const QString &locality)
+{
     std::vector<InvoicePrintRow> rows;
-    while (st.step())
-        rows.push_back(ReadRow(st));
+    ForEachPeriodInvoice(db, first, last, locality,
+                         [&rows](const InvoicePrintRow &row) { rows.push_back(row); });
     return rows;
+}
+
+void ForEachPeriodInvoice(platform::Database &db, QDate first, QDate last, const QString &locality,
+                          const std::function<void(const InvoicePrintRow &)> &each)
+{
+    if (!first.isValid() || !last.isValid())
+        return;
+    // The consumers are read once and joined here: a period holds each of them many times. As
+    // the engine's join would, an invoice comes once per consumer of its id (none with a
+    // locality, once with blank consumer columns without one, when there is no such consumer).
+    struct Consumer
+    {
+        InvoicePrintRow columns;
+    };
+    std::unordered_map<std::int64_t, std::vector<Consumer>> consumers;
+    {
+        platform::Statement st = db.prepare("SELECT IDOM, LOC, ROL, NRPERS, ADRESA, NUMEP, CNP, CISERIA, "
+                                            "CINR, CSTOP, CDATASTOP, TIP, SERIEC, COTA, "
+                                            "IDX, REST FROM Oameni WHERE IDOM IS NOT NULL" +
+                                            std::string(locality.isEmpty() ? "" : " AND LOC=?"));
+        if (!locality.isEmpty())
+            st.bind(1, locality.toStdString());
+        while (st.step()) {
+            Consumer consumer;
+            ReadConsumer(st, 1, consumer.columns);
+            consumers[st.toInt(0)].push_back(std::move(consumer));
+        }
+    }
+    // The rows are ordered by date first, so the months one after the other, each sorted on its
+    // own, are the period in order.
+    platform::Statement st =
+        db.prepare(std::string(InvoiceOnlySelect) +
+                   "FROM Facturi F WHERE F.DATAF>=? AND F.DATAF<=? ORDER BY F.DATAF, F.SERIEF, F.NRF");
+    for (QDate from = first; from <= last;) {
+        const QDate monthEnd = QDate(from.year(), from.month(), 1).addMonths(1).addDays(-1);
+        const QDate to = std::min(monthEnd, last);
+        st.reset();
+        st.bind(1, iso(from)).bind(2, iso(to));
+        while (st.step()) {
+            const auto found = st.isNull(0) ? consumers.end() : consumers.find(st.toInt(0));
+            if (found == consumers.end()) {
+                if (locality.isEmpty()) {
+                    InvoicePrintRow row;
+                    ReadInvoice(st, row);
+                    each(row);
+                }
+                continue;
+            }
+            for (const Consumer &consumer : found->second) {
+                InvoicePrintRow row = consumer.columns;
+                ReadInvoice(st, row);
+                each(row);
+            }
+        }
+        from = to.addDays(1);
+    }
+}
+
+std::int64_t CountPeriodInvoices(platform::Database &db, QDate first, QDate last, const QString &locality)
+{
+    platform::Statement st = db.prepare(PeriodSql("SELECT COUNT(*) ", locality));
+    BindPeriod(st, first, last, locality);
+    return st.step() ? st.toInt(0) : 0;
+}
+
+PeriodDebts::PeriodDebts(platform::Database &db, const frame::AdminSettings &settings, QDate today)
+    : m_settings(settings), m_today(today)
+{
+    // Both sums read the tables as they stand at one moment.
+    platform::Transaction tx = db.transaction();
+    {
+        platform::Statement st =
+            db.prepare(settings.Penal ? "SELECT IDOM, TOTAL, DATAF, NRF FROM Facturi"
+                                      : "SELECT IDOM, SUM(TOTAL) FROM Facturi GROUP BY IDOM");
+        while (st.step()) {
+            const std::int64_t idom = st.toInt(0);
+            const double total = st.toDouble(1);
+            m_arrears[idom] += total;
+            if (settings.Penal)
+                m_invoices[idom].numbered.push_back(
+                    {st.toDouble(3), {isoDate(st.toText(2)), billing::storedAmount(total)}});
+        }
+    }
+    {
+        platform::Statement paid = db.prepare("SELECT IDOM, SUM(SUMA+RESTANTA) FROM Chitante GROUP BY IDOM");
+        while (paid.step())
+            m_arrears[paid.toInt(0)] -= paid.toDouble(1);
+    }
+    tx.commit();
+    m_arrears.erase(0);
+}
+
+InvoiceDebt PeriodDebts::of(const InvoicePrintRow &row)
+{
+    InvoiceDebt debt;
+    const auto found = m_arrears.find(row.IDOM);
+    if (found != m_arrears.end())
+        debt.arrears = found->second - row.TOTAL + row.REST;
+    if (!m_settings.Penal)
+        return debt;
+    Invoices &invoices = m_invoices[row.IDOM];
+    if (!invoices.penalties) {
+        // What the consumer owes, TOTAL + arrears, is the same on each of his invoices.
+        std::sort(invoices.numbered.begin(), invoices.numbered.end(), [](const auto &a, const auto &b) {
+            return a.second.date != b.second.date ? a.second.date > b.second.date : a.first > b.first;
+        });
+        std::vector<billing::InvoiceAmount> newestFirst;
+        newestFirst.reserve(invoices.numbered.size());
+        for (const auto &entry : invoices.numbered)
+            newestFirst.push_back(entry.second);
+        invoices.numbered = {};
+        const billing::PenaltyStop stop{row.CSTOP.trimmed() == QStringLiteral("X"), row.CDATASTOP};
+        invoices.penalties =
+            billing::ConsumerPenalties(m_settings, newestFirst, stop, row.TOTAL + debt.arrears, m_today);
+    }
+    debt.penalties = *invoices.penalties;
+    return debt;
 }
 
 std::optional<InvoicePrintRow> OneInvoice(platform::Database &db, std::int64_t idfact)
 {
-    platform::Statement st = db.prepare(std::string(InvoiceColumns) + "WHERE F.IDFACT=?");
+    platform::Statement st = db.prepare(InvoiceColumns + "WHERE F.IDFACT=?");
     st.bind(1, idfact);
     if (!st.step())
         return std::nullopt;
@@ -536,7 +740,21 @@ DocumentResult PrintPeriodInvoices(const DocumentContext &context,
 
     QElapsedTimer timer;
     timer.start();
-    const std::vector<InvoicePrintRow> rows = PeriodInvoices(context.db, first, last, period->locality);
+    const QString &locality = period->locality;
+    const std::int64_t count = CountPeriodInvoices(context.db, first, last, locality);
+    // Written without opening it: the window goes first.
+    DocumentContext quiet = context;
+    quiet.show = false;
+    DocumentResult written;
+    if (context.settings.CuTVA) {
+        // Each invoice takes a block of the template's rows on the one sheet: a period that
+        // cannot fit is refused before anything is read.
+        if (const QString refusal = VatSheetRefusal(context, count); !refusal.isEmpty()) {
+            written.message = refusal;
+            written.warnings = result.warnings;
+            return written;
+        }
+    }
     // The window steps once per 25 invoices written; it goes before the document opens, and on
     // every way out.
     const PrintProgress &progress = context.progress;
@@ -553,68 +771,20 @@ DocumentResult PrintPeriodInvoices(const DocumentContext &context,
         ~StopAtExit() { stop(); }
     } window{progress};
     if (progress.start)
-        progress.start(static_cast<int>(rows.size() / 25));
-    // Every consumer's invoices whatever their date, in one pass: their sum gives the arrears,
-    // and the penalties take the invoices of the consumers printed, newest first.
-    std::unordered_map<std::int64_t, double> arrears;
-    std::unordered_map<std::int64_t, std::vector<billing::InvoiceAmount>> invoices;
-    if (!rows.empty()) {
-        if (context.settings.Penal)
-            for (const InvoicePrintRow &row : rows)
-                invoices.emplace(row.IDOM, std::vector<billing::InvoiceAmount>{});
-        platform::Transaction tx = context.db.transaction();
-        platform::Statement st = context.db.prepare("SELECT IDOM, DATAF, TOTAL, NRF FROM Facturi");
-        std::unordered_map<std::int64_t, std::vector<std::pair<double, billing::InvoiceAmount>>> numbered;
-        while (st.step()) {
-            const std::int64_t idom = st.toInt(0);
-            const double total = st.toDouble(2);
-            arrears[idom] += total;
-            if (invoices.count(idom))
-                numbered[idom].push_back(
-                    {st.toDouble(3), {isoDate(st.toText(1)), billing::storedAmount(total)}});
-        }
-        for (auto &[idom, list] : numbered) {
-            std::sort(list.begin(), list.end(), [](const auto &a, const auto &b) {
-                return a.second.date != b.second.date ? a.second.date > b.second.date : a.first > b.first;
-            });
-            auto &out = invoices[idom];
-            out.reserve(list.size());
-            for (const auto &entry : list)
-                out.push_back(entry.second);
-        }
-        platform::Statement paid =
-            context.db.prepare("SELECT IDOM, SUM(SUMA+RESTANTA) FROM Chitante GROUP BY IDOM");
-        while (paid.step())
-            arrears[paid.toInt(0)] -= paid.toDouble(1);
-        st = platform::Statement();
-        paid = platform::Statement();
-        tx.commit();
-        arrears.erase(0);
-    }
-    std::vector<InvoiceDebt> debts;
-    debts.reserve(rows.size());
-    const QDate today = context.clock.today();
-    for (const InvoicePrintRow &row : rows) {
-        InvoiceDebt debt;
-        const auto found = arrears.find(row.IDOM);
-        if (found != arrears.end())
-            debt.arrears = found->second - row.TOTAL + row.REST;
-        if (context.settings.Penal) {
-            billing::PenaltyStop stop{row.CSTOP.trimmed() == QStringLiteral("X"), row.CDATASTOP};
-            debt.penalties = billing::ConsumerPenalties(context.settings, invoices[row.IDOM], stop,
-                                                        row.TOTAL + debt.arrears, today);
-        }
-        debts.push_back(debt);
-    }
+        progress.start(static_cast<int>(count / 25));
+    PeriodDebts debts(context.db, context.settings, context.clock.today());
     if (context.timings)
         context.timings->arrearsSeconds = seconds(timer);
 
-    // Written without opening it: the window goes first.
-    DocumentContext quiet = context;
-    quiet.show = false;
-    DocumentResult written;
     if (context.settings.CuTVA) {
-        written = WriteVatWorkbook(quiet, rows, debts, InvoiceRoad::Period);
+        // A sheet's worth of invoices at most: held while the workbook is filled.
+        std::vector<InvoicePrintRow> rows;
+        std::vector<InvoiceDebt> rowDebts;
+        ForEachPeriodInvoice(context.db, first, last, locality, [&](const InvoicePrintRow &row) {
+            rows.push_back(row);
+            rowDebts.push_back(debts.of(row));
+        });
+        written = WriteVatWorkbook(quiet, rows, rowDebts, InvoiceRoad::Period);
     } else {
         TRTFReplace rtf;
         rtf.RTFSursa = templatePath(context, QStringLiteral("ModelFact4.rtf"));
@@ -623,7 +793,13 @@ DocumentResult PrintPeriodInvoices(const DocumentContext &context,
         else if (!rtf.FindFreeDestName(context.folders.ProgramFolder + QStringLiteral("/Fact")))
             written.message = noWrite(context.folders.ProgramFolder);
         else
-            written = WriteRtf(quiet, rtf, rows, debts, InvoiceRoad::Period);
+            written = WriteRtf(
+                quiet, rtf,
+                [&](const InvoiceSink &sink) {
+                    ForEachPeriodInvoice(context.db, first, last, locality,
+                                         [&](const InvoicePrintRow &row) { sink(row, debts.of(row)); });
+                },
+                InvoiceRoad::Period);
     }
     window.stop();
     if (written.ok() && !written.path.isEmpty() && context.show)
@@ -668,7 +844,9 @@ DocumentResult PrintOneInvoice(const DocumentContext &context, std::int64_t idfa
             if (rtf.RTFDest.isEmpty())
                 written.message = noWrite(context.folders.TempFolder);
             else
-                written = WriteRtf(context, rtf, {*row}, {debt}, InvoiceRoad::OneInvoice);
+                written = WriteRtf(
+                    context, rtf, [&](const InvoiceSink &sink) { sink(*row, debt); },
+                    InvoiceRoad::OneInvoice);
         }
     }
     if (written.ok() && context.writeLog)

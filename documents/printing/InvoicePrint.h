@@ -4,6 +4,7 @@
 // today's settings; each invoice carries the consumer's arrears and penalties.
 #pragma once
 
+#include "billing/Balances.h"
 #include "documents/printing/ReceiptPrint.h"
 #include "frame/Clock.h"
 #include "frame/core/AdminSettings.h"
@@ -121,6 +122,33 @@ std::vector<XlsMarker> InvoiceXlsMarkers(const InvoicePrintRow &row, const Invoi
 // order DATAF, SERIEF, NRF.
 std::vector<InvoicePrintRow> PeriodInvoices(platform::Database &db, QDate first, QDate last,
                                             const QString &locality);
+// The same handed over one by one as they are read, a month of them at a time: what is held is
+// a month's rows, whatever the period.
+void ForEachPeriodInvoice(platform::Database &db, QDate first, QDate last, const QString &locality,
+                          const std::function<void(const InvoicePrintRow &)> &each);
+// How many there are.
+std::int64_t CountPeriodInvoices(platform::Database &db, QDate first, QDate last, const QString &locality);
+
+// The arrears and penalties of the period road, from one pass over the invoices and one grouped
+// pass over the receipts: every invoice and receipt of a consumer counts, whatever its date, and
+// the penalties are the consumer's at today (worked out once per consumer).
+class PeriodDebts
+{
+public:
+    PeriodDebts(platform::Database &db, const frame::AdminSettings &settings, QDate today);
+    InvoiceDebt of(const InvoicePrintRow &row);
+
+private:
+    const frame::AdminSettings &m_settings;
+    QDate m_today;
+    std::unordered_map<std::int64_t, double> m_arrears; // invoiced minus collected
+    struct Invoices
+    {
+        std::vector<std::pair<double, billing::InvoiceAmount>> numbered; // NRF, then the amount
+        std::optional<double> penalties;                                 // once worked out
+    };
+    std::unordered_map<std::int64_t, Invoices> m_invoices; // with penalties on only
+};
 std::optional<InvoicePrintRow> OneInvoice(platform::Database &db, std::int64_t idfact);
 
 // Invoiced minus collected per consumer (consumer 0 left out); with upTo, only invoices and

@@ -2,12 +2,14 @@
 // short, so reading them column by column would walk the whole file once per column.
 #include "platform/sql/ColumnCache.h"
 
+#include "platform/dbase/CodePage.h"
 #include "platform/dbase/DbfTable.h"
 #include "platform/dbase/FieldCodec.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -167,6 +169,7 @@ void ColumnCache::decodeInto(const DbfTable &table, const std::vector<int> &fiel
         m_columns[static_cast<size_t>(field)] = std::move(column);
     }
     const char *mapped = rows ? table.recordData(0) : nullptr;
+    const CodePage &codePage = CodePage::forLanguageDriver(table.languageDriver());
     const size_t stride = static_cast<size_t>(table.recordLength());
     // The records are read in blocks into one buffer rather than through the map: the kernel
     // copies a block faster than the scattered first touches of its pages, and the fields
@@ -176,14 +179,13 @@ void ColumnCache::decodeInto(const DbfTable &table, const std::vector<int> &fiel
     // falls on the lookups that follow, record by record. Decoding through the map instead
     // moves that cost (some 60 ms for 600,000 invoices) into this pass.
     const std::uint32_t perBlock = static_cast<std::uint32_t>(std::max<size_t>(1, kBlockBytes / stride));
-    std::string block;
+    const auto block = std::make_unique_for_overwrite<char[]>(size_t(perBlock) * stride);
     for (std::uint32_t first = 0; first < rows; first += perBlock) {
         const std::uint32_t count = std::min(perBlock, rows - first);
         const char *base = mapped + size_t(first) * stride;
-        block =
-            table.readFileBytes(table.headerLength() + std::uint64_t(first) * stride, size_t(count) * stride);
-        if (block.size() == size_t(count) * stride)
-            base = block.data();
+        if (table.readFileInto(table.headerLength() + std::uint64_t(first) * stride, block.get(),
+                               size_t(count) * stride) == size_t(count) * stride)
+            base = block.get();
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::uint32_t row = first + i;
             const char *record = base + size_t(i) * stride;
@@ -193,8 +195,10 @@ void ColumnCache::decodeInto(const DbfTable &table, const std::vector<int> &fiel
                 const DbfField &field = *described[c];
                 Kind kind = Kind::Null;
                 std::int64_t value = 0;
+                // Decoded from the block read, never through the map (whose pages would each be
+                // touched: the whole file counted again as the process's memory).
                 if (field.type != 'N' || !quickNumber(record + field.offset, field, &kind, &value))
-                    kind = cell(field, table.value(row, fieldNumbers[c]), &value);
+                    kind = cell(field, decodeField(field, record + field.offset, codePage), &value);
                 columns[c]->kinds[row] = kind;
                 columns[c]->values[row] = value;
             }

@@ -3,6 +3,7 @@
 // ascending without a comparison sort.
 #include "platform/sql/EqualityIndex.h"
 
+#include "platform/dbase/CodePage.h"
 #include "platform/dbase/DbfTable.h"
 #include "platform/dbase/FieldCodec.h"
 #include "platform/sql/RomanianCollation.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace platform {
 
@@ -269,16 +271,17 @@ void EqualityIndex::build(const DbfTable &table, int field, std::uint32_t record
         keys.keys.push_back(key.bits);
         keys.records.push_back(record);
     };
-    std::string block;
+    const auto block = std::make_unique_for_overwrite<char[]>(size_t(perBlock) * stride);
+    const CodePage &codePage = CodePage::forLanguageDriver(table.languageDriver());
     for (std::uint32_t first = 0; first < recordCount; first += perBlock) {
         const std::uint32_t count = std::min(perBlock, recordCount - first);
-        block =
-            table.readFileBytes(table.headerLength() + std::uint64_t(first) * stride, size_t(count) * stride);
-        const bool buffered = block.size() == size_t(count) * stride;
+        const bool buffered =
+            table.readFileInto(table.headerLength() + std::uint64_t(first) * stride, block.get(),
+                               size_t(count) * stride) == size_t(count) * stride;
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::uint32_t record = first + i;
             const char *bytes =
-                (buffered ? block.data() + size_t(i) * stride : table.recordData(record)) + f.offset;
+                (buffered ? block.get() + size_t(i) * stride : table.recordData(record)) + f.offset;
             if (f.type == 'N' || f.type == 'F') {
                 PlainNumber number;
                 if (scanPlainNumber(bytes, f.length, number)) {
@@ -291,7 +294,7 @@ void EqualityIndex::build(const DbfTable &table, int field, std::uint32_t record
                     continue;
                 }
             }
-            add(keyOf(table.value(record, field)), record);
+            add(keyOf(decodeField(f, bytes, codePage)), record);
         }
     }
     finish();

@@ -39,6 +39,7 @@ struct DbfCursor : sqlite3_vtab_cursor
     std::int64_t row = -1;
     bool eof = true;
     std::uint64_t faults = 0; // SharedFile::faultCount() when the scan began
+    bool looked = false;      // the file was looked at for this cursor's statement
 };
 
 // A file cut short under a scan by a program outside the folder's lock read as zeros where
@@ -363,7 +364,10 @@ int xFilter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
         DbfCursor *cursor = cursorOf(base);
         TableSession &session = sessionOf(base);
         cursor->faults = SharedFile::faultCount();
-        session.beginRead(scannedFields(idxNum, idxStr, session.fields().size()));
+        // A cursor serves one statement, which may filter it once per row of an outer table:
+        // the file is looked at (and the caches checked against it) at its first filter only.
+        session.beginRead(scannedFields(idxNum, idxStr, session.fields().size()), !cursor->looked);
+        cursor->looked = true;
         cursor->rows.clear();
         cursor->useRows = false;
         cursor->next = 0;

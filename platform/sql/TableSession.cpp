@@ -41,6 +41,9 @@ bool quickNumber(const char *p, const DbfField &field, DbfValue *out)
 
 std::atomic<std::uint64_t> buildCount{0};
 
+// Fields read through a table's map between two lettings-go of its pages.
+constexpr std::uint64_t kForgetEvery = 8192;
+
 } // namespace
 
 namespace {
@@ -138,6 +141,12 @@ void TableSession::cursorClosed()
 {
     if (m_openCursors > 0)
         --m_openCursors;
+    // A period's rows read one by one would otherwise keep the table's pages counted as this
+    // process's memory until it ends: a ten-year print would hold the whole file.
+    if (m_openCursors == 0 && m_mappedReads >= kForgetEvery / 4) {
+        m_table->forgetReadPages();
+        m_mappedReads = 0;
+    }
 }
 
 void TableSession::dropCaches()
@@ -174,8 +183,13 @@ void TableSession::checkCaches(const struct stat *st)
     m_settled = settles(current, now);
 }
 
-void TableSession::beginRead(const std::vector<int> &cachedFields)
+void TableSession::beginRead(const std::vector<int> &cachedFields, bool look)
 {
+    if (!look && !m_writing && !m_layoutChanged) {
+        if (!cachedFields.empty() && m_columns.prepare(*m_table, cachedFields, m_table->recordCount()))
+            ++buildCount;
+        return;
+    }
     // One look at the file serves both: it was taken before the records are read, so caches
     // built now are never stamped newer than what they hold.
     struct stat st;
@@ -239,6 +253,10 @@ void TableSession::result(sqlite3_context *context, std::int64_t row, int field)
                 }
             }
         }
+        // A long read through the map lets go of the pages it passed now and then: what it holds
+        // stays a few thousand pages, however many records it reads.
+        if (++m_mappedReads % kForgetEvery == 0)
+            m_table->forgetReadPages();
         if (f.type == 'C') {
             // Text straight from the record; only text with letters beyond ASCII is converted.
             const char *bytes = m_table->recordData(static_cast<std::uint32_t>(row)) + f.offset;

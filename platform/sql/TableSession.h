@@ -43,7 +43,9 @@ public:
     // Start of a statement's scan: sees other processes' commits unless this connection is
     // writing the table (its row ids must stay put until the commit). The fields listed are
     // decoded into the column cache, so that a scan reading them row after row reads arrays.
-    void beginRead(const std::vector<int> &cachedFields = {});
+    // look is false for a later filter of the same statement, which needs no new look at the
+    // file: the statement holds the folder, so no writer of ours can have come in between.
+    void beginRead(const std::vector<int> &cachedFields = {}, bool look = true);
     // How many times, in this process, an index or columns of the column cache were built by
     // reading the table: tests watch it to see caches reused (from this connection, another
     // connection of the process or an index file) or rebuilt.
@@ -175,6 +177,9 @@ private:
     // Such caches serve one statement only.
     bool m_settled = false;
     int m_openCursors = 0;
+    // Fields read through the file's map since the last statement ended: a statement that read
+    // many lets go of the pages they brought in.
+    std::uint64_t m_mappedReads = 0;
     std::string m_text; // the text of the last text result, converted from the code page
 };
 
