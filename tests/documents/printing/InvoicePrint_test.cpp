@@ -240,6 +240,68 @@ TEST_F(InvoicePrint, PeriodRoadWritesEveryInvoiceOfThePeriodWithItsArrears)
     EXPECT_EQ(none.path, program + QStringLiteral("/Fact0.rtf"));
 }
 
+// A period's rows are read a month at a time and joined to their consumers apart from the
+// invoices: the rows, their order and their consumers must be those of one joined query.
+TEST_F(InvoicePrint, PeriodRowsAreThoseOfOneJoinedQueryInItsOrder)
+{
+    data.addConsumer(3, "\u015etef\u0103ne\u015fti", "Dan", 0, 0, 0, 1);
+    data.addConsumer(3, "Sibiu", "Dan the second", 0, 0, 0, 1); // an id twice: both are joined
+    const struct
+    {
+        std::int64_t idom; // 0: none
+        const char *series;
+        std::int64_t number;
+        const char *date;
+    } invoices[] = {
+        {1, "AB", 30, "2025-12-31"}, {2, "\u0102B", 31, "2025-12-31"}, {3, "ab", 32, "2025-12-31"},
+        {1, "AB", 29, "2026-01-01"}, {99, "AB", 33, "2026-01-15"},     {0, "AB", 34, "2026-01-15"},
+        {3, "AC", 1, "2026-03-31"},  {2, "AB", 2, "2026-03-01"},       {1, "Z", 3, "2026-04-01"},
+    };
+    std::int64_t id = 100;
+    for (const auto &i : invoices)
+        data.db().execute(
+            "INSERT INTO Facturi (IDOM, IDFACT, TOTAL, SERIEF, NRF, DATAF) VALUES (?, ?, 1, ?, ?, ?)",
+            {i.idom ? platform::Value(i.idom) : platform::Value(), id++, std::string(i.series), i.number,
+             std::string(i.date)});
+    const QDate first(2025, 12, 31), last(2026, 3, 31);
+    for (const QString &locality :
+         {QString(), QStringLiteral("\u0219tef\u0103ne\u0219ti"), QStringLiteral("Sibiu")}) {
+        SCOPED_TRACE(locality.toStdString());
+        std::string sql =
+            "SELECT F.NRF, F.SERIEF, F.DATAF, O.NUMEP, O.LOC FROM Facturi F LEFT JOIN Oameni O ON "
+            "F.IDOM=O.IDOM WHERE F.DATAF>=? AND F.DATAF<=?";
+        if (!locality.isEmpty())
+            sql += " AND O.LOC=?";
+        sql += " ORDER BY F.DATAF, F.SERIEF, F.NRF";
+        auto st = data.db().prepare(sql);
+        st.bind(1, std::string("2025-12-31")).bind(2, std::string("2026-03-31"));
+        if (!locality.isEmpty())
+            st.bind(3, locality.toStdString());
+        QStringList expected;
+        while (st.step())
+            expected << QString::fromStdString(st.toText(0) + "|" + st.toText(1) + "|" + st.toText(2) + "|" +
+                                               st.toText(3) + "|" + st.toText(4));
+        QStringList found;
+        for (const InvoicePrintRow &row : documents::PeriodInvoices(data.db(), first, last, locality))
+            found << QString::number(row.NRF) + u'|' + row.SERIEF + u'|' + row.DATAF.toString(Qt::ISODate) +
+                         u'|' + row.NUMEP + u'|' + row.LOC;
+        // An invoice of an id two consumers share comes twice, in no set order: each run of rows
+        // of one invoice is compared as a set.
+        const auto runsSorted = [](QStringList rows) {
+            for (qsizetype i = 0; i < rows.size();) {
+                qsizetype end = i + 1;
+                while (end < rows.size() && rows[end].section(u'|', 0, 2) == rows[i].section(u'|', 0, 2))
+                    ++end;
+                std::sort(rows.begin() + i, rows.begin() + end);
+                i = end;
+            }
+            return rows.join(u'\n').toStdString();
+        };
+        EXPECT_EQ(runsSorted(found), runsSorted(expected));
+        EXPECT_EQ(documents::CountPeriodInvoices(data.db(), first, last, locality), expected.size());
+    }
+}
+
 TEST_F(InvoicePrint, OneInvoiceRoadCountsOnlyWhatIsDatedUpToTheInvoice)
 {
     settings.Penal = true;
