@@ -127,6 +127,27 @@ std::vector<CollectionRow> ListReceipts(platform::Database &db, QDate from, QDat
     return rows;
 }
 
+std::int64_t CountReceipts(platform::Database &db, QDate from, QDate to, ReceiptMode mode)
+{
+    // The period's rows go by their dates; "+" keeps the engine from asking for them consumer by
+    // consumer instead.
+    std::string sql = "SELECT (SELECT COUNT(*) FROM Chitante A WHERE A.DATAC>=?1 AND A.DATAC<=?2 AND "
+                      "+A.IDOM IN (SELECT IDOM FROM Oameni)";
+    if (mode == ReceiptMode::Receipts)
+        sql += " AND A.TIP=?3";
+    else if (mode == ReceiptMode::Transfers)
+        sql += " AND A.TIP<>?3";
+    sql += ")";
+    if (mode != ReceiptMode::Transfers)
+        sql += " + (SELECT COUNT(*) FROM Plati WHERE DATAR>=?1 AND DATAR<=?2 AND INCASAT>0)";
+    auto st = db.prepare(sql);
+    st.bind(1, isoDay(from));
+    st.bind(2, isoDay(to));
+    if (mode != ReceiptMode::All)
+        st.bind(3, std::string("C"));
+    return st.step() ? st.toInt(0) : 0;
+}
+
 QString ReceiptsTitle(ReceiptMode mode)
 {
     switch (mode) {

@@ -399,6 +399,11 @@ int xFilter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
                 cursor->useRows = true;
             }
         }
+        // A lookup that found much of the table (ten years of a period, say) reads its columns as
+        // a scan would: decoded once into arrays rather than record by record through the map.
+        if (cursor->useRows && idxNum != ByRowid &&
+            cursor->rows.size() > std::max<std::size_t>(4096, static_cast<std::size_t>(session.fileRows()) / 8))
+            session.beginRead(scannedFields(FullScan, idxStr, session.fields().size()), false);
         advance(cursor, session);
         requireIntact(cursor, session);
         return SQLITE_OK;
