@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace documents {
@@ -614,19 +615,24 @@ std::int64_t CountPeriodInvoices(platform::Database &db, QDate first, QDate last
 PeriodDebts::PeriodDebts(platform::Database &db, const frame::AdminSettings &settings, QDate today)
     : m_settings(settings), m_today(today)
 {
-    // Both sums read the tables as they stand at one moment.
+    // The sums and the invoices read for the penalties see the tables as they stand at one moment.
     platform::Transaction tx = db.transaction();
+    std::unordered_map<std::int64_t, Consumer> consumers;
     {
-        platform::Statement st =
-            db.prepare(settings.Penal ? "SELECT IDOM, TOTAL, DATAF, NRF FROM Facturi"
-                                      : "SELECT IDOM, SUM(TOTAL) FROM Facturi GROUP BY IDOM");
+        platform::Statement st = db.prepare(
+            settings.Penal ? "SELECT IDOM, SUM(TOTAL), COUNT(DATAF), COUNT(*), MIN(DATAF), MAX(DATAF) "
+                             "FROM Facturi GROUP BY IDOM"
+                           : "SELECT IDOM, SUM(TOTAL) FROM Facturi GROUP BY IDOM");
         while (st.step()) {
             const std::int64_t idom = st.toInt(0);
-            const double total = st.toDouble(1);
-            m_arrears[idom] += total;
-            if (settings.Penal)
-                m_invoices[idom].numbered.push_back(
-                    {st.toDouble(3), {isoDate(st.toText(2)), billing::storedAmount(total)}});
+            m_arrears[idom] += st.toDouble(1);
+            if (settings.Penal) {
+                Consumer &c = consumers[idom];
+                c.dated = st.toInt(2);
+                c.undated = st.toInt(3) - c.dated;
+                c.first = isoDate(st.toText(4));
+                c.last = isoDate(st.toText(5));
+            }
         }
     }
     {
@@ -634,8 +640,116 @@ PeriodDebts::PeriodDebts(platform::Database &db, const frame::AdminSettings &set
         while (paid.step())
             m_arrears[paid.toInt(0)] -= paid.toDouble(1);
     }
-    tx.commit();
     m_arrears.erase(0);
+    if (settings.Penal) {
+        // A consumer owes his arrears and opening balance (the most of any of his records); one
+        // without arrears (no consumer, id 0) owes each invoice's own total: all are read.
+        std::unordered_map<std::int64_t, double> opening;
+        platform::Statement st = db.prepare("SELECT IDOM, REST FROM Oameni WHERE IDOM IS NOT NULL");
+        while (st.step()) {
+            const auto [at, added] = opening.emplace(st.toInt(0), st.toDouble(1));
+            if (!added)
+                at->second = std::max(at->second, st.toDouble(1));
+        }
+        st = platform::Statement();
+        for (auto &[idom, c] : consumers) {
+            const auto arrears = m_arrears.find(idom);
+            const auto rest = opening.find(idom);
+            c.target = arrears == m_arrears.end()
+                           ? std::numeric_limits<double>::infinity()
+                           : arrears->second + (rest == opening.end() ? 0.0 : rest->second);
+        }
+        collectNewest(db, consumers);
+    }
+    tx.commit();
+}
+
+void PeriodDebts::collectNewest(platform::Database &db, std::unordered_map<std::int64_t, Consumer> &consumers)
+{
+    // Each consumer still short of his target, and what his invoices have not covered yet, as
+    // ConsumerPenalties subtracts them.
+    struct Short
+    {
+        double left;
+        std::int64_t dated;
+        std::vector<std::pair<double, billing::InvoiceAmount>> month; // NRF, then the amount
+    };
+    std::unordered_map<std::int64_t, Short> shortOf, onlyUndated;
+    QDate newest, oldest;
+    for (const auto &[idom, c] : consumers) {
+        if (!(c.target > 0))
+            continue;
+        // A ban more than the target: what each of his rows owes is worked out in another order of
+        // the same additions, and an invoice more in the list changes no walk.
+        const Short s{c.target + 0.01, c.dated, {}};
+        if (c.dated == 0) {
+            onlyUndated.emplace(idom, s);
+            continue;
+        }
+        shortOf.emplace(idom, s);
+        newest = newest.isValid() ? std::max(newest, c.last) : c.last;
+        oldest = oldest.isValid() ? std::min(oldest, c.first) : c.first;
+    }
+    const auto newestFirst = [](const auto &a, const auto &b) {
+        return a.second.date != b.second.date ? a.second.date > b.second.date : a.first > b.first;
+    };
+    // The dated invoices, a month at a time from the newest; a consumer drops out once they cover
+    // his target or none of his are left.
+    platform::Statement month =
+        db.prepare("SELECT IDOM, TOTAL, DATAF, NRF FROM Facturi WHERE DATAF>=? AND DATAF<=?");
+    for (QDate start = newest.isValid() ? QDate(newest.year(), newest.month(), 1) : QDate();
+         start.isValid() && !shortOf.empty() && start.addMonths(1) > oldest; start = start.addMonths(-1)) {
+        month.reset();
+        month.bind(1, iso(start)).bind(2, iso(start.addMonths(1).addDays(-1)));
+        std::vector<std::int64_t> touched;
+        while (month.step()) {
+            const auto found = shortOf.find(month.toInt(0));
+            if (found == shortOf.end())
+                continue;
+            if (found->second.month.empty())
+                touched.push_back(found->first);
+            found->second.month.push_back(
+                {month.toDouble(3), {isoDate(month.toText(2)), billing::storedAmount(month.toDouble(1))}});
+        }
+        for (const std::int64_t idom : touched) {
+            Short &s = shortOf.at(idom);
+            std::sort(s.month.begin(), s.month.end(), newestFirst);
+            std::vector<billing::InvoiceAmount> &kept = m_invoices[idom].newestFirst;
+            for (const auto &entry : s.month) {
+                if (s.left <= 0)
+                    break;
+                kept.push_back(entry.second);
+                s.left -= billing::toDouble(entry.second.total);
+            }
+            s.dated -= std::int64_t(s.month.size());
+            s.month.clear();
+            if (s.left <= 0 || (s.dated <= 0 && consumers.at(idom).undated == 0))
+                shortOf.erase(idom);
+        }
+    }
+    // Invoices without a date come after every dated one.
+    for (auto it = shortOf.begin(); it != shortOf.end();)
+        it = it->second.left > 0 && consumers.at(it->first).undated > 0 ? std::next(it) : shortOf.erase(it);
+    shortOf.merge(onlyUndated);
+    if (shortOf.empty())
+        return;
+    platform::Statement undated = db.prepare("SELECT IDOM, TOTAL, NRF FROM Facturi WHERE DATAF IS NULL");
+    while (undated.step()) {
+        const auto found = shortOf.find(undated.toInt(0));
+        if (found != shortOf.end())
+            found->second.month.push_back(
+                {undated.toDouble(2), {QDate(), billing::storedAmount(undated.toDouble(1))}});
+    }
+    for (auto &[idom, s] : shortOf) {
+        std::sort(s.month.begin(), s.month.end(), newestFirst);
+        std::vector<billing::InvoiceAmount> &kept = m_invoices[idom].newestFirst;
+        for (const auto &entry : s.month) {
+            if (s.left <= 0)
+                break;
+            kept.push_back(entry.second);
+            s.left -= billing::toDouble(entry.second.total);
+        }
+    }
 }
 
 InvoiceDebt PeriodDebts::of(const InvoicePrintRow &row)
@@ -646,22 +760,17 @@ InvoiceDebt PeriodDebts::of(const InvoicePrintRow &row)
         debt.arrears = found->second - row.TOTAL + row.REST;
     if (!m_settings.Penal)
         return debt;
+    // What the consumer owes, TOTAL + arrears, is the same on each of his invoices: worked out once.
+    const double owed = row.TOTAL + debt.arrears;
+    const billing::PenaltyStop stop{row.CSTOP.trimmed() == QStringLiteral("X"), row.CDATASTOP};
     Invoices &invoices = m_invoices[row.IDOM];
-    if (!invoices.penalties) {
-        // What the consumer owes, TOTAL + arrears, is the same on each of his invoices.
-        std::sort(invoices.numbered.begin(), invoices.numbered.end(), [](const auto &a, const auto &b) {
-            return a.second.date != b.second.date ? a.second.date > b.second.date : a.first > b.first;
-        });
-        std::vector<billing::InvoiceAmount> newestFirst;
-        newestFirst.reserve(invoices.numbered.size());
-        for (const auto &entry : invoices.numbered)
-            newestFirst.push_back(entry.second);
-        invoices.numbered = {};
-        const billing::PenaltyStop stop{row.CSTOP.trimmed() == QStringLiteral("X"), row.CDATASTOP};
-        invoices.penalties =
-            billing::ConsumerPenalties(m_settings, newestFirst, stop, row.TOTAL + debt.arrears, m_today);
-    }
-    debt.penalties = *invoices.penalties;
+    for (const Penalties &known : invoices.workedOut)
+        if (known.owed == owed && known.stop.active == stop.active && known.stop.date == stop.date) {
+            debt.penalties = known.penalties;
+            return debt;
+        }
+    debt.penalties = billing::ConsumerPenalties(m_settings, invoices.newestFirst, stop, owed, m_today);
+    invoices.workedOut.push_back({owed, stop, debt.penalties});
     return debt;
 }
 
