@@ -136,32 +136,6 @@ void sortByKey(std::vector<std::uint64_t> &keys, std::vector<std::uint32_t> &rec
 // ColumnCache::decodeInto for why not through the map).
 constexpr size_t kBlockBytes = 256 * 1024;
 
-template <typename T> void putWords(std::string &out, const std::vector<T> &words)
-{
-    if (!words.empty())
-        out.append(reinterpret_cast<const char *>(words.data()), words.size() * sizeof(T));
-}
-
-template <typename T> bool takeWords(std::string_view &in, std::vector<T> &words, size_t count)
-{
-    if (in.size() / sizeof(T) < count)
-        return false;
-    words.resize(count);
-    if (count > 0)
-        std::memcpy(words.data(), in.data(), count * sizeof(T));
-    in.remove_prefix(count * sizeof(T));
-    return true;
-}
-
-bool takeCount(std::string_view &in, std::uint32_t &value)
-{
-    if (in.size() < sizeof value)
-        return false;
-    std::memcpy(&value, in.data(), sizeof value);
-    in.remove_prefix(sizeof value);
-    return true;
-}
-
 } // namespace
 
 std::size_t EqualityIndex::KeyHash::operator()(const Key &key) const noexcept
@@ -339,24 +313,90 @@ void EqualityIndex::finish()
     m_blank.shrink_to_fit();
 }
 
+std::span<const std::uint64_t> EqualityIndex::keys(int space) const
+{
+    if (m_backing)
+        return {m_mapped[space].keys, m_mapped[space].size};
+    return m_spaces[space].keys;
+}
+
+std::span<const std::uint32_t> EqualityIndex::records(int space) const
+{
+    if (m_backing)
+        return {m_mapped[space].records, m_mapped[space].size};
+    return m_spaces[space].records;
+}
+
+std::span<const std::uint32_t> EqualityIndex::blank() const
+{
+    if (m_backing)
+        return {m_mappedBlank, m_mappedBlankSize};
+    return m_blank;
+}
+
+void EqualityIndex::touch(const void *data, std::size_t bytes) const
+{
+    if (m_backing && bytes > 0)
+        m_backing->check(data, bytes);
+}
+
+void EqualityIndex::touchAll() const
+{
+    if (!m_backing)
+        return;
+    touch(m_mappedBlank, m_mappedBlankSize * sizeof(std::uint32_t));
+    for (int s = 0; s < kSpaces; ++s) {
+        touch(m_mapped[s].keys, m_mapped[s].size * sizeof(std::uint64_t));
+        touch(m_mapped[s].records, m_mapped[s].size * sizeof(std::uint32_t));
+    }
+}
+
 std::span<const std::uint32_t> EqualityIndex::find(const Key &key) const
 {
     if (key.space == Space::Blank)
         return {};
-    const Keys &space = m_spaces[slot(key.space)];
-    const auto [from, to] = std::equal_range(space.keys.begin(), space.keys.end(), key.bits);
-    return {space.records.data() + (from - space.keys.begin()), static_cast<size_t>(to - from)};
+    const int s = slot(key.space);
+    const std::span<const std::uint64_t> sorted = keys(s);
+    // A binary search of its own, so that only the blocks of a backing it reads are checked.
+    auto at = [&](std::size_t i) {
+        touch(&sorted[i], sizeof(std::uint64_t));
+        return sorted[i];
+    };
+    std::size_t low = 0, count = sorted.size();
+    while (count > 0) {
+        const std::size_t half = count / 2;
+        if (at(low + half) < key.bits) {
+            low += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    std::size_t high = low;
+    for (count = sorted.size() - low; count > 0;) {
+        const std::size_t half = count / 2;
+        if (at(high + half) <= key.bits) {
+            high += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    const std::span<const std::uint32_t> found = records(s).subspan(low, high - low);
+    touch(found.data(), found.size_bytes());
+    return found;
 }
 
 std::vector<std::uint32_t> EqualityIndex::range(const Bound *lower, const Bound *upper) const
 {
     std::vector<std::uint32_t> out;
+    touchAll();
     auto take = [&](Space space, auto above, auto below) {
-        const Keys &keys = m_spaces[slot(space)];
-        const auto from = std::partition_point(keys.keys.begin(), keys.keys.end(), above);
-        const auto to = std::partition_point(from, keys.keys.end(), below);
-        out.insert(out.end(), keys.records.begin() + (from - keys.keys.begin()),
-                   keys.records.begin() + (to - keys.keys.begin()));
+        const std::span<const std::uint64_t> sorted = keys(slot(space));
+        const std::span<const std::uint32_t> held = records(slot(space));
+        const auto from = std::partition_point(sorted.begin(), sorted.end(), above);
+        const auto to = std::partition_point(from, sorted.end(), below);
+        out.insert(out.end(), held.begin() + (from - sorted.begin()), held.begin() + (to - sorted.begin()));
     };
     const Bound *bound = lower ? lower : upper;
     if (!bound)
@@ -403,29 +443,30 @@ std::vector<std::int64_t> EqualityIndex::ordered(bool descending, std::uint32_t 
         size_t size;
     };
     std::vector<Group> groups;
-    auto groupsOf = [](const Keys &keys, size_t &i) {
+    touchAll();
+    auto groupsOf = [this](Space space, size_t &i) {
+        const std::span<const std::uint64_t> sorted = keys(slot(space));
         const size_t start = i;
-        while (++i < keys.keys.size() && keys.keys[i] == keys.keys[start]) {
+        while (++i < sorted.size() && sorted[i] == sorted[start]) {
         }
-        return Group{keys.records.data() + start, i - start};
+        return Group{records(slot(space)).data() + start, i - start};
     };
-    const Keys &whole = m_spaces[slot(Space::Whole)];
-    const Keys &fraction = m_spaces[slot(Space::Fraction)];
+    const std::span<const std::uint64_t> whole = keys(slot(Space::Whole));
+    const std::span<const std::uint64_t> fraction = keys(slot(Space::Fraction));
     size_t w = 0, f = 0;
-    while (w < whole.keys.size() || f < fraction.keys.size()) {
-        const bool takeWhole = f == fraction.keys.size() ||
-                               (w < whole.keys.size() && numericValue(Space::Whole, whole.keys[w]) <
-                                                             numericValue(Space::Fraction, fraction.keys[f]));
-        groups.push_back(takeWhole ? groupsOf(whole, w) : groupsOf(fraction, f));
+    while (w < whole.size() || f < fraction.size()) {
+        const bool takeWhole =
+            f == fraction.size() || (w < whole.size() && numericValue(Space::Whole, whole[w]) <
+                                                             numericValue(Space::Fraction, fraction[f]));
+        groups.push_back(takeWhole ? groupsOf(Space::Whole, w) : groupsOf(Space::Fraction, f));
     }
     for (Space space : {Space::Date, Space::Text}) {
-        const Keys &keys = m_spaces[slot(space)];
-        for (size_t i = 0; i < keys.keys.size();)
-            groups.push_back(groupsOf(keys, i));
+        for (size_t i = 0; i < keys(slot(space)).size();)
+            groups.push_back(groupsOf(space, i));
     }
     if (descending)
         std::reverse(groups.begin(), groups.end());
-    const Group blank{m_blank.data(), m_blank.size()};
+    const Group blank{this->blank().data(), this->blank().size()};
     if (!descending)
         groups.insert(groups.begin(), blank);
     else
@@ -469,21 +510,23 @@ EqualityIndex EqualityIndex::withChanges(std::vector<Change> changes, std::uint3
     }
     EqualityIndex out;
     out.m_count = std::max(recordCount, m_count);
+    touchAll();
     for (int s = 0; s < kSpaces; ++s) {
         std::sort(removed[s].begin(), removed[s].end());
         std::sort(added[s].begin(), added[s].end());
-        const Keys &from = m_spaces[s];
+        const std::span<const std::uint64_t> fromKeys = keys(s);
+        const std::span<const std::uint32_t> fromRecords = records(s);
         Keys &to = out.m_spaces[s];
-        to.keys.reserve(from.keys.size() + added[s].size());
-        to.records.reserve(from.keys.size() + added[s].size());
+        to.keys.reserve(fromKeys.size() + added[s].size());
+        to.records.reserve(fromKeys.size() + added[s].size());
         auto gone = removed[s].begin();
         auto next = added[s].begin();
         auto put = [&](const Entry &e) {
             to.keys.push_back(e.key);
             to.records.push_back(e.record);
         };
-        for (size_t i = 0; i < from.keys.size(); ++i) {
-            const Entry entry{from.keys[i], from.records[i]};
+        for (size_t i = 0; i < fromKeys.size(); ++i) {
+            const Entry entry{fromKeys[i], fromRecords[i]};
             while (next != added[s].end() && *next < entry)
                 put(*next++);
             while (gone != removed[s].end() && *gone < entry)
@@ -502,7 +545,8 @@ EqualityIndex EqualityIndex::withChanges(std::vector<Change> changes, std::uint3
     std::sort(blankRemoved.begin(), blankRemoved.end());
     std::sort(blankAdded.begin(), blankAdded.end());
     std::vector<std::uint32_t> kept;
-    std::set_difference(m_blank.begin(), m_blank.end(), blankRemoved.begin(), blankRemoved.end(),
+    const std::span<const std::uint32_t> blanks = blank();
+    std::set_difference(blanks.begin(), blanks.end(), blankRemoved.begin(), blankRemoved.end(),
                         std::back_inserter(kept));
     std::merge(kept.begin(), kept.end(), blankAdded.begin(), blankAdded.end(),
                std::back_inserter(out.m_blank));
@@ -511,6 +555,9 @@ EqualityIndex EqualityIndex::withChanges(std::vector<Change> changes, std::uint3
 
 bool EqualityIndex::appendAtEnd(std::vector<Change> changes, std::uint32_t recordCount)
 {
+    // An index read in place from its file is not ours to change.
+    if (m_backing)
+        return false;
     auto before = [](const Change &a, const Change &b) {
         if (a.newKey.space != b.newKey.space)
             return a.newKey.space < b.newKey.space;
@@ -550,49 +597,113 @@ std::size_t EqualityIndex::memoryBytes() const
     return bytes;
 }
 
+namespace {
+
+// Where toBytes puts each array: the counts, the blank records, then per space its keys and its
+// records, each array starting at a multiple of eight bytes.
+struct Layout
+{
+    std::size_t blank = 0;
+    std::size_t keys[EqualityIndex::kSpaces] = {};
+    std::size_t records[EqualityIndex::kSpaces] = {};
+    std::size_t end = 0;
+};
+constexpr std::size_t kCountsBytes = 32; // count, blank, four sizes, distinct
+
+std::size_t padded(std::size_t bytes)
+{
+    return (bytes + 7) / 8 * 8;
+}
+
+Layout layoutOf(std::uint64_t blank, const std::uint64_t (&sizes)[EqualityIndex::kSpaces])
+{
+    Layout l;
+    std::size_t at = kCountsBytes;
+    l.blank = at;
+    at = padded(at + blank * 4);
+    for (int s = 0; s < EqualityIndex::kSpaces; ++s) {
+        l.keys[s] = at;
+        at += sizes[s] * 8;
+        l.records[s] = at;
+        at = padded(at + sizes[s] * 4);
+    }
+    l.end = at;
+    return l;
+}
+
+// The counts at the start of the bytes: false when they are not there or do not add up to
+// recordCount.
+bool readCounts(std::string_view bytes, std::uint32_t recordCount, std::uint32_t &blank,
+                std::uint64_t (&sizes)[EqualityIndex::kSpaces], std::uint64_t &distinct)
+{
+    if (bytes.size() < kCountsBytes)
+        return false;
+    std::uint32_t words[6];
+    std::memcpy(words, bytes.data(), sizeof words);
+    std::memcpy(&distinct, bytes.data() + 24, 8);
+    if (words[0] != recordCount)
+        return false;
+    blank = words[1];
+    std::uint64_t total = blank;
+    for (int s = 0; s < EqualityIndex::kSpaces; ++s) {
+        sizes[s] = words[2 + s];
+        total += sizes[s];
+    }
+    return total == recordCount && distinct <= recordCount;
+}
+
+} // namespace
+
 std::string EqualityIndex::toBytes() const
 {
-    std::string out;
-    auto putCount = [&out](size_t count) {
-        const auto value = static_cast<std::uint32_t>(count);
-        out.append(reinterpret_cast<const char *>(&value), sizeof value);
+    touchAll();
+    std::uint64_t sizes[kSpaces];
+    for (int s = 0; s < kSpaces; ++s)
+        sizes[s] = keys(s).size();
+    const Layout l = layoutOf(blank().size(), sizes);
+    std::string out(l.end, '\0');
+    const std::uint32_t words[6] = {m_count,
+                                    static_cast<std::uint32_t>(blank().size()),
+                                    static_cast<std::uint32_t>(sizes[0]),
+                                    static_cast<std::uint32_t>(sizes[1]),
+                                    static_cast<std::uint32_t>(sizes[2]),
+                                    static_cast<std::uint32_t>(sizes[3])};
+    std::memcpy(out.data(), words, sizeof words);
+    const std::uint64_t distinct = m_distinct;
+    std::memcpy(out.data() + 24, &distinct, 8);
+    auto put = [&out](std::size_t at, const auto span) {
+        if (!span.empty())
+            std::memcpy(out.data() + at, span.data(), span.size_bytes());
     };
-    putCount(m_count);
-    putCount(m_blank.size());
-    for (const Keys &space : m_spaces)
-        putCount(space.keys.size());
-    putWords(out, m_blank);
-    for (const Keys &space : m_spaces) {
-        putWords(out, space.keys);
-        putWords(out, space.records);
+    put(l.blank, blank());
+    for (int s = 0; s < kSpaces; ++s) {
+        put(l.keys[s], keys(s));
+        put(l.records[s], records(s));
     }
     return out;
 }
 
 bool EqualityIndex::fromBytes(std::string_view bytes, std::uint32_t recordCount)
 {
+    std::uint32_t blank = 0;
+    std::uint64_t sizes[kSpaces] = {}, distinct = 0;
+    if (!readCounts(bytes, recordCount, blank, sizes, distinct))
+        return false;
+    const Layout l = layoutOf(blank, sizes);
+    if (bytes.size() != l.end)
+        return false;
     EqualityIndex read;
-    std::uint32_t count = 0, blank = 0, sizes[kSpaces] = {};
-    if (!takeCount(bytes, count) || count != recordCount || !takeCount(bytes, blank))
-        return false;
-    std::uint64_t total = blank;
-    for (std::uint32_t &size : sizes) {
-        if (!takeCount(bytes, size))
-            return false;
-        total += size;
-    }
-    if (total != recordCount)
-        return false;
-    read.m_count = count;
-    if (!takeWords(bytes, read.m_blank, blank))
-        return false;
+    read.m_count = recordCount;
+    auto take = [&bytes](std::size_t at, auto &words, std::size_t count) {
+        words.resize(count);
+        if (count > 0)
+            std::memcpy(words.data(), bytes.data() + at, count * sizeof(words[0]));
+    };
+    take(l.blank, read.m_blank, blank);
     for (int s = 0; s < kSpaces; ++s) {
-        if (!takeWords(bytes, read.m_spaces[s].keys, sizes[s]) ||
-            !takeWords(bytes, read.m_spaces[s].records, sizes[s]))
-            return false;
+        take(l.keys[s], read.m_spaces[s].keys, sizes[s]);
+        take(l.records[s], read.m_spaces[s].records, sizes[s]);
     }
-    if (!bytes.empty())
-        return false;
     // Every record exactly once (there are as many entries as records), each group's records
     // ascending, the keys in order.
     std::vector<std::uint64_t> seen((size_t(recordCount) + 63) / 64);
@@ -618,8 +729,36 @@ bool EqualityIndex::fromBytes(std::string_view bytes, std::uint32_t recordCount)
             read.m_distinct += !sameKey;
         }
     }
-    if (!ok)
+    if (!ok || read.m_distinct != distinct)
         return false;
+    *this = std::move(read);
+    return true;
+}
+
+bool EqualityIndex::fromBacking(std::shared_ptr<const Backing> backing, const char *bytes, std::size_t size,
+                                std::uint32_t recordCount)
+{
+    if (!backing || reinterpret_cast<std::uintptr_t>(bytes) % 8 != 0 || size < kCountsBytes)
+        return false;
+    backing->check(bytes, kCountsBytes);
+    std::uint32_t blank = 0;
+    std::uint64_t sizes[kSpaces] = {}, distinct = 0;
+    if (!readCounts(std::string_view(bytes, size), recordCount, blank, sizes, distinct))
+        return false;
+    const Layout l = layoutOf(blank, sizes);
+    if (size != l.end)
+        return false;
+    EqualityIndex read;
+    read.m_count = recordCount;
+    read.m_distinct = static_cast<std::size_t>(distinct);
+    read.m_mappedBlank = reinterpret_cast<const std::uint32_t *>(bytes + l.blank);
+    read.m_mappedBlankSize = blank;
+    for (int s = 0; s < kSpaces; ++s) {
+        read.m_mapped[s] = {reinterpret_cast<const std::uint64_t *>(bytes + l.keys[s]),
+                            reinterpret_cast<const std::uint32_t *>(bytes + l.records[s]),
+                            static_cast<std::size_t>(sizes[s])};
+    }
+    read.m_backing = std::move(backing);
     *this = std::move(read);
     return true;
 }

@@ -10,7 +10,9 @@
 #include "platform/sql/ColumnCache.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,11 +102,31 @@ public:
     std::size_t distinctKeys() const { return m_distinct; }
     std::size_t memoryBytes() const;
 
-    // The index as bytes and back, for the file beside the table. fromBytes is given bytes from
-    // outside: false, the index untouched, unless every record of recordCount stands exactly
-    // once under a key, in order.
+    // The index as bytes and back, for the file beside the table; its arrays start at multiples
+    // of eight bytes, so that they can be read in place. fromBytes is given bytes from outside:
+    // false, the index untouched, unless every record of recordCount stands exactly once under a
+    // key, in order.
     std::string toBytes() const;
     bool fromBytes(std::string_view bytes, std::uint32_t recordCount);
+
+    // The memory of an index file, read in place: each block of it is checked the first time the
+    // index reads it, and a block that is not as written throws Damaged.
+    class Backing
+    {
+    public:
+        virtual ~Backing() = default;
+        virtual void check(const void *data, std::size_t bytes) const = 0;
+    };
+    class Damaged : public std::runtime_error
+    {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+    // The index over toBytes' bytes in the backing's memory (aligned to eight bytes), kept alive
+    // with it. False when the counts do not describe recordCount records in exactly `size` bytes;
+    // the keys' order is trusted to the blocks' checks.
+    bool fromBacking(std::shared_ptr<const Backing> backing, const char *bytes, std::size_t size,
+                     std::uint32_t recordCount);
 
 private:
     struct Keys
@@ -114,11 +136,27 @@ private:
     };
     static int slot(Key::Space space) { return static_cast<int>(space) - 1; }
     void finish(); // sorts what the build gathered and counts the keys
+    // The arrays, held or in a backing.
+    std::span<const std::uint64_t> keys(int space) const;
+    std::span<const std::uint32_t> records(int space) const;
+    std::span<const std::uint32_t> blank() const;
+    void touch(const void *data, std::size_t bytes) const;
+    void touchAll() const; // checks every block of a backing, for the uses that read everything
 
     Keys m_spaces[kSpaces];
     std::vector<std::uint32_t> m_blank; // records with a blank value, ascending
     std::uint32_t m_count = 0;
     std::size_t m_distinct = 0;
+    std::shared_ptr<const Backing> m_backing; // when the arrays below are read in place
+    struct Mapped
+    {
+        const std::uint64_t *keys = nullptr;
+        const std::uint32_t *records = nullptr;
+        std::size_t size = 0;
+    };
+    Mapped m_mapped[kSpaces];
+    const std::uint32_t *m_mappedBlank = nullptr;
+    std::size_t m_mappedBlankSize = 0;
 };
 
 } // namespace platform

@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,7 +29,9 @@ std::atomic<std::uint64_t> saveCount{0};
 // The file: magic, header words, checksum, then the index's own bytes.
 constexpr char kMagic[8] = {'Q', 'U', 'E', 'N', 'T', 'A', 'I', 'X'};
 // Moves whenever the layout, the keys or their hash change: an old file is then simply stale.
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
+// The blocks checked apart as an index is read in place.
+constexpr std::size_t kIndexBlock = 64 * 1024;
 // Temporary files a crashed writer left behind are removed once they are this old.
 constexpr std::int64_t kStaleTempSeconds = 600;
 
@@ -102,20 +105,6 @@ std::uint64_t checksum(std::string_view a, std::string_view b)
         mix(tail);
     }
     return h;
-}
-
-bool readAll(int fd, char *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t got = ::read(fd, data, size);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        data += got;
-        size -= static_cast<size_t>(got);
-    }
-    return true;
 }
 
 // Removes temporary files of this index that a writer which died left behind.
@@ -230,6 +219,104 @@ std::string IndexStore::filePath(const std::string &tablePath, int field)
     return folder + '/' + kFolderName + '/' + name + '.' + std::to_string(field) + ".qix";
 }
 
+namespace {
+
+// An index file's contents read in place, block by block as the index first reads each, every
+// block checked against its checksum in the file's directory: a lookup reads a few blocks of a
+// file of tens of megabytes, never the whole of it.
+class FileBacking : public EqualityIndex::Backing
+{
+public:
+    FileBacking(int fd, std::uint64_t offset, std::size_t size, std::vector<std::uint64_t> sums)
+        : m_fd(fd), m_offset(offset), m_size(size), m_sums(std::move(sums)),
+          m_data(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(size, 1))),
+          m_ready(std::make_unique<std::atomic<bool>[]>(m_sums.size()))
+    {
+    }
+    ~FileBacking() override { ::close(m_fd); }
+    FileBacking(const FileBacking &) = delete;
+    FileBacking &operator=(const FileBacking &) = delete;
+
+    const char *data() const { return m_data.get(); }
+
+    void check(const void *data, std::size_t bytes) const override
+    {
+        const auto from = static_cast<std::size_t>(static_cast<const char *>(data) - m_data.get());
+        if (from > m_size || bytes > m_size - from)
+            throw EqualityIndex::Damaged("indexul citeste in afara fisierului sau");
+        for (std::size_t block = from / kIndexBlock; block <= (from + bytes - 1) / kIndexBlock; ++block) {
+            if (!m_ready[block].load(std::memory_order_acquire))
+                load(block);
+        }
+    }
+
+private:
+    void load(std::size_t block) const
+    {
+        const std::lock_guard<std::mutex> guard(m_loading);
+        if (m_ready[block].load(std::memory_order_relaxed))
+            return;
+        char *at = m_data.get() + block * kIndexBlock;
+        const std::size_t length = std::min(kIndexBlock, m_size - block * kIndexBlock);
+        std::size_t done = 0;
+        while (done < length) {
+            const ssize_t got =
+                ::pread(m_fd, at + done, length - done, off_t(m_offset + block * kIndexBlock + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                throw EqualityIndex::Damaged("fisierul indexului a fost scurtat");
+            done += static_cast<std::size_t>(got);
+        }
+        if (checksum(std::string_view(at, length), {}) != m_sums[block])
+            throw EqualityIndex::Damaged("fisierul indexului nu mai este cel scris");
+        m_ready[block].store(true, std::memory_order_release);
+    }
+
+    int m_fd;
+    std::uint64_t m_offset;
+    std::size_t m_size;
+    std::vector<std::uint64_t> m_sums;
+    std::unique_ptr<char[]> m_data;
+    std::unique_ptr<std::atomic<bool>[]> m_ready;
+    mutable std::mutex m_loading;
+};
+
+bool preadAll(int fd, char *data, std::size_t size, std::uint64_t offset)
+{
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, data, size, off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        data += got;
+        size -= static_cast<std::size_t>(got);
+        offset += static_cast<std::uint64_t>(got);
+    }
+    return true;
+}
+
+// The directory after the header: the block size and count, each block's checksum, and a
+// checksum of the header and the directory.
+std::string directory(const std::string &head, const std::vector<std::uint64_t> &sums)
+{
+    std::string out;
+    putWord(out, kIndexBlock, 4);
+    putWord(out, sums.size(), 4);
+    for (const std::uint64_t sum : sums)
+        putWord(out, sum, 8);
+    putWord(out, checksum(head, out), 8);
+    return out;
+}
+
+std::size_t padded(std::size_t bytes)
+{
+    return (bytes + 7) / 8 * 8;
+}
+
+} // namespace
+
 std::shared_ptr<const EqualityIndex> IndexStore::load(const Column &column, const TableStamp &stamp)
 {
     const std::string path = filePath(column.tablePath, column.field);
@@ -238,30 +325,52 @@ std::shared_ptr<const EqualityIndex> IndexStore::load(const Column &column, cons
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
-    std::string bytes;
+    struct Closer
+    {
+        int fd;
+        ~Closer()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } closer{fd};
     struct stat st;
-    const std::string expected = header(column, stamp, 0);
-    // A whole index of `count` records takes at most twelve bytes a record after its counts.
-    const std::uint64_t largest = expected.size() + 8 + 24 + 12 * std::uint64_t(stamp.count);
-    const bool read =
-        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
-        std::uint64_t(st.st_size) <= largest &&
-        (bytes.resize(static_cast<size_t>(st.st_size)), readAll(fd, bytes.data(), bytes.size()));
-    ::close(fd);
-    if (!read || bytes.size() < expected.size() + 8)
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
         return nullptr;
-    const std::uint64_t payloadBytes = bytes.size() - expected.size() - 8;
-    const std::string head = header(column, stamp, payloadBytes);
-    if (bytes.compare(0, head.size(), head) != 0)
+    const auto fileSize = static_cast<std::uint64_t>(st.st_size);
+    // The header as it must read for this column and stamp; its length does not depend on the
+    // payload's, which it ends with.
+    std::string head = header(column, stamp, 0);
+    if (fileSize < head.size() + 8 || !preadAll(fd, head.data(), head.size(), 0))
         return nullptr;
-    std::uint64_t stored = 0;
-    std::memcpy(&stored, bytes.data() + head.size(), 8);
-    const std::string_view payload = std::string_view(bytes).substr(head.size() + 8);
-    if (stored != checksum(head, payload))
+    std::uint64_t payloadBytes = 0;
+    std::memcpy(&payloadBytes, head.data() + head.size() - 8, 8);
+    // An index of `count` records takes at most sixteen bytes a record, with its counts and padding.
+    if (payloadBytes > 96 + 16 * std::uint64_t(stamp.count) || head != header(column, stamp, payloadBytes))
         return nullptr;
+    const std::uint64_t blocks = (payloadBytes + kIndexBlock - 1) / kIndexBlock;
+    std::string listed(8 + 8 * blocks + 8, '\0');
+    if (!preadAll(fd, listed.data(), listed.size(), head.size()))
+        return nullptr;
+    std::vector<std::uint64_t> sums(blocks);
+    if (blocks > 0)
+        std::memcpy(sums.data(), listed.data() + 8, 8 * blocks);
+    if (listed != directory(head, sums))
+        return nullptr;
+    const std::uint64_t payloadAt = padded(head.size() + listed.size());
+    if (fileSize != payloadAt + payloadBytes)
+        return nullptr;
+    auto backing =
+        std::make_shared<FileBacking>(fd, payloadAt, static_cast<std::size_t>(payloadBytes), std::move(sums));
+    closer.fd = -1;
     auto index = std::make_shared<EqualityIndex>();
-    if (!index->fromBytes(payload, stamp.count))
+    try {
+        if (!index->fromBacking(backing, backing->data(), static_cast<std::size_t>(payloadBytes),
+                                stamp.count))
+            return nullptr;
+    } catch (const EqualityIndex::Damaged &) {
         return nullptr;
+    }
     ++loadCount;
     return index;
 }
@@ -284,9 +393,14 @@ bool IndexStore::save(const Column &column, const TableStamp &stamp, const Equal
     ::close(folderFd);
     const std::string payload = index.toBytes();
     const std::string head = header(column, stamp, payload.size());
-    const std::uint64_t sum = checksum(head, payload);
+    std::vector<std::uint64_t> sums;
+    for (std::size_t at = 0; at < payload.size(); at += kIndexBlock)
+        sums.push_back(checksum(std::string_view(payload).substr(at, kIndexBlock), {}));
+    const std::string listed = directory(head, sums);
+    const std::string padding(padded(head.size() + listed.size()) - head.size() - listed.size(), '\0');
     ReplacingFile file(path);
-    const bool ok = file.write(head) && file.write(&sum, sizeof sum) && file.write(payload) && file.commit();
+    const bool ok =
+        file.write(head) && file.write(listed) && file.write(padding) && file.write(payload) && file.commit();
     if (ok)
         ++saveCount;
     return ok;

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,6 +153,7 @@ void TableSession::cursorClosed()
 void TableSession::dropCaches()
 {
     m_indexes.clear();
+    m_damaged.clear();
     m_columns.clear();
     m_cacheStamp = TableStamp();
     m_settled = false;
@@ -376,6 +378,18 @@ IndexStore::Column TableSession::indexColumn(int field) const
             static_cast<std::uint32_t>(m_table->recordLength())};
 }
 
+void TableSession::readIndex(int field, const std::function<void(const EqualityIndex &)> &read)
+{
+    try {
+        read(index(field));
+    } catch (const EqualityIndex::Damaged &) {
+        // Its file is not as it was written: read the table instead, and keep that in the file.
+        m_indexes.erase(field);
+        m_damaged.insert(field);
+        read(index(field));
+    }
+}
+
 const EqualityIndex &TableSession::index(int field)
 {
     // beginRead has checked the caches against the file.
@@ -386,9 +400,10 @@ const EqualityIndex &TableSession::index(int field)
     // Only caches that vouch for the file across statements are shared; the file holds only
     // indexes read from a table whose times had settled before the read began.
     const bool inFile = count >= IndexStore::fileThreshold() && m_cacheStamp.count == count;
+    const bool damaged = m_damaged.count(field) != 0;
     std::shared_ptr<const EqualityIndex> found =
-        m_settled ? IndexStore::shared(column, m_cacheStamp) : nullptr;
-    if (!found && inFile) {
+        m_settled && !damaged ? IndexStore::shared(column, m_cacheStamp) : nullptr;
+    if (!found && inFile && !damaged) {
         found = IndexStore::load(column, m_cacheStamp);
         if (found && m_settled)
             IndexStore::share(column, m_cacheStamp, found);
@@ -426,11 +441,14 @@ std::optional<std::vector<std::int64_t>> TableSession::candidates(int field, sql
         !EqualityIndex::keyOfSql(fields()[static_cast<size_t>(field)], key, &indexKey))
         return std::nullopt;
     std::vector<std::int64_t> rows;
-    for (std::uint32_t record : index(field).find(indexKey)) {
-        if (record >= m_fileRows)
-            break;
-        rows.push_back(record);
-    }
+    readIndex(field, [&](const EqualityIndex &index) {
+        rows.clear();
+        for (std::uint32_t record : index.find(indexKey)) {
+            if (record >= m_fileRows)
+                break;
+            rows.push_back(record);
+        }
+    });
     if (hasChanges()) {
         // Only the pending rows that may hold the key now: taking them all would make each lookup
         // of a long transaction slower than the one before.
@@ -460,11 +478,14 @@ std::optional<std::vector<std::int64_t>> TableSession::rangeCandidates(int field
     low.strict = lowerStrict;
     high.strict = upperStrict;
     std::vector<std::int64_t> rows;
-    for (std::uint32_t record : index(field).range(lower ? &low : nullptr, upper ? &high : nullptr)) {
-        if (record >= m_fileRows)
-            break;
-        rows.push_back(record);
-    }
+    readIndex(field, [&](const EqualityIndex &index) {
+        rows.clear();
+        for (std::uint32_t record : index.range(lower ? &low : nullptr, upper ? &high : nullptr)) {
+            if (record >= m_fileRows)
+                break;
+            rows.push_back(record);
+        }
+    });
     if (hasChanges()) {
         // The pending rows are few next to a range: all of them, the engine checks each.
         for (const auto &entry : m_updated)
@@ -499,8 +520,13 @@ void TableSession::notePending(std::int64_t row, const std::string &image)
 
 std::vector<std::int64_t> TableSession::orderedRows(int field, bool descending)
 {
-    if (!hasChanges())
-        return index(field).ordered(descending, static_cast<std::uint32_t>(m_fileRows));
+    if (!hasChanges()) {
+        std::vector<std::int64_t> rows;
+        readIndex(field, [&](const EqualityIndex &index) {
+            rows = index.ordered(descending, static_cast<std::uint32_t>(m_fileRows));
+        });
+        return rows;
+    }
     // Inside a write transaction the index does not know the pending rows: sort them all.
     struct Entry
     {
@@ -691,17 +717,25 @@ void TableSession::applied(const Plan &plan)
     m_columns.clear();
     if (plan.indexesCurrent) {
         const std::uint32_t count = m_table->recordCount();
-        for (auto &[field, index] : m_indexes) {
+        for (auto it = m_indexes.begin(); it != m_indexes.end();) {
+            const int field = it->first;
+            std::shared_ptr<const EqualityIndex> &index = it->second;
             std::vector<EqualityIndex::Change> changes;
             changes.reserve(plan.finalImages.size());
             auto old = plan.oldKeys.at(field).begin();
             for (const auto &[record, bytes] : plan.finalImages)
                 changes.push_back({record, *old++, EqualityIndex::keyOf(decode(bytes, field))});
-            // New invoices take new ids, numbers and dates: their keys go at the end in place,
-            // unless another connection still reads this index.
-            if (!IndexStore::changeIfSole(
-                    index, [&](EqualityIndex &own) { return own.appendAtEnd(changes, count); }))
-                index = std::make_shared<EqualityIndex>(index->withChanges(std::move(changes), count));
+            try {
+                // New invoices take new ids, numbers and dates: their keys go at the end in place,
+                // unless another connection still reads this index.
+                if (!IndexStore::changeIfSole(
+                        index, [&](EqualityIndex &own) { return own.appendAtEnd(changes, count); }))
+                    index = std::make_shared<EqualityIndex>(index->withChanges(std::move(changes), count));
+                ++it;
+            } catch (const EqualityIndex::Damaged &) {
+                // Read from a file found damaged now: the next lookup reads the table.
+                it = m_indexes.erase(it);
+            }
         }
         // The commit moved the change counter, so the next write of ours moves it again; in a
         // file that had none, another write in the tick of ours would leave the stamp as it is

@@ -11,9 +11,11 @@
 #include "platform/sql/IndexStore.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -131,6 +133,9 @@ private:
     // The field's index for the file at m_cacheStamp: held, shared by another connection,
     // loaded from its file, or built (and then kept in its file when the table is large).
     const EqualityIndex &index(int field);
+    // Hands the field's index to read; an index file found damaged as it is read is given up
+    // for one read from the table.
+    void readIndex(int field, const std::function<void(const EqualityIndex &)> &read);
     IndexStore::Column indexColumn(int field) const;
 
     void requireLayout() const;
@@ -168,6 +173,7 @@ private:
 
     // Caches of the file's contents, valid while the file keeps m_cacheStamp.
     std::map<int, std::shared_ptr<const EqualityIndex>> m_indexes;
+    std::set<int> m_damaged; // fields whose index file was found damaged at this stamp
     ColumnCache m_columns;
     TableStamp m_cacheStamp;
     std::int64_t m_cacheStampTaken = 0; // when m_cacheStamp was read, on the file clock

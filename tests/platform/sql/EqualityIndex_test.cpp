@@ -259,13 +259,14 @@ TEST(EqualityIndexTest, IndexBytesFromOutsideAreTakenOnlyWhole)
     EqualityIndex read;
     ASSERT_TRUE(read.fromBytes(bytes, count));
     EXPECT_EQ(read.toBytes(), bytes);
-    ASSERT_EQ(bytes.size(), 24 + 4 + 7 * 12u);
 
-    // The layout: record count, blank count, four space counts; the blank records; then per
-    // space its keys (8 bytes) and its records (4 bytes). A holds one blank (record 2) and
-    // seven whole numbers: -3, -3, 0, 5, 5, 7, 9999999999 in records 1, 7, 4, 0, 3, 6, 5.
-    const size_t blanks = 24;
-    const size_t wholeKeys = blanks + 4;
+    // The layout: record count, blank count, four space counts, distinct keys (8 bytes); the
+    // blank records; then per space its keys (8 bytes) and its records (4 bytes), each array at a
+    // multiple of eight. A holds one blank (record 2) and seven whole numbers: -3, -3, 0, 5, 5, 7,
+    // 9999999999 in records 1, 7, 4, 0, 3, 6, 5.
+    ASSERT_EQ(bytes.size(), 128u);
+    const size_t blanks = 32;
+    const size_t wholeKeys = 40;
     const size_t wholeRecords = wholeKeys + 7 * 8;
     auto word = [](std::string s, size_t at, std::uint32_t value) {
         std::memcpy(&s[at], &value, 4);
@@ -292,6 +293,8 @@ TEST(EqualityIndexTest, IndexBytesFromOutsideAreTakenOnlyWhole)
         {"keys out of order", swapKeys(bytes), count},
         {"records of one key out of order", word(word(bytes, wholeRecords, 7), wholeRecords + 4, 1), count},
         {"the blank record under a key too", word(bytes, wholeRecords, 2), count},
+        {"another number of distinct keys", word(bytes, 24, 6), count},
+        {"a blank record past the table", word(bytes, blanks, count), count},
     };
     for (const auto &d : damaged) {
         EqualityIndex index;

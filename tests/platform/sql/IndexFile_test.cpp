@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -78,7 +79,7 @@ PeerLookup peerLookup(const ScratchFolder &folder, std::int64_t idom)
 std::string scanned(Database &db, std::int64_t idom)
 {
     std::string found;
-    auto st = db.prepare("SELECT IDFACT FROM Facturi WHERE +IDOM = ? ORDER BY IDFACT");
+    auto st = db.prepare("SELECT IDFACT FROM Facturi WHERE +IDOM = ? ORDER BY +IDFACT");
     st.bind(1, idom);
     while (st.step())
         found += (found.empty() ? "" : ",") + std::to_string(st.toInt(0));
@@ -240,6 +241,70 @@ TEST(IndexFileTest, ADamagedOrForeignFileIsNotUsed)
         EXPECT_EQ(after.found, expected);
         EXPECT_EQ(after.counts, "built 1 loaded 0");
     }
+}
+
+// A large index file is read in place, a block at a time: a block damaged since it was written
+// is found when a lookup first reads it, and the lookup is answered from the table instead.
+TEST(IndexFileTest, ADamagedBlockFoundByALookupIsReadFromTheTable)
+{
+    IndexStore::setFileThreshold(1);
+    ScratchFolder folder("sql-index-blocks");
+    DbfTable::create(folder.file("Facturi.dbf"), sqltest::facturiFields());
+    {
+        auto table = DbfTable::open(folder.file("Facturi.dbf"));
+        std::vector<DbfValue> values(sqltest::facturiFields().size(), std::monostate{});
+        for (std::int64_t i = 0; i < 20000; ++i) {
+            values[0] = i % 30;
+            values[1] = i;
+            table->append(values);
+        }
+    }
+    letTheTableSettle();
+    // Only the index of IDOM: the rows come unordered and are sorted here.
+    const auto lookupOnly = [](Database &db, std::int64_t idom) {
+        std::vector<std::int64_t> ids;
+        auto st = db.prepare("SELECT IDFACT FROM Facturi WHERE IDOM = ?");
+        st.bind(1, idom);
+        while (st.step())
+            ids.push_back(st.toInt(0));
+        std::sort(ids.begin(), ids.end());
+        std::string found;
+        for (const std::int64_t id : ids)
+            found += (found.empty() ? "" : ",") + std::to_string(id);
+        return found;
+    };
+    std::string expected;
+    {
+        Database db(folder.path());
+        expected = lookupOnly(db, 7);
+        ASSERT_EQ(expected, scanned(db, 7));
+    }
+    const std::string file = indexFile(folder);
+    const auto size = std::filesystem::file_size(file);
+    ASSERT_GT(size, 3u * 65536);
+    {
+        // A byte of every block but the first (which holds the counts) changed.
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        for (std::uint64_t at = size - 5; at > 70000; at -= 65536) {
+            f.seekg(static_cast<std::streamoff>(at));
+            const char c = static_cast<char>(f.get());
+            f.seekp(static_cast<std::streamoff>(at));
+            f.put(static_cast<char>(c ^ 0x5a));
+        }
+    }
+    const std::uint64_t loads = IndexStore::loads(), saves = IndexStore::saves();
+    {
+        Database db(folder.path());
+        EXPECT_EQ(lookupOnly(db, 7), expected);
+        const std::string last = lookupOnly(db, 29);
+        EXPECT_EQ(last, scanned(db, 29));
+    }
+    EXPECT_EQ(IndexStore::loads(), loads + 1);
+    EXPECT_EQ(IndexStore::saves(), saves + 1); // the file is whole again
+    Database db(folder.path());
+    EXPECT_EQ(lookupOnly(db, 7), expected);
+    EXPECT_EQ(IndexStore::loads(), loads + 2);
+    EXPECT_EQ(IndexStore::saves(), saves + 1);
 }
 
 TEST(IndexFileTest, AReadOnlyFolderIsReadWithoutAFile)
