@@ -5,6 +5,7 @@
 #include "documents/reports/ReportValues.h"
 #include "platform/sql/Database.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace documents {
@@ -32,17 +33,21 @@ std::vector<BalanceRow> ListBalances(platform::Database &db, const frame::AdminS
                                      BalanceMode mode)
 {
     std::unordered_map<std::int64_t, Sums> sums;
+    const QDate due = std::min(DueLimit(settings, date), date);
     {
-        auto st = db.prepare("SELECT IDOM, SUM(CASE WHEN DATAF<=?1 THEN TOTAL ELSE 0 END), "
-                             "SUM(CASE WHEN DATAF>?1 THEN TOTAL ELSE 0 END) "
-                             "FROM Facturi WHERE DATAF<=?2 GROUP BY IDOM");
-        st.bind(1, isoDay(DueLimit(settings, date)));
+        // What fell due: most of the invoices, read once each in the consumers' order.
+        auto st = db.prepare("SELECT IDOM, SUM(TOTAL) FROM Facturi WHERE DATAF<=? GROUP BY IDOM");
+        st.bind(1, isoDay(due));
+        while (st.step())
+            sums[st.toInt(0)].due = amountAt(st, 1);
+    }
+    {
+        // What is not due yet: the invoices of the last days, found by their dates.
+        auto st = db.prepare("SELECT IDOM, SUM(TOTAL) FROM Facturi WHERE DATAF>? AND DATAF<=? GROUP BY IDOM");
+        st.bind(1, isoDay(due));
         st.bind(2, isoDay(date));
-        while (st.step()) {
-            Sums &s = sums[st.toInt(0)];
-            s.due = amountAt(st, 1);
-            s.current = amountAt(st, 2);
-        }
+        while (st.step())
+            sums[st.toInt(0)].current = amountAt(st, 1);
     }
     {
         // Penalties collected never lower a balance.
