@@ -19,16 +19,25 @@ namespace bench {
 
 namespace {
 
-// RssAnon of a running process, in kB; 0 when it cannot be read.
-long anonymousKb(pid_t pid)
+// Fields of a running process's status, in kB; 0 when they cannot be read.
+struct Resident
+{
+    long anonymous = 0; // RssAnon: what it holds now of its own
+    long highest = 0;   // VmHWM: the largest resident set of the program it runs
+};
+
+Resident residentKb(pid_t pid)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
+    Resident found;
     while (std::getline(status, line)) {
         if (line.rfind("RssAnon:", 0) == 0)
-            return std::atol(line.c_str() + 8);
+            found.anonymous = std::atol(line.c_str() + 8);
+        else if (line.rfind("VmHWM:", 0) == 0)
+            found.highest = std::atol(line.c_str() + 6);
     }
-    return 0;
+    return found;
 }
 
 } // namespace
@@ -59,10 +68,14 @@ ProcessRun runProcess(const std::vector<std::string> &argv)
         return run;
     }
     std::atomic<bool> done{false};
-    std::atomic<long> peakPrivate{0};
+    std::atomic<long> peakPrivate{0}, peakResident{0};
+    // The child's own high-water mark, read while it runs: wait4's ru_maxrss also counts the
+    // time before the spawned child became the program, when it shared this process's memory.
     std::thread sampler([&] {
         while (!done.load()) {
-            peakPrivate.store(std::max(peakPrivate.load(), anonymousKb(pid)));
+            const Resident now = residentKb(pid);
+            peakPrivate.store(std::max(peakPrivate.load(), now.anonymous));
+            peakResident.store(std::max(peakResident.load(), now.highest));
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
         }
     });
@@ -72,7 +85,7 @@ ProcessRun runProcess(const std::vector<std::string> &argv)
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     done.store(true);
     sampler.join();
-    run.peakKb = usage.ru_maxrss;
+    run.peakKb = peakResident.load() > 0 ? peakResident.load() : usage.ru_maxrss;
     run.peakPrivateKb = peakPrivate.load();
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     ::lseek(output, 0, SEEK_SET);

@@ -9,7 +9,7 @@ namespace bench {
 struct ProcessRun
 {
     double seconds = 0;
-    long peakKb = 0;        // the largest resident set, mapped table files included
+    long peakKb = 0;        // the largest resident set, mapped table files included (VmHWM)
     long peakPrivateKb = 0; // the largest anonymous (private) memory seen, sampled every few ms
     int status = -1;        // the exit status; -1 when the process did not end normally
     std::string output;     // standard output and error together
