@@ -1037,13 +1037,8 @@ void TWorkSheet::ArrangeSheets(const TSheetInfo &sheetInfo)
         if (!list)
             continue;
         for (std::size_t i = 0; i < list->Count(); ++i) {
-            auto *formula = dynamic_cast<TFormulaRecord *>(list->Item(i));
-            if (!formula)
-                continue;
-            const std::size_t start = TFormulaRecord::TokensOffset;
-            const std::size_t end =
-                std::min<std::size_t>(formula->Data().size(), start + formula->TokenSize());
-            ShiftTokensOnSheetCopy(formula->Data(), start, end, context);
+            if (auto *formula = dynamic_cast<TFormulaRecord *>(list->Item(i)))
+                formula->ArrangeSheetCopy(context);
         }
     }
 }
