@@ -62,6 +62,20 @@ TEST(TFormulaRecord, CachedResultsAndRecalculationOnLoad)
     EXPECT_THROW(TFormulaRecord(0x0006, Hex("0100 0200 0f00 00")), EExcelException);
 }
 
+TEST(TFormulaRecord, StoresAComputedResultOrAnEmptyText)
+{
+    // A formula made for a cell has no calculate-on-load mark until it is saved.
+    const auto formula = TFormulaRecord::CreateForCell(0x0006, 0, 0, 15, 25, Variant());
+    formula->SetCachedResult(2.5);
+    EXPECT_EQ(ToHex(std::vector<uint8_t>(formula->Data().begin() + 6, formula->Data().begin() + 16)),
+              "00 00 00 00 00 00 04 40 02 00");
+    EXPECT_EQ(std::get<double>(formula->GetValue()), 2.5);
+    formula->SetCachedResult(std::nullopt);
+    EXPECT_EQ(ToHex(std::vector<uint8_t>(formula->Data().begin() + 6, formula->Data().begin() + 16)),
+              "03 00 00 00 00 00 ff ff 02 00");
+    EXPECT_EQ(std::get<std::u16string>(formula->GetValue()), u"");
+}
+
 TEST(TFormulaRecord, SharedFormulaExpandsForItsCell)
 {
     TFormulaRecord formula(0x0006, FormulaData("0000000000000000", "01 0a 00 02 00"));
