@@ -45,22 +45,6 @@ CommandResult Fill(const std::filesystem::path &in, const std::filesystem::path 
                quote(script.string()) + " 2>&1");
 }
 
-// What LibreOffice (its zipped export keeps the comments) and xlrd read.
-std::string Seen(const ScratchDir &scratch, const std::filesystem::path &book)
-{
-    const auto home = scratch / "home";
-    const CommandResult converted =
-        run("HOME=" + quote(home.string()) + " timeout 180 soffice --headless --convert-to ods --outdir " +
-            quote(scratch.path().string()) + " " + quote(book.string()) + " >/dev/null 2>&1");
-    EXPECT_EQ(converted.status, 0);
-    auto ods = book;
-    ods.replace_extension(".ods");
-    const CommandResult seen =
-        python("drawcheck.py", "show " + quote(book.string()) + " " + quote(ods.string()));
-    EXPECT_EQ(seen.status, 0) << seen.output;
-    return seen.output;
-}
-
 // The numbers after "KIND SHEET NAME" on the line that starts so.
 std::vector<double> Numbers(const std::string &seen, const std::string &start)
 {

@@ -9,9 +9,13 @@ fact per line, for the end-to-end tests:
       note SHEET ROW COL DX DY WIDTH HEIGHT  a comment box and its distance
                                          from its cell's corner (cm)
       series SHEET NAME RANGE            the values a chart plots
-      lo SHEET ROW COL VALUE             a value LibreOffice computed
+      lo SHEET ROW COL VALUE             a value LibreOffice computed (or
+                                         "error")
+      condition SHEET RANGE VALUE        a conditional format's cells and
+                                         condition as LibreOffice reads them
       xlrd SHEET ROW COL KIND VALUE      every cell python3-xlrd reads
                                          (KIND: number, text, error, ...)
+      link SHEET ROW COL LASTROW URL TIP a hyperlink and its screen tip (xlrd)
   drawcheck.py flags IN.xls OUT.xls NAME FLAGS
       a copy of IN whose picture NAME has its anchor flags set to FLAGS
       (what Excel writes and LibreOffice cannot, for a picture that moves
@@ -36,6 +40,7 @@ NS = {
     "svg": "urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0",
     "chart": "urn:oasis:names:tc:opendocument:xmlns:chart:1.0",
     "xlink": "http://www.w3.org/1999/xlink",
+    "calcext": "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0",
 }
 
 
@@ -90,6 +95,10 @@ def show_lo(path):
                              ("table:table-columns", "table:table-header-columns", "table:table-column-group")):
             repeat = int(column.get(q("table:number-columns-repeated"), "1"))
             widths += [column_styles.get(column.get(q("table:style-name")), 2.258)] * min(repeat, 1024)
+        for conditional in table.iter(q("calcext:conditional-format")):
+            for condition in conditional.findall(q("calcext:condition")):
+                print("condition", sheet, conditional.get(q("calcext:target-range-address")),
+                      condition.get(q("calcext:value")))
         shapes = table.find(q("table:shapes"))
         if shapes is not None:
             for frame in shapes.findall(q("draw:frame")):
@@ -110,6 +119,8 @@ def show_lo(path):
                           "%.2f" % (cm(note.get(q("svg:x"))) - left), "%.2f" % (cm(note.get(q("svg:y"))) - top),
                           "%.2f" % cm(note.get(q("svg:width"))), "%.2f" % cm(note.get(q("svg:height"))))
                 value = cell.get(q("office:value"))
+                if cell.get(q("calcext:value-type")) == "error":
+                    value = "error"
                 if value is not None:
                     print("lo", sheet, row_number + 1, column_number + 1, value)
                 left += sum(widths[column_number:column_number + span]) if span < 1024 else 0
@@ -142,6 +153,9 @@ def show_xlrd(path):
                 value = xlrd.error_text_from_code.get(cell.value) if cell.ctype == xlrd.XL_CELL_ERROR \
                     else cell.value
                 print("xlrd", sheet.name, r + 1, c + 1, kinds[cell.ctype], repr(value))
+        for link in sheet.hyperlink_list:
+            print("link", sheet.name, link.frowx + 1, link.fcolx + 1, link.lrowx + 1, link.url_or_path,
+                  repr(link.quicktip))
 
 
 def set_flags(source, target, name, flags):
