@@ -959,9 +959,11 @@ void TWorkSheet::SetColOutlineLevel(std::int32_t column, std::int32_t level)
 
 // The drawing follows once the rows, columns and their sizes have moved, so
 // that shapes that keep their size or place are placed on the new grid;
-// comment boxes move with their notes alone. Then every anchor's place is
-// taken again, so that a later change of sizes starts from where the shapes
-// now stand.
+// comment boxes move with their notes alone. Every shape that keeps its size
+// or place is then placed once more on the finished grid (the notes move
+// their boxes before the column widths have followed), and every anchor's
+// place is taken again, so that a later change of sizes starts from where
+// the shapes now stand.
 
 void TWorkSheet::InsertAndCopyRowsAndCols(std::int32_t firstRow, std::int32_t lastRow, std::int32_t destRow,
                                           std::int32_t rowCount, std::int32_t firstCol, std::int32_t lastCol,
@@ -988,6 +990,7 @@ void TWorkSheet::InsertAndCopyRowsAndCols(std::int32_t firstRow, std::int32_t la
     }
     drawing_->InsertAndCopyRowsAndCols(firstRow, lastRow, destRow, rowCount, firstCol, lastCol, destCol,
                                        colCount, sheetInfo);
+    drawing_->RecalcCoords(grid_);
     drawing_->SaveCoords(grid_);
 }
 
@@ -1014,6 +1017,7 @@ void TWorkSheet::DeleteRowsAndCols(std::int32_t firstRow, std::int32_t rowCount,
         colInfo_.DeleteColumns(firstCol, colCount);
         drawing_->DeleteCols(firstCol, colCount, sheetInfo);
     }
+    drawing_->RecalcCoords(grid_);
     drawing_->SaveCoords(grid_);
 }
 
