@@ -1,4 +1,5 @@
 #include "billing/forms/TAddConsum.h"
+#include "frame/core/ErrorText.h"
 
 #include "billing/DistributionChecks.h"
 #include "billing/forms/TAlegeConsum.h"
@@ -365,7 +366,7 @@ void TAddConsum::MBut1Click()
         m_ui.progress(0, 0);
         setEnabled(true);
         NrF->setText(QString::number(in.firstNumber));
-        m_ui.tell(this, QStringLiteral("Adaugare consum"), QString::fromStdString(error.what()),
+        m_ui.tell(this, QStringLiteral("Adaugare consum"), frame::ErrorText(error),
                   MessageKind::Error);
     }
 }
@@ -380,7 +381,7 @@ void TAddConsum::StergeConsumClick()
     try {
         UndoDistribution(m_services.db(), chosen);
     } catch (const std::exception &error) {
-        m_ui.tell(this, QStringLiteral("Stergere Consum"), QString::fromStdString(error.what()),
+        m_ui.tell(this, QStringLiteral("Stergere Consum"), frame::ErrorText(error),
                   MessageKind::Error);
         return;
     }

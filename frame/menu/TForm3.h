@@ -82,6 +82,9 @@ public:
 
     // Enables the entries whose actions are set; call after setting them.
     void UpdateEntries();
+    // The audit record of the program's end, "Inchidere Program.", written once: by the close,
+    // or by the end the session asked for (a logout's SIGTERM), which asks no questions.
+    void LogClose();
 
     controls::TFadeButton *MB0 = nullptr, *MB1 = nullptr, *MB2 = nullptr, *MB3 = nullptr, *MB4 = nullptr,
                           *MB5 = nullptr, *MB6 = nullptr, *MB8 = nullptr;
@@ -106,6 +109,7 @@ private:
     QImage m_unlocked, m_locked;
     bool m_adminUnlocked = false;
     bool m_shown = false;
+    bool m_closeLogged = false;
 };
 
 } // namespace frame
