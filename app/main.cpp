@@ -15,7 +15,10 @@
 #include "documents/reports/forms/Reports.h"
 #include "frame/forms/Frame.h"
 #include "frame/menu/TForm3.h"
+#include "platform/system/EndRequests.h"
 #include "platform/system/Machine.h"
+#include "platform/system/RomanianQtTexts.h"
+#include "platform/system/Shell.h"
 #include "platform/system/SingleInstance.h"
 
 #include <QApplication>
@@ -27,6 +30,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ixo"));
+    platform::installRomanianQtTexts();
 
     // A second start brings the running window forward and ends.
     platform::SingleInstance instance;
@@ -38,6 +42,11 @@ int main(int argc, char *argv[])
     QToolTip::setPalette(hints);
 
     frame::Frame frame(platform::programFolder(), QDir::homePath());
+    // A document written but not opened: the clerk learns where it is.
+    platform::setOpenFailureReporter([&frame](const QString &path) {
+        frame.Erori().Mesaj(QStringLiteral("Deschidere document"), platform::openFailureText(path),
+                            frame::mkWarning, frame::mbOK);
+    });
     auto menu = std::make_unique<frame::TForm3>(frame);
     frame::TForm3 *mainMenu = menu.get();
     frame.SetMainWindow(std::move(menu));
@@ -114,6 +123,13 @@ int main(int argc, char *argv[])
     mainMenu->UpdateEntries();
     QObject::connect(&instance, &platform::SingleInstance::raiseRequested,
                      [&frame] { frame.RaiseMainWindow(); });
+    // A logout or shutdown ends the program as "Iesire" does, without its questions: the event
+    // loops stop, a job in progress ends its transaction first, then the close is recorded.
+    platform::EndRequests endRequests;
+    QObject::connect(&endRequests, &platform::EndRequests::endRequested, &app, [] { QCoreApplication::exit(0); });
     frame.Start();
-    return app.exec();
+    const int status = app.exec();
+    if (endRequests.received())
+        mainMenu->LogClose();
+    return status;
 }

@@ -1,4 +1,5 @@
 #include "documents/d394/Run.h"
+#include "frame/core/ErrorText.h"
 
 #include "documents/d394/XmlWriter.h"
 #include "frame/core/Templates.h"
@@ -76,7 +77,7 @@ bool WriteD394Folder(platform::Database &db, const Period &period, const SalesSo
     try {
         rows = sales(period.from, period.to);
     } catch (const std::exception &e) {
-        return fail(QString::fromUtf8(e.what()));
+        return fail(frame::ErrorText(e));
     }
     if (!WriteD394(db, period.from, period.to, rows, declarant, folder, error))
         return false;
@@ -88,7 +89,7 @@ bool WriteD394Folder(platform::Database &db, const Period &period, const SalesSo
     } catch (const std::exception &e) {
         // The declaration without its tool is no finished run.
         QFile::remove(QDir(folder).filePath(QString::fromLatin1(kXmlFileName)));
-        return fail(QString::fromUtf8(e.what()));
+        return fail(frame::ErrorText(e));
     }
     return true;
 }

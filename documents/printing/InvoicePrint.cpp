@@ -3,6 +3,7 @@
 // the one-invoice road only what is dated up to the invoice, its penalty from the
 // consumer's balance at today, and clamps the amount to pay at 0.
 #include "documents/printing/InvoicePrint.h"
+#include "frame/core/ErrorText.h"
 
 #include "billing/Accounts.h"
 #include "billing/Balances.h"
@@ -326,7 +327,7 @@ DocumentResult WriteVatWorkbook(const DocumentContext &context, const std::vecto
         model.Close();
         return {{},
                 QStringLiteral("\rModelul FacturaTVA4.xls nu poate fi folosit:\r") +
-                    QString::fromStdString(error.what()),
+                    frame::ErrorText(error),
                 {}};
     }
     if (context.timings)

@@ -1,4 +1,5 @@
 #include "documents/printing/Listings.h"
+#include "frame/core/ErrorText.h"
 
 #include "billing/CashRegister.h"
 #include "billing/Rounding.h"
@@ -56,7 +57,7 @@ DocumentResult FillAndSave(const DocumentContext &context, TExportXLSModel &mode
         model.Close();
         return {{},
                 QStringLiteral("\rModelul ") + file + QStringLiteral(" nu poate fi folosit:\r") +
-                    QString::fromStdString(error.what()),
+                    frame::ErrorText(error),
                 {}};
     }
     const TExportXLSModel::Saved saved = model.SaveAndShow(context.folders.ProgramFolder, context.show);
@@ -171,7 +172,7 @@ DocumentResult ListSewerConsumers(const DocumentContext &context)
     try {
         frame::ExtractResource(QStringLiteral("ConCan"), QStringLiteral("MODEL"), name);
     } catch (const std::exception &error) {
-        return {{}, QStringLiteral("\r") + QString::fromStdString(error.what()), {}};
+        return {{}, QStringLiteral("\r") + frame::ErrorText(error), {}};
     }
     TExportXLSModel model;
     const QString opened = OpenTemplateMessage(model, name);

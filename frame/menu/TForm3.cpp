@@ -1,4 +1,5 @@
 #include "frame/menu/TForm3.h"
+#include "frame/core/ErrorText.h"
 
 #include "billing/Tariffs.h"
 #include "billing/forms/TAddConsum.h"
@@ -292,7 +293,7 @@ void TForm3::writeLog(const QString &action)
     try {
         m_frame.services()->WriteLog(action);
     } catch (const std::exception &e) {
-        tell(QStringLiteral("Ixo"), QString::fromStdString(e.what()));
+        tell(QStringLiteral("Ixo"), frame::ErrorText(e));
     }
 }
 
@@ -354,11 +355,20 @@ void TForm3::keyPressEvent(QKeyEvent *event)
     }
 }
 
+void TForm3::LogClose()
+{
+    if (m_closeLogged || !m_frame.services())
+        return;
+    m_closeLogged = true;
+    writeLog(QStringLiteral("Inchidere Program."));
+}
+
 void TForm3::closeEvent(QCloseEvent *event)
 {
-    if (m_frame.services())
-        writeLog(QStringLiteral("Inchidere Program."));
+    LogClose();
     if (closeBackup && closeBackup() == CloseAnswer::StayOpen) {
+        // The program goes on: its next close is another end to record.
+        m_closeLogged = false;
         event->ignore();
         return;
     }

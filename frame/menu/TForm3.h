@@ -82,6 +82,9 @@ public:
 
     // Enables the entries whose actions are set; call after setting them.
     void UpdateEntries();
+    // The audit record of the program's end, "Inchidere Program.", written once: by the close,
+    // or by the end the session asked for (a logout's SIGTERM), which asks no questions.
+    void LogClose();
 
     controls::TFadeButton *MB0 = nullptr, *MB1 = nullptr, *MB2 = nullptr, *MB3 = nullptr, *MB4 = nullptr,
                           *MB5 = nullptr, *MB6 = nullptr, *MB8 = nullptr;
@@ -112,6 +115,7 @@ private:
     bool m_shown = false;
     // The window manager's frame, left and right, when the menu was last docked.
     int m_frameWidth = 0;
+    bool m_closeLogged = false;
 };
 
 } // namespace frame

@@ -1,5 +1,6 @@
 // The records screen's debt documents.
 #include "documents/reports/debts/ui/DebtDocuments.h"
+#include "frame/core/ErrorText.h"
 
 #include "controls/TBlockProgressBar.h"
 #include "documents/dialogs/SelectionDialogs.h"
@@ -61,7 +62,7 @@ void Run(frame::Frame &frame, const QString &title, const QString &description,
             problem = r.message;
             warnings = r.warnings;
         } catch (const std::exception &e) {
-            problem = QStringLiteral("\r") + QString::fromStdString(e.what());
+            problem = QStringLiteral("\r") + frame::ErrorText(e);
         }
     }
     for (const QString &warning : warnings)
