@@ -2,6 +2,7 @@
 // the total.
 #include "documents/reports/SalesJournal.h"
 
+#include "billing/VatRates.h"
 #include "documents/lines/InvoiceLines.h"
 #include "documents/reports/ReportValues.h"
 #include "platform/sql/Database.h"
@@ -11,9 +12,6 @@
 namespace documents {
 
 namespace {
-
-// The rate of water, sewerage and subscription alike, in percent.
-constexpr std::int64_t VatRatePercent = 9;
 
 // Quantities and prices enter the arithmetic as currency.
 Money currency(double value)
@@ -29,22 +27,19 @@ Money VatPart(Money quantity, Money price, Money ratePercent)
     return roundCents(times(quantity, price) - times(net, quantity));
 }
 
-Money JournalVat(const InvoiceRowForLines &invoice, const frame::AdminSettings &settings)
+Money JournalVat(const InvoiceRowForLines &invoice, const frame::AdminSettings &settings, QDate invoiceDate)
 {
-    if (!settings.CuTVA)
+    const int percent = billing::InvoiceVatPercent(settings, invoiceDate);
+    if (percent == 0)
         return Money();
-    const Money rate = Money::fromLei(VatRatePercent);
+    const Money rate = Money::fromLei(percent);
     // Invoices from before the months column count as one month.
     const double months = invoice.NRLUNI == 0 ? 1.0 : invoice.NRLUNI;
     InvoiceRowForLines row = invoice;
     row.NRLUNI = months;
-    Money vat;
-    if (settings.ModTarifApa == frame::TariffMode::Variabil) {
-        for (const WaterPart &part : WaterParts(row, settings))
-            vat = vat + VatPart(currency(part.quantity), currency(part.price), rate);
-    } else {
-        vat = vat + VatPart(currency(invoice.CONSUMA + invoice.PIERDERE), currency(invoice.PRETUA), rate);
-    }
+    // The water as it was billed: its stored unit price is what the steps came to then,
+    // whatever the steps are today.
+    Money vat = VatPart(currency(invoice.CONSUMA + invoice.PIERDERE), currency(invoice.PRETUA), rate);
     if (const auto sewerage = SewerageLine(row, settings))
         vat = vat + VatPart(sewerage->Quantity, sewerage->UnitPriceWithVAT, rate);
     if (invoice.ABONAMENT > 0)
@@ -72,7 +67,7 @@ std::vector<LFactRow> SalesJournal(platform::Database &db, const frame::AdminSet
         row.TOTAL = amountAt(st, 5);
         const InvoiceRowForLines invoice{numberAt(st, 6),  numberAt(st, 7),  numberAt(st, 8), numberAt(st, 9),
                                          numberAt(st, 10), numberAt(st, 11), numberAt(st, 12)};
-        row.TVA = JournalVat(invoice, settings);
+        row.TVA = JournalVat(invoice, settings, row.DATAF);
         row.BAZA = row.TOTAL - row.TVA;
         rows.push_back(std::move(row));
     }
