@@ -3,6 +3,7 @@
 
 #include "billing/Accounts.h"
 #include "billing/Rounding.h"
+#include "documents/printing/Supplier.h"
 #include "documents/rtf/TRTFReplace.h"
 #include "frame/core/SettingsStore.h"
 #include "platform/sql/Database.h"
@@ -156,6 +157,8 @@ LetterResult PrintLetter(platform::Database &db, const frame::AdminSettings &set
         return result;
     }
     for (const auto &[name, value] : LetterFields(consumer, figures, total, pen, today))
+        rtf.AddField(name, value);
+    for (const auto &[name, value] : SupplierRtfFields(SupplierOf(settings, db)))
         rtf.AddField(name, value);
     rtf.ReplaceWhole(QByteArrayLiteral("\\pard"));
     if (!rtf.FinishDocument()) {

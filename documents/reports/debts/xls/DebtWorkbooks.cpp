@@ -2,6 +2,7 @@
 #include "documents/reports/debts/xls/DebtWorkbooks.h"
 
 #include "billing/Rounding.h"
+#include "documents/printing/Supplier.h"
 #include "documents/reports/ReportRoad.h"
 #include "documents/reports/TExpXLSOLE.h"
 #include "documents/reports/debts/CollectionList.h"
@@ -137,11 +138,15 @@ DocumentResult ListUnpaidPenalties(const DocumentContext &context, QDate date)
                      QStringLiteral("PENAL")},
                     std::move(values));
     rows.dateColumns = {QStringLiteral("DATAF")};
-    return FillTemplate(context, QStringLiteral("LISTAFACTPEN"), QStringLiteral("Incluse"),
-                        QStringLiteral("ListaFactP"), 9, rows, unpaid.size(), [&](TExportXLSModel &model) {
-                            model.ReplaceText(QStringLiteral("[DATA]"),
-                                              QStringLiteral("la data de ") + dmy(date));
-                        });
+    return FillTemplate(
+        context, QStringLiteral("LISTAFACTPEN"), QStringLiteral("Incluse"), QStringLiteral("ListaFactP"), 9,
+        rows, unpaid.size(), [&](TExportXLSModel &model) {
+            std::vector<TExportXLSModel::Replacement> markers{
+                {QStringLiteral("[DATA]"), cellText(QStringLiteral("la data de ") + dmy(date))}};
+            for (const auto &[marker, value] : SupplierXlsMarkers(SupplierOf(context.settings, context.db)))
+                markers.push_back({marker, cellText(value)});
+            model.ReplaceFrom(markers, 1);
+        });
 }
 
 DocumentResult SummarySituation(const DocumentContext &context, const std::optional<QString> &locality,
