@@ -189,10 +189,10 @@ DocumentResult ListToCollect(const DocumentContext &context, const std::optional
                     std::move(values));
     return FillEngineTemplate(context, QStringLiteral("DEINCASAT"), QStringLiteral("MODEL"),
                               QStringLiteral("DeIncX"), 6, rows, list.size(), false, [&](TExpXLSOLE &filler) {
-                                  filler.ReplaceText(QStringLiteral("[Data]"), cellText(dmy(today)));
-                                  filler.ReplaceText(
-                                      QStringLiteral("[Localit]"),
-                                      cellText(locality ? *locality : QStringLiteral("* indiferent *")));
+                                  filler.ReplaceTexts(
+                                      {{QStringLiteral("[Data]"), cellText(dmy(today))},
+                                       {QStringLiteral("[Localit]"),
+                                        cellText(locality ? *locality : QStringLiteral("* indiferent *"))}});
                               });
 }
 
@@ -211,10 +211,11 @@ DocumentResult FinancialStatement(const DocumentContext &context, std::int64_t i
     return FillEngineTemplate(
         context, QStringLiteral("SITFIN"), QStringLiteral("MODEL"), QStringLiteral("FisSit"), 7, rows,
         statement.rows.size(), true, [&](TExpXLSOLE &filler) {
-            filler.ReplaceText(QStringLiteral("[NUME]"), cellText(statement.NUMEP));
-            filler.ReplaceText(QStringLiteral("[ADRESA]"), cellText(statement.ADRESA));
-            filler.ReplaceText(QStringLiteral("[LADATA]"),
-                               cellText(QStringLiteral("la data de ") + dmy(context.clock.today())));
+            // One pass: a name or an address holding a marker's text prints as it is.
+            filler.ReplaceTexts({{QStringLiteral("[NUME]"), cellText(statement.NUMEP)},
+                                 {QStringLiteral("[ADRESA]"), cellText(statement.ADRESA)},
+                                 {QStringLiteral("[LADATA]"),
+                                  cellText(QStringLiteral("la data de ") + dmy(context.clock.today()))}});
         });
 }
 
