@@ -140,6 +140,12 @@ LetterResult PrintLetter(platform::Database &db, const frame::AdminSettings &set
         }
     }
     const frame::Money total = panel->total, pen = panel->pen;
+    if (!billing::EnforcementAllowed(billing::toDouble(total))) {
+        result.remind = false;
+        result.error = QStringLiteral("\rConsumatorul are de plata mai putin de 5.00 lei: scrisoarea nu se "
+                                      "emite!");
+        return result;
+    }
     const LetterFigures figures = ComputeLetterFigures(settings, total, pen, invoices);
     if (figures.stopInvoice >= 0)
         result.stopIdfact = ids[static_cast<std::size_t>(figures.stopInvoice)];
