@@ -310,6 +310,8 @@ TEST_F(Workbooks, QuentaReportWritesEachReport)
         {{"borderou", "2026-03-01", "2026-03-31", "Arad"}, "F8=Ştefan Ana"},
         {{"analitica", "2026-03-01", "2026-03-31"}, "B7=Ştefan Ana"},
         {{"sintetica", "2026-03-01", "2026-03-31"}, "C9=134.07"},
+        // The balances' and the collection list's rows live in one program.
+        {{"deincasat", "*"}, "A1=Lista facturilor de incasat"},
     };
     for (const auto &r : reports) {
         SCOPED_TRACE(r.args.join(u' ').toStdString());

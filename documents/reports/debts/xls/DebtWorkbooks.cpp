@@ -179,10 +179,11 @@ DocumentResult SummarySituation(const DocumentContext &context, const std::optio
 DocumentResult ListToCollect(const DocumentContext &context, const std::optional<QString> &locality)
 {
     const QDate today = context.clock.today();
-    const std::vector<CollectionRow> list = ListToCollectRows(context.db, context.settings, locality, today);
+    const std::vector<CollectionListRow> list =
+        ListToCollectRows(context.db, context.settings, locality, today);
     std::vector<std::vector<platform::Value>> values;
     values.reserve(list.size());
-    for (const CollectionRow &r : list)
+    for (const CollectionListRow &r : list)
         values.push_back({text(r.NUMEP), text(r.ADRESA), r.IDX0, r.IDX1, r.TOTAL, r.PENAL});
     MemoryRows rows({QStringLiteral("NUMEP"), QStringLiteral("ADRESA"), QStringLiteral("IDX0"),
                      QStringLiteral("IDX1"), QStringLiteral("TOTAL"), QStringLiteral("PENAL")},
