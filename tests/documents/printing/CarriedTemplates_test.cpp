@@ -2,6 +2,9 @@
 // unrtf, with every marker and field where the fillers look for it.
 #include "DocumentsTest.h"
 #include "frame/core/Templates.h"
+#include "spreadsheet/file/TExcelFile.h"
+#include "spreadsheet/file/TSheetAdapter.h"
+#include "spreadsheet/file/TZuzImport.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +131,46 @@ TEST(CarriedTemplates, RtfTemplatesReadByUnrtfWithTheirFields)
         const QString text = documents_test::rtfText(dir.path() + u'/' + QLatin1String(c.file));
         for (const QString &field : c.fields)
             EXPECT_TRUE(text.contains(field)) << c.file << " " << field.toStdString();
+    }
+}
+
+// Every workbook the program carries prints on A4, upright or across as its width needs,
+// scaled to one page across and as many pages down as its rows take.
+TEST(CarriedTemplates, WorkbooksFitTheirPageAcross)
+{
+    QTemporaryDir dir;
+    frame::ExtractTemplates(dir.path());
+    const struct
+    {
+        const char *type, *name;
+        bool portrait;
+    } cases[] = {
+        {"FacturaTVA", "Incluse", true},    {"BORDSINTETIC", "Incluse", true},
+        {"BordAnalitic", "Incluse", true},  {"SITFIN", "MODEL", true},
+        {"BordApaF", "Incluse", false},     {"ConCan", "MODEL", false},
+        {"DEINCASAT", "MODEL", false},      {"JurnalV", "Incluse", false},
+        {"LISTAFACTPEN", "Incluse", false}, {"ListaChit", "Incluse", false},
+        {"RC", "Incluse", false},           {"SIT2", "Incluse", false},
+        {"SOLDURI", "MODEL", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        const QString path = dir.filePath(QLatin1String(c.type) + QStringLiteral(".xls"));
+        frame::ExtractResource(QLatin1String(c.type), QLatin1String(c.name), path);
+        spreadsheet::TBiffAdapter adapter;
+        spreadsheet::TZuzImport facade;
+        facade.Adapter = &adapter;
+        facade.OpenFile(path.toStdString());
+        facade.SetActiveSheet(1);
+        spreadsheet::TExcelFile &file = *facade.Workbook();
+        const int options = file.GetPrintOptions();
+        EXPECT_EQ(options & 0x04, 0); // the paper and orientation are given
+        EXPECT_EQ((options & 0x02) != 0, c.portrait);
+        EXPECT_EQ(file.GetPrintPaperSize(), 9); // A4
+        EXPECT_TRUE(file.GetPrintFitToPage());
+        EXPECT_EQ(file.GetPrintFitWidth(), 1);
+        EXPECT_EQ(file.GetPrintFitHeight(), 0);
+        facade.CloseFile();
     }
 }
 

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 using documents::InvoiceDebt;
 using documents::InvoicePrintRow;
@@ -432,6 +433,39 @@ TEST_F(InvoicePrint, AnEditedTemplateKeepsItsOwnText)
     const QString text = documents_test::rtfText(documents::PrintOneInvoice(context(), 2).path);
     EXPECT_TRUE(text.contains(QStringLiteral("Furnizor: SC Izvorul SA, factura 2"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Apa Vie")));
+}
+
+// The VAT workbook as a clerk prints it: LibreOffice makes a PDF of one A4 page, upright, per
+// invoice, the page break between them, nothing spilled to a page of its own.
+TEST_F(InvoicePrint, VatWorkbookPrintsEachInvoiceOnOneUprightPage)
+{
+    settings.CuTVA = true;
+    settings.PretUC = money("1");
+    const auto result = documents::PrintPeriodInvoices(context(), QDate(2025, 2, 1), QDate(2025, 2, 28), {});
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    QProcess office;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), out.path());
+    office.setProcessEnvironment(env);
+    office.start(QStringLiteral("soffice"),
+                 {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                  QStringLiteral("--outdir"), out.path(), result.path});
+    ASSERT_TRUE(office.waitForFinished(180000));
+    QFile pdf(out.filePath(QStringLiteral("Rap0.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << office.readAllStandardError().toStdString();
+    const QString text = QString::fromLatin1(pdf.readAll());
+    EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))), 2);
+    const QRegularExpression box(QStringLiteral("/MediaBox\\s*\\[\\s*0 0 ([0-9.]+) ([0-9.]+)\\s*\\]"));
+    int pages = 0;
+    for (auto match = box.globalMatch(text); match.hasNext();) {
+        const auto m = match.next();
+        EXPECT_NEAR(m.captured(1).toDouble(), 595.3, 0.5); // A4, upright
+        EXPECT_NEAR(m.captured(2).toDouble(), 841.9, 0.5);
+        ++pages;
+    }
+    EXPECT_GE(pages, 2);
 }
 
 } // namespace
