@@ -91,9 +91,10 @@ QString RateRefusal(platform::Database &db, const Period &period)
     if (!held)
         return {};
     const billing::VatRates &rates = billing::VatRatesOn(change);
-    return QStringLiteral("\rPerioada cuprinde facturi din %1 sau de dupa, cu cotele de TVA %2% si %3%.\r"
-                          "Formatul declaratiei 394 din program nu are loc pentru ele: declaratia nu se "
-                          "creeaza.")
+    // Three short lines: the message form keeps its size.
+    return QStringLiteral(
+               "\rPerioada cuprinde facturi de la %1 incoace,\rde cand cotele de TVA sunt %2% si %3%."
+               "\rFormatul declaratiei 394 nu le cuprinde!")
         .arg(change.toString(QStringLiteral("dd.MM.yyyy")))
         .arg(rates.reduced)
         .arg(rates.standard);

@@ -1,3 +1,4 @@
+// The service's own data as the documents print it, read afresh at each print.
 #include "documents/printing/Supplier.h"
 
 #include "platform/sql/Database.h"

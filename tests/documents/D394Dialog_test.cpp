@@ -218,7 +218,7 @@ TEST_F(RunFixture, APeriodPastTheChangeOfRateIsRefused)
     form->Luna->setCurrentIndex(7);
     form->Run(*db, sales);
     EXPECT_FALSE(asked);
-    EXPECT_TRUE(told.startsWith("Declaratia 394|\rPerioada cuprinde facturi din 01.08.2025 sau de dupa"))
+    EXPECT_TRUE(told.startsWith("Declaratia 394|\rPerioada cuprinde facturi de la 01.08.2025 incoace,"))
         << told.toStdString();
     EXPECT_TRUE(told.endsWith("|error"));
     EXPECT_EQ(QDir(dir.filePath("out/Decl394ANAF")).entryList(QDir::Files), QStringList({"old.txt"}));

@@ -212,9 +212,9 @@ TEST(D394Tool, APeriodPastTheChangeOfRateIsRefusedAndNothingWritten)
             QUENTA_D394_TOOL,
             {"--today", "2025-12-10", data.path(), type, month, "2025", outDir.path().toStdString()}, said);
     };
-    const std::string refusal = "Perioada cuprinde facturi din 01.08.2025 sau de dupa, cu cotele de TVA 11% "
-                                "si 21%. Formatul declaratiei 394 din program nu are loc pentru ele: "
-                                "declaratia nu se creeaza.\n";
+    const std::string refusal =
+        "Perioada cuprinde facturi de la 01.08.2025 incoace, de cand cotele de TVA sunt "
+        "11% si 21%. Formatul declaratiei 394 nu le cuprinde!\n";
     const char *insert =
         "INSERT INTO Facturi (IDOM, IDFACT, IDDIS, CONSUMA, PIERDERE, PRETUA, PRETUC, ABONAMENT, "
         "TOTAL, NRLUNI, SERIEF, NRF, DATAF, IDX0, IDX1) "
