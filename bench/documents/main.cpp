@@ -1,8 +1,9 @@
 // quenta-bench-documents FOLDER: on a folder written by quenta-datagen, times the invoice
 // prints of its last month: the RTF period road for the invoices of one locality and for
 // the whole month, and the VAT workbook of the same locality; the arrears (with the
-// penalties and the invoice query), the filling and the writing apart. The documents go
-// to a scratch program folder that is removed at the end.
+// penalties and the invoice query), the filling and the writing apart, against a plain SELECT
+// of the same invoices in the same run. The documents go to a scratch program folder that is
+// removed at the end.
 #include "documents/printing/InvoicePrint.h"
 #include "frame/core/Folders.h"
 #include "frame/core/SettingsStore.h"
@@ -15,11 +16,48 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <vector>
 
 namespace {
 
+double seconds(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// A plain SELECT of the invoices and their consumers the print is made from, every cell read.
+double PlainSelect(platform::Database &db, QDate first, QDate last, const QString &loc)
+{
+    QElapsedTimer timer;
+    timer.start();
+    std::string sql = "SELECT F.*, O.* FROM Facturi F LEFT JOIN Oameni O ON F.IDOM=O.IDOM "
+                      "WHERE F.DATAF>=? AND F.DATAF<=?";
+    if (!loc.isEmpty())
+        sql += " AND O.LOC=?";
+    platform::Statement st = db.prepare(sql + " ORDER BY F.DATAF, F.SERIEF, F.NRF");
+    st.bind(1, first.toString(Qt::ISODate).toStdString()).bind(2, last.toString(Qt::ISODate).toStdString());
+    if (!loc.isEmpty())
+        st.bind(3, loc.toStdString());
+    std::size_t cells = 0;
+    while (st.step())
+        for (int c = 0; c < st.columnCount(); ++c)
+            cells += st.toText(c).size();
+    // Kept, so the reads are not left out.
+    if (cells == std::size_t(-1))
+        std::printf("\n");
+    return seconds(timer);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Five rounds of the plain SELECT and the print, alternated; medians and the print's range.
 void Run(const char *title, const documents::DocumentContext &base, QDate first, QDate last,
          const QString &loc, bool vat)
 {
@@ -29,17 +67,24 @@ void Run(const char *title, const documents::DocumentContext &base, QDate first,
     documents::DocumentContext context{base.db,    settings, base.store, base.folders,
                                        base.clock, {},       false,      &timings};
     const std::size_t count = documents::PeriodInvoices(base.db, first, last, loc).size();
-    QElapsedTimer timer;
-    timer.start();
-    const documents::DocumentResult result = documents::PrintPeriodInvoices(context, first, last, loc);
-    const double total = double(timer.nsecsElapsed()) / 1e9;
-    if (!result.ok()) {
-        std::printf("%s: %s\n", title, qPrintable(result.message.simplified()));
-        return;
+    std::vector<double> reference, totals;
+    for (int round = 0; round < 5; ++round) {
+        reference.push_back(PlainSelect(base.db, first, last, loc));
+        QElapsedTimer timer;
+        timer.start();
+        const documents::DocumentResult result = documents::PrintPeriodInvoices(context, first, last, loc);
+        totals.push_back(seconds(timer));
+        if (!result.ok()) {
+            std::printf("%s: %s\n", title, qPrintable(result.message.simplified()));
+            return;
+        }
     }
-    std::printf("%-28s %5zu invoices: %6.3f s (arrears %.3f, fill %.3f, write %.3f), %.2f ms an invoice\n",
-                title, count, total, timings.arrearsSeconds, timings.fillSeconds, timings.writeSeconds,
-                count ? 1000 * total / double(count) : 0.0);
+    const double select = median(reference), total = median(totals);
+    const auto [low, high] = std::minmax_element(totals.begin(), totals.end());
+    std::printf("%-28s %5zu invoices: %6.3f s (%.3f-%.3f; last run: arrears %.3f, fill %.3f, write %.3f), "
+                "select %.3f s, %.1f x select\n",
+                title, count, total, *low, *high, timings.arrearsSeconds, timings.fillSeconds,
+                timings.writeSeconds, select, total / select);
 }
 
 } // namespace

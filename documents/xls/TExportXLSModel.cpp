@@ -281,12 +281,18 @@ int TExportXLSModel::FillFromDataSet(BandRows &rows)
     const BandValues values = ReadBandValues(*m_cells, band, maxCol(), rows, true);
     const auto &records = values.records;
     const int count = int(records.size());
-    if (count > 0)
-        m_cells->InsertAndCopyRows(band, band, band, count);
+    if (count == 0) {
+        m_cells->DeleteRows(band, 1);
+        return 0;
+    }
+    // The band row itself takes the last record, as its copies take the others: the same
+    // sheet as copying it once per record and deleting it, without the deletion, which moves
+    // every row below it.
+    if (count > 1)
+        m_cells->InsertAndCopyRows(band, band, band, count - 1);
     for (int i = 0; i < count; ++i)
         for (std::size_t t = 0; t < values.columns.size(); ++t)
             m_cells->SetCellValue(band + i, values.columns[t], records[std::size_t(i)][t]);
-    m_cells->DeleteRows(band + count, 1);
     return count;
 }
 

@@ -430,9 +430,8 @@ void TForm3::MB1Click()
 
 void TForm3::Declaratia3941Click()
 {
-    if (!m_frame.services()->admin().CuTVA) {
-        tell(QStringLiteral("Declaratia 394"),
-             QStringLiteral("\rNu sunteti platitor de TVA!,\rAsa e setat la Administrare."));
+    if (const QString refusal = Declaration394Refusal(m_frame.services()->admin()); !refusal.isEmpty()) {
+        tell(QStringLiteral("Declaratia 394"), refusal);
         return;
     }
     if (openDeclaration394)

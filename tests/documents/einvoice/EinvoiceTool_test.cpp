@@ -3,6 +3,7 @@
 #include "billing_fixture.h"
 #include "documents/einvoice/EInvoice.h"
 #include "documents/einvoice/EInvoiceData.h"
+#include "einvoice_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -72,12 +73,6 @@ TEST(EinvoiceTool, WritesTheWritersDocumentAndRefuses)
     EXPECT_TRUE(xml.contains("Ferma Pădureni &amp; Fiii SRL"));
     EXPECT_TRUE(xml.contains("<cbc:PayableAmount currencyID=\"RON\">229.20</cbc:PayableAmount>"));
 
-    QProcess validate;
-    validate.start(QStringLiteral(QUENTA_CORPUS_DIR "/../validators/einvoice/validate"),
-                   {QString::fromStdString(out)});
-    ASSERT_TRUE(validate.waitForFinished(300000));
-    EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
-
     const std::string other = folder.path() + "/other.xml";
     const struct
     {
@@ -104,6 +99,17 @@ TEST(EinvoiceTool, WritesTheWritersDocumentAndRefuses)
     // --yes answers Da to the question, and the file already there is replaced.
     ASSERT_EQ(runProgram(QUENTA_EINVOICE_TOOL, {"--yes", folder.path(), "12", out}, &said), 0) << said;
     EXPECT_TRUE(Contents(out).contains("<cbc:ID>CJ/A503</cbc:ID>"));
+
+    // The first document, as the tax authority's rules read it.
+    const QString validator = einvoicetest::ValidatorPath();
+    if (validator.isEmpty())
+        GTEST_SKIP() << "no e-invoice validator: set QUENTA_EINVOICE_VALIDATOR";
+    const QString first = QString::fromStdString(folder.path() + "/first.xml");
+    ASSERT_TRUE(documents::WriteFileWhole(first, xml).isEmpty());
+    QProcess validate;
+    validate.start(validator, {first});
+    ASSERT_TRUE(validate.waitForFinished(300000));
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
 }
 
 } // namespace

@@ -107,7 +107,7 @@ QString One(const ReadBack &r, const char *path)
 }
 
 // The checks every document must pass, whatever its case.
-void CheckStructure(const EInvoiceInput &in, const QByteArray &xml, const ReadBack &r)
+void CheckStructure(const EInvoiceInput &in, const QByteArray &xml, const ReadBack &r, const QString &percent)
 {
     ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
     EXPECT_TRUE(xml.startsWith(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"));
@@ -151,11 +151,12 @@ void CheckStructure(const EInvoiceInput &in, const QByteArray &xml, const ReadBa
          r.values.value(QStringLiteral("cac:InvoiceLine/cac:Item/cac:ClassifiedTaxCategory/cbc:ID")))
         EXPECT_EQ(v, category);
     if (in.settings.CuTVA) {
-        EXPECT_EQ(One(r, "cac:TaxTotal/cac:TaxSubtotal/cac:TaxCategory/cbc:Percent"), QStringLiteral("9.00"));
-        EXPECT_EQ(
-            r.values.value(QStringLiteral("cac:InvoiceLine/cac:Item/cac:ClassifiedTaxCategory/cbc:Percent"))
-                .size(),
-            qsizetype(r.lines.size()));
+        EXPECT_EQ(One(r, "cac:TaxTotal/cac:TaxSubtotal/cac:TaxCategory/cbc:Percent"), percent);
+        const QStringList linePercents =
+            r.values.value(QStringLiteral("cac:InvoiceLine/cac:Item/cac:ClassifiedTaxCategory/cbc:Percent"));
+        EXPECT_EQ(linePercents.size(), qsizetype(r.lines.size()));
+        for (const QString &p : linePercents)
+            EXPECT_EQ(p, percent);
     } else {
         EXPECT_EQ(One(r, "cac:TaxTotal/cac:TaxSubtotal/cac:TaxCategory/cbc:TaxExemptionReasonCode"),
                   QStringLiteral("VATEX-EU-O"));
@@ -172,6 +173,8 @@ struct Case
     std::function<void(EInvoiceInput &)> change;
     // name|unit|quantity|net price of each line; empty: not checked here.
     QStringList lines;
+    // The rate of the invoice's date, as the document writes it.
+    const char *percent = "9.00";
 };
 
 void Steps(EInvoiceInput &in)
@@ -282,6 +285,15 @@ const std::vector<Case> &Cases()
              in.consumer.LOC = QStringLiteral("sector  2");
          },
          {}},
+        // Both sides of the change of rate: 5.20 and 4.10 with VAT at 9 % and at 11 %.
+        {"last-day-of-9",
+         [](EInvoiceInput &in) { in.invoice.DATAF = QDate(2025, 7, 31); },
+         {"Apa potabila|MTQ|24.0000|4.77", "Canalizare|MTQ|24.0000|3.76"},
+         "9.00"},
+        {"first-day-of-11",
+         [](EInvoiceInput &in) { in.invoice.DATAF = QDate(2025, 8, 1); },
+         {"Apa potabila|MTQ|24.0000|4.68", "Canalizare|MTQ|24.0000|3.69"},
+         "11.00"},
         {"texts",
          [](EInvoiceInput &in) {
              in.settings.DenumSoc = QStringLiteral("Apă & Canal \"Târgu\" <Jiu> SRL");
@@ -311,7 +323,7 @@ TEST(EinvoiceWriter, EveryCaseReadsBackAndPassesTheValidator)
         EXPECT_TRUE(documents::EInvoiceTotalQuestion(in, store).isEmpty());
         const QByteArray xml = documents::EInvoiceXml(in, store);
         const ReadBack r = Read(xml);
-        CheckStructure(in, xml, r);
+        CheckStructure(in, xml, r, QString::fromLatin1(c.percent));
         if (!c.lines.isEmpty()) {
             QStringList got;
             for (const ReadLine &l : r.lines)
@@ -323,8 +335,11 @@ TEST(EinvoiceWriter, EveryCaseReadsBackAndPassesTheValidator)
         files << path;
     }
 
+    const QString validator = einvoicetest::ValidatorPath();
+    if (validator.isEmpty())
+        GTEST_SKIP() << "no e-invoice validator: set QUENTA_EINVOICE_VALIDATOR";
     QProcess validate;
-    validate.start(QStringLiteral(QUENTA_CORPUS_DIR "/../validators/einvoice/validate"), files);
+    validate.start(validator, files);
     ASSERT_TRUE(validate.waitForFinished(300000));
     const QString out = QString::fromUtf8(validate.readAllStandardOutput());
     for (const QString &f : files)

@@ -1,5 +1,7 @@
 #include "einvoice_fixture.h"
 
+#include <QFileInfo>
+
 namespace einvoicetest {
 
 documents::EInvoiceInput BaseInput()
@@ -23,7 +25,7 @@ documents::EInvoiceInput BaseInput()
     in.consumer.LOC = QStringLiteral("Floresti");
     in.invoice.SERIEF = QStringLiteral("AB");
     in.invoice.NRF = QStringLiteral("1024");
-    in.invoice.DATAF = QDate(2026, 1, 31);
+    in.invoice.DATAF = QDate(2025, 1, 31);
     in.invoice.IDX0 = 120;
     in.invoice.IDX1 = 144;
     in.invoice.lines.CONSUMA = 24;
@@ -32,6 +34,15 @@ documents::EInvoiceInput BaseInput()
     in.invoice.lines.NRLUNI = 2;
     in.invoice.lines.NRPERS = 3;
     return in;
+}
+
+QString ValidatorPath()
+{
+    const QString given = qEnvironmentVariable("QUENTA_EINVOICE_VALIDATOR");
+    if (!given.isEmpty())
+        return given;
+    const QString beside = QStringLiteral(QUENTA_CORPUS_DIR "/../validators/einvoice/validate");
+    return QFileInfo(beside).isExecutable() ? beside : QString();
 }
 
 } // namespace einvoicetest

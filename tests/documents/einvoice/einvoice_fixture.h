@@ -4,8 +4,14 @@
 
 #include "documents/einvoice/EInvoice.h"
 
+#include <QString>
+
 namespace einvoicetest {
 
 documents::EInvoiceInput BaseInput();
+
+// The e-invoice validator: QUENTA_EINVOICE_VALIDATOR, or the one beside the shared corpus;
+// empty when neither is there (the test skips).
+QString ValidatorPath();
 
 } // namespace einvoicetest

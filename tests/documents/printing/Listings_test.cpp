@@ -112,7 +112,11 @@ TEST_F(Listings, CashRegisterOfAPeriod)
     const QStringList cells = cellValues(result.path);
     const auto has = [&](const char *cell) { return cells.contains(QString::fromUtf8(cell)); };
     EXPECT_TRUE(has("A5=perioada 01.03.2026 - 31.03.2026"));
-    EXPECT_TRUE(has("G6=-5.00"));
+    // The previous balance is a number the sheet can compute with.
+    EXPECT_TRUE(has("G6=-5"));
+    // Without the service's data in the settings their places say so.
+    EXPECT_TRUE(has("A1=(de completat)") && has("A2=C.I.F.: (de completat)"))
+        << cells.join(u' ').toStdString();
     // Within a day incomes first: the receipt (49.50) and the order, then the payment.
     EXPECT_TRUE(has("A8=1") && has("B8=CHITANTA") && has("C8=46083") && has("G8=49.5"))
         << cells.join(u' ').toStdString();
@@ -123,6 +127,16 @@ TEST_F(Listings, CashRegisterOfAPeriod)
     const QStringList typed = documents_test::xlsCells(result.path);
     EXPECT_TRUE(typed.contains(QStringLiteral("Registru de casa!C8\tdate\t46083\tdd.mm.yyyy")))
         << typed.join(u'\n').toStdString();
+    EXPECT_TRUE(typed.contains(QStringLiteral("Registru de casa!G6\tnumber\t-5\t0.00")))
+        << typed.join(u'\n').toStdString();
+
+    settings.DenumSoc = QStringLiteral("Apa Vie SRL");
+    settings.CodFisc = QStringLiteral("RO123456");
+    const QStringList named = cellValues(
+        documents::ListCashRegisterFromTables(context(), QDate(2026, 3, 1), QDate(2026, 3, 31)).path);
+    EXPECT_TRUE(named.contains(QStringLiteral("A1=Apa Vie SRL")) &&
+                named.contains(QStringLiteral("A2=C.I.F.: RO123456")))
+        << named.join(u' ').toStdString();
 }
 
 TEST_F(Listings, ConsumersWithSewerageByLocalityAndName)
@@ -132,6 +146,7 @@ TEST_F(Listings, ConsumersWithSewerageByLocalityAndName)
     EXPECT_TRUE(QFile::exists(folders.TempFolder + QStringLiteral("/ConCan1.xls")));
     const QStringList cells = cellValues(result.path);
     const QStringList expected{"A1=LISTA CONSUMATORILOR CU CANALIZARE",
+                               "A2=(de completat)",
                                "A5=1",
                                "B5=Cisnadie",
                                "C5=4",
