@@ -491,8 +491,11 @@ bool scanPlainNumber(const char *p, int length, PlainNumber &number)
     for (; p < end && *p != ' '; ++p) {
         const unsigned digit = static_cast<unsigned char>(*p) - '0';
         if (digit < 10) {
+            // More than 15 digits go to the general decoder; stopping here also keeps a long
+            // run of digits from overflowing the mantissa.
+            if (++digits > 15)
+                return false;
             number.mantissa = number.mantissa * 10 + digit;
-            ++digits;
             number.fraction += number.point;
         } else if (*p == '.' && !number.point) {
             number.point = true;
@@ -502,7 +505,7 @@ bool scanPlainNumber(const char *p, int length, PlainNumber &number)
     }
     while (p < end && *p == ' ')
         ++p;
-    if (p != end || digits == 0 || digits > 15)
+    if (p != end || digits == 0)
         return false;
     if (negative)
         number.mantissa = -number.mantissa;

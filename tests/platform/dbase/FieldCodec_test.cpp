@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace platform;
@@ -243,4 +244,32 @@ TEST(CodePage, LanguageDriversAndRoundTrips)
     EXPECT_EQ(utf8ToCp1250("\xE2\x82", &ok), ""); // cut sequence
     EXPECT_FALSE(ok);
     EXPECT_EQ(cp1250ToUtf8("\xAA\xBA"), "Şş");
+}
+
+// The quick scanner takes at most 15 digits and leaves longer numbers to the general decoder,
+// without overflowing on the way (a run of digits past 19 used to).
+TEST(FieldCodec, QuickNumberScanStopsPastFifteenDigits)
+{
+    struct Case
+    {
+        const char *text;
+        bool taken;
+        std::int64_t mantissa;
+        int fraction;
+    };
+    const Case cases[] = {
+        {"   123456789012345", true, 123456789012345, 0},
+        {"-12345678901234.5", true, -123456789012345, 1},
+        {"  1234567890123456", false, 0, 0},
+        {"99999999999999999999999999999999", false, 0, 0},
+        {"-9999999999999999999999.99999999", false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        platform::PlainNumber number;
+        EXPECT_EQ(platform::scanPlainNumber(c.text, int(std::strlen(c.text)), number), c.taken) << c.text;
+        if (c.taken) {
+            EXPECT_EQ(number.mantissa, c.mantissa) << c.text;
+            EXPECT_EQ(number.fraction, c.fraction) << c.text;
+        }
+    }
 }
