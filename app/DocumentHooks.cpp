@@ -11,7 +11,7 @@
 #include "frame/core/Services.h"
 #include "frame/forms/Frame.h"
 #include "frame/forms/TErori.h"
-#include "frame/menu/TForm3.h"
+#include "app/menu/TForm3.h"
 #include "platform/sql/Statement.h"
 
 #include <QComboBox>

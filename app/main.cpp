@@ -14,7 +14,7 @@
 #include "documents/reports/debts/ui/DebtDocuments.h"
 #include "documents/reports/forms/Reports.h"
 #include "frame/forms/Frame.h"
-#include "frame/menu/TForm3.h"
+#include "app/menu/TForm3.h"
 #include "platform/system/EndRequests.h"
 #include "platform/system/Machine.h"
 #include "platform/system/RomanianQtTexts.h"
@@ -109,9 +109,12 @@ int main(int argc, char *argv[])
     mainMenu->syntheticBalance = [&report] { report().SyntheticBalance(); };
     mainMenu->waterBordereau = [&report] { report().WaterBordereau(); };
     // The dialogs need the data folder, open only once the start-up has run.
-    documents::InstallDebtMenu(
-        *mainMenu, frame,
-        [&documentHooks]() -> documents::SelectionDialogs & { return documentHooks.dialogs(); }, clock);
+    const documents::DebtMenuEntries debts = documents::DebtMenu(
+        frame, [&documentHooks]() -> documents::SelectionDialogs & { return documentHooks.dialogs(); }, clock);
+    mainMenu->unpaidPenalties = debts.unpaidPenalties;
+    mainMenu->listToCollect = debts.listToCollect;
+    mainMenu->detailedSituation = debts.detailedSituation;
+    mainMenu->summarySituation = debts.summarySituation;
     // Created once and reused: its year list is that of the day the program started.
     std::unique_ptr<d394::TD394> declaration394;
     mainMenu->openDeclaration394 = [&frame, &clock, &declaration394, mainMenu] {

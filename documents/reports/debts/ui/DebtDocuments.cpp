@@ -11,7 +11,6 @@
 #include "frame/core/Services.h"
 #include "frame/forms/Frame.h"
 #include "frame/forms/TContor.h"
-#include "frame/menu/TForm3.h"
 #include "platform/system/Shell.h"
 
 #include <QComboBox>
@@ -81,9 +80,9 @@ std::optional<QString> chosenLocality(const TSelLocalit &dialog)
 
 } // namespace
 
-void InstallDebtMenu(frame::TForm3 &menu, frame::Frame &frame, std::function<SelectionDialogs &()> dialogs,
-                     frame::Clock clock)
+DebtMenuEntries DebtMenu(frame::Frame &frame, std::function<SelectionDialogs &()> dialogs, frame::Clock clock)
 {
+    DebtMenuEntries menu;
     menu.unpaidPenalties = [&frame, dialogs, clock] {
         TSelectDataF &dialog = dialogs().Date();
         if (!dialog.Execute())
@@ -118,6 +117,7 @@ void InstallDebtMenu(frame::TForm3 &menu, frame::Frame &frame, std::function<Sel
         Run(frame, QStringLiteral("Situatie Sumara"), QStringLiteral("Calculez..."),
             [&] { return SummarySituation(contextOf(frame, clock), locality, order); });
     };
+    return menu;
 }
 
 void InstallDebtDocuments(billing::RecordsDocuments &hooks, frame::Frame &frame, frame::Clock clock)

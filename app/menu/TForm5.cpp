@@ -1,4 +1,4 @@
-#include "frame/menu/TForm5.h"
+#include "app/menu/TForm5.h"
 
 #include "controls/TGradientPanel.h"
 

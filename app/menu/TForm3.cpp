@@ -1,4 +1,4 @@
-#include "frame/menu/TForm3.h"
+#include "app/menu/TForm3.h"
 #include "frame/core/ErrorText.h"
 
 #include "billing/Tariffs.h"
@@ -10,7 +10,7 @@
 #include "frame/core/Templates.h"
 #include "frame/forms/TForm4.h"
 #include "frame/forms/TLogView.h"
-#include "frame/menu/TForm5.h"
+#include "app/menu/TForm5.h"
 #include "platform/sql/Database.h"
 
 #include <QApplication>

@@ -10,7 +10,7 @@
 #include "frame/core/Services.h"
 #include "frame/forms/DialogCentring.h"
 #include "frame/forms/Frame.h"
-#include "frame/menu/TForm3.h"
+#include "app/menu/TForm3.h"
 #include "platform/registry/Registry.h"
 #include "platform/sql/Database.h"
 
