@@ -9,12 +9,14 @@
 #include "billing/forms/TEvidente.h"
 #include "billing/forms/TFurniz.h"
 #include "billing/forms/TRegCasa.h"
+#include "controls/grid/BlobEditor.h"
 #include "documents/d394/Journal.h"
 #include "documents/d394/forms/TD394.h"
 #include "documents/reports/debts/ui/DebtDocuments.h"
 #include "documents/reports/forms/Reports.h"
 #include "frame/forms/Frame.h"
 #include "frame/menu/TForm3.h"
+#include "platform/file/ReplacingDevice.h"
 #include "platform/system/Machine.h"
 #include "platform/system/SingleInstance.h"
 
@@ -32,6 +34,11 @@ int main(int argc, char *argv[])
     platform::SingleInstance instance;
     if (!instance.claim())
         return 0;
+
+    // A picture saved from a grid cell goes to disk through the program's checked writer.
+    controls::BlobEditor::setFileWriter([](const QString &path, const QByteArray &bytes, QString *error) {
+        return platform::replaceFile(path, bytes, error);
+    });
 
     QPalette hints = QToolTip::palette();
     hints.setColor(QPalette::ToolTipBase, Qt::white);

@@ -245,7 +245,7 @@ bool ReplacingFile::commit()
         return false;
     if (!flushBuffer())
         return false;
-    if (::fsync(m_fd) != 0)
+    if (m_options.durability == Durability::Synced && ::fsync(m_fd) != 0)
         return fail(errno);
     struct stat written = {};
     if (::fstat(m_fd, &written) != 0)
@@ -264,7 +264,8 @@ bool ReplacingFile::commit()
         return fail(errno);
     m_committed = true;
     m_temporary.clear();
-    syncFolder(folderOf(m_path));
+    if (m_options.durability == Durability::Synced)
+        syncFolder(folderOf(m_path));
     return true;
 }
 
