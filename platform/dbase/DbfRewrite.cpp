@@ -37,26 +37,27 @@ public:
     TemporaryFile(const std::string &tablePath, const std::string &tableName)
         : m_name(tableName), m_file(tablePath)
     {
-        check("fisierul nou nu poate fi creat");
+        check();
     }
 
     void write(const std::string &bytes)
     {
         m_file.write(bytes);
-        check("scrierea fisierului nou a esuat");
+        check();
     }
 
     void replace()
     {
         m_file.commit();
-        check("tabela nu poate fi inlocuita");
+        check();
     }
 
 private:
-    void check(const std::string &what) const
+    void check() const
     {
         if (m_file.failed())
-            throw DbfError("Tabela " + m_name + ": " + what + ": " + systemErrorText(m_file.errorCode()));
+            throw DbfError("Tabela " + m_name +
+                           " nu poate fi rescrisa: " + systemErrorText(m_file.errorCode()));
     }
 
     std::string m_name;

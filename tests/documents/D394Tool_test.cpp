@@ -1,6 +1,7 @@
 // A build that carries the validation tool (a small archive stands for it here),
 // and quenta-d394 from the shell: its usage and its refusals with their messages.
 #include "D394_fixture.h"
+#include "FullDisk.h"
 #include "billing_fixture.h"
 #include "documents/d394/Run.h"
 #include "documents/d394/Settings.h"
@@ -191,4 +192,23 @@ TEST(D394Tool, WritesTheFolderJournalThroughDocument)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"D394.xml", "Dist.zip"}));
     EXPECT_EQ(contents(folder + "/Dist.zip"), contents(QUENTA_D394_FAKE_ARCHIVE));
     EXPECT_EQ(contents(xml), document);
+}
+
+// A full disk: status 1 with the file and the cause (not "Unknown error"), and no partial
+// declaration. (The folder of an earlier run is replaced by design before the new one is written.)
+TEST(D394Tool, AFullDiskSaysWhichFileAndWhy)
+{
+    DataFolder data("d394-tool-full");
+    Seed(data);
+    QTemporaryDir outDir;
+    ASSERT_TRUE(outDir.isValid());
+    const QStringList arguments = {QStringLiteral("--today"), QStringLiteral("2026-04-10"),
+                                   QString::fromStdString(data.path()), QStringLiteral("L"), QStringLiteral("03"),
+                                   QStringLiteral("2026"), outDir.path()};
+    const QString xml = outDir.filePath("Decl394ANAF/D394.xml");
+    QString told;
+    EXPECT_EQ(quenta_test::runProgramWithFileLimit(QStringLiteral(QUENTA_D394_TOOL), arguments, 1000, &told), 1);
+    EXPECT_EQ(told, QStringLiteral("Fisierul ") + xml +
+                        QStringLiteral(" nu a putut fi scris: fisierul depaseste marimea permisa\n"));
+    EXPECT_EQ(QDir(outDir.filePath("Decl394ANAF")).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
