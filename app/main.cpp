@@ -1,6 +1,7 @@
 // Quenta: water and sewerage billing. The executable only builds the
 // application object and hands over to the frame.
 #include "DocumentHooks.h"
+#include "app/menu/TForm3.h"
 #include "backup/forms/FrameBackupHost.h"
 #include "backup/forms/TForm21.h"
 #include "backup/forms/TNetF.h"
@@ -9,12 +10,13 @@
 #include "billing/forms/TEvidente.h"
 #include "billing/forms/TFurniz.h"
 #include "billing/forms/TRegCasa.h"
+#include "controls/grid/BlobEditor.h"
 #include "documents/d394/Journal.h"
 #include "documents/d394/forms/TD394.h"
 #include "documents/reports/debts/ui/DebtDocuments.h"
 #include "documents/reports/forms/Reports.h"
 #include "frame/forms/Frame.h"
-#include "app/menu/TForm3.h"
+#include "platform/file/ReplacingDevice.h"
 #include "platform/system/EndRequests.h"
 #include "platform/system/Machine.h"
 #include "platform/system/RomanianQtTexts.h"
@@ -36,6 +38,11 @@ int main(int argc, char *argv[])
     platform::SingleInstance instance;
     if (!instance.claim())
         return 0;
+
+    // A picture saved from a grid cell goes to disk through the program's checked writer.
+    controls::BlobEditor::setFileWriter([](const QString &path, const QByteArray &bytes, QString *error) {
+        return platform::replaceFile(path, bytes, error);
+    });
 
     QPalette hints = QToolTip::palette();
     hints.setColor(QPalette::ToolTipBase, Qt::white);

@@ -117,19 +117,17 @@ bool WriteD394Folder(platform::Database &db, const Period &period, const SalesSo
     } catch (const std::exception &e) {
         return fail(frame::ErrorText(e));
     }
-    if (!WriteD394(db, period.from, period.to, rows, declarant, folder, error))
-        return false;
-    if (ValidationToolName().isEmpty())
-        return true;
-    try {
-        frame::ExtractResource(toolType, QString::fromLatin1(kToolResourceName),
-                               QDir(folder).filePath(QString::fromLatin1(kToolArchiveFile)));
-    } catch (const std::exception &e) {
-        // The declaration without its tool is no finished run.
-        QFile::remove(QDir(folder).filePath(QString::fromLatin1(kXmlFileName)));
-        return fail(frame::ErrorText(e));
+    // The tool goes first: a run that cannot write it leaves an earlier declaration as it was,
+    // and a declaration is written only beside its tool.
+    if (!ValidationToolName().isEmpty()) {
+        try {
+            frame::ExtractResource(toolType, QString::fromLatin1(kToolResourceName),
+                                   QDir(folder).filePath(QString::fromLatin1(kToolArchiveFile)));
+        } catch (const std::exception &e) {
+            return fail(frame::ErrorText(e));
+        }
     }
-    return true;
+    return WriteD394(db, period.from, period.to, rows, declarant, folder, error);
 }
 
 } // namespace d394

@@ -3,11 +3,11 @@
 #include "billing/Rounding.h"
 #include "billing/VatRates.h"
 #include "frame/core/Checks.h"
+#include "platform/file/ReplacingDevice.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 #include <cstdlib>
@@ -374,17 +374,9 @@ QString EInvoiceFileName(const EInvoiceInvoice &invoice)
 
 QString WriteFileWhole(const QString &path, const QByteArray &data)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(data) != data.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
+    QString error;
+    platform::replaceFile(path, data, &error);
+    return error;
 }
 
 bool EInvoiceButtonEnabled(bool invoiceSelected, bool consumerShown, const QString &consumerCode)

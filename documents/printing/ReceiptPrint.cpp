@@ -109,7 +109,7 @@ QString BeginRtfDocument(TRTFReplace &rtf)
     if (rtf.BeginDocument())
         return {};
     // An output that cannot be created is the folder's fault, not the template's.
-    if (rtf.LastError().startsWith(QStringLiteral("Nu pot scrie")))
+    if (rtf.OutputFailed())
         return QStringLiteral("\r") + rtf.LastError();
     return QStringLiteral("\rModelul ") + QFileInfo(rtf.RTFSursa).fileName() +
            QStringLiteral(" nu poate fi folosit:\r") + rtf.LastError();

@@ -4,6 +4,7 @@
 #include "documents/xls/TExportXLSModel.h"
 #include "frame/core/Folders.h"
 #include "platform/system/Shell.h"
+#include "spreadsheet/cfb/ReplaceFile.h"
 #include "spreadsheet/core/EExcelException.h"
 #include "spreadsheet/file/TSheetAdapter.h"
 #include "spreadsheet/file/TZuzImport.h"
@@ -193,11 +194,14 @@ TExpXLSOLE::Saved TExpXLSOLE::SaveAndShow(bool show)
                 QStringLiteral("\rNu pot scrie in ") + QDir::toNativeSeparators(m_folders.TempFolder) + u'!'};
     }
     try {
+        spreadsheet::ReplaceFile::clearLastError();
         m_cells->Save(QFile::encodeName(m_workFile).toStdString());
     } catch (const spreadsheet::EExcelException &error) {
         Close();
         QFile::remove(m_workFile);
-        return {{}, QStringLiteral("\r") + QString::fromStdString(error.what())};
+        // A write the disk refused is told with its file and cause; anything else as the engine says it.
+        const std::string &refused = spreadsheet::ReplaceFile::lastError();
+        return {{}, QStringLiteral("\r") + QString::fromStdString(refused.empty() ? error.what() : refused)};
     }
     Close();
     if (show)

@@ -1,14 +1,18 @@
 // The RTF filler: header copy, body merge with repeated rows, whole-document
-// replacement, all written through a save file that only a finished document replaces.
+// replacement, all written through a replacing file that only a finished document
+// puts in place.
 #include "documents/rtf/TRTFReplace.h"
 
 #include "frame/core/Folders.h"
 #include "platform/dbase/CodePage.h"
+#include "platform/file/ReplacingFile.h"
 #include "platform/system/Shell.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace documents {
 
@@ -31,13 +35,12 @@ void appendUnicode(QByteArray &out, char16_t unit)
     out += '?';
 }
 
-// Where each field of a template line stands, and which field it is.
-struct Place
+// Characters that mean nothing in printed text and that a reader shows as junk
+// or not at all: the C0 controls but tab and line ends, and DEL.
+bool isDroppedControl(char32_t c)
 {
-    qsizetype pos;
-    qsizetype length;
-    std::size_t group;
-};
+    return (c < 0x20 && c != U'\t' && c != U'\n' && c != U'\r') || c == 0x7F;
+}
 
 } // namespace
 
@@ -53,6 +56,8 @@ QByteArray RtfEscape(const QString &value)
             out += ')';
         else if (c == U'\\')
             out += "\\\\";
+        else if (isDroppedControl(c))
+            continue;
         else if (c < 0x80)
             out += static_cast<char>(c);
         else {
@@ -83,7 +88,7 @@ bool TRTFReplace::FindFreeDestName(const QString &base)
 {
     for (int n = 0; n <= 99; ++n) {
         const QString candidate = base + QString::number(n) + QStringLiteral(".rtf");
-        if (frame::FileCanBeReplaced(candidate)) {
+        if (frame::FileMayBeReplaced(candidate)) {
             RTFDest = candidate;
             return true;
         }
@@ -130,15 +135,13 @@ bool TRTFReplace::loadTemplate()
 
 bool TRTFReplace::openOutput()
 {
-    m_out = std::make_unique<QSaveFile>(RTFDest);
-    m_out->setDirectWriteFallback(false);
+    m_out = std::make_unique<platform::ReplacingFile>(QFile::encodeName(RTFDest).toStdString());
     m_depth = 0;
     m_pendingBackslash = false;
-    m_writeFailed = false;
-    if (!m_out->open(QIODevice::WriteOnly)) {
+    if (m_out->failed()) {
+        m_error = QString::fromLocal8Bit(m_out->error());
+        m_outputFailed = true;
         m_out.reset();
-        m_error = QStringLiteral("Nu pot scrie in ") + QDir::toNativeSeparators(QFileInfo(RTFDest).path()) +
-                  QStringLiteral("!");
         return false;
     }
     return true;
@@ -147,6 +150,7 @@ bool TRTFReplace::openOutput()
 bool TRTFReplace::BeginDocument()
 {
     m_error.clear();
+    m_outputFailed = false;
     m_out.reset();
     if (RTFSursa.isEmpty() || !QFileInfo::exists(RTFSursa)) {
         m_error = QStringLiteral("Nu gasesc modelul.");
@@ -180,7 +184,9 @@ void TRTFReplace::regroup()
 {
     m_groups.clear();
     m_groupOfName.clear();
+    m_groupsByFirstByte.assign(256, {});
     m_bracketed = true;
+    m_longestName = 0;
     for (std::size_t i = 0; i < m_fields.size();) {
         std::size_t k = 1;
         while (i + k < m_fields.size() && m_fields[i + k].upperName == m_fields[i].upperName)
@@ -188,12 +194,62 @@ void TRTFReplace::regroup()
         const QByteArray &name = m_fields[i].upperName;
         if (name.size() < 2 || !name.startsWith('[') || name.indexOf(']') != name.size() - 1)
             m_bracketed = false;
+        m_longestName = std::max(m_longestName, name.size());
         // The first group of a name is the one a place takes.
-        m_groupOfName.emplace(name, m_groups.size());
+        if (m_groupOfName.emplace(name, m_groups.size()).second && !name.isEmpty())
+            m_groupsByFirstByte[static_cast<unsigned char>(name.at(0))].push_back(m_groups.size());
         m_groups.push_back({i, k});
         i += k;
     }
     m_grouped = true;
+}
+
+std::vector<TRTFReplace::Place> TRTFReplace::findPlaces(const QByteArray &upper)
+{
+    if (!m_grouped)
+        regroup();
+    std::vector<Place> places;
+    if (m_groups.empty())
+        return places;
+    if (m_bracketed) {
+        // A bracketed name ends at the first "]" after its "[", so only that
+        // stretch can be a field; the "]" found once serves every "[" before it.
+        qsizetype close = -1;
+        for (qsizetype p = upper.indexOf('['); p >= 0;) {
+            if (close < p) {
+                close = upper.indexOf(']', p + 1);
+                if (close < 0)
+                    break;
+            }
+            const qsizetype length = close - p + 1;
+            if (length <= m_longestName) {
+                const auto found = m_groupOfName.find(upper.sliced(p, length));
+                if (found != m_groupOfName.end()) {
+                    places.push_back({p, length, found->second});
+                    p = upper.indexOf('[', close + 1);
+                    continue;
+                }
+            }
+            p = upper.indexOf('[', p + 1);
+        }
+        return places;
+    }
+    const QByteArrayView text(upper);
+    for (qsizetype p = 0; p < text.size();) {
+        bool found = false;
+        for (const std::size_t g : m_groupsByFirstByte[static_cast<unsigned char>(text.at(p))]) {
+            const QByteArray &name = m_fields[m_groups[g].start].upperName;
+            if (text.sliced(p).startsWith(name)) {
+                places.push_back({p, name.size(), g});
+                p += name.size();
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            ++p;
+    }
+    return places;
 }
 
 void TRTFReplace::writeLine(const QByteArray &line)
@@ -210,47 +266,15 @@ void TRTFReplace::writeLine(const QByteArray &line)
         else if (c == '}')
             --m_depth;
     }
-    if (m_out->write(line) != line.size() || m_out->write("\r\n", 2) != 2)
-        m_writeFailed = true;
+    // A failed write is remembered by the file and reported by FinishDocument.
+    m_out->write(line.constData(), static_cast<std::size_t>(line.size()));
+    m_out->write("\r\n", 2);
 }
 
 void TRTFReplace::writeFilled(const QByteArray &line, bool repeat)
 {
-    if (!m_grouped)
-        regroup();
+    const std::vector<Place> places = findPlaces(line.toUpper());
     const std::vector<Group> &groups = m_groups;
-
-    // The places are found once in the template line, so a value is never searched
-    // again and no line can be filled forever.
-    const QByteArray upper = line.toUpper();
-    std::vector<Place> places;
-    if (m_bracketed) {
-        // Every name is "[...]": only the bracketed tokens of the line can be fields.
-        for (qsizetype p = upper.indexOf('['); p >= 0;) {
-            const qsizetype close = upper.indexOf(']', p + 1);
-            if (close < 0)
-                break;
-            const qsizetype open = upper.lastIndexOf('[', close);
-            const auto found = m_groupOfName.find(upper.sliced(open, close - open + 1));
-            if (found != m_groupOfName.end())
-                places.push_back({open, close - open + 1, found->second});
-            p = upper.indexOf('[', close + 1);
-        }
-    } else {
-        for (qsizetype p = 0; p < upper.size();) {
-            bool found = false;
-            for (std::size_t g = 0; g < groups.size() && !found; ++g) {
-                const QByteArray &name = m_fields[groups[g].start].upperName;
-                if (!name.isEmpty() && upper.at(p) == name.at(0) && upper.sliced(p).startsWith(name)) {
-                    places.push_back({p, name.size(), g});
-                    p += name.size();
-                    found = true;
-                }
-            }
-            if (!found)
-                ++p;
-        }
-    }
     if (places.empty()) {
         writeLine(line);
         return;
@@ -334,26 +358,12 @@ void TRTFReplace::ReplaceWhole(const QByteArray &marker)
         writeLine(m_lines[i++]);
     for (; i < m_lines.size(); ++i) {
         const QByteArray &line = m_lines[i];
-        const QByteArray upper = line.toUpper();
         QByteArray out;
         qsizetype from = 0;
-        for (qsizetype p = 0; p < upper.size();) {
-            const Field *hit = nullptr;
-            for (const Field &field : m_fields) {
-                if (!field.upperName.isEmpty() && upper.at(p) == field.upperName.at(0) &&
-                    upper.sliced(p).startsWith(field.upperName)) {
-                    hit = &field;
-                    break;
-                }
-            }
-            if (!hit) {
-                ++p;
-                continue;
-            }
-            out += line.sliced(from, p - from);
-            out += RtfEscape(hit->value);
-            p += hit->upperName.size();
-            from = p;
+        for (const Place &place : findPlaces(line.toUpper())) {
+            out += line.sliced(from, place.pos - from);
+            out += RtfEscape(m_fields[m_groups[place.group].start].value);
+            from = place.pos + place.length;
         }
         out += line.sliced(from);
         writeLine(out);
@@ -369,11 +379,12 @@ bool TRTFReplace::FinishDocument()
     // A merged body leaves the document group open; a whole-document copy closed it already.
     if (m_depth > 0)
         writeLine(QByteArrayLiteral("}"));
-    const bool ok = !m_writeFailed && m_out->commit();
+    const bool ok = m_out->commit();
+    if (!ok) {
+        m_error = QString::fromLocal8Bit(m_out->error());
+        m_outputFailed = true;
+    }
     m_out.reset();
-    if (!ok)
-        m_error = QStringLiteral("Nu pot scrie in ") + QDir::toNativeSeparators(QFileInfo(RTFDest).path()) +
-                  QStringLiteral("!");
     return ok;
 }
 

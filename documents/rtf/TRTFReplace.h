@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 
@@ -12,11 +11,17 @@
 #include <unordered_map>
 #include <vector>
 
+namespace platform {
+class ReplacingFile;
+}
+
 namespace documents {
 
 // A value as RTF text: braces print as round brackets, a backslash as "\\", every
 // other non-ASCII character as "\'xx" in code page 1250 or else as "\uN?", so no
-// value can bring a control word or a group of its own into the document.
+// value can bring a control word or a group of its own into the document. Control
+// characters other than tab and line ends (and DEL) are dropped, as the XML writers
+// drop them: they print as nothing a reader could make sense of.
 QByteArray RtfEscape(const QString &value);
 
 class TRTFReplace
@@ -32,8 +37,8 @@ public:
     QString RTFDest;
 
     // The first name base + n + ".rtf", n from 0 to 99, that is free or may be
-    // replaced (frame::FileCanBeReplaced) becomes RTFDest; false, RTFDest kept,
-    // when all are taken.
+    // replaced (frame::FileMayBeReplaced) becomes RTFDest; false, RTFDest kept,
+    // when all are taken. An earlier document there stays until the new one is whole.
     bool FindFreeDestName(const QString &base);
 
     // Starts the output with the template's header (the lines before the first
@@ -63,6 +68,9 @@ public:
 
     // Why the last BeginDocument or FinishDocument failed, in Romanian.
     const QString &LastError() const { return m_error; }
+    // Whether that failure was the output's (it could not be created or written;
+    // LastError names the file and the cause), not the template's.
+    bool OutputFailed() const { return m_outputFailed; }
 
 private:
     struct Field
@@ -77,9 +85,20 @@ private:
         std::size_t start;
         std::size_t count;
     };
-    // The groups of the fields and, when every name is bracketed ("[NAME]"), each name's
-    // group; worked out again only after the fields changed.
+    // The groups of the fields and the look-ups that find them in a line; worked out
+    // again only after the fields changed.
     void regroup();
+
+    // Where each field of a template line stands, and which group it is.
+    struct Place
+    {
+        qsizetype pos;
+        qsizetype length;
+        std::size_t group;
+    };
+    // The fields of an upper-cased line, left to right; a field's text is taken
+    // once and never searched again. Linear in the length of the line.
+    std::vector<Place> findPlaces(const QByteArray &upper);
 
     void writeLine(const QByteArray &line);
     // Fills one template line, once per pending row of its repeated fields.
@@ -89,13 +108,19 @@ private:
 
     std::vector<Field> m_fields;
     std::vector<Group> m_groups;
+    // Each name's first group.
     std::unordered_map<QByteArray, std::size_t> m_groupOfName;
+    // Every name is "[...]" with its only "]" at the end: a place is then the
+    // text from a "[" to the next "]", looked up by name.
     bool m_bracketed = false;
+    qsizetype m_longestName = 0;
+    // Otherwise the groups by the first byte of their names, in order.
+    std::vector<std::vector<std::size_t>> m_groupsByFirstByte;
     bool m_grouped = false;
     std::vector<QByteArray> m_lines;
     int m_pardLine = -1;
-    std::unique_ptr<QSaveFile> m_out;
-    bool m_writeFailed = false;
+    std::unique_ptr<platform::ReplacingFile> m_out;
+    bool m_outputFailed = false;
     // Brace depth of what was written, escapes ("\{", "\}", "\\") not counted.
     int m_depth = 0;
     bool m_pendingBackslash = false;

@@ -119,8 +119,13 @@ std::string describe(const DbfValue &value)
         if (error == std::errc())
             return std::string(buffer, end);
     }
-    if (const auto *s = std::get_if<std::string>(&value))
-        return "\"" + *s + "\"";
+    if (const auto *s = std::get_if<std::string>(&value)) {
+        // A NUL would end the message where it stands: it is shown as "\0".
+        std::string shown;
+        for (const char c : *s)
+            shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+        return "\"" + shown + "\"";
+    }
     if (const auto *d = std::get_if<DbfDate>(&value)) {
         char text[32];
         std::snprintf(text, sizeof text, "%04d-%02d-%02d", d->year, d->month, d->day);
@@ -364,6 +369,11 @@ void encodeField(const DbfField &field, const DbfValue &value, const CodePage &c
     case 'C': {
         std::string text;
         if (const auto *s = std::get_if<std::string>(&value)) {
+            // Readers of dBASE text (and of most text) end it at a NUL: what follows would be
+            // lost without a word, so such a text is refused whole.
+            if (s->find('\0') != std::string::npos)
+                fail(field, value, tableName,
+                     "textul contine caracterul NUL (cod 0), care nu poate fi pastrat");
             char32_t bad = 0;
             if (!codePage.encode(*s, text, &bad)) {
                 char code[16];

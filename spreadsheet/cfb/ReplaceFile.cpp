@@ -1,63 +1,37 @@
-// Writes a file through a temporary file and a rename.
+// Writes a file through the program's checked writer.
 #include "spreadsheet/cfb/ReplaceFile.h"
 
-#include <fstream>
-#include <random>
-#include <string>
-#include <system_error>
+#include "platform/file/ReplacingFile.h"
+
+#include <string_view>
 
 namespace spreadsheet::ReplaceFile {
 
 namespace {
 
-std::filesystem::path temporaryBeside(const std::filesystem::path &target)
-{
-    std::random_device seed;
-    std::mt19937_64 random(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::filesystem::path candidate = target;
-        candidate += ".~" + std::to_string(random() % 1000000000) + ".tmp";
-        std::error_code ec;
-        if (!std::filesystem::exists(candidate, ec) && !ec)
-            return candidate;
-    }
-    return {};
-}
+thread_local std::string lastFailure;
 
 } // namespace
 
 bool write(const std::filesystem::path &target, std::span<const std::uint8_t> bytes, bool allowOverwrite)
 {
-    std::error_code ec;
-    if (!allowOverwrite && std::filesystem::exists(target, ec))
-        return false;
-    const std::filesystem::path temporary = temporaryBeside(target);
-    if (temporary.empty())
-        return false;
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (out)
-            out.write(reinterpret_cast<const char *>(bytes.data()),
-                      static_cast<std::streamsize>(bytes.size()));
-        out.close(); // flushes; a full disk shows here
-        if (out.fail()) {
-            std::filesystem::remove(temporary, ec);
-            return false;
-        }
-    }
-    // Checked again just before the rename: the file may have appeared while
-    // the temporary one was written.
-    if (!allowOverwrite && std::filesystem::exists(target, ec)) {
-        std::filesystem::remove(temporary, ec);
-        return false;
-    }
-    std::filesystem::rename(temporary, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return false;
-    }
-    return true;
+    platform::ReplacingFile::Options options;
+    if (!allowOverwrite)
+        options.existing = platform::ReplacingFile::Existing::Keep;
+    lastFailure.clear();
+    return platform::replaceFile(target.string(),
+                                 std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()),
+                                 &lastFailure, options);
+}
+
+const std::string &lastError()
+{
+    return lastFailure;
+}
+
+void clearLastError()
+{
+    lastFailure.clear();
 }
 
 } // namespace spreadsheet::ReplaceFile

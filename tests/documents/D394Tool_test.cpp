@@ -1,6 +1,7 @@
 // A build that carries the validation tool (a small archive stands for it here),
 // and quenta-d394 from the shell: its usage and its refusals with their messages.
 #include "D394_fixture.h"
+#include "FullDisk.h"
 #include "billing_fixture.h"
 #include "documents/d394/Run.h"
 #include "documents/d394/Settings.h"
@@ -269,4 +270,23 @@ TEST(D394Tool, ARelativeOutputFolderIsReplacedOnTheSecondRun)
         EXPECT_EQ(tool.exitCode(), 0) << tool.readAll().toStdString();
         EXPECT_TRUE(QFile::exists(work.filePath("out/Decl394ANAF/D394.xml")));
     }
+}
+
+// A full disk: status 1 with the file and the cause (not "Unknown error"), and no partial
+// declaration. (The folder of an earlier run is replaced by design before the new one is written.)
+TEST(D394Tool, AFullDiskSaysWhichFileAndWhy)
+{
+    DataFolder data("d394-tool-full");
+    Seed(data);
+    QTemporaryDir outDir;
+    ASSERT_TRUE(outDir.isValid());
+    const QStringList arguments = {QStringLiteral("--today"), QStringLiteral("2026-04-10"),
+                                   QString::fromStdString(data.path()), QStringLiteral("L"), QStringLiteral("03"),
+                                   QStringLiteral("2026"), outDir.path()};
+    const QString xml = outDir.filePath("Decl394ANAF/D394.xml");
+    QString told;
+    EXPECT_EQ(quenta_test::runProgramWithFileLimit(QStringLiteral(QUENTA_D394_TOOL), arguments, 1000, &told), 1);
+    EXPECT_EQ(told, QStringLiteral("Fisierul ") + xml +
+                        QStringLiteral(" nu a putut fi scris: fisierul depaseste marimea permisa\n"));
+    EXPECT_EQ(QDir(outDir.filePath("Decl394ANAF")).entryList(QDir::Files | QDir::Hidden), QStringList());
 }

@@ -3,6 +3,7 @@
 #include "documents/printing/Listings.h"
 
 #include "DocumentsTest.h"
+#include "FullDisk.h"
 #include "billing_fixture.h"
 #include "frame/core/Folders.h"
 #include "frame/core/Templates.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 using documents_test::cellValues;
@@ -201,6 +203,40 @@ TEST_F(Listings, QuentaReportFromTheShell)
     output.clear();
     EXPECT_EQ(billingtest::runProgram(tool, {program.toStdString(), "canal"}, &output), 1);
     EXPECT_NE(output.find("NU este corecta!"), std::string::npos) << output;
+}
+
+// On a full disk the report ends with status 1 and the file and the cause, leaves no empty
+// or partial workbook, and the file written earlier at --out stays as it was.
+TEST_F(Listings, QuentaReportOnAFullDiskKeepsTheEarlierFile)
+{
+    const QString tool = QStringLiteral(QUENTA_BINARY_DIR "/bin/quenta-report");
+    const QString out = program + QStringLiteral("/registru.xls");
+    const QStringList arguments = {QStringLiteral("--today"),
+                                   QStringLiteral("2026-03-10"),
+                                   QStringLiteral("--out"),
+                                   out,
+                                   QString::fromStdString(data.path()),
+                                   QStringLiteral("registru"),
+                                   QStringLiteral("2026-03-01"),
+                                   QStringLiteral("2026-03-31")};
+    QString told;
+    ASSERT_EQ(quenta_test::runProgramWithFileLimit(tool, arguments, 1 << 30, &told), 0) << told.toStdString();
+    QFile written(out);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray earlier = written.readAll();
+    written.close();
+    // Room for the lock and the settings, not for a workbook (of 5 KB here) or its template.
+    EXPECT_EQ(quenta_test::runProgramWithFileLimit(tool, arguments, 4096, &told), 1);
+    EXPECT_TRUE(told.startsWith(QStringLiteral("Fisierul ")) &&
+                told.endsWith(QStringLiteral(" nu a putut fi scris: fisierul depaseste marimea permisa\n")))
+        << told.toStdString();
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), earlier);
+    const QStringList partial = QDir(QStringLiteral(QUENTA_BINARY_DIR "/bin"))
+                                    .entryList({QStringLiteral("Rap*.xls*")}, QDir::Files | QDir::Hidden);
+    for (const QString &name : partial)
+        EXPECT_GT(QFileInfo(QStringLiteral(QUENTA_BINARY_DIR "/bin/") + name).size(), 0)
+            << name.toStdString();
 }
 
 } // namespace

@@ -3,15 +3,17 @@
 #include "documents/rtf/TRTFReplace.h"
 
 #include "DocumentsTest.h"
+#include "FullDisk.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <limits>
 
 using documents::RtfEscape;
 using documents::TRTFReplace;
@@ -92,6 +94,10 @@ TEST(RtfEscapeTest, NoValueBringsControlWordsOrGroups)
         {QStringLiteral("\uac00"), "\\u-21504?"},
         {QString::fromUcs4(U"\U0001F600"), "\\u-10179?\\u-8704?"},
         {QStringLiteral("\"O'Brien\" & 'x'"), "\"O'Brien\" & 'x'"},
+        // Control characters print as nothing; tab and line ends stay.
+        {QStringLiteral("a\u0001b\u001bc\u007fd\u001f"), "abcd"},
+        {QString::fromUtf16(u"A\0B", 3), "AB"},
+        {QStringLiteral("a\tb\r\nc"), "a\tb\r\nc"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(RtfEscape(c.value), c.rtf) << c.value.toStdString();
@@ -247,6 +253,81 @@ TEST_F(RtfFill, AnUnfinishedDocumentLeavesTheOldFileAlone)
     }
     EXPECT_EQ(readFile(path(QStringLiteral("out.rtf"))), "vechi");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(RtfFill, AFullDiskKeepsTheEarlierDocumentAndSaysWhy)
+{
+    const QByteArray earlier = "{\\rtf1 chitanta de ieri}";
+    writeFile(QStringLiteral("Chit0.rtf"), earlier);
+    writeFile(QStringLiteral("model.rtf"),
+              Header + "\\pard\\plain [N] " + QByteArray(4000, 'x') + "\\par\r\n}\r\n");
+    const QString out = path(QStringLiteral("Chit0.rtf"));
+    const QString reason = path(QStringLiteral("motiv"));
+    const int code = quenta_test::runWithFileLimit(1000, [&] {
+        TRTFReplace rtf;
+        rtf.RTFSursa = path(QStringLiteral("model.rtf"));
+        rtf.RTFDest = out;
+        if (!rtf.BeginDocument())
+            return 2;
+        rtf.AddField(QStringLiteral("[N]"), QStringLiteral("Ion"));
+        rtf.MergeRecords(1);
+        if (rtf.FinishDocument())
+            return 0;
+        return rtf.OutputFailed() &&
+                       rtf.LastError() == QStringLiteral("Fisierul ") + out +
+                                              " nu a putut fi scris: fisierul depaseste marimea permisa"
+                   ? 1
+                   : 3;
+    });
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(readFile(out), earlier);
+    EXPECT_FALSE(QFile::exists(reason));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// Filling must take time in proportion to the markers of a line, not to their
+// square: a template line of 80,000 markers against one of 10,000 (8 times the
+// work when linear, 64 times when every marker copies the rest of the line).
+TEST_F(RtfFill, FillingTimeGrowsWithTheMarkersNotWithTheirSquare)
+{
+    const auto fill = [&](int markers, bool whole, bool general) {
+        QByteArray line;
+        for (int i = 0; i < markers; ++i)
+            line += i % 2 ? "[NUMEP] " : "[ALTUL] ";
+        writeFile(QStringLiteral("mare.rtf"), Header + "\\pard\\plain " + line + "\\par\r\n}\r\n");
+        double best = std::numeric_limits<double>::max();
+        for (int run = 0; run < 3; ++run) {
+            TRTFReplace rtf;
+            rtf.RTFSursa = path(QStringLiteral("mare.rtf"));
+            rtf.RTFDest = path(QStringLiteral("mare-out.rtf"));
+            QElapsedTimer timer;
+            timer.start();
+            EXPECT_TRUE(rtf.BeginDocument());
+            rtf.AddField(QStringLiteral("[NUMEP]"), QStringLiteral("ANA"));
+            if (general)
+                rtf.AddField(QStringLiteral("#SUMA"), QStringLiteral("1"));
+            if (whole)
+                rtf.ReplaceWhole("\\pard");
+            else
+                rtf.MergeRecords(1);
+            EXPECT_TRUE(rtf.FinishDocument());
+            best = std::min(best, double(timer.nsecsElapsed()));
+            if (best > 2e9)
+                break; // one slow run says enough
+        }
+        const QByteArray out = readFile(path(QStringLiteral("mare-out.rtf")));
+        EXPECT_EQ(out.count("ANA"), markers / 2);
+        EXPECT_EQ(out.count("[ALTUL]"), markers / 2);
+        return best;
+    };
+    for (const bool whole : {false, true})
+        for (const bool general : {false, true}) {
+            SCOPED_TRACE(whole ? "whole document" : "merged body");
+            SCOPED_TRACE(general ? "a name without brackets" : "bracketed names");
+            const double small = fill(10000, whole, general);
+            const double large = fill(80000, whole, general);
+            EXPECT_LT(large / small, 24.0) << small / 1e6 << " ms, " << large / 1e6 << " ms";
+        }
 }
 
 TEST_F(RtfFill, FreeDestinationNames)

@@ -147,6 +147,16 @@ TEST(FieldCodec, TextIsPaddedCutAndEncodedInCp1250)
     }
     EXPECT_NE(errorOf(name, std::string("a☃")).find("U+2603"), std::string::npos);
     EXPECT_NE(errorOf(name, std::string("a☃")).find("cp1250"), std::string::npos);
+
+    // A NUL would end the text for every reader: refused, and the message shows all of it.
+    for (const std::string &withNul :
+         {std::string("A\0B", 3), std::string("\0", 1), std::string("abcdefg\0", 8)})
+        EXPECT_EQ(errorOf(name, withNul).substr(0, 10), "Valoarea \"") << withNul.size();
+    EXPECT_EQ(errorOf(name, std::string("A\0B", 3)),
+              "Valoarea \"A\\0B\" nu poate fi scrisa in campul NUME C(6) al tabelei T.dbf: textul contine "
+              "caracterul NUL (cod 0), care nu poate fi pastrat");
+    // Other control characters are bytes like any other.
+    EXPECT_EQ(encode(name, std::string("a\x01\x1f\x7f")), "a\x01\x1f\x7f  ");
 }
 
 TEST(FieldCodec, DatesAndLogicals)
