@@ -75,7 +75,7 @@ public:
     std::uint32_t SavedIndex(std::uint32_t entry) const;
     std::uint32_t SavedStreamPosition(std::uint32_t entry) const;
     std::uint16_t SavedRecordOffset(std::uint32_t entry) const;
-    std::size_t BufferSize() const { return buffer_.size(); }
+    std::size_t BufferSize() const { return capacity_; }
     std::size_t Used() const { return used_; }
 
 private:
@@ -85,8 +85,13 @@ private:
         std::uint32_t StreamPosition;
         std::uint16_t RecordOffset;
     };
+    // The packed string of an entry and its size in bytes (count, option byte,
+    // run count, far-east size, characters, runs, far-east data).
+    const std::uint8_t *StringAt(std::uint32_t entry) const { return buffer_.get() + entry + EntryHeaderSize; }
     std::size_t StringSize(std::uint32_t entry) const;
     int Compare(std::uint32_t entry, const std::uint8_t *string, std::size_t size) const;
+    // Appends an entry holding the packed string; returns its offset.
+    std::uint32_t AppendEntry(const std::uint8_t *packed, std::size_t size);
     void Reserve(std::size_t bytes);
     std::int64_t Write(Stream *stream, std::vector<SavedPlace> *places) const;
     void EnsureSorted() const;
@@ -98,13 +103,16 @@ private:
 
     std::shared_ptr<TSST *> self_;
     std::size_t bufferStep_;
-    std::vector<std::uint8_t> buffer_;
+    // The entries, packed; the bytes past used_ are not touched until an
+    // entry goes there, so a generous reserve costs no memory.
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t capacity_ = 0;
     std::size_t used_ = 0;
     // Entry offsets; in the table's order whenever sorted_ holds.
     mutable std::vector<std::uint32_t> items_;
     mutable bool sorted_ = true;
-    // Open addressing: hash in the high half, item position + 1 in the low
-    // half, 0 for a free slot. Valid while indexed_ holds.
+    // Open addressing, at most half full: hash in the high half, item position
+    // + 1 in the low half, 0 for a free slot. Valid while indexed_ holds.
     std::vector<std::uint64_t> slots_;
     mutable bool indexed_ = false;
     std::vector<std::uint8_t> packed_;

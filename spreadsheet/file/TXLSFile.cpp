@@ -487,14 +487,7 @@ int TXLSFile::MaxRow()
 int TXLSFile::MaxCol()
 {
     TWorkSheet *sheet = ActiveWorkSheet();
-    if (!sheet)
-        return 0;
-    const TRowRecordList &rows = sheet->Cells().RowRecords();
-    int result = 0;
-    for (std::size_t i = 0; i < rows.Count(); ++i)
-        if (const auto *row = dynamic_cast<const TRowRecord *>(rows.Item(i)))
-            result = std::max<int>(result, row->MaxCol());
-    return result;
+    return sheet ? sheet->Cells().RowRecords().MaxRowColumn() : 0;
 }
 
 bool TXLSFile::IsEmptyRow(int row)
@@ -506,22 +499,17 @@ bool TXLSFile::IsEmptyRow(int row)
 int TXLSFile::CellColumnAt(int row, int index)
 {
     TWorkSheet *sheet = ActiveWorkSheet();
-    const TCellRecordList *cells = sheet && row >= 1 ? sheet->CellList().Row(std::size_t(row - 1)) : nullptr;
-    if (!cells || index < 1 || std::size_t(index) > cells->Count())
+    if (!sheet || row < 1 || index < 1)
         return 0;
-    const auto *cell = dynamic_cast<const TCellRecord *>(cells->Item(std::size_t(index - 1)));
-    return cell ? cell->Column() + 1 : 0;
+    return sheet->CellList().CellColumnAt(row - 1, std::size_t(index - 1)) + 1;
 }
 
 int TXLSFile::CellPositionOfColumn(int row, int col)
 {
     TWorkSheet *sheet = ActiveWorkSheet();
-    TCellRecordList *cells = sheet && row >= 1 ? sheet->CellList().Row(std::size_t(row - 1)) : nullptr;
-    if (!cells)
+    if (!sheet || row < 1 || sheet->CellList().CellCount(row - 1) == 0)
         return 0;
-    std::size_t index = 0;
-    cells->Find(col, index);
-    return int(index) + 1;
+    return int(sheet->CellList().CellPosition(row - 1, col)) + 1;
 }
 
 int TXLSFile::CellCountInRow(int row)
@@ -529,8 +517,7 @@ int TXLSFile::CellCountInRow(int row)
     TWorkSheet *sheet = ActiveWorkSheet();
     if (!sheet || row < 1)
         return 0;
-    const TCellRecordList *cells = sheet->CellList().Row(std::size_t(row - 1));
-    return cells ? int(cells->Count()) : 0;
+    return int(sheet->CellList().CellCount(row - 1));
 }
 
 // Rows and columns of the active sheet.
@@ -554,7 +541,7 @@ int TXLSFile::GetRowHeight(int row)
     TWorkSheet *sheet = ActiveWorkSheet();
     if (!sheet)
         return 0;
-    const TRowRecordList &rows = sheet->Cells().RowRecords();
+    const CellStore &rows = sheet->Cells().RowRecords();
     return rows.HasRow(row - 1) ? rows.RowHeight(row - 1) : sheet->DefRowHeight();
 }
 
@@ -669,7 +656,7 @@ int TXLSFile::GetRowFormat(int row)
     TWorkSheet *sheet = ActiveWorkSheet();
     if (!sheet || !sheet->Cells().RowRecords().HasRow(row - 1))
         return -1;
-    const TRowRecord &record = sheet->Cells().RowRecords().GetRow(row - 1);
+    const RowFields record = sheet->Cells().RowRecords().GetRow(row - 1);
     return record.IsFormatted() ? record.XF() : -1;
 }
 

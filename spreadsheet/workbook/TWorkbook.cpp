@@ -156,7 +156,7 @@ void TWorkbook::FixCodeNames()
     }
 }
 
-void TWorkbook::PrepareSave(std::vector<std::uint32_t> &offsets)
+std::int64_t TWorkbook::PrepareSave(std::vector<std::uint32_t> &offsets)
 {
     FixCodeNames();
     globals_->SST.DropUnused();
@@ -179,12 +179,13 @@ void TWorkbook::PrepareSave(std::vector<std::uint32_t> &offsets)
         globals_->SetSheetOffset(i, std::uint32_t(position));
         position += sheets_[std::size_t(i)]->TotalSize();
     }
+    return position;
 }
 
 void TWorkbook::SaveToStream(Stream &stream)
 {
     std::vector<std::uint32_t> offsets;
-    PrepareSave(offsets);
+    stream.Reserve(std::uint64_t(PrepareSave(offsets)));
     const std::uint64_t start = stream.Position();
     globals_->SaveToStream(stream);
     std::vector<std::uint32_t> written;
