@@ -4,12 +4,14 @@
 
 #include "spreadsheet/biff/TCellRecord.h"
 
+#include <functional>
 #include <span>
 
 namespace spreadsheet {
 
 class TArrayRecord;
 class TTableRecord;
+struct ShiftContext;
 
 class TFormulaRecord : public RecordClass<TFormulaRecord, TCellRecord>
 {
@@ -55,10 +57,17 @@ public:
     // additional data from its offset 8) made absolute for this cell. Returns
     // the change of the record's size.
     std::int64_t ExpandSharedFormula(std::span<const std::uint8_t> sharedData);
+    // True for a cell of an array formula: its one token (0x01) names the
+    // range's first cell, whose FORMULA holds the ARRAY record. Asked after
+    // the shared formulas of the sheet are expanded.
+    bool IsArrayFormulaPart(std::uint16_t &firstRow, std::uint16_t &firstCol) const;
 
     void ArrangeInsert(std::int64_t rowPosition, std::int64_t rowCount, std::int64_t columnPosition,
                        std::int64_t columnCount, const TSheetInfo &sheetInfo) override;
     void ArrangeCopy(std::int64_t rowOffset, std::int64_t columnOffset) override;
+    // A sheet was copied: references to the sheet it was copied from now name
+    // the copy (context as the walker's sheet-copy pass wants it).
+    void ArrangeSheetCopy(const ShiftContext &context);
 
 private:
     struct Built
@@ -67,6 +76,10 @@ private:
     // A record made by the engine: data and value kept as given.
     TFormulaRecord(Built, std::uint16_t id, std::vector<std::uint8_t> data, Variant value);
     void OrderAttached();
+    // Runs walk over the formula's tokens, or, for a cell of an array formula,
+    // over its link to the range's first cell (as one cell reference) and the
+    // ARRAY record it holds (TArrayRecord::Arrange).
+    void Walk(const std::function<void(std::span<std::uint8_t>, std::size_t, std::size_t)> &walk);
     [[noreturn]] void RaiseTokenError(std::uint32_t tokenId) const;
     Variant m_value;
 };

@@ -299,10 +299,10 @@ void TCellList::ExpandSharedFormulas(const std::function<const TBaseRecord *(std
         std::uint32_t key;
         if (!formula || !formula->IsSharedFormulaRef(key))
             return;
-        const TBaseRecord *shared = find(key);
-        if (!shared)
-            RaiseMessage(MessageId::SharedFormulaNotFound);
-        formula->ExpandSharedFormula(shared->Data());
+        // A key that names no shared formula is a cell of an array formula
+        // (its first cell holds the ARRAY record): kept as it is.
+        if (const TBaseRecord *shared = find(key))
+            formula->ExpandSharedFormula(shared->Data());
     });
 }
 

@@ -77,8 +77,8 @@ public:
     std::vector<std::uint8_t> GetTableData(std::int64_t row, std::int64_t column) const;
 
     // Puts the tokens of the shared formula into every FORMULA that only
-    // points at one; find gives the SHRFMLA record of a key, or null ("Can't
-    // find Shared Formula").
+    // points at one; find gives the SHRFMLA record of a key, or null for a
+    // key that names none (the cells of an array formula point the same way).
     void ExpandSharedFormulas(const std::function<const TBaseRecord *(std::uint32_t key)> &find);
 
     // Row and column fix-ups of every cell.

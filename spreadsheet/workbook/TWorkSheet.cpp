@@ -1040,12 +1040,8 @@ void TWorkSheet::ArrangeSheets(const TSheetInfo &sheetInfo)
     NameListNames names(Globals().Names);
     ShiftContext context = ShiftContextFrom(sheetInfo, &names);
     cells_->Store().ForEachRecord([&context](TCellRecord &record) {
-        auto *formula = dynamic_cast<TFormulaRecord *>(&record);
-        if (!formula)
-            return;
-        const std::size_t start = TFormulaRecord::TokensOffset;
-        const std::size_t end = std::min<std::size_t>(formula->Data().size(), start + formula->TokenSize());
-        ShiftTokensOnSheetCopy(formula->Data(), start, end, context);
+        if (auto *formula = dynamic_cast<TFormulaRecord *>(&record))
+            formula->ArrangeSheetCopy(context);
     });
 }
 
