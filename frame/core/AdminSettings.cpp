@@ -4,6 +4,8 @@
 
 #include "frame/core/Checks.h"
 #include "frame/core/SettingsStore.h"
+#include "platform/ini/IniFile.h"
+#include "platform/registry/Registry.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -90,8 +92,23 @@ QString defaultBackupFolder(SettingsStore &store, const QString &homeFolder)
     const QString folder = QDir(homeFolder).filePath(DefaultBackupFolderName);
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
         return QStringLiteral("-");
-    store.WriteRegistry(platform::Registry::ProgramProduct, QStringLiteral("CALESALVARI"), folder);
+    try {
+        store.WriteRegistry(platform::Registry::ProgramProduct, QStringLiteral("CALESALVARI"), folder);
+    } catch (const platform::RegistryError &) {
+        // Only a default: the folder serves this run and the next load stores it.
+    }
     return folder;
+}
+
+// Stores a default that the load filled in. It is only a convenience for the
+// next load, so a settings file that cannot be written now (a full disk, a
+// read-only share) must not stop the work the settings were loaded for.
+void storeDefault(SettingsStore &store, const QString &key, const QString &value)
+{
+    try {
+        store.WriteSharedIni(Const, key, value);
+    } catch (const platform::IniError &) {
+    }
 }
 
 } // namespace
@@ -128,7 +145,7 @@ void LoadSettings(AdminSettings &s, SettingsStore &store, const QString &homeFol
         s.Canal = *sewer;
     } else {
         s.Canal = SewerMode::Mc;
-        store.WriteSharedIni(Const, QStringLiteral("CANALMC"), Da);
+        storeDefault(store, QStringLiteral("CANALMC"), Da);
     }
 
     s.CodApa = read("COD_APA");
@@ -164,7 +181,7 @@ void LoadSettings(AdminSettings &s, SettingsStore &store, const QString &homeFol
     s.AbonamentNume = read("ABONAMENTNUME");
     if (s.AbonamentNume.trimmed().isEmpty()) {
         s.AbonamentNume = QStringLiteral("Abonament lunar");
-        store.WriteSharedIni(Const, QStringLiteral("ABONAMENTNUME"), s.AbonamentNume);
+        storeDefault(store, QStringLiteral("ABONAMENTNUME"), s.AbonamentNume);
     }
 
     s.CaleSalvari = store.ReadRegistry(platform::Registry::ProgramProduct, QStringLiteral("CALESALVARI"));

@@ -36,7 +36,7 @@ std::string encode(const QString &text, const char *what)
     bool ok = false;
     std::string bytes = utf8ToCp1250(text.toStdString(), &ok);
     if (!ok)
-        throw IniError(std::string("The settings file cannot hold a character of the ") + what + " \"" +
+        throw IniError(std::string("Fisierul de setari nu poate pastra un caracter din ") + what + " \"" +
                        text.toStdString() + "\"");
     return bytes;
 }
@@ -145,13 +145,13 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
     const QString sectionName = section.trimmed();
     const QString keyName = key.trimmed();
     check(!sectionName.isEmpty() && !hasLineBreak(sectionName) && !sectionName.contains(QLatin1Char(']')),
-          "Not a usable settings section name", section);
+          "Nume de sectiune nepermis in setari", section);
     check(!keyName.isEmpty() && !hasLineBreak(keyName) && !keyName.contains(QLatin1Char('=')) &&
               !keyName.startsWith(QLatin1Char('[')) && !keyName.startsWith(QLatin1Char(';')),
-          "Not a usable settings key name", key);
-    check(!hasLineBreak(value), "A settings value cannot hold a line break", value);
+          "Nume de cheie nepermis in setari", key);
+    check(!hasLineBreak(value), "O valoare din setari nu poate contine un sfarsit de rand", value);
 
-    const std::string valueBytes = encode(value, "value");
+    const std::string valueBytes = encode(value, "valoarea");
     const Location loc = locate(sectionName, keyName);
     if (loc.keyLine) {
         std::string &line = m_lines[*loc.keyLine];
@@ -161,14 +161,14 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
         line = prefix + "=" + valueBytes;
         return;
     }
-    const std::string keyLine = encode(keyName, "key") + "=" + valueBytes;
+    const std::string keyLine = encode(keyName, "cheia") + "=" + valueBytes;
     if (loc.header) {
         m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(loc.end), keyLine);
         return;
     }
     if (!m_lines.empty() && !trimmed(m_lines.back()).empty())
         m_lines.emplace_back();
-    m_lines.push_back("[" + encode(sectionName, "section") + "]");
+    m_lines.push_back("[" + encode(sectionName, "sectiunea") + "]");
     m_lines.push_back(keyLine);
 }
 

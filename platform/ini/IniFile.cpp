@@ -4,8 +4,9 @@
 #include "platform/ini/IniDocument.h"
 #include "platform/ini/SettingsLock.h"
 
+#include "platform/file/ReplacingDevice.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <limits>
 #include <utility>
@@ -39,23 +40,23 @@ IniDocument loadForWriting(const QString &path)
 {
     const std::optional<QByteArray> bytes = readBytes(path);
     if (!bytes)
-        throw IniError("Cannot read the settings file " + path.toStdString());
+        throw IniError("Fisierul de setari " + path.toStdString() +
+                       " nu poate fi citit: rescrierea lui i-ar pierde continutul");
     return IniDocument::parse(*bytes);
 }
 
 void save(const QString &path, const IniDocument &doc, IniFile::Access access)
 {
-    // A new file written in full, then renamed over the old one: readers that
-    // take no lock see the old or the new content, never an empty file. A
-    // private file gets its mode before any byte is written into it.
-    QSaveFile file(path);
-    const QByteArray bytes = doc.serialize();
-    const bool opened = file.open(QIODevice::WriteOnly);
-    const bool modeSet = access == IniFile::Access::Shared ||
-                         (opened && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    if (!opened || !modeSet || file.write(bytes) != bytes.size() || !file.commit())
-        throw IniError("Cannot write the settings file " + path.toStdString() + ": " +
-                       file.errorString().toStdString());
+    // A new file written in full, checked, forced to disk and then renamed over
+    // the old one: readers that take no lock see the old or the new content,
+    // and a full disk leaves the old file as it was. A private file is private
+    // from its first byte.
+    const platform::ReplacingFile::Options options{access == IniFile::Access::OwnerOnly
+                                                       ? platform::ReplacingFile::Access::OwnerOnly
+                                                       : platform::ReplacingFile::Access::Shared};
+    QString error;
+    if (!platform::replaceFile(path, doc.serialize(), &error, options))
+        throw IniError(error.toStdString());
 }
 
 } // namespace
@@ -96,14 +97,14 @@ std::int64_t IniFile::readCounter(const QString &section, const QString &key) co
 std::int64_t IniFile::takeNext(const QString &section, const QString &key, std::int64_t count)
 {
     if (count < 1)
-        throw IniError("A counter hands out at least one id");
+        throw IniError("Un contor da cel putin un numar");
     SettingsLock lock(lockPath());
     IniDocument doc = loadForWriting(m_path);
     const std::optional<QString> stored = doc.value(section, key);
     const std::int64_t id = stored ? parseWholeNumber(*stored).value_or(1) : 1;
     if (id > std::numeric_limits<std::int64_t>::max() - count)
-        throw IniError("The counter " + key.toStdString() + " of the settings file " + m_path.toStdString() +
-                       " is at its largest value");
+        throw IniError("Contorul " + key.toStdString() + " din fisierul de setari " + m_path.toStdString() +
+                       " a ajuns la cea mai mare valoare");
     doc.setValue(section, key, QString::number(id + count));
     save(m_path, doc, m_access);
     return id;

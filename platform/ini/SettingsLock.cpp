@@ -3,12 +3,12 @@
 // other as well; plain fcntl locks (per process) otherwise.
 #include "platform/ini/SettingsLock.h"
 
+#include "platform/file/SystemErrorText.h"
 #include "platform/ini/IniFile.h"
 
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,8 +21,8 @@ SettingsLock::SettingsLock(const QString &lockPath)
         m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     } while (m_fd < 0 && errno == EINTR);
     if (m_fd < 0)
-        throw IniError("Cannot create the settings lock file " + lockPath.toStdString() + ": " +
-                       std::strerror(errno));
+        throw IniError("Fisierul de blocare a setarilor " + lockPath.toStdString() +
+                       " nu poate fi creat: " + systemErrorText(errno));
 
     struct flock lock = {};
     lock.l_type = F_WRLCK;
@@ -42,8 +42,8 @@ SettingsLock::SettingsLock(const QString &lockPath)
         const int error = errno;
         ::close(m_fd);
         m_fd = -1;
-        throw IniError("Cannot lock the settings lock file " + lockPath.toStdString() + ": " +
-                       std::strerror(error));
+        throw IniError("Fisierul de blocare a setarilor " + lockPath.toStdString() +
+                       " nu poate fi blocat: " + systemErrorText(error));
     }
 }
 

@@ -1,6 +1,7 @@
 // The administration settings: value forms in Ixo.i, defaults for unreadable
 // values, and the save with its company checks in order.
 #include "FrameTest.h"
+#include "FullDisk.h"
 #include "frame/core/AdminSettings.h"
 #include "frame/core/SettingsStore.h"
 
@@ -62,6 +63,23 @@ TEST_F(AdminSettingsTest, FirstLoadGivesTheDefaultsAndStoresWhatTheLoadAlwaysSto
     EXPECT_EQ(s.CaleSalvari, home + "/Salvari_Ixo");
     EXPECT_TRUE(QFileInfo(home + "/Salvari_Ixo").isDir());
     EXPECT_EQ(st.ReadRegistry(37, "CALESALVARI"), home + "/Salvari_Ixo");
+}
+
+// A settings file that cannot take the defaults the load adds (a full disk):
+// the load still gives the defaults, and the file keeps every byte it had.
+TEST_F(AdminSettingsTest, DefaultsThatCannotBeStoredDoNotStopTheLoad)
+{
+    const QString path = folders.DataFolder + "/Ixo.i";
+    const QByteArray before = "[INDEX]\r\nIDOM=41\r\nIDCHIT=97\r\nNRC=12\r\n[CONST]\r\nPENAL=DA\r\n";
+    writeFile(path, before);
+    const int code = quenta_test::runWithFileLimit(10, [&] {
+        SettingsStore st = store();
+        AdminSettings s;
+        LoadSettings(s, st, home);
+        return s.AbonamentNume == "Abonament lunar" && s.Canal == SewerMode::Mc && s.Penal ? 1 : 2;
+    });
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(readFile(path), before);
 }
 
 TEST_F(AdminSettingsTest, ABackupFolderThatCannotBeMadeShowsDashAndStoresNothing)

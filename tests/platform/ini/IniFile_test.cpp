@@ -2,6 +2,8 @@
 // on disk, counters, and counters taken by several processes at once.
 #include "platform/ini/IniFile.h"
 
+#include "FullDisk.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <sys/wait.h>
 #include <thread>
@@ -241,6 +244,52 @@ TEST_F(IniFileTest, WriteFailuresAreErrorsAndLoseNothing)
     EXPECT_THROW(ini.write(QStringLiteral("CONST"), QStringLiteral("A"), QStringLiteral("1")), IniError);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(readAll(path), sample);
+}
+
+// A full disk while the settings are rewritten: the write fails with a message
+// naming the file, and the file keeps every counter and every constant.
+TEST_F(IniFileTest, AFullDiskLeavesTheFileByteForByte)
+{
+    writeAll(path, sample);
+    IniFile ini(path);
+    struct Case
+    {
+        const char *what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a value",
+         [&] {
+             ini.write(QStringLiteral("CONST"), QStringLiteral("ABONAMENTNUME"),
+                       QStringLiteral("Abonament lunar"));
+         }},
+        {"a counter", [&] { ini.takeNext(QStringLiteral("INDEX"), QStringLiteral("IDCHIT")); }},
+        {"a removal", [&] { ini.remove(QStringLiteral("CONST"), QStringLiteral("Tva")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString reason = dir.filePath(QStringLiteral("reason"));
+        // The disk takes 20 bytes of any file: far less than the settings need.
+        const int code = quenta_test::runWithFileLimit(20, [&] {
+            try {
+                c.change();
+                return 0;
+            } catch (const IniError &e) {
+                const std::string text = e.what();
+                return text == "Fisierul " + path.toStdString() +
+                                   " nu a putut fi scris: fisierul depaseste marimea permisa"
+                           ? 1
+                           : 2;
+            }
+        });
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(readAll(path), sample);
+        EXPECT_FALSE(QFile::exists(reason));
+    }
+    // Once there is room again the next id is the one that was not handed out.
+    EXPECT_EQ(ini.takeNext(QStringLiteral("INDEX"), QStringLiteral("IDCHIT")), 1);
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, (QStringList{QStringLiteral("Ixo.i"), QStringLiteral("Ixo.i.lck")}));
 }
 
 TEST_F(IniFileTest, CountersTakeTheStoredValueAndStoreTheNext)

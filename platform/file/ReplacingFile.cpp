@@ -1,0 +1,288 @@
+// Temporary file, checked writes, fsync, size check, rename, folder fsync.
+#include "platform/file/ReplacingFile.h"
+
+#include "platform/file/SystemErrorText.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// Writes below this size are gathered; larger ones go straight to the file.
+constexpr std::size_t kBufferSize = 64 * 1024;
+// A long output asks the system to start writing every few megabytes, so the
+// fsync at the end waits for the last stretch only, not for the whole file.
+constexpr std::uint64_t kWritebackStep = 8u << 20;
+// Room left for the suffix within the usual 255-byte name limit.
+constexpr std::size_t kLongestStemForSuffix = 200;
+constexpr std::string_view kSuffixStart = ".~";
+constexpr std::string_view kSuffixEnd = ".tmp";
+constexpr std::size_t kRandomLetters = 6;
+
+std::string folderOf(const std::string &path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string &path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string randomLetters()
+{
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    std::string text(kRandomLetters, 'a');
+    for (char &c : text)
+        c = letters[random() % (sizeof letters - 1)];
+    return text;
+}
+
+bool isRandomLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+void syncFolder(const std::string &folder)
+{
+    // Some file systems refuse fsync on a folder; they carry the rename on their own terms.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// rename() that refuses to replace an existing target.
+int renameKeeping(const char *from, const char *to)
+{
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+#endif
+    // A file system without the flag: the check and the rename are two steps.
+    struct stat existing = {};
+    if (::lstat(to, &existing) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(from, to);
+}
+
+} // namespace
+
+std::string fileWriteErrorText(const std::string &path, const std::string &cause)
+{
+    return "Fisierul " + path + " nu a putut fi scris: " + cause;
+}
+
+bool isReplacingTemporaryName(std::string_view fileName)
+{
+    const std::size_t tail = kSuffixStart.size() + kRandomLetters + kSuffixEnd.size();
+    if (fileName.size() <= tail || fileName.substr(fileName.size() - kSuffixEnd.size()) != kSuffixEnd)
+        return false;
+    const std::string_view suffix = fileName.substr(fileName.size() - tail);
+    if (suffix.substr(0, kSuffixStart.size()) != kSuffixStart)
+        return false;
+    const std::string_view letters = suffix.substr(kSuffixStart.size(), kRandomLetters);
+    return std::all_of(letters.begin(), letters.end(), isRandomLetter);
+}
+
+ReplacingFile::ReplacingFile(std::string path) : ReplacingFile(std::move(path), Options{}) {}
+
+ReplacingFile::ReplacingFile(std::string path, Options options) : m_path(std::move(path)), m_options(options)
+{
+    create();
+}
+
+ReplacingFile::~ReplacingFile()
+{
+    if (!m_committed)
+        discard();
+}
+
+void ReplacingFile::create()
+{
+    if (m_path.empty() || m_path.back() == '/') {
+        fail(EISDIR, "numele fisierului lipseste");
+        return;
+    }
+    const std::string folder = folderOf(m_path);
+    std::string stem = nameOf(m_path);
+    if (stem.size() > kLongestStemForSuffix)
+        stem = ".quenta";
+    // A private file until it is complete; a shared one gets its final mode below.
+    const mode_t mode = m_options.access == Access::OwnerOnly ? 0600 : 0666;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = (folder == "/" ? std::string() : folder) + "/" + stem +
+                                      std::string(kSuffixStart) + randomLetters() + std::string(kSuffixEnd);
+        int fd;
+        do {
+            fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0) {
+            m_fd = fd;
+            m_temporary = candidate;
+            break;
+        }
+        if (errno != EEXIST) {
+            fail(errno);
+            return;
+        }
+    }
+    if (m_fd < 0) {
+        fail(EEXIST, "nu se gaseste un nume liber pentru fisierul temporar");
+        return;
+    }
+    struct stat old = {};
+    if (m_options.access == Access::OwnerOnly) {
+        if (::fchmod(m_fd, 0600) != 0) {
+            fail(errno);
+            return;
+        }
+    } else if (::stat(m_path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        // Keeps what the old file allowed; a failure here costs nothing but the old mode.
+        ::fchmod(m_fd, old.st_mode & 07777);
+    }
+    m_buffer.reserve(kBufferSize);
+}
+
+bool ReplacingFile::fail(int code, const std::string &cause)
+{
+    if (m_errorCode == 0) {
+        m_errorCode = code == 0 ? EIO : code;
+        m_error = fileWriteErrorText(m_path, cause.empty() ? systemErrorText(m_errorCode) : cause);
+    }
+    closeAndRemove();
+    return false;
+}
+
+void ReplacingFile::closeAndRemove()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temporary.empty() && !m_committed) {
+        ::unlink(m_temporary.c_str());
+        m_temporary.clear();
+    }
+    m_buffer.clear();
+}
+
+bool ReplacingFile::writeOut(const char *data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t put = ::write(m_fd, data, size);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        if (put == 0)
+            return fail(EIO);
+        data += put;
+        size -= static_cast<std::size_t>(put);
+        m_onDisk += static_cast<std::uint64_t>(put);
+    }
+    if (m_onDisk - m_startedWriteback >= kWritebackStep) {
+#ifdef SYNC_FILE_RANGE_WRITE
+        ::sync_file_range(m_fd, static_cast<off_t>(m_startedWriteback),
+                          static_cast<off_t>(m_onDisk - m_startedWriteback), SYNC_FILE_RANGE_WRITE);
+#endif
+        m_startedWriteback = m_onDisk;
+    }
+    return true;
+}
+
+bool ReplacingFile::flushBuffer()
+{
+    if (m_buffer.empty())
+        return true;
+    const bool ok = writeOut(m_buffer.data(), m_buffer.size());
+    m_buffer.clear();
+    return ok;
+}
+
+bool ReplacingFile::write(const void *data, std::size_t size)
+{
+    if (failed() || m_committed || m_fd < 0)
+        return false;
+    const char *bytes = static_cast<const char *>(data);
+    m_accepted += size;
+    if (m_buffer.size() + size <= kBufferSize) {
+        m_buffer.insert(m_buffer.end(), bytes, bytes + size);
+        return true;
+    }
+    if (!flushBuffer())
+        return false;
+    if (size >= kBufferSize)
+        return writeOut(bytes, size);
+    m_buffer.insert(m_buffer.end(), bytes, bytes + size);
+    return true;
+}
+
+bool ReplacingFile::commit()
+{
+    if (m_committed)
+        return true;
+    if (failed() || m_fd < 0)
+        return false;
+    if (!flushBuffer())
+        return false;
+    if (::fsync(m_fd) != 0)
+        return fail(errno);
+    struct stat written = {};
+    if (::fstat(m_fd, &written) != 0)
+        return fail(errno);
+    if (static_cast<std::uint64_t>(written.st_size) != m_accepted)
+        return fail(EIO, "pe disc sunt " + std::to_string(written.st_size) + " octeti din " +
+                             std::to_string(m_accepted));
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        return fail(errno);
+    const int renamed = m_options.existing == Existing::Keep
+                            ? renameKeeping(m_temporary.c_str(), m_path.c_str())
+                            : ::rename(m_temporary.c_str(), m_path.c_str());
+    if (renamed != 0)
+        return fail(errno);
+    m_committed = true;
+    m_temporary.clear();
+    syncFolder(folderOf(m_path));
+    return true;
+}
+
+void ReplacingFile::discard()
+{
+    if (!m_committed)
+        closeAndRemove();
+}
+
+bool replaceFile(const std::string &path, std::string_view bytes, std::string *error,
+                 ReplacingFile::Options options)
+{
+    ReplacingFile file(path, options);
+    if (file.write(bytes) && file.commit())
+        return true;
+    if (error)
+        *error = file.error();
+    return false;
+}
+
+} // namespace platform

@@ -1,0 +1,53 @@
+// A full disk without mounting one: a forked child, or a child program, whose
+// files may not grow past a few bytes. With SIGXFSZ ignored, every write past
+// the limit fails with EFBIG, the way a full disk fails with ENOSPC: the first
+// bytes of a file go through, the rest are refused.
+#pragma once
+
+#include <QProcess>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quenta_test {
+
+// In a child process: ignore SIGXFSZ and cap the size of every file written.
+inline void limitFileSize(rlim_t bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {bytes, bytes};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// Runs `work` in a forked child whose files stop at `bytes`; the child's exit
+// status (work's result), or -1 when it died of a signal. The child leaves
+// with _exit, so nothing of the parent's state is torn down twice.
+inline int runWithFileLimit(rlim_t bytes, const std::function<int()> &work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        limitFileSize(bytes);
+        int code = 100;
+        try {
+            code = work();
+        } catch (...) {
+            code = 101;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A QProcess whose program runs with the same limit.
+inline void limitProcessFileSize(QProcess &process, rlim_t bytes)
+{
+    process.setChildProcessModifier([bytes] { limitFileSize(bytes); });
+}
+
+} // namespace quenta_test
