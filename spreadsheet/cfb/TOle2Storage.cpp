@@ -5,9 +5,10 @@
 #include "spreadsheet/cfb/CompoundFileReader.h"
 #include "spreadsheet/cfb/CompoundFileWriter.h"
 #include "spreadsheet/cfb/CompoundName.h"
-#include "spreadsheet/cfb/ReplaceFile.h"
 #include "spreadsheet/core/EngineMessages.h"
 #include "spreadsheet/core/Stream.h"
+
+#include "platform/file/ReplacingFile.h"
 
 #include <cassert>
 #include <fstream>
@@ -167,18 +168,36 @@ void TOle2Storage::Close()
 {
     if (mode_ != Mode::Write || closed_)
         return;
-    std::vector<std::uint8_t> bytes;
+    // The bytes go out as the layout makes them: the large streams straight
+    // from their entries, with no copy of the whole file in between.
+    struct Refused
+    {
+    };
     try {
-        bytes = CompoundFileWriter::write(*root_);
+        if (target_) {
+            CompoundFileWriter::write(*root_, [this](const std::uint8_t *bytes, std::size_t size) {
+                target_->insert(target_->end(), bytes, bytes + size);
+            });
+        } else if (targetStream_) {
+            CompoundFileWriter::write(*root_, [this](const std::uint8_t *bytes, std::size_t size) {
+                if (targetStream_->Write(bytes, size) != size)
+                    RaiseMessage(MessageId::ErrorWritingFile);
+            });
+        } else {
+            platform::ReplacingFile file(
+                fileName_.string(),
+                {platform::ReplacingFile::Access::Shared, allowOverwrite_ ? platform::ReplacingFile::Existing::Replace
+                                                                         : platform::ReplacingFile::Existing::Keep});
+            CompoundFileWriter::write(*root_, [&file](const std::uint8_t *bytes, std::size_t size) {
+                if (!file.write(bytes, size))
+                    throw Refused{};
+            });
+            if (!file.commit())
+                throw Refused{};
+        }
     } catch (const CompoundFileError &e) {
         throw EExcelException(e.what());
-    }
-    if (target_) {
-        target_->insert(target_->end(), bytes.begin(), bytes.end());
-    } else if (targetStream_) {
-        if (targetStream_->Write(bytes.data(), bytes.size()) != bytes.size())
-            RaiseMessage(MessageId::ErrorWritingFile);
-    } else if (!ReplaceFile::write(fileName_, bytes, allowOverwrite_)) {
+    } catch (const Refused &) {
         throw EExcelException(cantWrite(displayName_));
     }
     closed_ = true;

@@ -5,7 +5,6 @@
 #include "spreadsheet/biff/SheetRecords.h"
 #include "spreadsheet/biff/TCellRecord.h"
 #include "spreadsheet/biff/TRowRecord.h"
-#include "spreadsheet/cfb/ReplaceFile.h"
 #include "spreadsheet/cfb/TOle2Storage.h"
 #include "spreadsheet/cfb/TOle2Stream.h"
 #include "spreadsheet/cfb/TTemplateStore.h"
@@ -20,6 +19,8 @@
 #include "spreadsheet/file/TSheetAdapter.h"
 #include "spreadsheet/formula/TNameRecord.h"
 #include "spreadsheet/workbook/TWorkSheet.h"
+
+#include "platform/file/ReplacingFile.h"
 
 #include <charconv>
 #include <filesystem>
@@ -169,7 +170,13 @@ void TXLSFile::WriteText(TSaveFormat format, const std::string &fileName, Stream
     // The whole text is made first, so that a failure leaves the old file.
     MemoryStream text;
     SaveSheetAsText(text, *this, delimiter);
-    if (!ReplaceFile::write(fileName, text.Bytes(), allowOverwritingFiles_))
+    const std::vector<std::uint8_t> &bytes = text.Bytes();
+    const platform::ReplacingFile::Options options{platform::ReplacingFile::Access::Shared,
+                                                   allowOverwritingFiles_ ? platform::ReplacingFile::Existing::Replace
+                                                                          : platform::ReplacingFile::Existing::Keep};
+    if (!platform::replaceFile(fileName,
+                               std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()), nullptr,
+                               options))
         RaiseMessage(MessageId::CantWriteFile, {fileName});
 }
 
