@@ -275,14 +275,28 @@ void TSST::IndexItem(std::uint32_t hash, std::size_t position)
 
 std::int64_t TSST::FindHashed(const std::uint8_t *packed, std::size_t size, std::uint32_t hash)
 {
-    // At most half the slots in use, so that probes stay short.
+    // At most half the slots in use, so that probes stay short; made again
+    // with a quarter in use.
     if (!indexed_ || slots_.size() < 2 * (items_.size() + 1)) {
         std::size_t slots = 64;
         while (slots < 4 * (items_.size() + 1))
             slots *= 2;
         slots_.assign(slots, 0);
-        for (std::size_t i = 0; i < items_.size(); ++i)
-            IndexItem(Hash(StringAt(items_[i]), StringSize(items_[i])), i);
+        // The items go in a batch at a time: each batch's slots are asked
+        // for before any is written, so that the waits for memory overlap.
+        constexpr std::size_t Batch = 64;
+        std::uint32_t hashes[Batch];
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t first = 0; first < items_.size(); first += Batch) {
+            const std::size_t count = std::min(Batch, items_.size() - first);
+            for (std::size_t k = 0; k < count; ++k) {
+                const std::uint32_t entry = items_[first + k];
+                hashes[k] = Hash(StringAt(entry), StringSize(entry));
+                __builtin_prefetch(&slots_[hashes[k] & mask], 1);
+            }
+            for (std::size_t k = 0; k < count; ++k)
+                IndexItem(hashes[k], first + k);
+        }
         indexed_ = true;
     }
     const std::size_t mask = slots_.size() - 1;
@@ -383,31 +397,39 @@ void TSST::EnsureSorted() const
         return;
     sorted_ = true;
     indexed_ = false;
-    // By size, then by the bytes; the first eight bytes, read as a big-endian
-    // number, decide most comparisons without touching the strings, and the
-    // place in the table keeps equal strings in the order they came.
+    // By size, then by the bytes; the first sixteen bytes, read as two
+    // big-endian numbers, decide most comparisons without touching the
+    // strings, and the place in the table keeps equal strings in the order
+    // they came.
     struct Key
     {
-        std::uint64_t Prefix;
+        std::uint64_t High;
+        std::uint64_t Low;
         std::uint32_t Size;
         std::uint32_t Place;
     };
+    constexpr std::size_t Prefix = 16;
     std::vector<Key> keys(items_.size());
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const std::uint8_t *p = StringAt(items_[i]);
         const std::size_t size = PackedSize(p);
-        std::uint64_t prefix = 0;
+        std::uint64_t high = 0, low = 0;
         for (std::size_t b = 0; b < 8; ++b)
-            prefix = prefix << 8 | (b < size ? p[b] : 0);
-        keys[i] = {prefix, static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(i)};
+            high = high << 8 | (b < size ? p[b] : 0);
+        for (std::size_t b = 8; b < Prefix; ++b)
+            low = low << 8 | (b < size ? p[b] : 0);
+        keys[i] = {high, low, static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(i)};
     }
     std::sort(keys.begin(), keys.end(), [this](const Key &a, const Key &b) {
         if (a.Size != b.Size)
             return a.Size < b.Size;
-        if (a.Prefix != b.Prefix)
-            return a.Prefix < b.Prefix;
-        if (a.Size > 8) {
-            const int order = std::memcmp(StringAt(items_[a.Place]) + 8, StringAt(items_[b.Place]) + 8, a.Size - 8);
+        if (a.High != b.High)
+            return a.High < b.High;
+        if (a.Low != b.Low)
+            return a.Low < b.Low;
+        if (a.Size > Prefix) {
+            const int order = std::memcmp(StringAt(items_[a.Place]) + Prefix, StringAt(items_[b.Place]) + Prefix,
+                                          a.Size - Prefix);
             if (order != 0)
                 return order < 0;
         }
@@ -540,9 +562,12 @@ std::int64_t TSST::Write(Stream *stream, std::vector<SavedPlace> *places) const
     // Written in the table's order, so that a saved file saved again gives
     // the same bytes.
     EnsureSorted();
+    // The total of the references goes into the header; a count of the size
+    // only does not need it.
     std::uint64_t references = 0;
-    for (const std::uint32_t entry : items_)
-        references += RefCount(entry);
+    if (stream)
+        for (const std::uint32_t entry : items_)
+            references += RefCount(entry);
 
     auto writer = std::make_unique<Writer>();
     Writer &w = *writer;
@@ -566,16 +591,16 @@ std::int64_t TSST::Write(Stream *stream, std::vector<SavedPlace> *places) const
             places->push_back({static_cast<std::uint32_t>(w.recordStart + w.position),
                                static_cast<std::uint16_t>(w.position)});
         std::size_t at = entry + EntryHeaderSize;
-        const std::uint16_t length = GetWord(data, at);
-        const std::uint8_t options = GetByte(data, at + 2);
-        const std::uint16_t runCount = (options & StringOption::RichText) ? GetWord(data, at + 3) : 0;
+        const std::uint8_t *header = data.data() + at;
+        const std::uint16_t length = Word16(header);
+        const std::uint8_t options = header[2];
+        const std::uint16_t runCount = (options & StringOption::RichText) ? Word16(header + 3) : 0;
         const std::size_t headerSize =
             3 + ((options & StringOption::RichText) ? 2 : 0) + ((options & StringOption::FarEast) ? 4 : 0);
-        const std::uint32_t farEast =
-            (options & StringOption::FarEast) ? GetLongWord(data, at + headerSize - 4) : 0;
+        const std::uint32_t farEast = (options & StringOption::FarEast) ? Word32(header + headerSize - 4) : 0;
         std::size_t optionAt = w.position + 2;
-        for (std::size_t i = 0; i < headerSize; ++i)
-            w.Put(data[at + i]);
+        std::memcpy(w.buffer + w.position, data.data() + at, headerSize);
+        w.position += headerSize;
         at += headerSize;
 
         const bool wide = options & StringOption::Wide;
@@ -595,14 +620,22 @@ std::int64_t TSST::Write(Stream *stream, std::vector<SavedPlace> *places) const
                     }
             }
             if (fit8 < fit16) {
-                std::memcpy(w.buffer + w.position, data.data() + at, 2 * fit16);
+                if (stream)
+                    std::memcpy(w.buffer + w.position, data.data() + at, 2 * fit16);
                 w.position += 2 * fit16;
                 at += 2 * fit16;
                 w.buffer[optionAt] |= StringOption::Wide;
                 remaining -= fit16;
             } else {
-                for (std::size_t i = 0; i < fit8; ++i)
-                    w.Put(data[at + i * charSize]);
+                if (!stream) {
+                    w.position += fit8;
+                } else if (!wide) {
+                    std::memcpy(w.buffer + w.position, data.data() + at, fit8);
+                    w.position += fit8;
+                } else {
+                    for (std::size_t i = 0; i < fit8; ++i)
+                        w.Put(data[at + i * charSize]);
+                }
                 at += fit8 * charSize;
                 w.buffer[optionAt] &= static_cast<std::uint8_t>(~StringOption::Wide);
                 remaining -= fit8;
@@ -627,7 +660,8 @@ std::int64_t TSST::Write(Stream *stream, std::vector<SavedPlace> *places) const
                 continue;
             }
             const std::size_t n = std::min(tail, piece);
-            std::memcpy(w.buffer + w.position, data.data() + at, n);
+            if (stream)
+                std::memcpy(w.buffer + w.position, data.data() + at, n);
             w.position += n;
             at += n;
             tail -= n;

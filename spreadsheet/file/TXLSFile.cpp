@@ -73,7 +73,8 @@ TWorkbook &TXLSFile::Book() const
 TWorkSheet *TXLSFile::ActiveWorkSheet() const
 {
     TWorkbook &book = Book();
-    return book.IsWorkSheet(ActiveIndex()) ? &book.WorkSheets(ActiveIndex()) : nullptr;
+    const std::int32_t index = ActiveIndex();
+    return index >= 0 && index < book.SheetCount() ? book.Sheet(index).AsWorkSheet() : nullptr;
 }
 
 // Opening.
@@ -329,7 +330,8 @@ TCellValue TXLSFile::GetWindowCellValueAndFormat(int row, int windowCol)
 
 void TXLSFile::SetWindowCellValue(int row, int windowCol, const Variant &value)
 {
-    SetWindowCellValueAndFormat(row, windowCol, TCellValue{value, -1, false});
+    if (TWorkSheet *sheet = ActiveWorkSheet())
+        sheet->CellList().SetValue(row - 1, columnWindowFirst_ + windowCol, value, -1);
 }
 
 void TXLSFile::SetWindowCellValueEntry(int row, int windowCol, const Variant &value)

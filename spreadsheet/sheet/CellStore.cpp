@@ -218,6 +218,15 @@ void CellStore::DropRow(std::int64_t row)
     slot->State = RowState::None;
 }
 
+std::int32_t CellStore::RowXF(std::int64_t row) const
+{
+    const RowSlot *slot = SlotOrNull(row);
+    if (!slot || slot->State == RowState::None)
+        return -1;
+    const RowFields fields(RowBytes(*slot));
+    return fields.IsFormatted() ? fields.XF() : -1;
+}
+
 std::uint16_t CellStore::RowHeight(std::int64_t row) const
 {
     return HasRow(row) ? GetRow(row).Height() : 0;
@@ -566,6 +575,23 @@ void CellStore::Insert(std::int64_t row, const PackedCell &cell)
     RowSlot &slot = Slot(row);
     std::size_t index;
     FindIndex(row, cell.Column, index);
+    Reserve(slot, slot.Count + 1);
+    PackedCell *cells = CellsOf(slot);
+    std::copy_backward(cells + index, cells + slot.Count, cells + slot.Count + 1);
+    cells[index] = cell;
+    ++slot.Count;
+}
+
+void CellStore::Put(std::int64_t row, const PackedCell &cell)
+{
+    std::size_t index;
+    if (FindIndex(row, cell.Column, index)) {
+        PackedCell &old = CellsOf(rows_[static_cast<std::size_t>(row)])[index];
+        Release(old);
+        old = cell;
+        return;
+    }
+    RowSlot &slot = Slot(row);
     Reserve(slot, slot.Count + 1);
     PackedCell *cells = CellsOf(slot);
     std::copy_backward(cells + index, cells + slot.Count, cells + slot.Count + 1);

@@ -82,6 +82,8 @@ public:
     void AddRowData(const std::uint8_t *data);
     // The row has no ROW record any more.
     void DropRow(std::int64_t row);
+    // The XF of a formatted row, else -1.
+    std::int32_t RowXF(std::int64_t row) const;
     std::uint16_t RowHeight(std::int64_t row) const;
     // Adds the row when missing, stores the height and marks it set by hand.
     void SetRowHeight(std::int64_t row, std::uint16_t height);
@@ -130,6 +132,9 @@ public:
     // Puts the cell at its sorted place in the row (after the cells of the same
     // column: the row must not have one there).
     void Insert(std::int64_t row, const PackedCell &cell);
+    // Puts the cell in the place of the first cell at its column, giving back
+    // what that one held, or at its sorted place when there is none.
+    void Put(std::int64_t row, const PackedCell &cell);
     // Removes the first cell at the column and gives back what it held; true
     // when there was one.
     bool Remove(std::int64_t row, std::int64_t column);

@@ -125,11 +125,9 @@ TCellValue TCellList::GetValue(std::int64_t row, std::int64_t column) const
 
 std::uint16_t TCellList::DefaultXF(std::int64_t row, std::int64_t column) const
 {
-    if (store_.HasRow(row)) {
-        const RowFields fields = store_.GetRow(row);
-        if (fields.IsFormatted())
-            return fields.XF();
-    }
+    const std::int32_t rowXF = store_.RowXF(row);
+    if (rowXF >= 0)
+        return static_cast<std::uint16_t>(rowXF);
     if (columnXF_) {
         const std::int32_t xf = columnXF_(static_cast<std::int32_t>(column));
         if (xf >= 0)
@@ -140,40 +138,51 @@ std::uint16_t TCellList::DefaultXF(std::int64_t row, std::int64_t column) const
 
 void TCellList::SetValue(std::int64_t row, std::int64_t column, const TCellValue &value)
 {
-    SetValueAndRuns(row, column, value, {});
+    Write(row, column, value.Value, value.XF, {});
+}
+
+void TCellList::SetValue(std::int64_t row, std::int64_t column, const Variant &value, std::int32_t xf)
+{
+    Write(row, column, value, xf, {});
 }
 
 void TCellList::SetValueAndRuns(std::int64_t row, std::int64_t column, const TCellValue &value,
                                 const TRTFRunList &runs)
 {
+    Write(row, column, value.Value, value.XF, runs);
+}
+
+void TCellList::Write(std::int64_t row, std::int64_t column, const Variant &value, std::int32_t valueXF,
+                      const TRTFRunList &runs)
+{
     CheckPlace(row, column);
     store_.AddRow(row);
     const std::uint16_t defaultXF = DefaultXF(row, column);
     const PackedCell *existing = store_.Find(row, column);
-    const std::uint16_t xf = value.XF >= 0 ? static_cast<std::uint16_t>(value.XF)
-                             : existing    ? store_.XF(*existing)
-                                           : defaultXF;
+    const std::uint16_t xf = valueXF >= 0 ? static_cast<std::uint16_t>(valueXF)
+                             : existing   ? store_.XF(*existing)
+                                          : defaultXF;
     const auto c = static_cast<std::uint8_t>(column);
 
     PackedCell cell{c, CellKind::Blank, xf, 0};
     bool made = false;
-    if (std::holds_alternative<std::monostate>(value.Value)) {
+    if (std::holds_alternative<std::monostate>(value)) {
         made = xf != defaultXF;
-    } else if (const double *number = std::get_if<double>(&value.Value)) {
+    } else if (const double *number = std::get_if<double>(&value)) {
         cell = store_.MakeNumber(c, xf, *number);
         made = true;
-    } else if (const bool *flag = std::get_if<bool>(&value.Value)) {
+    } else if (const bool *flag = std::get_if<bool>(&value)) {
         cell.Kind = CellKind::BoolErr;
         cell.Value = *flag ? 1 : 0;
         made = true;
-    } else if (const TCellError *error = std::get_if<TCellError>(&value.Value)) {
+    } else if (const TCellError *error = std::get_if<TCellError>(&value)) {
         // The error cell checks its code as a BOOLERR record does.
         TBoolErrRecord check(static_cast<std::uint16_t>(row), c, xf);
         check.SetValue(*error);
         cell.Kind = CellKind::BoolErr;
         cell.Value = static_cast<std::uint32_t>(check.Data()[6] | check.Data()[7] << 8);
         made = true;
-    } else if (const auto *text = std::get_if<std::u16string>(&value.Value)) {
+    } else if (const auto *text = std::get_if<std::u16string>(&value)) {
         if (text->empty()) {
             made = xf != defaultXF;
         } else {
@@ -186,29 +195,30 @@ void TCellList::SetValueAndRuns(std::int64_t row, std::int64_t column, const TCe
 
 void TCellList::Replace(std::int64_t row, std::int64_t column, const PackedCell *cell)
 {
-    const bool removed = store_.Remove(row, column);
-    if (removed && !cell) {
-        RowFields fields = store_.GetRow(row);
-        const std::size_t count = store_.CellCount(row);
-        if (count > 0) {
-            fields.SetMinCol(static_cast<std::uint16_t>(CellColumnAt(row, 0)));
-            fields.SetMaxCol(static_cast<std::uint16_t>(CellColumnAt(row, count - 1) + 1));
-        } else if ((fields.Options() & 0xFF) != 0 || (fields.Options() >> 8) != 1) {
-            fields.SetMinCol(0);
-            fields.SetMaxCol(0);
-        } else {
-            store_.DropRow(row);
+    if (!cell) {
+        if (store_.Remove(row, column)) {
+            RowFields fields = store_.GetRow(row);
+            const std::size_t count = store_.CellCount(row);
+            if (count > 0) {
+                fields.SetMinCol(static_cast<std::uint16_t>(CellColumnAt(row, 0)));
+                fields.SetMaxCol(static_cast<std::uint16_t>(CellColumnAt(row, count - 1) + 1));
+            } else if ((fields.Options() & 0xFF) != 0 || (fields.Options() >> 8) != 1) {
+                fields.SetMinCol(0);
+                fields.SetMaxCol(0);
+            } else {
+                store_.DropRow(row);
+            }
         }
-    }
-    store_.TrimEnd(cell ? row : -1);
-    if (!cell)
+        store_.TrimEnd(-1);
         return;
+    }
+    store_.TrimEnd(row);
     RowFields kept = store_.GetRow(row);
     if (kept.MaxCol() < column + 1)
         kept.SetMaxCol(static_cast<std::uint16_t>(column + 1));
     if (kept.MinCol() > column)
         kept.SetMinCol(static_cast<std::uint16_t>(column));
-    store_.Insert(row, *cell);
+    store_.Put(row, *cell);
 }
 
 std::int32_t TCellList::GetXF(std::int64_t row, std::int64_t column) const

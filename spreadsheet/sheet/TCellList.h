@@ -63,6 +63,8 @@ public:
     void SetValueAndRuns(std::int64_t row, std::int64_t column, const TCellValue &value,
                          const TRTFRunList &runs);
     void SetValue(std::int64_t row, std::int64_t column, const TCellValue &value);
+    // The same for a value and an XF (-1: the cell keeps its format).
+    void SetValue(std::int64_t row, std::int64_t column, const Variant &value, std::int32_t xf);
     // The cell's XF, or -1 without a cell.
     std::int32_t GetXF(std::int64_t row, std::int64_t column) const;
     void SetXF(std::int64_t row, std::int64_t column, std::int32_t xf);
@@ -116,6 +118,8 @@ private:
     static std::vector<std::uint8_t> AttachedData(const TBaseRecord *attached, std::int64_t row,
                                                   std::int64_t column);
     std::uint16_t DefaultXF(std::int64_t row, std::int64_t column) const;
+    void Write(std::int64_t row, std::int64_t column, const Variant &value, std::int32_t xf,
+               const TRTFRunList &runs);
     // Writes or removes the cell at a place (steps 6 to 9 of a write).
     void Replace(std::int64_t row, std::int64_t column, const PackedCell *cell);
 

@@ -894,8 +894,7 @@ void TWorkSheet::SetColHidden(std::int32_t column, bool hidden)
 
 std::int32_t TWorkSheet::GetColXF(std::int32_t column) const
 {
-    const TColInfo *info = colInfo_.Find(column);
-    return info ? info->XF : -1;
+    return colInfo_.XFOf(column);
 }
 
 void TWorkSheet::SetColXF(std::int32_t column, std::int32_t xf)

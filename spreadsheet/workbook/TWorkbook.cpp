@@ -62,7 +62,7 @@ TWorkbook::~TWorkbook()
 
 void TWorkbook::Adopt(TSheet &sheet)
 {
-    if (auto *workSheet = dynamic_cast<TWorkSheet *>(&sheet))
+    if (TWorkSheet *workSheet = sheet.AsWorkSheet())
         workSheet->CellList().SetWorkbookContext(this, this);
 }
 
@@ -75,13 +75,12 @@ TSheet &TWorkbook::Sheet(std::int32_t index) const
 
 bool TWorkbook::IsWorkSheet(std::int32_t sheet) const
 {
-    return sheet >= 0 && sheet < SheetCount() &&
-           dynamic_cast<TWorkSheet *>(sheets_[std::size_t(sheet)].get());
+    return sheet >= 0 && sheet < SheetCount() && sheets_[std::size_t(sheet)]->AsWorkSheet();
 }
 
 TWorkSheet &TWorkbook::WorkSheets(std::int32_t sheet) const
 {
-    auto *workSheet = dynamic_cast<TWorkSheet *>(&Sheet(sheet));
+    TWorkSheet *workSheet = Sheet(sheet).AsWorkSheet();
     if (!workSheet)
         RaiseMessage(MessageId::LogicalError);
     return *workSheet;
