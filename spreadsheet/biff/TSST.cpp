@@ -263,12 +263,25 @@ std::uint32_t TSST::Hash(const std::uint8_t *bytes, std::size_t size)
     return static_cast<std::uint32_t>(hash);
 }
 
+namespace {
+
+// A slot's tag: a byte of the hash that the slot index does not use, never 0
+// (0 marks a free slot).
+inline std::uint8_t TagOf(std::uint32_t hash)
+{
+    const auto tag = static_cast<std::uint8_t>(hash >> 24);
+    return tag == 0 ? 1 : tag;
+}
+
+} // namespace
+
 void TSST::IndexItem(std::uint32_t hash, std::size_t position)
 {
-    const std::size_t mask = slots_.size() - 1;
+    const std::size_t mask = tags_.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask)
-        if (slots_[slot] == 0) {
-            slots_[slot] = (std::uint64_t(hash) << 32) | std::uint64_t(position + 1);
+        if (tags_[slot] == 0) {
+            tags_[slot] = TagOf(hash);
+            slots_[slot] = static_cast<std::uint32_t>(position);
             return;
         }
 }
@@ -277,21 +290,23 @@ std::int64_t TSST::FindHashed(const std::uint8_t *packed, std::size_t size, std:
 {
     // At most half the slots in use, so that probes stay short; made again
     // with a quarter in use.
-    if (!indexed_ || slots_.size() < 2 * (items_.size() + 1)) {
+    if (!indexed_ || tags_.size() < 2 * (items_.size() + 1)) {
         std::size_t slots = 64;
         while (slots < 4 * (items_.size() + 1))
             slots *= 2;
-        slots_.assign(slots, 0);
+        tags_.assign(slots, 0);
+        slots_.resize(slots);
         // The items go in a batch at a time: each batch's slots are asked
         // for before any is written, so that the waits for memory overlap.
         constexpr std::size_t Batch = 64;
         std::uint32_t hashes[Batch];
-        const std::size_t mask = slots_.size() - 1;
+        const std::size_t mask = slots - 1;
         for (std::size_t first = 0; first < items_.size(); first += Batch) {
             const std::size_t count = std::min(Batch, items_.size() - first);
             for (std::size_t k = 0; k < count; ++k) {
                 const std::uint32_t entry = items_[first + k];
                 hashes[k] = Hash(StringAt(entry), StringSize(entry));
+                __builtin_prefetch(&tags_[hashes[k] & mask], 1);
                 __builtin_prefetch(&slots_[hashes[k] & mask], 1);
             }
             for (std::size_t k = 0; k < count; ++k)
@@ -299,11 +314,14 @@ std::int64_t TSST::FindHashed(const std::uint8_t *packed, std::size_t size, std:
         }
         indexed_ = true;
     }
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
-        if (std::uint32_t(slots_[slot] >> 32) != hash)
+    // The tags, a byte a slot, are searched first: a new string is known to
+    // be new without a look at the slots, which are four times as large.
+    const std::size_t mask = tags_.size() - 1;
+    const std::uint8_t tag = TagOf(hash);
+    for (std::size_t slot = hash & mask; tags_[slot] != 0; slot = (slot + 1) & mask) {
+        if (tags_[slot] != tag)
             continue;
-        const std::size_t position = std::size_t(slots_[slot] & 0xFFFFFFFFu) - 1;
+        const std::size_t position = slots_[slot];
         if (Compare(items_[position], packed, size) == 0)
             return std::int64_t(position);
     }
@@ -557,7 +575,7 @@ struct TSST::Writer
     void Put(std::uint8_t byte) { buffer[position++] = byte; }
 };
 
-std::int64_t TSST::Write(Stream *stream, std::vector<SavedPlace> *places) const
+std::int64_t TSST::Write(Stream *stream, bool notePlaces) const
 {
     // Written in the table's order, so that a saved file saved again gives
     // the same bytes.
@@ -587,9 +605,13 @@ std::int64_t TSST::Write(Stream *stream, std::vector<SavedPlace> *places) const
             w.End();
             w.Begin(RecordId::Continue);
         }
-        if (places)
-            places->push_back({static_cast<std::uint32_t>(w.recordStart + w.position),
-                               static_cast<std::uint16_t>(w.position)});
+        if (notePlaces) {
+            // Where the string is written, for EXTSST: kept in its entry.
+            std::uint8_t *at = buffer_.get() + entry;
+            PutWord32(at + StreamPositionAt, static_cast<std::uint32_t>(w.recordStart + w.position));
+            at[RecordOffsetAt] = static_cast<std::uint8_t>(w.position);
+            at[RecordOffsetAt + 1] = static_cast<std::uint8_t>(w.position >> 8);
+        }
         std::size_t at = entry + EntryHeaderSize;
         const std::uint8_t *header = data.data() + at;
         const std::uint16_t length = Word16(header);
@@ -682,7 +704,7 @@ std::int64_t TSST::ExtSSTSize() const
 
 std::int64_t TSST::TotalSize() const
 {
-    return Write(nullptr, nullptr) + ExtSSTSize();
+    return Write(nullptr, false) + ExtSSTSize();
 }
 
 void TSST::SaveToStream(Stream &stream)
@@ -693,14 +715,7 @@ void TSST::SaveToStream(Stream &stream)
             RaiseMessage(MessageId::LogicalError);
         PutWord32(buffer_.get() + items_[i] + SavedIndexAt, static_cast<std::uint32_t>(i));
     }
-    std::vector<SavedPlace> places;
-    places.reserve(items_.size());
-    Write(&stream, &places);
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        PutWord32(buffer_.get() + items_[i] + StreamPositionAt, places[i].StreamPosition);
-        buffer_[items_[i] + RecordOffsetAt] = static_cast<std::uint8_t>(places[i].RecordOffset);
-        buffer_[items_[i] + RecordOffsetAt + 1] = static_cast<std::uint8_t>(places[i].RecordOffset >> 8);
-    }
+    Write(&stream, true);
     const std::size_t perBucket = StringsPerBucket(items_.size());
     const std::size_t buckets = BucketCount(items_.size());
     std::vector<std::uint8_t> record(4 + 2 + 8 * buckets, 0);

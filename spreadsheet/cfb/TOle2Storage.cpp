@@ -39,6 +39,27 @@ std::unique_ptr<CompoundEntry> parse(std::span<const std::uint8_t> bytes, const 
     }
 }
 
+// A file read in the pieces the reader asks for, so that its streams go
+// straight into their entries and the whole file is never held at once.
+class FileSource : public CompoundFileReader::Source
+{
+public:
+    FileSource(std::ifstream &in, std::uint64_t size) : in_(in), size_(size) {}
+    std::uint64_t size() const override { return size_; }
+    void read(std::uint64_t offset, std::uint8_t *destination, std::size_t count) const override
+    {
+        in_.clear();
+        in_.seekg(static_cast<std::streamoff>(offset));
+        in_.read(reinterpret_cast<char *>(destination), static_cast<std::streamsize>(count));
+        if (in_.gcount() != static_cast<std::streamsize>(count))
+            throw CompoundFileError("the file cannot be read at " + std::to_string(offset));
+    }
+
+private:
+    std::ifstream &in_;
+    std::uint64_t size_;
+};
+
 std::unique_ptr<CompoundEntry> newRoot()
 {
     auto root = std::make_unique<CompoundEntry>();
@@ -63,11 +84,15 @@ TOle2Storage::TOle2Storage(const std::filesystem::path &fileName, bool allowOver
         std::ifstream in(fileName_, std::ios::binary);
         if (ec || !in)
             throw EExcelException(invalidFile(displayName_));
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-        in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (in.gcount() != static_cast<std::streamsize>(bytes.size()))
+        std::vector<std::uint8_t> start(std::min<std::uint64_t>(size, 512));
+        in.read(reinterpret_cast<char *>(start.data()), static_cast<std::streamsize>(start.size()));
+        if (in.gcount() != static_cast<std::streamsize>(start.size()) || !CompoundFileReader::hasSignature(start))
             throw EExcelException(invalidFile(displayName_));
-        root_ = parse(bytes, displayName_);
+        try {
+            root_ = CompoundFileReader::read(FileSource(in, size));
+        } catch (const CompoundFileError &) {
+            throw EExcelException(invalidFile(displayName_));
+        }
     }
     current_ = root_.get();
 }

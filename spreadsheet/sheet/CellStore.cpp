@@ -560,8 +560,14 @@ void CellStore::AppendTo(RowSlot &slot, const PackedCell &cell)
 {
     if (slot.Count > 0 && cell.Column < arena_[slot.First + slot.Count - 1].Column)
         slot.Unsorted = true;
-    Reserve(slot, slot.Count + 1);
-    arena_[slot.First + slot.Count] = cell;
+    if (slot.Count == slot.Capacity && slot.Capacity > 0 && slot.First + slot.Capacity == arena_.size()) {
+        // The last row of the arena, full: it grows by the cell.
+        arena_.push_back(cell);
+        ++slot.Capacity;
+    } else {
+        Reserve(slot, slot.Count + 1);
+        arena_[slot.First + slot.Count] = cell;
+    }
     ++slot.Count;
 }
 

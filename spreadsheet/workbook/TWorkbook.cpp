@@ -56,7 +56,9 @@ TWorkbook::TWorkbook() : globals_(std::make_unique<TWorkbookGlobals>())
 
 TWorkbook::~TWorkbook()
 {
-    // Sheets hold strings of the globals' table: they go first.
+    // Sheets hold strings of the globals' table, which goes with them: they
+    // need not give their references back one by one.
+    globals_->SST.DetachCells();
     sheets_.clear();
 }
 
@@ -120,7 +122,8 @@ void TWorkbook::LoadFromStream(Stream &stream)
             continue;
         RaiseMessage(MessageId::FileInvalid);
     }
-    globals_->SST.Sort();
+    // The shared-string table puts itself in order when it is first searched
+    // or written, by then without the stream beside it.
 }
 
 void TWorkbook::FixCodeNames()
