@@ -767,25 +767,63 @@ bool CellStore::AddCellData(std::uint16_t id, const std::uint8_t *data, std::siz
     return true;
 }
 
-bool CellStore::TakeFromStream(Stream &stream, std::uint16_t id, std::uint16_t size)
+namespace {
+
+// The store's records, and the records after which the store may not take a
+// record itself (they belong to it, or may only follow a formula).
+bool IsStoreId(std::uint16_t id)
 {
     switch (id) {
-    case BlankId:
-    case NumberId:
-    case BoolErrId:
-    case RKId:
-    case LabelSstId:
-    case MulRKId:
-    case MulBlankId:
-    case RowId: break;
+    case CellStore::BlankId:
+    case CellStore::NumberId:
+    case CellStore::BoolErrId:
+    case CellStore::RKId:
+    case CellStore::LabelSstId:
+    case CellStore::MulRKId:
+    case CellStore::MulBlankId:
+    case CellStore::RowId: return true;
     default: return false;
     }
+}
+
+bool MustStayWithTheRecordBefore(std::uint16_t id)
+{
+    switch (id) {
+    case RecordId::Continue:
+    case RecordId::Table:
+    case RecordId::Array:
+    case RecordId::HLinkTooltip:
+    case RecordId::String: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+bool CellStore::TakeData(std::uint16_t id, const std::uint8_t *data, std::size_t size, std::size_t after)
+{
+    // What follows the record, when a header's worth of it is there.
+    if (after >= 4 && MustStayWithTheRecordBefore(Word(data + size)))
+        return false;
+    if (id == RowId) {
+        if (size != TRowRecord::Size)
+            return false;
+        AddRowData(data);
+        return true;
+    }
+    return AddCellData(id, data, size);
+}
+
+bool CellStore::TakeFromStream(Stream &stream, std::uint16_t id, std::uint16_t size)
+{
+    if (!IsStoreId(id))
+        return false;
     const std::uint64_t start = stream.Position();
     const std::uint64_t left = stream.Remaining();
     if (left < size)
         return false;
-    const bool hasNext = left >= std::uint64_t(size) + 4;
-    const std::size_t want = size + (hasNext ? 4u : 0u);
+    const std::size_t after = static_cast<std::size_t>(std::min<std::uint64_t>(left - size, 4));
+    const std::size_t want = size + after;
     const std::uint8_t *bytes = stream.Peek(want);
     if (!bytes) {
         scratch_.resize(want);
@@ -796,25 +834,25 @@ bool CellStore::TakeFromStream(Stream &stream, std::uint16_t id, std::uint16_t s
         stream.Seek(start);
         bytes = scratch_.data();
     }
-    if (hasNext) {
-        switch (static_cast<std::uint16_t>(bytes[size] | bytes[size + 1] << 8)) {
-        case RecordId::Continue:
-        case RecordId::Table:
-        case RecordId::Array:
-        case RecordId::HLinkTooltip:
-        case RecordId::String: return false;
-        default: break;
-        }
-    }
-    if (id == RowId) {
-        if (size != TRowRecord::Size)
-            return false;
-        AddRowData(bytes);
-    } else if (!AddCellData(id, bytes, size)) {
+    if (!TakeData(id, bytes, size, after))
         return false;
-    }
     stream.Seek(start + size);
     return true;
+}
+
+std::size_t CellStore::TakeRecords(const std::uint8_t *bytes, std::size_t available)
+{
+    std::size_t at = 0;
+    while (available - at >= 4) {
+        const std::uint16_t id = Word(bytes + at), size = Word(bytes + at + 2);
+        if (!IsStoreId(id) || available - at - 4 < size)
+            break;
+        const std::size_t after = std::min<std::size_t>(available - at - 4 - size, 4);
+        if (!TakeData(id, bytes + at + 4, size, after))
+            break;
+        at += 4 + std::size_t(size);
+    }
+    return at;
 }
 
 // Row and column blocks

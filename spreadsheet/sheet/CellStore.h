@@ -156,6 +156,10 @@ public:
     // or a record that may only follow a formula) is left on the stream for
     // the record classes, which keep it or refuse the file as they do.
     bool TakeFromStream(Stream &stream, std::uint16_t id, std::uint16_t size);
+    // The same for the records at the start of bytes (headers included), one
+    // after the other, up to the first the store does not take; returns the
+    // bytes taken.
+    std::size_t TakeRecords(const std::uint8_t *bytes, std::size_t available);
 
     // Row and column blocks (the checks on the arguments are the workbook's).
     // Count copies of firstRow..lastRow go in at destRow (only the formulas
@@ -220,6 +224,9 @@ private:
     std::uint32_t Keep(std::unique_ptr<TBaseRecord> record);
     void Forget(std::uint32_t index);
     std::uint8_t *RowBytes(const RowSlot &slot) const;
+    // A record the store packs, given its data and how many bytes of what
+    // follows it are there to look at: true when taken.
+    bool TakeData(std::uint16_t id, const std::uint8_t *data, std::size_t size, std::size_t after);
     void CompactIfWasteful();
     // Raises "Too many entries" when a row or column moved by the counts would
     // leave the sheet.

@@ -211,12 +211,18 @@ void TWorkSheet::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord> firs
     std::int32_t widthInChars = 8;
     TFormulaRecord *lastFormula = nullptr;
     TShrFmlaRecordList shared(&TShrFmlaRecord::KeyOf);
+    CellStore &store = cells_->Store();
     for (;;) {
+        // Cells first: they are nearly every record of a sheet, and a stream
+        // in memory hands them over a run at a time.
+        if (const std::uint64_t left = stream.Remaining(); left > 0)
+            if (const std::uint8_t *bytes = stream.Peek(std::size_t(left)))
+                if (const std::size_t taken = store.TakeRecords(bytes, std::size_t(left)))
+                    stream.Seek(stream.Position() + taken);
         std::uint32_t header = 0;
         if (!ReadRecordHeader(stream, header))
             RaiseMessage(MessageId::FileInvalid);
-        // Cells first: they are nearly every record of a sheet.
-        if (cells_->Store().TakeFromStream(stream, HeaderId(header), HeaderSize(header)))
+        if (store.TakeFromStream(stream, HeaderId(header), HeaderSize(header)))
             continue;
         std::unique_ptr<TBaseRecord> record = LoadRecord(stream, header);
         const std::uint16_t id = record->Id();
