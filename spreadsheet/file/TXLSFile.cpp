@@ -16,6 +16,7 @@
 #include "spreadsheet/file/DelimitedText.h"
 #include "spreadsheet/file/EmptyWorkbook.h"
 #include "spreadsheet/file/ExcelUtils.h"
+#include "spreadsheet/file/FormulaResults.h"
 #include "spreadsheet/file/TSheetAdapter.h"
 #include "spreadsheet/formula/TNameRecord.h"
 #include "spreadsheet/workbook/TWorkSheet.h"
@@ -184,7 +185,9 @@ void TXLSFile::WriteText(TSaveFormat format, const std::string &fileName, Stream
 void TXLSFile::Save(bool, const std::string &fileName, const TFileNameCallback &fileNameCallback,
                     const TStreamCallback &streamCallback, Stream *target)
 {
-    Book();
+    // Every format carries the formulas' results: the workbook for readers
+    // that do not recalculate, the text formats as the cells' values.
+    StoreFormulaResults(Book());
     for (int number = 0; number <= 3; ++number) {
         const auto format = TSaveFormat(number);
         const bool wanted =

@@ -22,6 +22,13 @@ std::uint16_t TArrayRecord::TokenSize() const
         std::min<std::size_t>(GetWord(Data(), TokenSizeOffset), DataSize() - TokensOffset));
 }
 
+std::span<const std::uint8_t> TArrayRecord::TokenData() const
+{
+    if (DataSize() < HeaderSize)
+        return {};
+    return std::span<const std::uint8_t>(Data()).subspan(TokensOffset, TokenSize());
+}
+
 std::uint16_t TArrayRecord::FirstRow() const
 {
     return DataSize() >= HeaderSize ? GetWord(Data(), 0) : 0;

@@ -22,8 +22,9 @@ public:
     // The token walker bound to one fix-up, run over bytes [start, end).
     using TokenWalk = std::function<void(std::span<std::uint8_t> data, std::size_t start, std::size_t end)>;
 
-    // The token size (cce), bounded by the data there.
+    // The token size (cce), bounded by the data there, and the tokens.
     std::uint16_t TokenSize() const;
+    std::span<const std::uint8_t> TokenData() const;
     // The range, 0-based and inclusive: first row, last row, first column, last column.
     std::uint16_t FirstRow() const;
     std::uint16_t LastRow() const;

@@ -104,6 +104,21 @@ std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateForCell(std::uint16_t id, 
     return std::unique_ptr<TFormulaRecord>(new TFormulaRecord(Built{}, id, std::move(data), kept));
 }
 
+void TFormulaRecord::SetCachedResult(std::optional<double> result)
+{
+    auto &bytes = Data();
+    std::fill(bytes.begin() + ResultOffset, bytes.begin() + ResultOffset + 8, 0);
+    if (result) {
+        SetDouble(bytes, ResultOffset, *result);
+        m_value = *result;
+    } else {
+        bytes[ResultOffset] = ResultEmpty;
+        SetWord(bytes, 12, 0xFFFF);
+        m_value = std::u16string();
+    }
+    SetWord(bytes, OptionsOffset, GetWord(bytes, OptionsOffset) | CalcOnLoad);
+}
+
 void TFormulaRecord::AttachRecord(std::unique_ptr<TBaseRecord> record)
 {
     if (record && record->Id() == RecordId::Table)

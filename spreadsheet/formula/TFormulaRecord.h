@@ -5,6 +5,7 @@
 #include "spreadsheet/biff/TCellRecord.h"
 
 #include <functional>
+#include <optional>
 #include <span>
 
 namespace spreadsheet {
@@ -37,6 +38,10 @@ public:
 
     Variant GetValue() const override { return m_value; }
     void SetValue(const Variant &value) override { m_value = value; }
+    // Stores a computed result, or none as an empty text (what a reader that
+    // does not recalculate shows), and keeps the formula marked for
+    // recalculation when the workbook is opened.
+    void SetCachedResult(std::optional<double> result);
 
     // TABLE and ARRAY records read after the formula are kept as its own.
     void AttachRecord(std::unique_ptr<TBaseRecord> record) override;

@@ -970,18 +970,19 @@ void TWorkSheet::SetColOutlineLevel(std::int32_t column, std::int32_t level)
     info.Options = std::uint16_t((info.Options & ~0x0700) | ((level & 7) << 8));
 }
 
-// Comment boxes move with their notes, which the notes do after the drawing
-// has placed its other shapes (a box keeps its place on the page otherwise).
-// Then every anchor's place is taken again, so that a later change of sizes
-// starts from where the shapes now stand.
+// The drawing follows once the rows, columns and their sizes have moved, so
+// that shapes that keep their size or place are placed on the new grid;
+// comment boxes move with their notes alone. Every shape that keeps its size
+// or place is then placed once more on the finished grid (the notes move
+// their boxes before the column widths have followed), and every anchor's
+// place is taken again, so that a later change of sizes starts from where
+// the shapes now stand.
 
 void TWorkSheet::InsertAndCopyRowsAndCols(std::int32_t firstRow, std::int32_t lastRow, std::int32_t destRow,
                                           std::int32_t rowCount, std::int32_t firstCol, std::int32_t lastCol,
                                           std::int32_t destCol, std::int32_t colCount,
                                           const TSheetInfo &sheetInfo, bool onlyFormulas)
 {
-    drawing_->InsertAndCopyRowsAndCols(firstRow, lastRow, destRow, rowCount, firstCol, lastCol, destCol,
-                                       colCount, sheetInfo);
     if (rowCount > 0) {
         cells_->CellList().InsertAndCopyRows(firstRow, lastRow, onlyFormulas, sheetInfo, rowCount, destRow);
         ranges_.InsertAndCopy(firstRow, lastRow, destRow, rowCount, false, sheetInfo);
@@ -1000,6 +1001,9 @@ void TWorkSheet::InsertAndCopyRowsAndCols(std::int32_t firstRow, std::int32_t la
         colInfo_.InsertColumns(destCol, inserted);
         colInfo_.CopyColumns(firstCol, lastCol, destCol, colCount);
     }
+    drawing_->InsertAndCopyRowsAndCols(firstRow, lastRow, destRow, rowCount, firstCol, lastCol, destCol,
+                                       colCount, sheetInfo);
+    drawing_->RecalcCoords(grid_);
     drawing_->SaveCoords(grid_);
 }
 
@@ -1007,15 +1011,14 @@ void TWorkSheet::DeleteRowsAndCols(std::int32_t firstRow, std::int32_t rowCount,
                                    std::int32_t colCount, const TSheetInfo &sheetInfo)
 {
     if (rowCount != 0) {
-        drawing_->DeleteRows(firstRow, rowCount, sheetInfo);
         cells_->CellList().DeleteRows(firstRow, rowCount, sheetInfo);
         ranges_.DeleteRowsOrCols(firstRow, rowCount, false, sheetInfo);
         notes_.DeleteRows(firstRow, rowCount, sheetInfo, *drawing_);
         hBreaks_.DeleteRows(firstRow, rowCount);
         hlinks_->DeleteRange({0, firstRow, LastColumn, firstRow}, rowCount, 0);
+        drawing_->DeleteRows(firstRow, rowCount, sheetInfo);
     }
     if (colCount != 0) {
-        drawing_->DeleteCols(firstCol, colCount, sheetInfo);
         cells_->CellList().DeleteCols(firstCol, colCount, sheetInfo);
         ranges_.DeleteRowsOrCols(firstCol, colCount, true, sheetInfo);
         for (TNoteRecord *note : notes_.Notes())
@@ -1025,17 +1028,21 @@ void TWorkSheet::DeleteRowsAndCols(std::int32_t firstRow, std::int32_t rowCount,
         vBreaks_.DeleteRows(firstCol, colCount);
         hlinks_->DeleteRange({firstCol, 0, firstCol, LastRow}, 0, colCount);
         colInfo_.DeleteColumns(firstCol, colCount);
+        drawing_->DeleteCols(firstCol, colCount, sheetInfo);
     }
+    drawing_->RecalcCoords(grid_);
     drawing_->SaveCoords(grid_);
 }
 
 void TWorkSheet::ArrangeInsert(std::int32_t rowPosition, std::int32_t rowCount, std::int32_t columnPosition,
                                std::int32_t columnCount, const TSheetInfo &sheetInfo)
 {
-    // Rows of another sheet changed: only references to that sheet follow.
-    // Merged ranges, conditional formats (whose formulas cannot name another
-    // sheet) and shapes stay where they are.
+    // Rows of another sheet changed: only references to that sheet follow,
+    // in the cells and in the series of charts. Merged ranges, conditional
+    // formats (whose formulas cannot name another sheet) and shapes stay
+    // where they are.
     cells_->ArrangeInsert(rowPosition, rowCount, columnPosition, columnCount, sheetInfo);
+    drawing_->ArrangeInsertRowsAndCols(rowPosition, rowCount, columnPosition, columnCount, sheetInfo);
 }
 
 void TWorkSheet::ArrangeSheets(const TSheetInfo &sheetInfo)
@@ -1048,6 +1055,7 @@ void TWorkSheet::ArrangeSheets(const TSheetInfo &sheetInfo)
         if (auto *formula = dynamic_cast<TFormulaRecord *>(&record))
             formula->ArrangeSheetCopy(context);
     });
+    drawing_->ArrangeInsertSheets(sheetInfo);
 }
 
 } // namespace spreadsheet

@@ -10,6 +10,7 @@
 #include "spreadsheet/core/Stream.h"
 #include "spreadsheet/drawing/SheetRecordClasses.h"
 #include "spreadsheet/formula/FormulaRecords.h"
+#include "spreadsheet/formula/FormulaTokensToText.h"
 #include "spreadsheet/formula/TArrayRecord.h"
 #include "spreadsheet/formula/TFormulaRecord.h"
 #include "spreadsheet/formula/TNameRecord.h"
@@ -18,6 +19,7 @@
 #include "spreadsheet/workbook/TRecordSheet.h"
 #include "spreadsheet/workbook/TWorkSheet.h"
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 
@@ -398,6 +400,17 @@ int TWorkbook::FindSheet(const QString &name) const
 int TWorkbook::ExternRefOfSheets(int firstSheet, int lastSheet)
 {
     return globals_->References.GetExternSheet(firstSheet, lastSheet);
+}
+
+QString TWorkbook::NameFormulaText(const TNameRecord &name)
+{
+    if (name.DataSize() < TNameRecord::NameOffset + 1 || name.TokenSize() == 0)
+        return QString();
+    // The renderer reads the token size just before the tokens.
+    std::vector<std::uint8_t> data{std::uint8_t(name.TokenSize()), std::uint8_t(name.TokenSize() >> 8)};
+    data.insert(data.end(), name.Data().begin() + std::ptrdiff_t(name.TokenStart()), name.Data().end());
+    SetFormulaSheet(std::max(0, name.Sheet()));
+    return FormulaTokensToText(data, 2, this, this);
 }
 
 int TWorkbook::Count() const

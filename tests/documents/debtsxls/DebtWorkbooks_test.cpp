@@ -73,8 +73,9 @@ TEST_F(DebtWorkbooks, SummaryOfEveryLocalityAndOfOne)
     const QString cells = joined(all.path);
     EXPECT_TRUE(cells.startsWith(QStringLiteral("A1=* A2=SITUATIA CONSUMATORILOR LA DATA DE 15.06.2026")))
         << cells.toStdString();
-    // Zero amounts are empty cells; Bogdan has no unpaid debt, so no penalty either.
-    EXPECT_TRUE(cells.contains(QStringLiteral("A6=1 B6=Bogdan D6=9 E6=Oras G6=PAUSAL M6=#NULL! A7=2")))
+    // Zero amounts are empty cells; Bogdan has no unpaid debt, so no penalty
+    // either, and his total is saved as 0.
+    EXPECT_TRUE(cells.contains(QStringLiteral("A6=1 B6=Bogdan D6=9 E6=Oras G6=PAUSAL M6=0 A7=2")))
         << cells.toStdString();
     EXPECT_TRUE(cells.contains(
         QStringLiteral("A7=2 B7=Ana \"Ţepeş\" D7=10 E7=Sat F7=Str. 1 G7=INDIVIDUAL K7=25 L7=1.25 M7=")))

@@ -125,3 +125,14 @@ TEST(XlsdumpFormulas, MissingFileIsOneLineAndStatusOne)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
 }
+
+TEST(XlsdumpFormulas, AReferenceToAnotherWorkbookReadsAsTheEngineRendersIt)
+{
+    // LibreOffice stored the other workbook's path with its folder; the tool
+    // shows it as the engine renders the cell's formula, separators and all.
+    const ToolRun run = xlsdump(
+        {"--formulas", QStringLiteral(QUENTA_SOURCE_DIR "/tests/corpus/xls/lo_external_reference.xls")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("Foaie!A1\t='\\data\\date.xls'!C2*2\n"
+                                      "Foaie!B1\t=SUM('\\data\\date.xls'!A1:B3)\n"));
+}
