@@ -136,8 +136,8 @@ void PrintSpeed(const char *what, const Series &ours, const Series &reference, c
     const double ratio = ours.Median() > 0 ? reference.Median() / ours.Median() : 0;
     std::printf("  %s\n    ours %.3f s (%.3f-%.3f), %s %.3f s (%.3f-%.3f): %.1fx faster (%.1f-%.1f); "
                 "aim %.0fx: %s\n",
-                what, ours.Median(), ours.Min(), ours.Max(), referenceName, reference.Median(), reference.Min(),
-                reference.Max(), ratio, ratios.Min(), ratios.Max(), SpeedAim,
+                what, ours.Median(), ours.Min(), ours.Max(), referenceName, reference.Median(),
+                reference.Min(), reference.Max(), ratio, ratios.Min(), ratios.Max(), SpeedAim,
                 ratio >= SpeedAim ? "met" : "NOT MET");
 }
 
@@ -197,8 +197,8 @@ int main(int argc, char **argv)
             std::atof(Output("/usr/bin/python3 -c " + Quote(PythonRead) + " " + Quote(ours)).c_str()));
     }
 
-    std::printf("spreadsheet engine, %d x %d cells (%zu read back non-empty), median of %d runs\n", Rows, Cols,
-                cells, runs);
+    std::printf("spreadsheet engine, %d x %d cells (%zu read back non-empty), median of %d runs\n", Rows,
+                Cols, cells, runs);
     PrintSpeed("write through the facade and save", write, xlwt, "python3-xlwt");
     PrintSpeed("open and read every cell", read, xlrd, "python3-xlrd");
 
@@ -220,11 +220,13 @@ int main(int argc, char **argv)
         }
         const double stream = WorkbookStreamMb(path);
         const double above = peak.Median() - idle.Median();
-        std::printf("  open and save %s\n    Workbook stream %.1f MB, peak %.1f MB (%.1f-%.1f), %.1f MB above an "
-                    "idle run: %.2fx the stream (%.2f-%.2f); aim at most %.0fx: %s\n",
-                    std::filesystem::path(path).filename().c_str(), stream, peak.Median(), peak.Min(), peak.Max(),
-                    above, above / stream, (peak.Min() - idle.Median()) / stream,
-                    (peak.Max() - idle.Median()) / stream, MemoryAim, above / stream <= MemoryAim ? "met" : "NOT MET");
+        std::printf(
+            "  open and save %s\n    Workbook stream %.1f MB, peak %.1f MB (%.1f-%.1f), %.1f MB above an "
+            "idle run: %.2fx the stream (%.2f-%.2f); aim at most %.0fx: %s\n",
+            std::filesystem::path(path).filename().c_str(), stream, peak.Median(), peak.Min(), peak.Max(),
+            above, above / stream, (peak.Min() - idle.Median()) / stream,
+            (peak.Max() - idle.Median()) / stream, MemoryAim,
+            above / stream <= MemoryAim ? "met" : "NOT MET");
     }
     return 0;
 }

@@ -71,7 +71,8 @@ bool RowFields::IsFormatted() const
 
 void RowFields::SetOutlineLevel(std::int32_t level)
 {
-    SetOptions(static_cast<std::uint16_t>((Options() & ~TRowRecord::OutlineMask) | (level & TRowRecord::OutlineMask)));
+    SetOptions(static_cast<std::uint16_t>((Options() & ~TRowRecord::OutlineMask) |
+                                          (level & TRowRecord::OutlineMask)));
 }
 
 std::uint8_t RowFields::OutlineLevel() const

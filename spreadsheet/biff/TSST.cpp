@@ -349,7 +349,8 @@ std::size_t TSST::AddString(const std::u16string &text, const TRTFRunList &runs)
     std::uint8_t *p = packed.data();
     *p++ = static_cast<std::uint8_t>(text.size());
     *p++ = static_cast<std::uint8_t>(text.size() >> 8);
-    *p++ = static_cast<std::uint8_t>((wide ? StringOption::Wide : 0) | (runs.empty() ? 0 : StringOption::RichText));
+    *p++ = static_cast<std::uint8_t>((wide ? StringOption::Wide : 0) |
+                                     (runs.empty() ? 0 : StringOption::RichText));
     if (!runs.empty()) {
         *p++ = static_cast<std::uint8_t>(runs.size());
         *p++ = static_cast<std::uint8_t>(runs.size() >> 8);
@@ -446,8 +447,8 @@ void TSST::EnsureSorted() const
         if (a.Low != b.Low)
             return a.Low < b.Low;
         if (a.Size > Prefix) {
-            const int order = std::memcmp(StringAt(items_[a.Place]) + Prefix, StringAt(items_[b.Place]) + Prefix,
-                                          a.Size - Prefix);
+            const int order = std::memcmp(StringAt(items_[a.Place]) + Prefix,
+                                          StringAt(items_[b.Place]) + Prefix, a.Size - Prefix);
             if (order != 0)
                 return order < 0;
         }

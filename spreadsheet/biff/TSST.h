@@ -85,7 +85,10 @@ private:
     struct Writer;
     // The packed string of an entry and its size in bytes (count, option byte,
     // run count, far-east size, characters, runs, far-east data).
-    const std::uint8_t *StringAt(std::uint32_t entry) const { return buffer_.get() + entry + EntryHeaderSize; }
+    const std::uint8_t *StringAt(std::uint32_t entry) const
+    {
+        return buffer_.get() + entry + EntryHeaderSize;
+    }
     std::size_t StringSize(std::uint32_t entry) const;
     int Compare(std::uint32_t entry, const std::uint8_t *string, std::size_t size) const;
     // Appends an entry holding the packed string; returns its offset.

@@ -86,7 +86,8 @@ TOle2Storage::TOle2Storage(const std::filesystem::path &fileName, bool allowOver
             throw EExcelException(invalidFile(displayName_));
         std::vector<std::uint8_t> start(std::min<std::uint64_t>(size, 512));
         in.read(reinterpret_cast<char *>(start.data()), static_cast<std::streamsize>(start.size()));
-        if (in.gcount() != static_cast<std::streamsize>(start.size()) || !CompoundFileReader::hasSignature(start))
+        if (in.gcount() != static_cast<std::streamsize>(start.size()) ||
+            !CompoundFileReader::hasSignature(start))
             throw EExcelException(invalidFile(displayName_));
         try {
             root_ = CompoundFileReader::read(FileSource(in, size));
@@ -209,10 +210,10 @@ void TOle2Storage::Close()
                     RaiseMessage(MessageId::ErrorWritingFile);
             });
         } else {
-            platform::ReplacingFile file(
-                fileName_.string(),
-                {platform::ReplacingFile::Access::Shared, allowOverwrite_ ? platform::ReplacingFile::Existing::Replace
-                                                                         : platform::ReplacingFile::Existing::Keep});
+            platform::ReplacingFile file(fileName_.string(),
+                                         {platform::ReplacingFile::Access::Shared,
+                                          allowOverwrite_ ? platform::ReplacingFile::Existing::Replace
+                                                          : platform::ReplacingFile::Existing::Keep});
             CompoundFileWriter::write(*root_, [&file](const std::uint8_t *bytes, std::size_t size) {
                 if (!file.write(bytes, size))
                     throw Refused{};

@@ -29,7 +29,7 @@ public:
     const std::uint8_t *Peek(std::size_t count) const override
     {
         return position_ <= bytes_.size() && bytes_.size() - position_ >= count ? bytes_.data() + position_
-                                                                               : nullptr;
+                                                                                : nullptr;
     }
 
     const std::vector<std::uint8_t> &Bytes() const { return bytes_; }

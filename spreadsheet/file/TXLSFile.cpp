@@ -174,11 +174,12 @@ void TXLSFile::WriteText(TSaveFormat format, const std::string &fileName, Stream
     SaveSheetAsText(text, *this, delimiter);
     const std::vector<std::uint8_t> &bytes = text.Bytes();
     const platform::ReplacingFile::Options options{platform::ReplacingFile::Access::Shared,
-                                                   allowOverwritingFiles_ ? platform::ReplacingFile::Existing::Replace
-                                                                          : platform::ReplacingFile::Existing::Keep};
+                                                   allowOverwritingFiles_
+                                                       ? platform::ReplacingFile::Existing::Replace
+                                                       : platform::ReplacingFile::Existing::Keep};
     if (!platform::replaceFile(fileName,
-                               std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()), nullptr,
-                               options))
+                               std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()),
+                               nullptr, options))
         RaiseMessage(MessageId::CantWriteFile, {fileName});
 }
 

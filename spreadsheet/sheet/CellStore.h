@@ -198,9 +198,9 @@ private:
         std::uint32_t Count = 0;    // its cells
         std::uint32_t Capacity = 0; // places the arena keeps for it
         RowState State = RowState::None;
-        mutable bool Unsorted = false;         // cells appended out of column order
-        std::array<std::uint8_t, 16> Data{};   // the ROW record's bytes (Packed)
-        std::uint32_t RecordIndex = 0;         // the kept ROW record (Record)
+        mutable bool Unsorted = false;       // cells appended out of column order
+        std::array<std::uint8_t, 16> Data{}; // the ROW record's bytes (Packed)
+        std::uint32_t RecordIndex = 0;       // the kept ROW record (Record)
     };
 
     RowSlot &Slot(std::int64_t row);

@@ -3,8 +3,8 @@
 
 #include "spreadsheet/biff/ByteRoutines.h"
 #include "spreadsheet/biff/TLabelSSTRecord.h"
-#include "spreadsheet/biff/TSST.h"
 #include "spreadsheet/biff/TRowRecord.h"
+#include "spreadsheet/biff/TSST.h"
 #include "spreadsheet/biff/TSheetInfo.h"
 #include "spreadsheet/core/EngineMessages.h"
 #include "spreadsheet/core/Stream.h"

@@ -270,7 +270,8 @@ void TWorkSheet::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord> firs
             ReadDimensions(*record);
             // A cell takes at least 2 bytes of the stream (a MULBLANK piece).
             const TDimensionsData &area = FileDimensions();
-            const std::uint64_t rows = area.LastRowPlusOne > area.FirstRow ? area.LastRowPlusOne - area.FirstRow : 0;
+            const std::uint64_t rows =
+                area.LastRowPlusOne > area.FirstRow ? area.LastRowPlusOne - area.FirstRow : 0;
             const std::uint64_t columns =
                 area.LastColumnPlusOne > area.FirstColumn ? area.LastColumnPlusOne - area.FirstColumn : 0;
             cells_->Store().ReserveFor(std::size_t(area.LastRowPlusOne),

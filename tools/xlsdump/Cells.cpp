@@ -243,7 +243,8 @@ void printCell(const Workbook &book, const Sheet &sheet, std::int64_t row, const
         type = "f" + type;
     const int column = record ? record->Column() : cell.Column;
     std::printf("%s!%s\t%s\t%s\t%s\n", printable(sheet.name).c_str(), cellName(int(row), column).c_str(),
-                type.c_str(), value.c_str(), escapedText(platform::utf8ToUtf16(book.FormatOf(store.XF(cell)))).c_str());
+                type.c_str(), value.c_str(),
+                escapedText(platform::utf8ToUtf16(book.FormatOf(store.XF(cell)))).c_str());
 }
 
 std::string rangeName(int firstRow, int firstCol, int lastRow, int lastCol)

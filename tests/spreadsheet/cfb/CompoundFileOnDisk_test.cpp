@@ -45,10 +45,12 @@ void Scatter(Bytes &file, const std::u16string &name, const std::vector<std::uin
     std::vector<Bytes> sectors;
     for (std::size_t k = 0; k < order.size(); ++k) {
         const std::size_t at = sectorOffset(start + std::uint32_t(k));
-        sectors.emplace_back(file.begin() + std::ptrdiff_t(at), file.begin() + std::ptrdiff_t(at + SectorSize));
+        sectors.emplace_back(file.begin() + std::ptrdiff_t(at),
+                             file.begin() + std::ptrdiff_t(at + SectorSize));
     }
     for (std::size_t k = 0; k < order.size(); ++k) {
-        std::copy(sectors[k].begin(), sectors[k].end(), file.begin() + std::ptrdiff_t(sectorOffset(order[k])));
+        std::copy(sectors[k].begin(), sectors[k].end(),
+                  file.begin() + std::ptrdiff_t(sectorOffset(order[k])));
         put32(file, fatEntryOffset(file, order[k]), k + 1 < order.size() ? order[k + 1] : 0xFFFFFFFEu);
     }
     put32(file, dirEntryOffset(file, std::uint32_t(findDirEntry(file, name))) + 116, order.front());
@@ -104,11 +106,14 @@ TEST(CompoundFileOnDisk, DamageIsFoundUnderTheFilesName)
         {"cut inside a stream", [](Bytes &f) { f.resize(f.size() - 3000); }},
         {"cut in the last sector's data", [](Bytes &f) { f.resize(f.size() - 450); }},
         {"cut after the header", [](Bytes &f) { f.resize(600); }},
-        {"a chain past the end", [](Bytes &f) { put32(f, fatEntryOffset(f, StartOf(f, u"Big")), 0x00100000); }},
+        {"a chain past the end",
+         [](Bytes &f) { put32(f, fatEntryOffset(f, StartOf(f, u"Big")), 0x00100000); }},
         {"a chain that loops",
          [](Bytes &f) { put32(f, fatEntryOffset(f, StartOf(f, u"Big") + 3), StartOf(f, u"Big")); }},
         {"a stream larger than the file",
-         [](Bytes &f) { put32(f, dirEntryOffset(f, std::uint32_t(findDirEntry(f, u"Big"))) + 120, 0x7FFFFFFF); }},
+         [](Bytes &f) {
+             put32(f, dirEntryOffset(f, std::uint32_t(findDirEntry(f, u"Big"))) + 120, 0x7FFFFFFF);
+         }},
         {"the directory past the end", [](Bytes &f) { put32(f, 48, 4000); }},
         {"not a compound file", [](Bytes &f) { f.assign(5000, 'x'); }},
         {"nothing at all", [](Bytes &f) { f.clear(); }},

@@ -125,7 +125,8 @@ TEST(CellStore, CellsWrittenInAnyOrderSaveAsWrittenInOrder)
     for (const auto &[row, column] : places)
         shuffled.CellList().SetValue(row, column, TCellValue{valueOf(row, column), 20, false});
     for (const auto &[row, column] : places)
-        ASSERT_EQ(shuffled.CellList().GetValue(row, column).Value, valueOf(row, column)) << row << "," << column;
+        ASSERT_EQ(shuffled.CellList().GetValue(row, column).Value, valueOf(row, column))
+            << row << "," << column;
 
     // The tables are saved first: the text cells write their saved indexes.
     MemoryStream ignored;
@@ -272,12 +273,10 @@ TEST(CellStore, RecordsReadStraightAgreeWithTheRecordClassesByteForByte)
                Cell(0x0203, 0, 3, 23, {0x6E, 0x86, 0x1B, 0xF0, 0xF9, 0x21, 0x09, 0x40}),
                Cell(0x0205, 0, 4, 24, {0x2A, 0x01}), Cell(0x0205, 0, 5, 25, {0x01, 0x00})})},
         {"runs of blanks and RKs",
-         Join({RowRecord(3, 1, 7),
-               Record(0x00BE, {3, 0, 1, 0, 15, 0, 16, 0, 17, 0, 3, 0}),
+         Join({RowRecord(3, 1, 7), Record(0x00BE, {3, 0, 1, 0, 15, 0, 16, 0, 17, 0, 3, 0}),
                Record(0x00BD, {3, 0, 4, 0, 15, 0, 2, 0, 0, 0, 15, 0, 6, 0, 0, 0, 5, 0})})},
         {"records kept whole: a long NUMBER, a LABEL, a cell past column IV",
-         Join({RowRecord(0, 1, 301),
-               Cell(0x0203, 0, 1, 15, {0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0xAA, 0xBB}),
+         Join({RowRecord(0, 1, 301), Cell(0x0203, 0, 1, 15, {0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0xAA, 0xBB}),
                Cell(0x0204, 0, 2, 15, {3, 0, 0, 'a', 'b', 'c'}), Cell(0x0201, 0, 300, 15, {})})},
         {"two cells at one column, in the order they came",
          Join({RowRecord(2, 0, 1), Cell(0x0201, 2, 0, 30, {}), Cell(0x027E, 2, 0, 31, {0x06, 0, 0, 0})})},
