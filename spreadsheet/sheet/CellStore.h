@@ -123,14 +123,14 @@ public:
     void ForEachRecord(const std::function<void(TCellRecord &)> &f) const;
 
     // Packed cells for values: a number (RK when exact, else NUMBER), a text
-    // (one more reference to its shared string), a boolean or error.
+    // (one more reference to its shared string), a record kept whole.
     PackedCell MakeNumber(std::uint8_t column, std::uint16_t xf, double value);
     PackedCell MakeText(std::uint8_t column, std::uint16_t xf, const std::u16string &text,
                         const TRTFRunList &runs);
     PackedCell MakeRecordCell(std::unique_ptr<TCellRecord> record);
 
-    // Puts the cell at its sorted place in the row (after the cells of the same
-    // column: the row must not have one there).
+    // Puts the cell at its sorted place in the row, before any cell of the
+    // same column.
     void Insert(std::int64_t row, const PackedCell &cell);
     // Puts the cell in the place of the first cell at its column, giving back
     // what that one held, or at its sorted place when there is none.
