@@ -9,7 +9,9 @@
 #include "spreadsheet/core/Stream.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace spreadsheet {
 
@@ -190,7 +192,14 @@ TSST::TSST(std::size_t bufferStep)
     : self_(std::make_shared<TSST *>(this)), bufferStep_(bufferStep == 0 ? 1 : bufferStep)
 {
     capacity_ = std::min<std::size_t>(bufferStep_, 0x10000);
-    buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(capacity_);
+    buffer_.reset(static_cast<std::uint8_t *>(std::malloc(capacity_)));
+    if (!buffer_)
+        throw std::bad_alloc();
+}
+
+void TSST::Free::operator()(std::uint8_t *bytes) const
+{
+    std::free(bytes);
 }
 
 void TSST::Reserve(std::size_t bytes)
@@ -206,9 +215,11 @@ void TSST::Reserve(std::size_t bytes)
     std::size_t size = capacity_;
     while (used_ + bytes >= size)
         size += std::min(bufferStep_, std::max<std::size_t>(size, 0x10000));
-    auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-    std::memcpy(grown.get(), buffer_.get(), used_);
-    buffer_ = std::move(grown);
+    void *grown = std::realloc(buffer_.get(), size);
+    if (!grown)
+        throw std::bad_alloc();
+    buffer_.release();
+    buffer_.reset(static_cast<std::uint8_t *>(grown));
     capacity_ = size;
 }
 

@@ -108,7 +108,12 @@ private:
     std::size_t bufferStep_;
     // The entries, packed; the bytes past used_ are not touched until an
     // entry goes there, so a generous reserve costs no memory.
-    std::unique_ptr<std::uint8_t[]> buffer_;
+    struct Free
+    {
+        void operator()(std::uint8_t *bytes) const;
+    };
+    // Grown in place where the system can (realloc).
+    std::unique_ptr<std::uint8_t[], Free> buffer_;
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;
     // Entry offsets; in the table's order whenever sorted_ holds.

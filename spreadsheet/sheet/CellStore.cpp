@@ -12,7 +12,9 @@
 #include "spreadsheet/sheet/CellRecords.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace spreadsheet {
 
@@ -41,6 +43,66 @@ bool IsOwnSheet(const TSheetInfo &info)
 }
 
 } // namespace
+
+// CellArena
+
+CellArena::~CellArena()
+{
+    std::free(data_);
+}
+
+void CellArena::Swap(CellArena &other) noexcept
+{
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+}
+
+void CellArena::Grow(std::size_t count)
+{
+    // Half as much again each time, so that appending stays cheap.
+    const std::size_t capacity = std::max({count, capacity_ + capacity_ / 2, std::size_t(64)});
+    void *grown = std::realloc(data_, capacity * sizeof(PackedCell));
+    if (!grown)
+        throw std::bad_alloc();
+    data_ = static_cast<PackedCell *>(grown);
+    capacity_ = capacity;
+}
+
+void CellArena::reserve(std::size_t count)
+{
+    if (count <= capacity_)
+        return;
+    void *grown = std::realloc(data_, count * sizeof(PackedCell));
+    if (!grown)
+        throw std::bad_alloc();
+    data_ = static_cast<PackedCell *>(grown);
+    capacity_ = count;
+}
+
+void CellArena::resize(std::size_t count)
+{
+    if (count > capacity_)
+        Grow(count);
+    size_ = count;
+}
+
+void CellArena::append(const PackedCell *cells, std::size_t count)
+{
+    if (size_ + count > capacity_)
+        Grow(size_ + count);
+    std::copy_n(cells, count, data_ + size_);
+    size_ += count;
+}
+
+void CellArena::clear()
+{
+    std::free(data_);
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+}
+
+// CellStore
 
 CellStore::CellStore(TSST &sst) : sst_(sst), sstToken_(sst.LifeToken()) {}
 
@@ -1053,7 +1115,6 @@ void CellStore::Clear()
                     sst_.Release(arena_[slot.First + i].Value);
     rows_.clear();
     arena_.clear();
-    arena_.shrink_to_fit();
     numbers_.clear();
     records_.clear();
     freeRecords_.clear();
@@ -1064,11 +1125,11 @@ void CellStore::CompactIfWasteful()
 {
     if (waste_ < CompactAbove || waste_ < arena_.size() / 2)
         return;
-    std::vector<PackedCell> arena;
+    CellArena arena;
     arena.reserve(arena_.size() - waste_);
     for (RowSlot &slot : rows_) {
         const auto first = static_cast<std::uint32_t>(arena.size());
-        arena.insert(arena.end(), arena_.begin() + slot.First, arena_.begin() + slot.First + slot.Count);
+        arena.append(arena_.data() + slot.First, slot.Count);
         slot.First = first;
         slot.Capacity = slot.Count;
     }

@@ -44,6 +44,47 @@ struct PackedCell
 };
 static_assert(sizeof(PackedCell) == 8, "a packed cell is 8 bytes");
 
+// The cells of all the rows of a sheet in one block, grown in place where the
+// system can (realloc): a large store that grows is neither copied nor has
+// its pages touched again. Places past the cells written hold nothing useful.
+class CellArena
+{
+public:
+    CellArena() = default;
+    ~CellArena();
+    CellArena(const CellArena &) = delete;
+    CellArena &operator=(const CellArena &) = delete;
+    CellArena(CellArena &&other) noexcept { Swap(other); }
+    CellArena &operator=(CellArena &&other) noexcept
+    {
+        Swap(other);
+        return *this;
+    }
+
+    std::size_t size() const { return size_; }
+    PackedCell *data() const { return data_; }
+    PackedCell &operator[](std::size_t index) const { return data_[index]; }
+    void reserve(std::size_t count);
+    void resize(std::size_t count);
+    void push_back(const PackedCell &cell)
+    {
+        if (size_ == capacity_)
+            Grow(size_ + 1);
+        data_[size_++] = cell;
+    }
+    void append(const PackedCell *cells, std::size_t count);
+    // Gives the block back.
+    void clear();
+
+private:
+    void Grow(std::size_t count);
+    void Swap(CellArena &other) noexcept;
+
+    PackedCell *data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 class CellStore
 {
 public:
@@ -239,7 +280,7 @@ private:
     TSST &sst_;
     std::weak_ptr<TSST *> sstToken_;
     std::vector<RowSlot> rows_;
-    mutable std::vector<PackedCell> arena_;
+    CellArena arena_;
     std::size_t waste_ = 0; // arena places no row uses any more
     std::vector<std::uint64_t> numbers_;
     std::vector<std::unique_ptr<TBaseRecord>> records_;
