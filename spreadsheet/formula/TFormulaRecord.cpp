@@ -232,7 +232,7 @@ bool TFormulaRecord::IsArrayFormulaPart(std::uint16_t &firstRow, std::uint16_t &
     return true;
 }
 
-void TFormulaRecord::Walk(const std::function<void(std::span<std::uint8_t>, std::size_t, std::size_t)> &walk)
+template <class Walker> void TFormulaRecord::Walk(const Walker &walk)
 {
     std::uint16_t firstRow = 0, firstCol = 0;
     if (!IsArrayFormulaPart(firstRow, firstCol)) {

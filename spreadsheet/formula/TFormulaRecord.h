@@ -4,7 +4,6 @@
 
 #include "spreadsheet/biff/TCellRecord.h"
 
-#include <functional>
 #include <optional>
 #include <span>
 
@@ -81,10 +80,10 @@ private:
     // A record made by the engine: data and value kept as given.
     TFormulaRecord(Built, std::uint16_t id, std::vector<std::uint8_t> data, Variant value);
     void OrderAttached();
-    // Runs walk over the formula's tokens, or, for a cell of an array formula,
-    // over its link to the range's first cell (as one cell reference) and the
-    // ARRAY record it holds (TArrayRecord::Arrange).
-    void Walk(const std::function<void(std::span<std::uint8_t>, std::size_t, std::size_t)> &walk);
+    // Runs walk (data, start, end) over the formula's tokens, or, for a cell
+    // of an array formula, over its link to the range's first cell (as one
+    // cell reference) and the ARRAY record it holds (TArrayRecord::Arrange).
+    template <class Walker> void Walk(const Walker &walk);
     [[noreturn]] void RaiseTokenError(std::uint32_t tokenId) const;
     Variant m_value;
 };
