@@ -4,7 +4,6 @@
 #include "documents/xls/TExportXLSModel.h"
 #include "frame/core/Folders.h"
 #include "platform/system/Shell.h"
-#include "spreadsheet/cfb/ReplaceFile.h"
 #include "spreadsheet/core/EExcelException.h"
 #include "spreadsheet/file/TSheetAdapter.h"
 #include "spreadsheet/file/TZuzImport.h"
@@ -194,14 +193,13 @@ TExpXLSOLE::Saved TExpXLSOLE::SaveAndShow(bool show)
                 QStringLiteral("\rNu pot scrie in ") + QDir::toNativeSeparators(m_folders.TempFolder) + u'!'};
     }
     try {
-        spreadsheet::ReplaceFile::clearLastError();
         m_cells->Save(QFile::encodeName(m_workFile).toStdString());
     } catch (const spreadsheet::EExcelException &error) {
         Close();
         QFile::remove(m_workFile);
         // A write the disk refused is told with its file and cause; anything else as the engine says it.
-        const std::string &refused = spreadsheet::ReplaceFile::lastError();
-        return {{}, QStringLiteral("\r") + QString::fromStdString(refused.empty() ? error.what() : refused)};
+        const auto *refused = dynamic_cast<const spreadsheet::EExcelWriteRefused *>(&error);
+        return {{}, QStringLiteral("\r") + QString::fromStdString(refused ? refused->cause() : error.what())};
     }
     Close();
     if (show)

@@ -3,7 +3,6 @@
 #include "frame/core/Folders.h"
 #include "platform/sql/Statement.h"
 #include "platform/system/Shell.h"
-#include "spreadsheet/cfb/ReplaceFile.h"
 #include "spreadsheet/core/EExcelException.h"
 #include "spreadsheet/file/TExcelFile.h"
 #include "spreadsheet/file/TSheetAdapter.h"
@@ -360,15 +359,14 @@ TExportXLSModel::Saved TExportXLSModel::SaveAndShow(const QString &outputFolder,
                     QStringLiteral("!")};
     }
     try {
-        spreadsheet::ReplaceFile::clearLastError();
         m_cells->Save(QFile::encodeName(partial).toStdString());
     } catch (const spreadsheet::EExcelException &error) {
         Close();
         QFile::remove(partial);
         m_lastOutput.clear();
         // A write the disk refused is told with its file and cause; anything else as the engine says it.
-        const std::string &refused = spreadsheet::ReplaceFile::lastError();
-        return {{}, QStringLiteral("\r") + QString::fromStdString(refused.empty() ? error.what() : refused)};
+        const auto *refused = dynamic_cast<const spreadsheet::EExcelWriteRefused *>(&error);
+        return {{}, QStringLiteral("\r") + QString::fromStdString(refused ? refused->cause() : error.what())};
     }
     Close();
     if (!QFile::rename(partial, m_lastOutput)) {

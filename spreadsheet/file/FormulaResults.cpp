@@ -12,7 +12,8 @@ namespace spreadsheet {
 
 namespace {
 
-// A worksheet's cells read through the cell list.
+// A worksheet's cells read through the cell list; formulas straight from the
+// cell store, where they are kept whole.
 class SheetCells : public EvaluatedSheet
 {
 public:
@@ -24,14 +25,14 @@ public:
 
     std::optional<Formula> FormulaAt(int row, int col) const override
     {
-        const auto *formula = dynamic_cast<const TFormulaRecord *>(cells_.Cell(row, col));
+        const auto *formula = FormulaRecordAt(row, col);
         if (!formula)
             return std::nullopt;
         std::uint16_t firstRow = 0, firstCol = 0;
         if (!formula->IsArrayFormulaPart(firstRow, firstCol))
             return Formula{formula->TokenData()};
         // A cell of an array formula: the formula its first cell holds.
-        const auto *first = dynamic_cast<const TFormulaRecord *>(cells_.Cell(firstRow, firstCol));
+        const auto *first = FormulaRecordAt(firstRow, firstCol);
         const TArrayRecord *array = first ? first->ArrayRecord() : nullptr;
         if (!array)
             return Formula{};
@@ -39,6 +40,12 @@ public:
     }
 
 private:
+    const TFormulaRecord *FormulaRecordAt(int row, int col) const
+    {
+        const PackedCell *cell = cells_.Store().Find(row, col);
+        return cell ? dynamic_cast<const TFormulaRecord *>(cells_.Store().Record(*cell)) : nullptr;
+    }
+
     const TCellList &cells_;
 };
 
@@ -48,14 +55,11 @@ void StoreFormulaResults(TCellList &cells)
 {
     const SheetCells sheet(cells);
     FormulaEvaluator evaluator(sheet);
-    for (std::size_t row = 0; row < cells.Count(); ++row) {
-        const TCellRecordList *list = cells.Row(row);
-        if (!list)
-            continue;
-        for (std::size_t i = 0; i < list->Count(); ++i)
-            if (auto *formula = dynamic_cast<TFormulaRecord *>(list->Item(i)))
-                formula->SetCachedResult(evaluator.Result(int(row), formula->Column()));
-    }
+    // The formulas are the store's kept records; each knows its place.
+    cells.Store().ForEachRecord([&evaluator](TCellRecord &record) {
+        if (auto *formula = dynamic_cast<TFormulaRecord *>(&record))
+            formula->SetCachedResult(evaluator.Result(formula->Row(), formula->Column()));
+    });
 }
 
 void StoreFormulaResults(TWorkbook &workbook)

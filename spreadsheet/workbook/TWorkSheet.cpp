@@ -148,7 +148,7 @@ std::int64_t TWorkSheet::Grid::ColumnWidth(std::int32_t column) const
 
 std::int64_t TWorkSheet::Grid::RowHeight(std::int32_t row) const
 {
-    const TRowRecordList &rows = sheet_.Cells().RowRecords();
+    const CellStore &rows = sheet_.Cells().RowRecords();
     if (row < 0 || !rows.HasRow(row))
         return sheet_.DefRowHeight();
     return rows.GetRow(row).IsHidden() ? 0 : rows.RowHeight(row);
@@ -211,10 +211,19 @@ void TWorkSheet::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord> firs
     std::int32_t widthInChars = 8;
     TFormulaRecord *lastFormula = nullptr;
     TShrFmlaRecordList shared(&TShrFmlaRecord::KeyOf);
+    CellStore &store = cells_->Store();
     for (;;) {
+        // Cells first: they are nearly every record of a sheet, and a stream
+        // in memory hands them over a run at a time.
+        if (const std::uint64_t left = stream.Remaining(); left > 0)
+            if (const std::uint8_t *bytes = stream.Peek(std::size_t(left)))
+                if (const std::size_t taken = store.TakeRecords(bytes, std::size_t(left)))
+                    stream.Seek(stream.Position() + taken);
         std::uint32_t header = 0;
         if (!ReadRecordHeader(stream, header))
             RaiseMessage(MessageId::FileInvalid);
+        if (store.TakeFromStream(stream, HeaderId(header), HeaderSize(header)))
+            continue;
         std::unique_ptr<TBaseRecord> record = LoadRecord(stream, header);
         const std::uint16_t id = record->Id();
         if (id == Window2Id)
@@ -240,7 +249,6 @@ void TWorkSheet::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord> firs
         if (id == RecordId::LabelSst)
             if (auto *label = dynamic_cast<TLabelSSTRecord *>(record.get()))
                 label->AttachToSST(sst);
-        // Cells first: they are nearly every record of a sheet.
         if (IsCellId(id) && IsCellRecord(record.get())) {
             cells_->AddRecord(std::move(record));
             continue;
@@ -260,6 +268,14 @@ void TWorkSheet::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord> firs
             continue;
         if (id == DimensionsId) {
             ReadDimensions(*record);
+            // A cell takes at least 2 bytes of the stream (a MULBLANK piece).
+            const TDimensionsData &area = FileDimensions();
+            const std::uint64_t rows =
+                area.LastRowPlusOne > area.FirstRow ? area.LastRowPlusOne - area.FirstRow : 0;
+            const std::uint64_t columns =
+                area.LastColumnPlusOne > area.FirstColumn ? area.LastColumnPlusOne - area.FirstColumn : 0;
+            cells_->Store().ReserveFor(std::size_t(area.LastRowPlusOne),
+                                       std::size_t(std::min(rows * columns, stream.Remaining() / 2)));
             continue;
         }
         if (id == ColInfoId) {
@@ -885,37 +901,35 @@ void TWorkSheet::SetColHidden(std::int32_t column, bool hidden)
 
 std::int32_t TWorkSheet::GetColXF(std::int32_t column) const
 {
-    const TColInfo *info = colInfo_.Find(column);
-    return info ? info->XF : -1;
+    return colInfo_.XFOf(column);
 }
 
 void TWorkSheet::SetColXF(std::int32_t column, std::int32_t xf)
 {
     TColInfo &info = colInfo_.Ensure(column, std::uint16_t(defColWidth_), std::uint16_t(xf), 0);
     info.XF = std::uint16_t(xf);
-    TCellList &cells = cells_->CellList();
-    for (std::size_t row = 0; row < cells.Count(); ++row)
-        if (cells.Cell(std::int64_t(row), column))
-            cells.SetXF(std::int64_t(row), column, xf);
+    CellStore &store = cells_->Store();
+    for (std::size_t row = 0; row < store.Count(); ++row)
+        if (store.Find(std::int64_t(row), column))
+            store.SetXF(std::int64_t(row), column, std::uint16_t(xf));
 }
 
 void TWorkSheet::SetRowXF(std::int32_t row, std::int32_t xf)
 {
-    TRowRecordList &rows = cells_->RowRecords();
+    CellStore &rows = cells_->RowRecords();
     rows.AddRow(row);
     rows.GetRow(row).SetXF(std::uint16_t(xf));
-    std::vector<std::uint16_t> columns;
-    if (const TCellRecordList *list = cells_->CellList().Row(std::size_t(row)))
-        for (std::size_t i = 0; i < list->Count(); ++i)
-            if (const auto *cell = dynamic_cast<const TCellRecord *>(list->Item(i)))
-                columns.push_back(cell->Column());
-    for (std::uint16_t column : columns)
+    std::vector<std::int32_t> columns;
+    const TCellList &cells = cells_->CellList();
+    for (std::size_t i = 0; i < cells.CellCount(row); ++i)
+        columns.push_back(cells.CellColumnAt(row, i));
+    for (std::int32_t column : columns)
         cells_->CellList().SetXF(row, column, xf);
 }
 
 std::int32_t TWorkSheet::GetRowOutlineLevel(std::int32_t row) const
 {
-    const TRowRecordList &rows = cells_->RowRecords();
+    const CellStore &rows = cells_->RowRecords();
     return row >= 0 && rows.HasRow(row) ? rows.GetRow(row).OutlineLevel() : 0;
 }
 
@@ -923,7 +937,7 @@ void TWorkSheet::SetRowOutlineLevel(std::int32_t row, std::int32_t level)
 {
     EnsureGuts();
     static_cast<TGutsRecord *>(KeptRecord(Kept::Guts))->SetRecalc(true);
-    TRowRecordList &rows = cells_->RowRecords();
+    CellStore &rows = cells_->RowRecords();
     rows.AddRow(row);
     rows.GetRow(row).SetOutlineLevel(level & 7);
 }
@@ -1038,16 +1052,10 @@ void TWorkSheet::ArrangeSheets(const TSheetInfo &sheetInfo)
     // from now mean the copy.
     NameListNames names(Globals().Names);
     ShiftContext context = ShiftContextFrom(sheetInfo, &names);
-    TCellList &cells = cells_->CellList();
-    for (std::size_t row = 0; row < cells.Count(); ++row) {
-        TCellRecordList *list = cells.Row(row);
-        if (!list)
-            continue;
-        for (std::size_t i = 0; i < list->Count(); ++i) {
-            if (auto *formula = dynamic_cast<TFormulaRecord *>(list->Item(i)))
-                formula->ArrangeSheetCopy(context);
-        }
-    }
+    cells_->Store().ForEachRecord([&context](TCellRecord &record) {
+        if (auto *formula = dynamic_cast<TFormulaRecord *>(&record))
+            formula->ArrangeSheetCopy(context);
+    });
     drawing_->ArrangeInsertSheets(sheetInfo);
 }
 

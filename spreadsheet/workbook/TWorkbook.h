@@ -78,7 +78,9 @@ private:
     // Points a worksheet's formulas at this workbook's sheets and names.
     void Adopt(TSheet &sheet);
     void FixCodeNames();
-    void PrepareSave(std::vector<std::uint32_t> &offsets);
+    // Gets the sections ready and finds the sheets' offsets; returns the
+    // size of the whole stream.
+    std::int64_t PrepareSave(std::vector<std::uint32_t> &offsets);
     std::vector<QString> SheetNames() const;
 
     std::unique_ptr<TWorkbookGlobals> globals_;
