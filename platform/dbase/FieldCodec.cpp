@@ -207,7 +207,8 @@ DbfValue decodeNumber(const DbfField &field, const char *bytes)
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), result);
     if (error != std::errc() || end != text.data() + text.size())
         return std::monostate{};
-    return result;
+    // "-0.00" is nothing owed: a plain zero, never a negative zero shown as "-0.00".
+    return result == 0 ? 0.0 : result;
 }
 
 int twoDigits(const char *p)

@@ -203,6 +203,11 @@ TEST(FieldCodec, NumbersRead)
     for (const char *blank :
          {"         ", "*********", "1#2.3a   ", "   -     ", "  1 2    ", "\0\0\0\0\0\0\0\0\0"})
         EXPECT_TRUE(std::holds_alternative<std::monostate>(decode(sum, std::string(blank, 9)))) << blank;
+    for (const char *zero : {"    -0.00", "     -0.0", "       -0", "    -,000"}) {
+        const DbfValue value = decode(sum, zero);
+        ASSERT_TRUE(std::holds_alternative<double>(value)) << zero;
+        EXPECT_FALSE(std::signbit(std::get<double>(value))) << zero << ": a negative zero";
+    }
     const DbfField wide{"BIG", 'N', 20, 0};
     EXPECT_EQ(decode(wide, "99999999999999999999"), DbfValue(1e20)); // beyond int64: kept as a number
 }
