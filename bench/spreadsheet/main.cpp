@@ -150,9 +150,7 @@ int main(int argc, char **argv)
     // Memory: opening and saving a workbook in a process of its own.
     const std::string xlsdump = std::filesystem::path(argv[0]).parent_path() / "xlsdump";
     std::vector<std::string> workbooks{ours};
-    const std::string large = std::string(QUENTA_SOURCE_DIR) + "/../shared/corpus/xls/lo_large.xls";
-    if (std::filesystem::exists(large))
-        workbooks.push_back(large);
+    workbooks.push_back(std::string(QUENTA_CORPUS_DIR) + "/xls/lo_large.xls");
     for (const std::string &path : workbooks) {
         const std::string copy = (scratch / "copy.xls").string();
         const double baseline = ChildPeakMb(Quote(xlsdump) + " --parse =1 >/dev/null");

@@ -250,8 +250,7 @@ TEST(DbfTable, FindTableFileIgnoresLetterCase)
 TEST(DbfTable, WritesKeepALevel7Header)
 {
     const std::string source = kCorpus + "/nivel7_simplu.dbf";
-    if (!std::filesystem::exists(source))
-        GTEST_SKIP() << "no corpus";
+    ASSERT_TRUE(std::filesystem::exists(source)) << source;
     ScratchFolder folder;
     const std::string path = folder.file("nivel7.dbf");
     copyWritable(source, path);

@@ -66,8 +66,7 @@ TEST_P(CorpusFormulas, RenderAsWrittenAndParseAgain)
 {
     const QString name = QString::fromLatin1(GetParam());
     QFile json(corpus + name + QStringLiteral(".json"));
-    if (!QFile::exists(corpus + name) || !json.open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "corpus not present";
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly)) << json.fileName().toStdString();
     const QJsonObject source = QJsonDocument::fromJson(json.readAll()).object().value(u"source").toObject();
     QJsonObject expected = source.value(u"formulas").toObject();
     const auto book = Load(corpus + name);
@@ -114,8 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Workbooks, CorpusFormulas,
 TEST(CorpusFormulas, DefinedNameReadsAsXlrdReadsIt)
 {
     const auto book = Load(corpus + QStringLiteral("lo_features.xls"));
-    if (!book)
-        GTEST_SKIP() << "corpus not present";
+    ASSERT_TRUE(book);
     ASSERT_EQ(book->NameRecords().size(), 1u);
     const TNameRecord &name = *book->NameRecords()[0];
     EXPECT_EQ(name.GetName().toStdString(), "CotaTVA");
