@@ -1,8 +1,9 @@
 // quenta-einvoice on a data folder: the document the writer makes from the folder's rows,
-// passed by the validator, and the refusals with their messages and no file.
+// passed by the validator (when it is there), and the refusals with their messages and no file.
 #include "billing_fixture.h"
 #include "documents/einvoice/EInvoice.h"
 #include "documents/einvoice/EInvoiceData.h"
+#include "einvoice_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -72,12 +73,6 @@ TEST(EinvoiceTool, WritesTheWritersDocumentAndRefuses)
     EXPECT_TRUE(xml.contains("Ferma Pădureni &amp; Fiii SRL"));
     EXPECT_TRUE(xml.contains("<cbc:PayableAmount currencyID=\"RON\">229.20</cbc:PayableAmount>"));
 
-    QProcess validate;
-    validate.start(QStringLiteral(QUENTA_CORPUS_DIR "/../validators/einvoice/validate"),
-                   {QString::fromStdString(out)});
-    ASSERT_TRUE(validate.waitForFinished(300000));
-    EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
-
     const std::string other = folder.path() + "/other.xml";
     const struct
     {
@@ -104,6 +99,24 @@ TEST(EinvoiceTool, WritesTheWritersDocumentAndRefuses)
     // --yes answers Da to the question, and the file already there is replaced.
     ASSERT_EQ(runProgram(QUENTA_EINVOICE_TOOL, {"--yes", folder.path(), "12", out}, &said), 0) << said;
     EXPECT_TRUE(Contents(out).contains("<cbc:ID>CJ/A503</cbc:ID>"));
+}
+
+TEST(EinvoiceTool, TheDocumentItWritesPassesTheValidator)
+{
+    std::string why;
+    const QString validator = einvoicetest::Validator(why);
+    if (validator.isEmpty())
+        GTEST_SKIP() << why;
+    DataFolder folder("einvoice-tool-valid");
+    Prepare(folder);
+    const std::string out = folder.path() + "/out.xml";
+    std::string said;
+    ASSERT_EQ(runProgram(QUENTA_EINVOICE_TOOL, {folder.path(), "10", out}, &said), 0) << said;
+
+    QProcess validate;
+    validate.start(validator, {QString::fromStdString(out)});
+    ASSERT_TRUE(validate.waitForFinished(300000));
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
 }
 
 } // namespace
