@@ -550,8 +550,8 @@ TEST(DbfTable, EveryWriteOfOursCountsAChange)
     const std::string level7 = kCorpus + "/nivel7_simplu.dbf";
     for (bool ofLevel7 : {false, true}) {
         SCOPED_TRACE(ofLevel7 ? "level 7" : "dBASE III+");
-        if (ofLevel7 && !std::filesystem::exists(level7))
-            continue;
+        if (ofLevel7)
+            ASSERT_TRUE(std::filesystem::exists(level7)) << level7;
         ScratchFolder folder;
         const std::string path = folder.file("Contor.dbf");
         if (ofLevel7)
