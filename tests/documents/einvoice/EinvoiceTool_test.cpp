@@ -1,5 +1,5 @@
 // quenta-einvoice on a data folder: the document the writer makes from the folder's rows,
-// passed by the validator, and the refusals with their messages and no file.
+// passed by the validator (when it is there), and the refusals with their messages and no file.
 #include "FullDisk.h"
 #include "billing_fixture.h"
 #include "documents/einvoice/EInvoice.h"
@@ -101,15 +101,22 @@ TEST(EinvoiceTool, WritesTheWritersDocumentAndRefuses)
     // --yes answers Da to the question, and the file already there is replaced.
     ASSERT_EQ(runProgram(QUENTA_EINVOICE_TOOL, {"--yes", folder.path(), "12", out}, &said), 0) << said;
     EXPECT_TRUE(Contents(out).contains("<cbc:ID>CJ/A503</cbc:ID>"));
+}
 
-    // The first document, as the tax authority's rules read it.
-    const QString validator = einvoicetest::ValidatorPath();
+TEST(EinvoiceTool, TheDocumentItWritesPassesTheValidator)
+{
+    std::string why;
+    const QString validator = einvoicetest::Validator(why);
     if (validator.isEmpty())
-        GTEST_SKIP() << "no e-invoice validator: set QUENTA_EINVOICE_VALIDATOR";
-    const QString first = QString::fromStdString(folder.path() + "/first.xml");
-    ASSERT_TRUE(documents::WriteFileWhole(first, xml).isEmpty());
+        GTEST_SKIP() << why;
+    DataFolder folder("einvoice-tool-valid");
+    Prepare(folder);
+    const std::string out = folder.path() + "/out.xml";
+    std::string said;
+    ASSERT_EQ(runProgram(QUENTA_EINVOICE_TOOL, {folder.path(), "10", out}, &said), 0) << said;
+
     QProcess validate;
-    validate.start(validator, {first});
+    validate.start(validator, {QString::fromStdString(out)});
     ASSERT_TRUE(validate.waitForFinished(300000));
     EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
 }

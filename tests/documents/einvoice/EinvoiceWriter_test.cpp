@@ -1,5 +1,5 @@
 // The e-invoice of each tariff, sewerage and VAT case: its structure and sums read back
-// here, and every document passed through the CIUS-RO validator in one run.
+// here, and every document passed through the CIUS-RO validator in one run (when it is there).
 #include "documents/einvoice/EInvoice.h"
 #include "einvoice_fixture.h"
 
@@ -307,17 +307,21 @@ const std::vector<Case> &Cases()
     return cases;
 }
 
-TEST(EinvoiceWriter, EveryCaseReadsBackAndPassesTheValidator)
+// A case's invoice, its total as it was issued.
+EInvoiceInput CaseInput(const Case &c)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QStringList files;
+    EInvoiceInput in = BaseInput();
+    if (c.change)
+        c.change(in);
+    IssueTotal(in);
+    return in;
+}
+
+TEST(EinvoiceWriter, EveryCaseReadsBack)
+{
     for (const Case &c : Cases()) {
         SCOPED_TRACE(c.file);
-        EInvoiceInput in = BaseInput();
-        if (c.change)
-            c.change(in);
-        IssueTotal(in);
+        const EInvoiceInput in = CaseInput(c);
         ASSERT_TRUE(documents::EInvoiceRefusal(in).isEmpty()) << documents::EInvoiceRefusal(in).toStdString();
         const documents::InvoiceLineStore store = documents::EInvoiceLines(in);
         EXPECT_TRUE(documents::EInvoiceTotalQuestion(in, store).isEmpty());
@@ -330,14 +334,27 @@ TEST(EinvoiceWriter, EveryCaseReadsBackAndPassesTheValidator)
                 got << QStringList{l.name, l.unit, l.quantity, l.price}.join(QLatin1Char('|'));
             EXPECT_EQ(got, c.lines);
         }
+    }
+}
+
+TEST(EinvoiceWriter, EveryCasePassesTheValidator)
+{
+    std::string why;
+    const QString validator = einvoicetest::Validator(why);
+    if (validator.isEmpty())
+        GTEST_SKIP() << why;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList files;
+    for (const Case &c : Cases()) {
+        const EInvoiceInput in = CaseInput(c);
         const QString path = dir.filePath(QString::fromLatin1(c.file) + QStringLiteral(".xml"));
+        const QByteArray xml = documents::EInvoiceXml(in, documents::EInvoiceLines(in));
         ASSERT_TRUE(documents::WriteFileWhole(path, xml).isEmpty());
         files << path;
     }
 
-    const QString validator = einvoicetest::ValidatorPath();
-    if (validator.isEmpty())
-        GTEST_SKIP() << "no e-invoice validator: set QUENTA_EINVOICE_VALIDATOR";
+    // One run for every file: the validator's start-up is most of its time.
     QProcess validate;
     validate.start(validator, files);
     ASSERT_TRUE(validate.waitForFinished(300000));

@@ -251,8 +251,7 @@ TEST(DbfTable, FindTableFileIgnoresLetterCase)
 TEST(DbfTable, WritesKeepALevel7Header)
 {
     const std::string source = kCorpus + "/nivel7_simplu.dbf";
-    if (!std::filesystem::exists(source))
-        GTEST_SKIP() << "no corpus";
+    ASSERT_TRUE(std::filesystem::exists(source)) << source;
     ScratchFolder folder;
     const std::string path = folder.file("nivel7.dbf");
     copyWritable(source, path);
@@ -608,8 +607,8 @@ TEST(DbfTable, EveryWriteOfOursCountsAChange)
     const std::string level7 = kCorpus + "/nivel7_simplu.dbf";
     for (bool ofLevel7 : {false, true}) {
         SCOPED_TRACE(ofLevel7 ? "level 7" : "dBASE III+");
-        if (ofLevel7 && !std::filesystem::exists(level7))
-            continue;
+        if (ofLevel7)
+            ASSERT_TRUE(std::filesystem::exists(level7)) << level7;
         ScratchFolder folder;
         const std::string path = folder.file("Contor.dbf");
         if (ofLevel7)

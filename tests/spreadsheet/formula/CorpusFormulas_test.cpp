@@ -93,8 +93,7 @@ TEST_P(CorpusFormulas, RenderAsWrittenAndParseAgain)
 {
     const QString name = QString::fromLatin1(GetParam());
     QFile json(corpus + name + QStringLiteral(".json"));
-    if (!QFile::exists(corpus + name) || !json.open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "corpus not present";
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly)) << json.fileName().toStdString();
     const QJsonObject source = QJsonDocument::fromJson(json.readAll()).object().value(u"source").toObject();
     QJsonObject expected = source.value(u"formulas").toObject();
     Book book(corpus + name);
@@ -140,8 +139,6 @@ INSTANTIATE_TEST_SUITE_P(Workbooks, CorpusFormulas,
 
 TEST(CorpusFormulas, DefinedNameReadsAsXlrdReadsIt)
 {
-    if (!QFile::exists(corpus + QStringLiteral("lo_features.xls")))
-        GTEST_SKIP() << "corpus not present";
     Book book(corpus + QStringLiteral("lo_features.xls"));
     const TNameRecordList &names = book.Workbook().Globals().Names;
     ASSERT_EQ(names.Count(), 1u);

@@ -78,8 +78,7 @@ TEST(XlsdumpFormulas, ListsEveryFormulaCellInSheetRowColumnOrder)
 {
     const QString book = QStringLiteral(QUENTA_CORPUS_DIR "/xls/xlwt_formulas.xls");
     QFile json(book + ".json");
-    if (!json.open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "corpus not present";
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly)) << json.fileName().toStdString();
     const QJsonObject source = QJsonDocument::fromJson(json.readAll()).object()["source"].toObject();
     const QJsonArray sheets = source["sheets"].toArray();
     const QJsonObject formulas = source["formulas"].toObject();
@@ -109,8 +108,6 @@ TEST(XlsdumpFormulas, ListsEveryFormulaCellInSheetRowColumnOrder)
 TEST(XlsdumpFormulas, DefinedNamesFollowTheCells)
 {
     const QString book = QStringLiteral(QUENTA_CORPUS_DIR "/xls/lo_features.xls");
-    if (!QFile::exists(book))
-        GTEST_SKIP() << "corpus not present";
     const ToolRun run = xlsdump({"--formulas", book});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);

@@ -72,7 +72,9 @@ TEST(XlsdumpCells, EveryCorpusCellAgreesWithXlrd)
 
 TEST(XlsdumpLayout, MergedBreaksNotesAndLinksAgreeWithXlrdAndPicturesWithTheWalk)
 {
-    for (const QString &book : CorpusBooks()) {
+    const QStringList books = CorpusBooks();
+    ASSERT_FALSE(books.isEmpty());
+    for (const QString &book : books) {
         SCOPED_TRACE(book.toStdString());
         const ToolRun ours = Xlsdump({"--layout", book});
         ASSERT_EQ(ours.status, 0) << ours.err.toStdString();
