@@ -27,7 +27,7 @@ documents::EInvoiceInput BaseInput()
     in.consumer.LOC = QStringLiteral("Floresti");
     in.invoice.SERIEF = QStringLiteral("AB");
     in.invoice.NRF = QStringLiteral("1024");
-    in.invoice.DATAF = QDate(2026, 1, 31);
+    in.invoice.DATAF = QDate(2025, 1, 31);
     in.invoice.IDX0 = 120;
     in.invoice.IDX1 = 144;
     in.invoice.lines.CONSUMA = 24;

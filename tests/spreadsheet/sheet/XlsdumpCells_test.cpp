@@ -31,8 +31,11 @@ QStringList CorpusBooks()
 {
     QStringList books;
     const QDir dir(QStringLiteral(QUENTA_CORPUS_DIR "/xls"));
+    // The workbooks whose reference reading is carried beside them; the fixtures of other tests
+    // are checked against xlrd by those tests.
     for (const QString &name : dir.entryList({"*.xls"}, QDir::Files, QDir::Name))
-        books << dir.filePath(name);
+        if (dir.exists(name + ".json") || dir.exists(name + ".json.gz"))
+            books << dir.filePath(name);
     return books;
 }
 
