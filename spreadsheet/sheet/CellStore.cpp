@@ -61,7 +61,11 @@ void CellArena::Swap(CellArena &other) noexcept
 void CellArena::Grow(std::size_t count)
 {
     // Half as much again each time, so that appending stays cheap.
-    const std::size_t capacity = std::max({count, capacity_ + capacity_ / 2, std::size_t(64)});
+    Reallocate(std::max({count, capacity_ + capacity_ / 2, std::size_t(64)}));
+}
+
+void CellArena::Reallocate(std::size_t capacity)
+{
     void *grown = std::realloc(data_, capacity * sizeof(PackedCell));
     if (!grown)
         throw std::bad_alloc();
@@ -71,13 +75,8 @@ void CellArena::Grow(std::size_t count)
 
 void CellArena::reserve(std::size_t count)
 {
-    if (count <= capacity_)
-        return;
-    void *grown = std::realloc(data_, count * sizeof(PackedCell));
-    if (!grown)
-        throw std::bad_alloc();
-    data_ = static_cast<PackedCell *>(grown);
-    capacity_ = count;
+    if (count > capacity_)
+        Reallocate(count);
 }
 
 void CellArena::resize(std::size_t count)

@@ -78,6 +78,7 @@ public:
 
 private:
     void Grow(std::size_t count);
+    void Reallocate(std::size_t capacity);
     void Swap(CellArena &other) noexcept;
 
     PackedCell *data_ = nullptr;

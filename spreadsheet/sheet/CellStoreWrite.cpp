@@ -91,6 +91,20 @@ private:
 // What a cell is as a member of a MULBLANK or MULRK run.
 enum class RunKind { None, Blank, RK };
 
+// Room for one cell record of `size` bytes after its header, the header and the cell's row,
+// column and format written; the caller writes the value at p + 10.
+template <typename Cell>
+std::uint8_t *cellHeader(Writer &out, std::uint16_t id, std::uint16_t size, std::uint16_t row, const Cell &cell)
+{
+    std::uint8_t *p = out.Take(4u + size);
+    PutWord(p, id);
+    PutWord(p + 2, size);
+    PutWord(p + 4, row);
+    PutWord(p + 6, cell.Column);
+    PutWord(p + 8, cell.XF);
+    return p;
+}
+
 } // namespace
 
 // Saving
@@ -230,54 +244,26 @@ std::int64_t CellStore::Write(Stream *stream, const TXlsCellRange &range) const
                     continue;
                 }
                 switch (cell.Kind) {
-                case CellKind::Blank: {
-                    std::uint8_t *p = out.Take(10);
-                    PutWord(p, BlankId);
-                    PutWord(p + 2, 6);
-                    PutWord(p + 4, r);
-                    PutWord(p + 6, cell.Column);
-                    PutWord(p + 8, cell.XF);
-                    break;
-                }
+                case CellKind::Blank: cellHeader(out, BlankId, 6, r, cell); break;
                 case CellKind::RK: {
-                    std::uint8_t *p = out.Take(14);
-                    PutWord(p, RKId);
-                    PutWord(p + 2, 10);
-                    PutWord(p + 4, r);
-                    PutWord(p + 6, cell.Column);
-                    PutWord(p + 8, cell.XF);
+                    std::uint8_t *p = cellHeader(out, RKId, 10, r, cell);
                     PutLongWord(p + 10, cell.Value);
                     break;
                 }
                 case CellKind::Number: {
-                    std::uint8_t *p = out.Take(18);
-                    PutWord(p, NumberId);
-                    PutWord(p + 2, 14);
-                    PutWord(p + 4, r);
-                    PutWord(p + 6, cell.Column);
-                    PutWord(p + 8, cell.XF);
+                    std::uint8_t *p = cellHeader(out, NumberId, 14, r, cell);
                     const std::uint64_t bits = numbers_[cell.Value];
                     PutLongWord(p + 10, static_cast<std::uint32_t>(bits));
                     PutLongWord(p + 14, static_cast<std::uint32_t>(bits >> 32));
                     break;
                 }
                 case CellKind::BoolErr: {
-                    std::uint8_t *p = out.Take(12);
-                    PutWord(p, BoolErrId);
-                    PutWord(p + 2, 8);
-                    PutWord(p + 4, r);
-                    PutWord(p + 6, cell.Column);
-                    PutWord(p + 8, cell.XF);
+                    std::uint8_t *p = cellHeader(out, BoolErrId, 8, r, cell);
                     PutWord(p + 10, static_cast<std::uint16_t>(cell.Value));
                     break;
                 }
                 case CellKind::Text: {
-                    std::uint8_t *p = out.Take(14);
-                    PutWord(p, LabelSstId);
-                    PutWord(p + 2, 10);
-                    PutWord(p + 4, r);
-                    PutWord(p + 6, cell.Column);
-                    PutWord(p + 8, cell.XF);
+                    std::uint8_t *p = cellHeader(out, LabelSstId, 10, r, cell);
                     // The entry's index at the table's last save: the table is saved first.
                     PutLongWord(p + 10, sst_.SavedIndex(cell.Value));
                     break;
