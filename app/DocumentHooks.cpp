@@ -1,4 +1,5 @@
 #include "DocumentHooks.h"
+#include "frame/core/ErrorText.h"
 
 #include "app/hooks/EInvoiceHook.h"
 #include "controls/TBlockProgressBar.h"
@@ -10,7 +11,7 @@
 #include "frame/core/Services.h"
 #include "frame/forms/Frame.h"
 #include "frame/forms/TErori.h"
-#include "frame/menu/TForm3.h"
+#include "app/menu/TForm3.h"
 #include "platform/sql/Statement.h"
 
 #include <QComboBox>
@@ -140,7 +141,7 @@ void DocumentHooks::connectMenu(frame::TForm3 &menu)
             frame.Erori().Mesaj(title,
                                 QStringLiteral("\rModelul ") + QFileInfo(workbook).fileName() +
                                     QStringLiteral(" nu poate fi folosit:\r") +
-                                    QString::fromStdString(error.what()),
+                                    frame::ErrorText(error),
                                 frame::mkError, frame::mbOK);
             return;
         }

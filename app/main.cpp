@@ -1,6 +1,7 @@
 // Quenta: water and sewerage billing. The executable only builds the
 // application object and hands over to the frame.
 #include "DocumentHooks.h"
+#include "app/menu/TForm3.h"
 #include "backup/forms/FrameBackupHost.h"
 #include "backup/forms/TForm21.h"
 #include "backup/forms/TNetF.h"
@@ -9,13 +10,17 @@
 #include "billing/forms/TEvidente.h"
 #include "billing/forms/TFurniz.h"
 #include "billing/forms/TRegCasa.h"
+#include "controls/grid/BlobEditor.h"
 #include "documents/d394/Journal.h"
 #include "documents/d394/forms/TD394.h"
 #include "documents/reports/debts/ui/DebtDocuments.h"
 #include "documents/reports/forms/Reports.h"
 #include "frame/forms/Frame.h"
-#include "frame/menu/TForm3.h"
+#include "platform/file/ReplacingDevice.h"
+#include "platform/system/EndRequests.h"
 #include "platform/system/Machine.h"
+#include "platform/system/RomanianQtTexts.h"
+#include "platform/system/Shell.h"
 #include "platform/system/SingleInstance.h"
 
 #include <QApplication>
@@ -27,17 +32,28 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ixo"));
+    platform::installRomanianQtTexts();
 
     // A second start brings the running window forward and ends.
     platform::SingleInstance instance;
     if (!instance.claim())
         return 0;
 
+    // A picture saved from a grid cell goes to disk through the program's checked writer.
+    controls::BlobEditor::setFileWriter([](const QString &path, const QByteArray &bytes, QString *error) {
+        return platform::replaceFile(path, bytes, error);
+    });
+
     QPalette hints = QToolTip::palette();
     hints.setColor(QPalette::ToolTipBase, Qt::white);
     QToolTip::setPalette(hints);
 
     frame::Frame frame(platform::programFolder(), QDir::homePath());
+    // A document written but not opened: the clerk learns where it is.
+    platform::setOpenFailureReporter([&frame](const QString &path) {
+        frame.Erori().Mesaj(QStringLiteral("Deschidere document"), platform::openFailureText(path),
+                            frame::mkWarning, frame::mbOK);
+    });
     auto menu = std::make_unique<frame::TForm3>(frame);
     frame::TForm3 *mainMenu = menu.get();
     frame.SetMainWindow(std::move(menu));
@@ -100,9 +116,12 @@ int main(int argc, char *argv[])
     mainMenu->syntheticBalance = [&report] { report().SyntheticBalance(); };
     mainMenu->waterBordereau = [&report] { report().WaterBordereau(); };
     // The dialogs need the data folder, open only once the start-up has run.
-    documents::InstallDebtMenu(
-        *mainMenu, frame,
-        [&documentHooks]() -> documents::SelectionDialogs & { return documentHooks.dialogs(); }, clock);
+    const documents::DebtMenuEntries debts = documents::DebtMenu(
+        frame, [&documentHooks]() -> documents::SelectionDialogs & { return documentHooks.dialogs(); }, clock);
+    mainMenu->unpaidPenalties = debts.unpaidPenalties;
+    mainMenu->listToCollect = debts.listToCollect;
+    mainMenu->detailedSituation = debts.detailedSituation;
+    mainMenu->summarySituation = debts.summarySituation;
     // Created once and reused: its year list is that of the day the program started.
     std::unique_ptr<d394::TD394> declaration394;
     mainMenu->openDeclaration394 = [&frame, &clock, &declaration394, mainMenu] {
@@ -114,6 +133,13 @@ int main(int argc, char *argv[])
     mainMenu->UpdateEntries();
     QObject::connect(&instance, &platform::SingleInstance::raiseRequested,
                      [&frame] { frame.RaiseMainWindow(); });
+    // A logout or shutdown ends the program as "Iesire" does, without its questions: the event
+    // loops stop, a job in progress ends its transaction first, then the close is recorded.
+    platform::EndRequests endRequests;
+    QObject::connect(&endRequests, &platform::EndRequests::endRequested, &app, [] { QCoreApplication::exit(0); });
     frame.Start();
-    return app.exec();
+    const int status = app.exec();
+    if (endRequests.received())
+        mainMenu->LogClose();
+    return status;
 }

@@ -52,10 +52,14 @@ Balance ComputeBalance(const AdminSettings &s, Money opening, const std::vector<
         b.penalties += PenaltyForAmount(s, stop, date, openingDate, toDouble(r), &b.unpaid);
 
     b.restToPay = toDouble(b.rest) + b.penalties;
-    b.enforcementAllowed =
-        Money::fromText(QString::fromStdString(formatMoney(b.restToPay))).value_or(Money()) >=
-        Money::fromLei(5);
+    b.enforcementAllowed = EnforcementAllowed(b.restToPay);
     return b;
+}
+
+bool EnforcementAllowed(double restToPay)
+{
+    return Money::fromText(QString::fromStdString(formatMoney(restToPay))).value_or(Money()) >=
+           Money::fromLei(5);
 }
 
 double ConsumerPenalties(const AdminSettings &s, const std::vector<InvoiceAmount> &invoicesNewestFirst,

@@ -57,6 +57,10 @@ struct Balance
     UnpaidList unpaid;
 };
 
+// "Executare silita": the payment letters go to a consumer whose rest to pay, as the panel
+// shows it ("0.00"), is at least 5.00. The records screen and quenta-report ask this one rule.
+bool EnforcementAllowed(double restToPay);
+
 // The balance at date. invoices are the consumer's invoices oldest first; today stands in for
 // the oldest invoice date when there is none. Payments settle the oldest debts first, so the
 // unpaid part is the newest invoices, walked newest first.

@@ -3,6 +3,7 @@
 
 #include "billing/ListParameters.h"
 #include "billing/TextChecks.h"
+#include "billing/VatRates.h"
 #include "frame/core/Checks.h"
 #include "frame/core/SettingsStore.h"
 #include "platform/sql/Database.h"
@@ -52,7 +53,8 @@ std::string SupplierListSql(const std::string &sortField)
 
 int SupplierStandardVatRate(QDate date)
 {
-    return date.isValid() && date < QDate(2025, 8, 1) ? 19 : 21;
+    // A date not yet typed proposes today's rate: the invoice is most likely a recent one.
+    return VatRatesOn(date.isValid() ? date : VatRateTable().back().from).standard;
 }
 
 VatSplit SplitVat(Money total, int ratePercent)

@@ -6,7 +6,6 @@
 
 #include <QDate>
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -21,11 +20,8 @@ class SettingsStore;
 
 namespace billing {
 
-// The VAT rates, in percent, a supplier invoice is entered with: none, the reduced and standard
-// rates in force since 1 August 2025 (11 and 21; water supply and sewerage carry the reduced one)
-// and the ones before (9 and 19), which older invoices still carry.
-inline constexpr std::array<int, 5> SupplierVatRates = {0, 9, 11, 19, 21};
-// The rate proposed for an invoice of a new supplier: the standard rate in force at its date.
+// The rate proposed for an invoice of a new supplier: the standard rate in force at its date
+// (the rates a supplier invoice may carry are SupplierVatPercents of the VAT table).
 int SupplierStandardVatRate(QDate date);
 
 struct VatSplit

@@ -10,8 +10,12 @@ if(QUENTA_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Where the shared test corpus lives: beside the checkout.
-get_filename_component(QUENTA_CORPUS_DIR "${CMAKE_SOURCE_DIR}/../shared/corpus" ABSOLUTE)
+# The files the tests read, written by other tools (tests/corpus/README.md says which and how).
+set(QUENTA_CORPUS_DIR "${CMAKE_SOURCE_DIR}/tests/corpus")
+# The e-invoice validator is the one thing the tests look for outside the repository: the
+# environment's QUENTA_EINVOICE_VALIDATOR when a test runs, otherwise this place beside the checkout.
+get_filename_component(QUENTA_EINVOICE_VALIDATOR_DEFAULT
+                       "${CMAKE_SOURCE_DIR}/../shared/validators/einvoice/validate" ABSOLUTE)
 
 function(quenta_warnings target)
   target_compile_options(${target} PRIVATE ${QUENTA_WARNINGS})
@@ -45,6 +49,7 @@ function(quenta_tests)
     target_link_libraries(${stem} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(${stem} PRIVATE
       QUENTA_CORPUS_DIR="${QUENTA_CORPUS_DIR}"
+      QUENTA_EINVOICE_VALIDATOR_DEFAULT="${QUENTA_EINVOICE_VALIDATOR_DEFAULT}"
       QUENTA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       QUENTA_BINARY_DIR="${CMAKE_BINARY_DIR}")
     quenta_warnings(${stem})

@@ -1,5 +1,5 @@
-// The fade runs on a 30 ms timer of the GUI thread: each tick lowers the step and repaints, and the
-// timer stops at step 0 until the mouse leaves again.
+// The fade runs on a 30 ms ticker: each tick lowers the step and repaints, and the ticker stops at
+// step 0 until the mouse leaves again.
 #include "controls/TFadeButton.h"
 
 #include "controls/GlyphImage.h"
@@ -103,12 +103,23 @@ TFadeButton::TFadeButton(QWidget *parent) : QAbstractButton(parent)
     setFocusPolicy(Qt::NoFocus); // a graphic control never takes the focus
     setMouseTracking(false);
     m_hotTrackFont = parent ? parent->window()->font() : font();
+    SetFadeTicker(new Ticker);
 }
 
 TFadeButton::~TFadeButton()
 {
-    if (m_fadeTimer)
-        m_fadeTimer->stop();
+    m_fadeTicker->stop();
+}
+
+void TFadeButton::SetFadeTicker(Ticker *ticker)
+{
+    const bool running = m_fadeTicker && m_fadeTicker->isActive();
+    delete m_fadeTicker;
+    m_fadeTicker = ticker;
+    m_fadeTicker->setParent(this);
+    connect(m_fadeTicker, &Ticker::tick, this, &TFadeButton::fadeTick);
+    if (running)
+        m_fadeTicker->start(kFadeIntervalMs);
 }
 
 void TFadeButton::refresh()
@@ -225,15 +236,11 @@ void TFadeButton::SetShadowColor(TColor value)
 
 void TFadeButton::SetSlowDecease(bool value)
 {
-    if (value && !m_fadeTimer) {
-        m_fadeTimer = new QTimer(this);
-        m_fadeTimer->setInterval(kFadeIntervalMs);
-        connect(m_fadeTimer, &QTimer::timeout, this, &TFadeButton::fadeTick);
-    } else if (!value && m_fadeTimer) {
+    if (!value && m_slowDecease) {
         m_fadeStep = 0;
-        delete m_fadeTimer;
-        m_fadeTimer = nullptr;
+        m_fadeTicker->stop();
     }
+    m_slowDecease = value;
     update();
 }
 
@@ -283,8 +290,7 @@ void TFadeButton::fadeTick()
 {
     --m_fadeStep;
     if (m_fadeStep < 1) {
-        if (m_fadeTimer)
-            m_fadeTimer->stop();
+        m_fadeTicker->stop();
         m_fadeStep = 0;
     }
     refresh();
@@ -373,8 +379,7 @@ void TFadeButton::enterEvent(QEnterEvent *e)
     m_mouseInside = true;
     m_fadeStep = kFadeSteps;
     // A fade still running would otherwise wear the hot colour away under the mouse.
-    if (m_fadeTimer)
-        m_fadeTimer->stop();
+    m_fadeTicker->stop();
     refresh();
     emit mouseEntered();
 }
@@ -383,9 +388,9 @@ void TFadeButton::leaveEvent(QEvent *e)
 {
     QAbstractButton::leaveEvent(e);
     m_mouseInside = false;
-    if (m_fadeTimer) {
-        if (!m_fadeTimer->isActive())
-            m_fadeTimer->start();
+    if (m_slowDecease) {
+        if (!m_fadeTicker->isActive())
+            m_fadeTicker->start(kFadeIntervalMs);
     } else {
         m_fadeStep = 0;
         refresh();

@@ -3,12 +3,12 @@
 #pragma once
 
 #include "controls/Colors.h"
+#include "controls/Ticker.h"
 
 #include <QAbstractButton>
 #include <QFont>
 #include <QImage>
 #include <QPointer>
-#include <QTimer>
 
 #include <QMenu>
 
@@ -87,8 +87,11 @@ public:
     void SetNumGlyphs(int value);
     TColor ShadowColor() const { return m_shadowColor; }
     void SetShadowColor(TColor value);
-    bool SlowDecease() const { return m_fadeTimer != nullptr; }
+    bool SlowDecease() const { return m_slowDecease; }
     void SetSlowDecease(bool value);
+    // The ticker the fade steps on (the button takes it over): the GUI thread's timer unless a test
+    // gives its own.
+    void SetFadeTicker(Ticker *ticker);
     TFadeButtonStyle Style() const { return m_style; }
     void SetStyle(TFadeButtonStyle value);
     bool Transparent() const { return m_transparent; }
@@ -107,7 +110,7 @@ public:
     void Click();
 
     int fadeStep() const { return m_fadeStep; }
-    bool isFading() const { return m_fadeTimer && m_fadeTimer->isActive(); }
+    bool isFading() const { return m_fadeTicker->isActive(); }
     bool mouseInside() const { return m_mouseInside; }
     // The face colour the next paint uses.
     TColor faceColor() const;
@@ -160,7 +163,8 @@ private:
     QPointer<QMenu> m_popupMenu;
     bool m_mouseInside = false;
     int m_fadeStep = 0;
-    QTimer *m_fadeTimer = nullptr;
+    bool m_slowDecease = false;
+    Ticker *m_fadeTicker = nullptr;
 };
 
 } // namespace controls

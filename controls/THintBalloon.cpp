@@ -14,7 +14,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTimer>
 #include <QVariantAnimation>
 #include <algorithm>
 
@@ -194,8 +193,11 @@ void THintBalloon::ShowBalloon(int x, int y, QWidget *control, int duration, int
     panelShape.addRoundedRect(QRectF(1, 1, m_panel->width() - 2, m_panel->height() - 2), 3.5, 3.5);
     m_panel->setMask(QRegion(panelShape.toFillPolygon().toPolygon()));
 
-    if (duration > 0)
-        QTimer::singleShot(duration, this, &QWidget::close);
+    if (duration > 0) {
+        if (!m_closeTicker)
+            SetCloseTicker(new Ticker);
+        m_closeTicker->start(duration, true);
+    }
     // The balloon never takes the focus, so it never sees a deactivation of its own: it goes when
     // the form it points from loses the focus or the program does.
     m_form = control ? control->window() : parentWidget() ? parentWidget()->window() : nullptr;
@@ -206,6 +208,14 @@ void THintBalloon::ShowBalloon(int x, int y, QWidget *control, int duration, int
             close();
     });
     animate(animation, animationSpeed);
+}
+
+void THintBalloon::SetCloseTicker(Ticker *ticker)
+{
+    delete m_closeTicker;
+    m_closeTicker = ticker;
+    m_closeTicker->setParent(this);
+    connect(m_closeTicker, &Ticker::tick, this, &QWidget::close);
 }
 
 void THintBalloon::animate(THintBalloonAnimationType animation, int speed)

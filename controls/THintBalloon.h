@@ -4,6 +4,7 @@
 #pragma once
 
 #include "controls/BalloonLayout.h"
+#include "controls/Ticker.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -42,6 +43,9 @@ public:
     // 0, closes it after that many milliseconds.
     void ShowBalloon(int x, int y, QWidget *control, int duration, int preferredCorner,
                      THintBalloonAnimationType animation, int animationSpeed);
+    // The ticker of the timed close (the balloon takes it over), given before ShowBalloon: the GUI
+    // thread's timer unless a test gives its own.
+    void SetCloseTicker(Ticker *ticker);
 
     int corner() const { return m_corner; }
     QWidget *mainPanel() const { return m_panel; }
@@ -68,6 +72,7 @@ private:
     QLabel *m_text = nullptr;
     QScrollArea *m_scroll = nullptr;
     QPointer<QWidget> m_form;
+    Ticker *m_closeTicker = nullptr;
     int m_corner = 0;
     // The scroll box's distance from the panel's edges: clear of the outline and the round corners.
     static constexpr int kScrollInset = 2;

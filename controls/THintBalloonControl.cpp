@@ -30,6 +30,8 @@ THintBalloon *THintBalloonControl::ShowTextHintBalloon(int messageType, const QS
                             {QStringLiteral("Title"), title},
                             {QStringLiteral("Text"), text},
                             {QStringLiteral("MainPanelBestWidth"), QString::number(bestWidth)}}));
+    if (m_closeTickers)
+        balloon->SetCloseTicker(m_closeTickers());
     balloon->ShowBalloon(x, y, control, m_duration, preferredCorner, m_animationType, m_animationSpeed);
     return balloon;
 }

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 namespace controls {
 
 class THintBalloonControl : public QObject
@@ -27,6 +29,10 @@ public:
     THintBalloon *ShowTextHintBalloon(int messageType, const QString &title, const QString &text,
                                       int bestWidth, int x, int y, QWidget *control, int preferredCorner);
 
+    // Where the balloons it shows get the tickers of their timed close: the GUI thread's timers
+    // unless a test gives its own.
+    void SetCloseTickers(std::function<Ticker *()> make) { m_closeTickers = std::move(make); }
+
     // The last balloon made, or null once it has closed.
     THintBalloon *LastBalloon() const { return m_last; }
 
@@ -35,6 +41,7 @@ private:
     THintBalloonAnimationType m_animationType = THintBalloonAnimationType::batBlend;
     int m_animationSpeed = 300;
     QPointer<THintBalloon> m_last;
+    std::function<Ticker *()> m_closeTickers;
 };
 
 } // namespace controls

@@ -196,6 +196,10 @@ ReadResult readArchive(ByteSource &source, MemberSink &sink, const ReadOptions &
             return fail(at(i) + QStringLiteral(": nume trunchiat"));
         if (!isBareMemberName(name))
             return fail(at(i) + QStringLiteral(": nume nepermis"));
+        if (isReservedMemberName(name))
+            return fail(at(i) + QLatin1Char(' ') + quoted(name) +
+                        QStringLiteral(": nume rezervat bazei de date; o salvare facuta de program nu il "
+                                       "contine, arhiva este refuzata"));
         for (const ArchiveMemberInfo &earlier : std::as_const(result.members)) {
             if (sameMemberName(earlier.name, name))
                 return fail(at(i) + QLatin1Char(' ') + quoted(name) + QStringLiteral(": nume repetat"));

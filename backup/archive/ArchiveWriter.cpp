@@ -1,22 +1,17 @@
 #include "backup/archive/ArchiveWriter.h"
 
-#include "platform/sql/DbfJournal.h"
-#include "platform/sql/FolderLock.h"
-
 #include "backup/archive/FileOps.h"
 #include "backup/archive/MemberDeflater.h"
 #include "backup/archive/MemberName.h"
 #include "platform/dbase/DbfTable.h"
+#include "platform/file/ReplacingDevice.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
-
-#include <unistd.h>
 
 namespace backup {
 
@@ -44,13 +39,15 @@ MemberList listMembers(const QString &folder)
     for (const QFileInfo &info : entries) {
         if (info.isSymLink() || !info.isFile() || info.size() == 0)
             continue;
-        // The data layer's own lock and journal belong to the live folder, never to a copy of it.
-        if (info.fileName() == QLatin1String(platform::FolderLock::fileName) ||
-            info.fileName() == QLatin1String(platform::DbfJournal::fileName))
+        // A replaced file's temporary copy, left by a machine that stopped mid-write, is no data.
+        if (platform::isReplacingTemporaryName(QFile::encodeName(info.fileName()).toStdString()))
             continue;
         bool ok = false;
         const QByteArray name =
             QByteArray::fromStdString(platform::utf8ToCp1250(info.fileName().toStdString(), &ok));
+        // The data layer's own lock and journal belong to the live folder, never to a copy of it.
+        if (ok && isReservedMemberName(name))
+            continue;
         if (!ok || !isBareMemberName(name)) {
             list.error = QStringLiteral("numele %1 nu se poate arhiva").arg(info.fileName());
             return list;
@@ -125,18 +122,24 @@ bool writeArchive(const QList<ArchiveMember> &members, QIODevice &out, FileOps &
 bool writeArchiveFile(const QList<ArchiveMember> &members, const QString &path, FileOps &ops,
                       const Progress &progress, QString *error)
 {
-    QSaveFile file(path);
+    platform::ReplacingDevice file(path);
     if (!ops.open(file, QIODevice::WriteOnly)) {
-        *error = QStringLiteral("nu pot crea %1").arg(path);
+        *error = file.error().isEmpty()
+                     ? QStringLiteral("Fisierul ") + path + QStringLiteral(" nu a putut fi scris")
+                     : file.error();
         return false;
     }
     if (!writeArchive(members, file, ops, progress, error)) {
-        file.cancelWriting();
+        // A write the disk refused says so, naming the archive, rather than the bare step.
+        if (!file.error().isEmpty())
+            *error = file.error();
+        file.close();
         return false;
     }
-    if (!file.flush() || ::fsync(file.handle()) != 0 || !ops.commit(file)) {
-        *error = QStringLiteral("nu pot scrie %1").arg(path);
-        file.cancelWriting();
+    if (!ops.commit(file)) {
+        *error = file.error().isEmpty()
+                     ? QStringLiteral("Fisierul ") + path + QStringLiteral(" nu a putut fi scris")
+                     : file.error();
         return false;
     }
     return true;

@@ -36,8 +36,9 @@ MemberList listMembers(const QString &folder);
 bool writeArchive(const QList<ArchiveMember> &members, QIODevice &out, FileOps &ops, const Progress &progress,
                   QString *error);
 
-// Writes the archive through a QSaveFile: the file at `path` is replaced only
-// by a complete archive, and left as it was on any failure.
+// Writes the archive through the checked writer (platform::ReplacingFile): the
+// file at `path` is replaced only by a complete archive on disk, and left as it
+// was on any failure, with *error naming the file and the cause.
 bool writeArchiveFile(const QList<ArchiveMember> &members, const QString &path, FileOps &ops,
                       const Progress &progress, QString *error);
 

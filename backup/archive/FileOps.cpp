@@ -1,5 +1,6 @@
 #include "backup/archive/FileOps.h"
 
+#include "platform/file/ReplacingDevice.h"
 #include "platform/system/FolderTree.h"
 
 #include <QDir>
@@ -46,7 +47,7 @@ bool FileOps::failsNow(FileOp op)
     return fault && fault(op, m_calls);
 }
 
-bool FileOps::open(QFileDevice &file, QIODevice::OpenMode mode)
+bool FileOps::open(QIODevice &file, QIODevice::OpenMode mode)
 {
     if (failsNow(FileOp::Open))
         return false;
@@ -61,49 +62,49 @@ bool FileOps::write(QIODevice &device, const char *data, qint64 size)
 }
 
 bool FileOps::copyFile(const QString &from, const QString &to, bool sync,
-                       const std::function<void(qint64 copied)> &step)
+                       const std::function<void(qint64 copied)> &step, QString *error)
 {
-    if (failsNow(FileOp::Copy))
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
         return false;
+    };
+    if (failsNow(FileOp::Copy))
+        return fail(QStringLiteral("Fisierul ") + to + QStringLiteral(" nu a putut fi scris"));
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
-        return false;
-    QFile::remove(to);
-    QFile target(to);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+        return fail(QStringLiteral("Fisierul ") + from + QStringLiteral(" nu poate fi citit"));
+    platform::ReplacingFile::Options options;
+    if (!sync)
+        options.durability = platform::ReplacingFile::Durability::Scratch;
+    platform::ReplacingDevice target(to, options);
+    if (!target.open(QIODevice::WriteOnly))
+        return fail(target.error());
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     qint64 copied = 0;
-    bool ok = true;
     for (;;) {
         const qint64 got = source.read(buffer.data(), buffer.size());
-        if (got < 0) {
-            ok = false;
-            break;
-        }
+        if (got < 0)
+            return fail(QStringLiteral("Fisierul ") + from + QStringLiteral(" nu poate fi citit"));
         if (got == 0)
             break;
-        if (target.write(buffer.constData(), got) != got) {
-            ok = false;
-            break;
-        }
+        if (target.write(buffer.constData(), got) != got)
+            return fail(target.error());
         copied += got;
         if (step)
             step(copied);
     }
-    ok = ok && target.flush() && (!sync || ::fsync(target.handle()) == 0);
-    target.close();
-    ok = ok && target.error() == QFileDevice::NoError && copied == source.size() &&
-         QFileInfo(to).size() == copied;
-    if (!ok)
-        QFile::remove(to);
-    return ok;
+    if (copied != source.size())
+        return fail(QStringLiteral("Fisierul ") + from + QStringLiteral(" s-a schimbat in timpul copierii"));
+    if (!target.commit())
+        return fail(target.error());
+    return true;
 }
 
-bool FileOps::commit(QSaveFile &file)
+bool FileOps::commit(platform::ReplacingDevice &file)
 {
     if (failsNow(FileOp::Rename)) {
-        file.cancelWriting();
+        file.close();
         return false;
     }
     return file.commit();

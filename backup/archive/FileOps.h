@@ -3,11 +3,14 @@
 // rename answer "other volume", and watch the caller undo what it did.
 #pragma once
 
-#include <QFileDevice>
-#include <QSaveFile>
+#include <QIODevice>
 #include <QString>
 
 #include <functional>
+
+namespace platform {
+class ReplacingDevice;
+}
 
 namespace backup {
 
@@ -26,14 +29,16 @@ public:
     // The process-wide operations with no fault: what the program uses.
     static FileOps &system();
 
-    bool open(QFileDevice &file, QIODevice::OpenMode mode);
+    bool open(QIODevice &file, QIODevice::OpenMode mode);
     bool write(QIODevice &device, const char *data, qint64 size);
-    // Copies a file, replacing the target, syncs it (unless told not to: a
-    // scratch copy) and checks its size.
+    // Copies a file through the checked writer: the target is replaced only by a
+    // whole copy, forced to disk and of the source's size; on failure it stays
+    // as it was. `error`, when given, names the file and the cause.
+    // A scratch copy (`sync` false) is checked the same way but not forced to disk.
     bool copyFile(const QString &from, const QString &to, bool sync = true,
-                  const std::function<void(qint64 copied)> &step = {});
-    // Puts a finished QSaveFile in place (a rename: it counts as one).
-    bool commit(QSaveFile &file);
+                  const std::function<void(qint64 copied)> &step = {}, QString *error = nullptr);
+    // Puts a finished replacing file in place (a rename: it counts as one).
+    bool commit(platform::ReplacingDevice &file);
     RenameResult rename(const QString &from, const QString &to);
     bool remove(const QString &path);
 

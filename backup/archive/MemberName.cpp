@@ -1,7 +1,9 @@
 // The bare-name rule shared by the archive reader and the remote-copy replies.
 #include "backup/archive/MemberName.h"
 
+#include "platform/dbase/DbfJournal.h"
 #include "platform/dbase/DbfTable.h"
+#include "platform/dbase/FolderLock.h"
 
 #include <QString>
 
@@ -19,6 +21,12 @@ bool isBareMemberName(const QByteArray &cp1250)
             return false;
     }
     return true;
+}
+
+bool isReservedMemberName(const QByteArray &cp1250)
+{
+    return sameMemberName(cp1250, QByteArray(platform::DbfJournal::fileName)) ||
+           sameMemberName(cp1250, QByteArray(platform::FolderLock::fileName));
 }
 
 bool sameMemberName(const QByteArray &a, const QByteArray &b)

@@ -2,20 +2,13 @@
 
 #include "backup/archive/FileOps.h"
 #include "platform/dbase/DbfTable.h"
+#include "platform/file/ReplacingDevice.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStorageInfo>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace backup {
-
-namespace {
-
-constexpr qint64 kWritebackStep = 8 << 20;
-
-} // namespace
 
 QString memberFileName(const QByteArray &cp1250)
 {
@@ -60,10 +53,11 @@ qint64 FolderSink::room() const
 
 bool FolderSink::begin(const QByteArray &name, qint64)
 {
-    m_written = 0;
-    m_flushed = 0;
-    m_file = std::make_unique<QFile>(QDir(m_folder).filePath(memberFileName(name)));
-    if (m_file->exists() || !m_ops.open(*m_file, QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    const QString path = QDir(m_folder).filePath(memberFileName(name));
+    m_file = std::make_unique<platform::ReplacingDevice>(
+        path, platform::ReplacingFile::Options{platform::ReplacingFile::Access::Shared,
+                                               platform::ReplacingFile::Existing::Keep});
+    if (QFileInfo::exists(path) || !m_ops.open(*m_file, QIODevice::WriteOnly)) {
         m_file.reset();
         return false;
     }
@@ -72,42 +66,21 @@ bool FolderSink::begin(const QByteArray &name, qint64)
 
 bool FolderSink::write(const char *data, qint64 size)
 {
-    if (!m_file || !m_ops.write(*m_file, data, size))
-        return false;
-    m_written += size;
-    // Starts the disk writes as the member grows, so the sync at its end
-    // waits for the last few megabytes only, not for a whole large table.
-    if (m_written - m_flushed >= kWritebackStep) {
-        if (!m_file->flush())
-            return false;
-        ::sync_file_range(m_file->handle(), m_flushed, m_written - m_flushed, SYNC_FILE_RANGE_WRITE);
-        m_flushed = m_written;
-    }
-    return true;
+    return m_file && m_ops.write(*m_file, data, size);
 }
 
 bool FolderSink::finish()
 {
     if (!m_file)
         return false;
-    const bool ok = m_file->flush() && ::fsync(m_file->handle()) == 0;
-    m_file->close();
-    if (!ok || m_file->error() != QFileDevice::NoError) {
-        m_file->remove();
-        m_file.reset();
-        return false;
-    }
+    const bool ok = m_file->commit();
     m_file.reset();
-    return true;
+    return ok;
 }
 
 void FolderSink::abandon()
 {
-    if (!m_file)
-        return;
-    m_file->close();
-    m_file->remove();
-    m_file.reset();
+    m_file.reset(); // an uncommitted member is dropped with its temporary file
 }
 
 } // namespace backup

@@ -9,6 +9,10 @@
 
 #include <memory>
 
+namespace platform {
+class ReplacingDevice;
+}
+
 namespace backup {
 
 class FileOps;
@@ -52,7 +56,8 @@ private:
 };
 
 // Writes each member as a file of the folder, under its cp1250 name shown as
-// UTF-8. The folder must exist.
+// UTF-8, through the checked writer: a member is in place only once it is whole
+// on disk. The folder must exist; a name already there is refused.
 class FolderSink : public MemberSink
 {
 public:
@@ -67,9 +72,7 @@ public:
 private:
     QString m_folder;
     FileOps &m_ops;
-    std::unique_ptr<QFile> m_file;
-    qint64 m_written = 0;
-    qint64 m_flushed = 0;
+    std::unique_ptr<platform::ReplacingDevice> m_file;
 };
 
 // A cp1250 member name as the file name it becomes here.

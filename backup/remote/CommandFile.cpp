@@ -2,6 +2,7 @@
 #include "backup/remote/CommandFile.h"
 
 #include "platform/dbase/DbfTable.h"
+#include "platform/file/ReplacingDevice.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -19,7 +20,7 @@ bool appendLine(QByteArray &out, const QString &line)
     return ok;
 }
 
-bool copyInto(QFile &to, const QString &from)
+bool copyInto(QIODevice &to, const QString &from)
 {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
@@ -59,23 +60,17 @@ bool writeCommandFile(const QString &path, const QStringList &lines, const QStri
     }
     appendLine(head, QStringLiteral("/END"));
 
-    QFile file(path);
-    if (ok && file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(head) == head.size()) {
-        for (const QString &attachment : present) {
-            ok = copyInto(file, attachment);
-            QCoreApplication::processEvents();
-            if (!ok)
-                break;
-        }
-        ok = ok && file.flush();
-        file.close();
-        ok = ok && file.error() == QFileDevice::NoError;
-    } else {
-        ok = false;
+    // Through the checked writer: a request cut short by a full disk is never sent.
+    platform::ReplacingDevice file(path);
+    if (!ok || !file.open(QIODevice::WriteOnly) || file.write(head) != head.size())
+        return false;
+    for (const QString &attachment : present) {
+        ok = copyInto(file, attachment);
+        QCoreApplication::processEvents();
+        if (!ok)
+            return false;
     }
-    if (!ok)
-        QFile::remove(path);
-    return ok;
+    return file.commit();
 }
 
 } // namespace backup::remote

@@ -345,15 +345,15 @@ void NetCommands::openS1()
 {
     closeS1();
     if (QFileInfo::exists(stocPath())) {
-        // The list gets a connection of its own, over an empty folder of its own.
-        m_listFolder =
-            std::make_unique<QTemporaryDir>(QDir(m_host.tempFolder()).filePath(QStringLiteral("StocXXXXXX")));
+        // The list gets a connection of its own, over the folder that holds it: a table is
+        // written (and journaled) only through a connection on its own folder.
         try {
-            if (m_listFolder->isValid()) {
-                m_listDb = std::make_unique<platform::Database>(m_listFolder->path().toStdString());
-                m_listDb->attachTable(stocPath().toStdString(), "Stoc");
+            m_listDb =
+                std::make_unique<platform::Database>(QFile::encodeName(m_host.tempFolder()).toStdString());
+            if (m_listDb->hasTable("Stoc"))
                 queryS1();
-            }
+            else
+                closeS1();
         } catch (const platform::SqlError &) {
             // A list the service sent broken shows as an empty one.
             closeS1();
@@ -381,7 +381,6 @@ void NetCommands::closeS1()
     const bool wasOpen = m_s1 != nullptr;
     m_s1.reset();
     m_listDb.reset();
-    m_listFolder.reset();
     if (wasOpen)
         changed();
 }

@@ -7,7 +7,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -151,7 +150,6 @@ private:
     RemoteExchange &m_exchange;
     NetSurroundings m_env;
     QString m_archive;
-    std::unique_ptr<QTemporaryDir> m_listFolder;
     std::unique_ptr<platform::Database> m_listDb;
     std::unique_ptr<platform::SqlQueryModel> m_s1;
 };

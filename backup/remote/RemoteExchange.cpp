@@ -5,10 +5,13 @@
 #include "backup/remote/CommandFile.h"
 #include "backup/remote/LoginFields.h"
 #include "backup/remote/PacketProtocol.h"
+#include "platform/file/ReplacingDevice.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include <limits>
 
@@ -22,6 +25,13 @@ const QString kNoAnswer = QStringLiteral("Serverul nu raspunde!");
 const QString kTransferError = QStringLiteral("Eroare la transmisie.");
 const QString kForcedStop = QStringLiteral("Oprire fortata.");
 const QString kCannotWrite = QStringLiteral("Nu pot scrie pe harddisk!!");
+
+QString tooSlow(qint64 seconds)
+{
+    return QStringLiteral("Serverul nu a terminat cererea in timpul permis (%1 secunde): legatura este prea "
+                          "lenta sau serverul nu mai trimite.")
+        .arg(seconds);
+}
 
 } // namespace
 
@@ -62,12 +72,21 @@ RemoteExchange::RemoteExchange(RemoteSettings settings, QObject *parent)
     // The reply is whole: the service's close is only awaited so long.
     m_closeWait.setSingleShot(true);
     connect(&m_closeWait, &QTimer::timeout, this, [this] { m_cli1.setConnected(false); });
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, &RemoteExchange::DeadlineTimer);
 }
 
 RemoteExchange::~RemoteExchange()
 {
     m_cli1.OnDisconnected = nullptr;
     m_cli1.setConnected(false);
+}
+
+void RemoteExchange::armDeadline(qint64 bytes)
+{
+    // Twice the wait: once for the peer to start, once for the round trips of its blocks.
+    const qint64 ms = 2 * qint64(m_settings.waitMs) + bytes * 1000 / kMinBytesPerSecond;
+    m_deadline.start(static_cast<int>(std::min<qint64>(ms, std::numeric_limits<int>::max())));
 }
 
 void RemoteExchange::descr(const QString &text)
@@ -181,6 +200,7 @@ bool RemoteExchange::SendCommand()
 {
     m_error.clear();
     m_abort = false;
+    m_timedOut = false;
     m_requestSent = m_replyStarted = m_replyComplete = false;
     m_replyPath.clear();
     m_reply = ReplyHead{};
@@ -198,9 +218,12 @@ bool RemoteExchange::SendCommand()
         if (!m_replyPath.isEmpty() && m_out.open(QIODevice::ReadOnly) &&
             m_out.size() <= std::numeric_limits<qint32>::max()) {
             bar(0, m_out.size());
+            // The upload and the wait for the reply's offer; the offer moves the deadline.
+            armDeadline(m_out.size());
             m_cli1.SendStream(static_cast<qint32>(m_out.size()), kRequestDescription);
             waitUntil([this] { return m_abort || !m_cli1.Connected() || m_step == Broken; });
-            if (m_abort)
+            // Only the user stops a request by force; a timer that ended it said why already.
+            if (m_abort && !m_timedOut)
                 m_error = kForcedStop;
         } else {
             m_error = kTransferError;
@@ -210,9 +233,10 @@ bool RemoteExchange::SendCommand()
     m_asteptare.stop();
     m_receiving.stop();
     m_closeWait.stop();
+    m_deadline.stop();
     m_cli1.setConnected(false);
     m_out.close();
-    m_in.close();
+    m_in.reset();
     const bool arrived = m_replyComplete && !m_replyPath.isEmpty() && QFile::exists(m_replyPath);
     if (!arrived) {
         dropFiles();
@@ -296,47 +320,70 @@ void RemoteExchange::VineRaspuns(qint64 streamSize, const QString &, bool &accep
     // Only one reply, and only to a request the service confirmed.
     if (!m_requestSent || m_replyStarted || m_step != Done)
         return;
-    m_in.setFileName(m_replyPath);
-    if (!m_in.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        m_error = kCannotWrite;
+    if (streamSize > m_settings.maxReplyBytes) {
+        m_error = QStringLiteral("Raspunsul serverului are %1 octeti, peste limita de %2 octeti.")
+                      .arg(streamSize)
+                      .arg(m_settings.maxReplyBytes);
+        m_cli1.setConnected(false);
+        return;
+    }
+    const QStorageInfo disk(m_settings.tempFolder());
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && streamSize > disk.bytesAvailable()) {
+        m_error = QStringLiteral("Nu este loc pe disc pentru raspunsul serverului (%1 octeti) in ")
+                      .arg(streamSize) +
+                  QDir::toNativeSeparators(m_settings.tempFolder()) + u'.';
+        m_cli1.setConnected(false);
+        return;
+    }
+    m_in = std::make_unique<platform::ReplacingDevice>(m_replyPath);
+    if (!m_in->open(QIODevice::WriteOnly)) {
+        m_error = kCannotWrite + u'\r' + m_in->error();
+        m_in.reset();
         m_cli1.setConnected(false);
         return;
     }
     accept = true;
     m_replyStarted = true;
     m_replySize = streamSize;
+    m_replyReceived = 0;
     m_step = Receiving;
     m_asteptare.stop();
     m_receiving.start(m_settings.waitMs);
+    armDeadline(streamSize);
     bar(0, streamSize);
     descr(QStringLiteral("Primesc raspunsul..."));
 }
 
 void RemoteExchange::VineBlock(const QByteArray &data, qint64)
 {
-    if (!m_in.isOpen())
+    if (!m_in || !m_in->isOpen())
         return;
-    if (m_in.write(data) != data.size()) {
+    if (m_in->write(data) != data.size()) {
+        m_error = kCannotWrite + u'\r' + m_in->error();
         m_cli1.setConnected(false);
         return;
     }
+    m_replyReceived += data.size();
     m_receiving.start(m_settings.waitMs);
-    bar(m_in.pos(), m_replySize);
-    if (m_in.pos() < m_replySize)
+    bar(m_replyReceived, m_replySize);
+    if (m_replyReceived < m_replySize)
         m_cli1.RequestMoreData();
 }
 
 void RemoteExchange::ReplyComplete()
 {
-    if (m_step != Receiving || !m_in.isOpen())
+    if (m_step != Receiving || !m_in || !m_in->isOpen())
         return;
     m_receiving.stop();
-    const bool written = m_in.flush();
-    m_in.close();
-    if (!written || m_in.error() != QFileDevice::NoError) {
+    const bool written = m_in->commit();
+    if (!written) {
+        m_error = kCannotWrite + u'\r' + m_in->error();
+        m_in.reset();
         m_cli1.setConnected(false);
         return;
     }
+    m_in.reset();
+    m_deadline.stop();
     m_step = Done;
     m_replyComplete = true;
     m_closeWait.start(m_settings.waitMs);
@@ -347,7 +394,7 @@ void RemoteExchange::ReplyComplete()
 void RemoteExchange::dropFiles()
 {
     m_out.close();
-    m_in.close();
+    m_in.reset();
     if (!m_requestPath.isEmpty())
         QFile::remove(m_requestPath);
     if (!m_replyPath.isEmpty())
@@ -359,7 +406,9 @@ void RemoteExchange::SaDeconectat()
     const bool midway = m_step == Sending || m_step == Receiving || (m_requestSent && !m_replyComplete);
     if (midway && m_step != Broken) {
         dropFiles();
-        m_error = kTransferError;
+        // The first reason stands: a refused offer or a full disk is not a transfer error.
+        if (m_error.isEmpty())
+            m_error = kTransferError;
     }
     m_step = Broken;
     m_receiving.stop();
@@ -377,7 +426,17 @@ void RemoteExchange::AsteptareTimer()
 {
     m_error = kNoAnswer;
     m_abort = true;
+    m_timedOut = true;
     m_asteptare.stop();
+    SaDeconectat();
+}
+
+void RemoteExchange::DeadlineTimer()
+{
+    if (m_error.isEmpty())
+        m_error = tooSlow((m_deadline.interval() + 999) / 1000);
+    m_abort = true;
+    m_timedOut = true;
     SaDeconectat();
 }
 

@@ -14,8 +14,13 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class QEventLoop;
+
+namespace platform {
+class ReplacingDevice;
+}
 
 namespace backup::remote {
 
@@ -82,6 +87,10 @@ private:
     void SaDeconectat();
     void Cli1Error(int socket, int errorCode, const QString &errorMsg);
     void AsteptareTimer();
+    void DeadlineTimer();
+    // The deadline from now: twice the wait, and the time `bytes` take at the slowest rate
+    // waited for.
+    void armDeadline(qint64 bytes);
 
     void descr(const QString &text);
     void bar(qint64 position, qint64 maximum);
@@ -94,16 +103,20 @@ private:
     QTimer m_asteptare; // from the connect to the reply's offer
     QTimer m_receiving; // silence while the reply comes
     QTimer m_closeWait; // the service's close after a complete reply
+    QTimer m_deadline;  // the whole request, however its bytes trickle in
     int m_step = Broken;
     bool m_abort = false;
+    bool m_timedOut = false; // a timer, not the user, ended the wait
     QString m_error;
     QString m_requestPath;
     QString m_replyPath;
     QStringList m_lines;
     QStringList m_attachments;
     QFile m_out;
-    QFile m_in;
+    // The reply, written through the checked writer: it is in place only once whole.
+    std::unique_ptr<platform::ReplacingDevice> m_in;
     qint64 m_replySize = 0;
+    qint64 m_replyReceived = 0;
     bool m_requestSent = false;
     bool m_replyStarted = false;
     bool m_replyComplete = false;

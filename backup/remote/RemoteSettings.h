@@ -13,6 +13,14 @@ namespace backup::remote {
 inline constexpr quint16 kServicePort = 1235;
 inline constexpr int kWaitMs = 60000;    // `Asteptare`
 inline constexpr int kMaxPingMs = 30000; // the client's ping period
+// The largest reply accepted. The largest reply is a stored backup: ten years of a
+// service's data (350 MB of tables) make an archive of about 22 MB, so 1 GiB leaves room
+// for far larger services, while the offers up to the protocol's 2 GiB that only a broken
+// or hostile service makes are refused before a byte is written.
+inline constexpr qint64 kMaxReplyBytes = qint64(1) << 30;
+// The slowest transfer a request waits for: 16 KiB a second, below any link the service
+// is used over. A request ends at its deadline, however its bytes trickle in.
+inline constexpr qint64 kMinBytesPerSecond = 16 * 1024;
 
 struct RemoteSettings
 {
@@ -21,6 +29,7 @@ struct RemoteSettings
     quint16 port = kServicePort;
     int waitMs = kWaitMs;
     int maxPingMs = kMaxPingMs;
+    qint64 maxReplyBytes = kMaxReplyBytes;
     // The proxy for the address file; none set means the system's.
     std::optional<QNetworkProxy> proxy;
     // The program folder; its "Temp" sub-folder holds the request and reply

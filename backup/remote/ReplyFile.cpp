@@ -3,11 +3,11 @@
 
 #include "backup/archive/MemberName.h"
 #include "platform/dbase/DbfTable.h"
+#include "platform/file/ReplacingDevice.h"
 
 #include <QDir>
 #include <QFile>
 #include <QIODevice>
-#include <QTemporaryFile>
 
 #include <memory>
 
@@ -110,7 +110,8 @@ ReplyHead readReplyHead(QIODevice &reply, const QByteArray &ownName)
             const qsizetype colon = value.indexOf(':');
             const QByteArray name = trimmed(colon < 0 ? QByteArray() : value.left(colon));
             const std::optional<qint64> bytes = decimalSize(trimmed(value.mid(colon + 1)));
-            if (!backup::isBareMemberName(name) || backup::sameMemberName(name, ownName) || !bytes)
+            if (!backup::isBareMemberName(name) || backup::isReservedMemberName(name) ||
+                backup::sameMemberName(name, ownName) || !bytes)
                 return refused();
             head.attachments.append({name, *bytes});
         }
@@ -148,7 +149,7 @@ bool extractAttachments(QIODevice &reply, const ReplyHead &head, AttachmentSink 
 struct FolderSink::Part
 {
     QByteArray name;
-    std::unique_ptr<QTemporaryFile> file;
+    std::unique_ptr<platform::ReplacingDevice> file;
     QString placedAt;
 };
 
@@ -161,10 +162,12 @@ FolderSink::~FolderSink()
 
 bool FolderSink::begin(const QByteArray &name)
 {
+    // Each attachment is written beside its place through the checked writer and put
+    // there by commit(), once every one is whole.
     auto part = std::make_unique<Part>();
     part->name = name;
-    part->file = std::make_unique<QTemporaryFile>(m_folder + QStringLiteral("/Primire-XXXXXX.tmp"));
-    if (!part->file->open())
+    part->file = std::make_unique<platform::ReplacingDevice>(QDir(m_folder).filePath(text(name)));
+    if (!part->file->open(QIODevice::WriteOnly))
         return false;
     m_parts.append(part.release());
     return true;
@@ -177,19 +180,15 @@ bool FolderSink::write(const char *data, qint64 size)
 
 bool FolderSink::end()
 {
-    return !m_parts.isEmpty() && m_parts.back()->file->flush();
+    return !m_parts.isEmpty() && m_parts.back()->file->isOpen();
 }
 
 bool FolderSink::commit()
 {
     for (Part *part : m_parts) {
-        const QString target = QDir(m_folder).filePath(text(part->name));
-        if (QFile::exists(target) && !QFile::remove(target))
+        if (!part->file->commit())
             return false;
-        if (!part->file->rename(target))
-            return false;
-        part->file->setAutoRemove(false); // the file now carries its own name
-        part->placedAt = target;
+        part->placedAt = part->file->path();
     }
     for (Part *part : m_parts)
         delete part;

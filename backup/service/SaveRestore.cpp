@@ -7,6 +7,7 @@
 #include "backup/archive/MemberSink.h"
 #include "backup/archive/ScratchCopy.h"
 #include "backup/service/BackupHost.h"
+#include "platform/file/ReplacingDevice.h"
 #include "platform/sql/FolderLock.h"
 #include "platform/system/FolderTree.h"
 
@@ -106,27 +107,42 @@ QString dataBak(BackupHost &host)
     return QDir(host.programFolder()).filePath(QStringLiteral("DataBAK"));
 }
 
-// The archive read into the scratch folder. False when any member failed,
-// or when not one non-empty file came out.
+// The archive read into the scratch folder. False, with the reason in *why,
+// when any member failed, or when not one non-empty file came out.
 bool unpackToScratch(BackupHost &host, const QString &archive, const QString &scratch,
-                     QList<ArchiveMemberInfo> *members)
+                     QList<ArchiveMemberInfo> *members, QString *why)
 {
     FileOps &ops = host.fileOps();
+    const QString shown = QDir::toNativeSeparators(archive);
     return host.runLong([&]() {
         FileSource source(archive);
-        if (!source.open(ops))
+        if (!source.open(ops)) {
+            *why = QStringLiteral("Arhiva ") + shown + QStringLiteral(" nu poate fi citita.");
             return false;
+        }
         FolderSink sink(scratch, ops);
         ReadOptions options;
         options.cap = host.unpackCap();
         options.progress = progressOf(host);
         const ReadResult read = readArchive(source, sink, options);
-        if (!read.ok)
+        if (!read.ok) {
+            *why = QStringLiteral("Arhiva ") + shown + QStringLiteral(": ") + read.error + u'.';
             return false;
+        }
         *members = read.members;
         const MemberList unpacked = listMembers(scratch);
-        return unpacked.ok && !unpacked.members.isEmpty();
+        if (!unpacked.ok || unpacked.members.isEmpty()) {
+            *why = QStringLiteral("Arhiva ") + shown + QStringLiteral(" nu contine niciun fisier cu date.");
+            return false;
+        }
+        return true;
     });
+}
+
+// The message of a restore that changed nothing, with its reason on a line of its own.
+QString restoreFailure(const QString &why)
+{
+    return why.isEmpty() ? texts::kRestaurareEsuata : texts::kRestaurareEsuata + u'\r' + why;
 }
 
 // The unpacked files moved into `staging` (on the data folder's volume),
@@ -192,11 +208,10 @@ bool swapInFiles(FileOps &ops, const QString &data, const QString &bak, const QS
         if (!ops.move(QDir(staging).filePath(name), target)) {
             for (const QString &done : std::as_const(placed))
                 QFile::remove(QDir(data).filePath(done));
-            for (const QString &empty : std::as_const(emptiedOver)) {
-                QFile restored(QDir(data).filePath(empty));
-                if (!restored.exists())
-                    restored.open(QIODevice::WriteOnly);
-            }
+            for (const QString &empty : std::as_const(emptiedOver))
+                platform::replaceFile(
+                    QDir(data).filePath(empty), QByteArrayView(), nullptr,
+                    {platform::ReplacingFile::Access::Shared, platform::ReplacingFile::Existing::Keep});
             putBack();
             return false;
         }
@@ -209,7 +224,7 @@ bool swapInFiles(FileOps &ops, const QString &data, const QString &bak, const QS
 
 } // namespace
 
-SaveOutcome saveArchive(BackupHost &host, const QString &path)
+SaveOutcome saveArchive(BackupHost &host, const QString &path, QString *reason)
 {
     FileOps &ops = host.fileOps();
     const std::unique_ptr<QTemporaryDir> scratch =
@@ -222,8 +237,11 @@ SaveOutcome saveArchive(BackupHost &host, const QString &path)
     QString why;
     if (!host.runLong([&]() {
             return copyDataToScratch(host.dataFolder(), scratch->path(), ops, progressOf(host), &why);
-        }))
+        })) {
+        if (reason)
+            *reason = why;
         return SaveOutcome::Failed;
+    }
     shown.restart(texts::kSalvez);
     const bool written = host.runLong([&]() {
         const MemberList list = listMembers(scratch->path());
@@ -231,6 +249,8 @@ SaveOutcome saveArchive(BackupHost &host, const QString &path)
             return false;
         return writeArchiveFile(list.members, path, ops, progressOf(host), &why);
     });
+    if (!written && reason)
+        *reason = why;
     return written ? SaveOutcome::Saved : SaveOutcome::Failed;
 }
 
@@ -255,9 +275,12 @@ void saveOnDemand(BackupHost &host, const QString &file, const std::function<voi
             return;
         }
     }
-    const SaveOutcome outcome = saveArchive(host, file);
+    QString why;
+    const SaveOutcome outcome = saveArchive(host, file, &why);
     if (outcome == SaveOutcome::Failed)
-        host.mesaj(texts::kSalvare, texts::kNuPotScrieSave, KindEroare, ButtonOK);
+        host.mesaj(texts::kSalvare,
+                   why.isEmpty() ? texts::kNuPotScrieSave : texts::kNuPotScrieSave + u'\r' + why, KindEroare,
+                   ButtonOK);
     if (outcome != SaveOutcome::Saved)
         return;
     if (closeForm)
@@ -284,14 +307,15 @@ bool restoreChosenArchive(BackupHost &host, const QString &file)
         host.mesaj(QStringLiteral("Salvare date"), texts::kNuPotScrieRestore, KindEroare, ButtonOK);
         return false;
     }
+    QString why;
     auto failed = [&]() {
-        host.mesaj(texts::kRestaurareDate, texts::kRestaurareEsuata, KindEroare, ButtonOK);
+        host.mesaj(texts::kRestaurareDate, restoreFailure(why), KindEroare, ButtonOK);
         return false;
     };
     QList<ArchiveMemberInfo> members;
     {
         ProgressShown shown(host, texts::kDesfac);
-        if (!unpackToScratch(host, file, scratch->path(), &members))
+        if (!unpackToScratch(host, file, scratch->path(), &members, &why))
             return failed();
     }
 
@@ -304,9 +328,14 @@ bool restoreChosenArchive(BackupHost &host, const QString &file)
     // then swapped in by two renames.
     const std::unique_ptr<QTemporaryDir> staging = makeScratchFolder(
         QFileInfo(data).absolutePath(), QFileInfo(data).fileName() + QStringLiteral("-KWY"));
-    if (!staging || !stageFiles(ops, scratch->path(), staging->path(), members))
+    const QString dataShown = QDir::toNativeSeparators(data);
+    if (!staging || !stageFiles(ops, scratch->path(), staging->path(), members)) {
+        why = QStringLiteral("Fisierele restaurate nu pot fi scrise langa ") + dataShown + u'.';
         return failed();
+    }
     QFile::setPermissions(staging->path(), QFileInfo(data).permissions());
+    why = QStringLiteral("Dosarul de date ") + dataShown +
+          QStringLiteral(" nu poate fi inlocuit (este folosit de alt calculator?).");
 
     {
         const DataFolderLock lock(data);
@@ -351,13 +380,14 @@ bool RestoreArchive(BackupHost &host, const QString &path)
         return false;
     }
     ProgressShown shown(host, texts::kDesfac);
+    QString why;
     auto failed = [&]() {
         shown.stop();
-        host.mesaj(texts::kRestaurareDate, texts::kRestaurareEsuata, KindEroare, ButtonOK);
+        host.mesaj(texts::kRestaurareDate, restoreFailure(why), KindEroare, ButtonOK);
         return false;
     };
     QList<ArchiveMemberInfo> members;
-    if (!unpackToScratch(host, path, scratch->path(), &members))
+    if (!unpackToScratch(host, path, scratch->path(), &members, &why))
         return failed();
 
     FileOps &ops = host.fileOps();
@@ -365,11 +395,15 @@ bool RestoreArchive(BackupHost &host, const QString &path)
     const QString bak = dataBak(host);
     host.closeDatabase();
 
+    const QString dataShown = QDir::toNativeSeparators(data);
     const std::unique_ptr<QTemporaryDir> staging = makeScratchFolder(data, QStringLiteral("KWY"));
-    if (!staging || !stageFiles(ops, scratch->path(), staging->path(), members))
+    if (!staging || !stageFiles(ops, scratch->path(), staging->path(), members)) {
+        why = QStringLiteral("Fisierele restaurate nu pot fi scrise in ") + dataShown + u'.';
         return failed();
+    }
 
     // DataBAK keeps its subfolders; its files make room for this data.
+    why = QStringLiteral("Datele vechi nu pot fi mutate in ") + QDir::toNativeSeparators(bak) + u'.';
     if (!QDir().mkpath(bak))
         return failed();
     const QFileInfoList stale = QDir(bak).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
@@ -379,8 +413,11 @@ bool RestoreArchive(BackupHost &host, const QString &path)
             return failed();
     }
 
-    if (!swapInFiles(ops, data, bak, staging->path(), members))
+    if (!swapInFiles(ops, data, bak, staging->path(), members)) {
+        why = QStringLiteral("Dosarul de date ") + dataShown +
+              QStringLiteral(" nu poate fi inlocuit (este folosit de alt calculator?).");
         return failed();
+    }
     shown.stop();
     host.mesaj(QStringLiteral("Informatie"), texts::kRestaurareReusita, KindInformatie, ButtonOK);
     return true;

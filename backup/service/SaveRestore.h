@@ -34,9 +34,10 @@ enum class SaveOutcome {
 };
 
 // TForm21.SaveArchiveTo without its closing message: copies the data folder to
-// a scratch folder and writes the archive to `path` through a QSaveFile, so
-// the file there is replaced only by a complete archive.
-SaveOutcome saveArchive(BackupHost &host, const QString &path);
+// a scratch folder and writes the archive to `path` through the checked writer,
+// so the file there is replaced only by a complete archive. *why, when given,
+// tells what failed.
+SaveOutcome saveArchive(BackupHost &host, const QString &path, QString *why = nullptr);
 
 // TForm21.SaveArchiveTo: true when the archive was written.
 bool SaveArchiveTo(BackupHost &host, const QString &path);

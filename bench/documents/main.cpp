@@ -1,8 +1,10 @@
 // quenta-bench-documents FOLDER: on a folder written by quenta-datagen, times the invoice
 // prints of its last month: the RTF period road for the invoices of one locality and for
-// the whole month, and the VAT workbook of the same locality; the arrears (with the
-// penalties and the invoice query), the filling and the writing apart. The documents go
-// to a scratch program folder that is removed at the end.
+// the whole month, the VAT workbook of the same locality, and the month's VAT workbooks
+// locality by locality (a whole month does not fit one sheet); the arrears (with the
+// penalties and the invoice query), the filling and the writing apart, against a plain SELECT
+// of the same invoices in the same run. The documents go to a scratch program folder that is
+// removed at the end.
 #include "documents/printing/InvoicePrint.h"
 #include "frame/core/Folders.h"
 #include "frame/core/SettingsStore.h"
@@ -13,13 +15,51 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <vector>
 
 namespace {
 
+double seconds(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// A plain SELECT of the invoices and their consumers the print is made from, every cell read.
+double PlainSelect(platform::Database &db, QDate first, QDate last, const QString &loc)
+{
+    QElapsedTimer timer;
+    timer.start();
+    std::string sql = "SELECT F.*, O.* FROM Facturi F LEFT JOIN Oameni O ON F.IDOM=O.IDOM "
+                      "WHERE F.DATAF>=? AND F.DATAF<=?";
+    if (!loc.isEmpty())
+        sql += " AND O.LOC=?";
+    platform::Statement st = db.prepare(sql + " ORDER BY F.DATAF, F.SERIEF, F.NRF");
+    st.bind(1, first.toString(Qt::ISODate).toStdString()).bind(2, last.toString(Qt::ISODate).toStdString());
+    if (!loc.isEmpty())
+        st.bind(3, loc.toStdString());
+    std::size_t cells = 0;
+    while (st.step())
+        for (int c = 0; c < st.columnCount(); ++c)
+            cells += st.toText(c).size();
+    // Kept, so the reads are not left out.
+    if (cells == std::size_t(-1))
+        std::printf("\n");
+    return seconds(timer);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Five rounds of the plain SELECT and the print, alternated; medians and the print's range.
 void Run(const char *title, const documents::DocumentContext &base, QDate first, QDate last,
          const QString &loc, bool vat)
 {
@@ -29,17 +69,55 @@ void Run(const char *title, const documents::DocumentContext &base, QDate first,
     documents::DocumentContext context{base.db,    settings, base.store, base.folders,
                                        base.clock, {},       false,      &timings};
     const std::size_t count = documents::PeriodInvoices(base.db, first, last, loc).size();
+    std::vector<double> reference, totals;
+    for (int round = 0; round < 5; ++round) {
+        reference.push_back(PlainSelect(base.db, first, last, loc));
+        QElapsedTimer timer;
+        timer.start();
+        const documents::DocumentResult result = documents::PrintPeriodInvoices(context, first, last, loc);
+        totals.push_back(seconds(timer));
+        if (!result.ok()) {
+            std::printf("%s: %s\n", title, qPrintable(result.message.simplified()));
+            return;
+        }
+    }
+    const double select = median(reference), total = median(totals);
+    const auto [low, high] = std::minmax_element(totals.begin(), totals.end());
+    std::printf("%-28s %5zu invoices: %6.3f s (%.3f-%.3f; last run: arrears %.3f, fill %.3f, write %.3f), "
+                "select %.3f s, %.1f x select\n",
+                title, count, total, *low, *high, timings.arrearsSeconds, timings.fillSeconds,
+                timings.writeSeconds, select, total / select);
+}
+
+// Every locality's VAT workbook of the month, one after the other.
+void RunMonth(const documents::DocumentContext &base, QDate first, QDate last, const QStringList &localities)
+{
+    frame::AdminSettings settings = base.settings;
+    settings.CuTVA = true;
+    documents::PrintTimings sum;
+    std::size_t count = 0;
+    for (const QString &loc : localities)
+        count += documents::PeriodInvoices(base.db, first, last, loc).size();
     QElapsedTimer timer;
     timer.start();
-    const documents::DocumentResult result = documents::PrintPeriodInvoices(context, first, last, loc);
-    const double total = double(timer.nsecsElapsed()) / 1e9;
-    if (!result.ok()) {
-        std::printf("%s: %s\n", title, qPrintable(result.message.simplified()));
-        return;
+    for (const QString &loc : localities) {
+        documents::PrintTimings timings;
+        documents::DocumentContext context{base.db,    settings, base.store, base.folders,
+                                           base.clock, {},       false,      &timings};
+        const documents::DocumentResult result = documents::PrintPeriodInvoices(context, first, last, loc);
+        if (!result.ok()) {
+            std::printf("VAT workbooks of the month, %s: %s\n", qPrintable(loc),
+                        qPrintable(result.message.simplified()));
+            return;
+        }
+        sum.arrearsSeconds += timings.arrearsSeconds;
+        sum.fillSeconds += timings.fillSeconds;
+        sum.writeSeconds += timings.writeSeconds;
     }
-    std::printf("%-28s %5zu invoices: %6.3f s (arrears %.3f, fill %.3f, write %.3f), %.2f ms an invoice\n",
-                title, count, total, timings.arrearsSeconds, timings.fillSeconds, timings.writeSeconds,
-                count ? 1000 * total / double(count) : 0.0);
+    const double total = double(timer.nsecsElapsed()) / 1e9;
+    std::printf("%-28s %5zu invoices in %lld workbooks: %6.3f s (arrears %.3f, fill %.3f, write %.3f)\n",
+                "VAT workbooks, whole month", count, static_cast<long long>(localities.size()), total,
+                sum.arrearsSeconds, sum.fillSeconds, sum.writeSeconds);
 }
 
 } // namespace
@@ -73,9 +151,11 @@ int main(int argc, char **argv)
                        "WHERE F.DATAF>=? AND F.DATAF<=? GROUP BY O.LOC ORDER BY 2 DESC");
         loc.bind(1, start.toString(Qt::ISODate).toStdString())
             .bind(2, end.toString(Qt::ISODate).toStdString());
-        loc.step();
-        const QString locality = QString::fromStdString(loc.toText(0));
+        QStringList localities;
+        while (loc.step())
+            localities.append(QString::fromStdString(loc.toText(0)));
         loc = platform::Statement();
+        const QString locality = localities.value(0);
 
         const documents::DocumentContext context{
             db, settings, store, folders, frame::Clock::Fixed(end.addDays(20)), {}, false};
@@ -84,6 +164,7 @@ int main(int argc, char **argv)
         Run("RTF, one locality", context, start, end, locality, false);
         Run("RTF, whole month", context, start, end, QString(), false);
         Run("VAT workbook, one locality", context, start, end, locality, true);
+        RunMonth(context, start, end, localities);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "quenta-bench-documents: %s\n", error.what());
         return 1;

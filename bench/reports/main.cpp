@@ -1,6 +1,7 @@
-// quenta-bench-reports FOLDER: on a folder written by quenta-datagen, times the rows of the
-// balances, the collections, the sales journal, the billed-water register and the two
-// balances over the periods a clerk asks for at the end of a month.
+// quenta-bench-reports FOLDER: on a folder written by quenta-datagen, times the rows and the
+// workbooks of the balances, the collections, the sales journal, the billed-water register and
+// the two balances over the periods a clerk asks for at the end of a month, each against a
+// plain SELECT of the rows it is made from, alternated in one run.
 #include "documents/reports/BalanceRows.h"
 #include "documents/reports/PeriodRows.h"
 #include "documents/reports/ReportWorkbooks.h"
@@ -12,55 +13,86 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-
+#include <ctime>
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace documents;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Runs `work` three times and keeps the fastest, so a cold cache counts once.
-double bestOfThree(const std::function<std::size_t()> &work, std::size_t *rows)
+// The processor time of the work, which the other processes on a loaded machine do not
+// lengthen, and the time on the wall.
+struct Times
 {
-    double best = 0;
-    for (int i = 0; i < 3; ++i) {
-        const auto start = Clock::now();
-        *rows = work();
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        if (i == 0 || ms < best)
-            best = ms;
-    }
-    return best;
+    double cpu = 0, wall = 0;
+};
+
+Times timesOf(const std::function<void()> &work)
+{
+    const std::clock_t cpu = std::clock();
+    const auto start = Clock::now();
+    work();
+    return {1000.0 * double(std::clock() - cpu) / CLOCKS_PER_SEC,
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count()};
 }
 
-// The rows alone, then the whole workbook; the difference is the template's fill and save.
-void report(const char *what, const std::function<std::size_t()> &rows,
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// A plain SELECT of the rows a report is made from, every cell read: the reference the
+// report is measured against in the same run.
+std::size_t plainSelect(platform::Database &db, const std::string &sql, const std::vector<QDate> &dates)
+{
+    platform::Statement st = db.prepare(sql);
+    for (std::size_t i = 0; i < dates.size(); ++i)
+        st.bind(int(i) + 1, dates[i].toString(Qt::ISODate).toStdString());
+    std::size_t cells = 0;
+    while (st.step())
+        for (int c = 0; c < st.columnCount(); ++c)
+            cells += st.toText(c).size();
+    return cells;
+}
+
+constexpr int Rounds = 5;
+
+// The reference, the rows alone and the whole workbook, alternated five times; medians, with
+// the range of the workbook's times and its ratio to the reference.
+void report(platform::Database &db, const char *what, const std::string &referenceSql,
+            const std::vector<QDate> &dates, const std::function<std::size_t()> &rows,
             const std::function<DocumentResult()> &workbook)
 {
+    std::vector<double> reference, rowTimes, totals, referenceWall, totalsWall;
     std::size_t count = 0;
-    const double rowsMs = bestOfThree(rows, &count);
-    std::size_t ignored = 0;
     QString problem;
-    const double totalMs = bestOfThree(
-        [&] {
-            problem = workbook().message;
-            return std::size_t{0};
-        },
-        &ignored);
-    if (!problem.isEmpty())
-        throw std::runtime_error(problem.simplified().toStdString());
-    const double fillMs = totalMs - rowsMs;
-    std::printf("%-40s %7zu rows  rows %7.1f ms  workbook %7.1f ms  total %7.1f ms", what, count, rowsMs,
-                fillMs, totalMs);
-    // The fill's cost a row, to see it stay flat as the band grows.
-    if (count > 1)
-        std::printf("  (%.1f us a row)", fillMs * 1000 / double(count));
-    std::printf("\n");
+    for (int round = 0; round < Rounds; ++round) {
+        const Times ref = timesOf([&] { plainSelect(db, referenceSql, dates); });
+        const Times rowsTime = timesOf([&] { count = rows(); });
+        const Times total = timesOf([&] { problem = workbook().message; });
+        if (!problem.isEmpty())
+            throw std::runtime_error(problem.simplified().toStdString());
+        reference.push_back(ref.cpu);
+        referenceWall.push_back(ref.wall);
+        rowTimes.push_back(rowsTime.cpu);
+        totals.push_back(total.cpu);
+        totalsWall.push_back(total.wall);
+    }
+    const double ref = median(reference), rowsMs = median(rowTimes), totalMs = median(totals);
+    const auto [low, high] = std::minmax_element(totals.begin(), totals.end());
+    std::printf("%-40s %6zu rows  processor: select %6.1f ms  rows %7.1f ms  total %7.1f ms (%.1f-%.1f) "
+                "%5.2f x select;  wall: total %7.1f ms, %5.2f x select\n",
+                what, count, ref, rowsMs, totalMs, *low, *high, totalMs / ref, median(totalsWall),
+                median(totalsWall) / median(referenceWall));
 }
 
 } // namespace
@@ -79,7 +111,7 @@ int main(int argc, char **argv)
         frame::SettingsStore store(dataFolder, dataFolder);
         frame::AdminSettings settings;
         frame::LoadSettings(settings, store, QString());
-        // Stepped water and VAT: the journal's longest path.
+        // A VAT payer's journal, stepped water (the printed invoice's longest path).
         settings.CuTVA = true;
         settings.ModTarifApa = frame::TariffMode::Variabil;
         settings.Prag = {frame::Money::fromLei(5), frame::Money::fromLei(10), frame::Money::fromLei(20)};
@@ -106,30 +138,45 @@ int main(int argc, char **argv)
                     qPrintable(last.toString(Qt::ISODate)));
 
         const QDate halfYearAgo = last.addMonths(-6).addDays(1);
+        // Every invoice and receipt up to a day: what the balances are worked out from.
+        const std::string upTo = "SELECT IDOM, DATAF, TOTAL FROM Facturi WHERE DATAF<=? "
+                                 "UNION ALL SELECT IDOM, DATAC, SUMA+RESTANTA FROM Chitante WHERE DATAC<=?";
+        const std::string journalRows =
+            "SELECT F.SERIEF, F.NRF, F.DATAF, O.NUMEP, O.CNP, F.TOTAL, F.CONSUMA, F.PIERDERE, F.PRETUA, "
+            "F.PRETUC, F.ABONAMENT, F.NRLUNI, O.NRPERS FROM Facturi F JOIN Oameni O ON F.IDOM=O.IDOM "
+            "WHERE F.DATAF>=? AND F.DATAF<=? ORDER BY F.SERIEF, F.NRF";
         report(
-            "balances, every consumer, at the last day",
+            db, "balances, every consumer, at the last day", upTo, {last, last},
             [&] { return ListBalances(db, settings, last, BalanceMode::All).size(); },
             [&] { return ListBalancesWorkbook(context, BalanceMode::All, last); });
         report(
-            "collections, all kinds, last year",
-            [&] { return ListReceipts(db, yearAgo, last, ReceiptMode::All).size(); },
+            db, "collections, all kinds, last year",
+            "SELECT C.SUMA, C.PENAL, C.RESTANTA, C.SERIEC, C.NRC, C.DATAC, O.NUMEP, O.ADRESA FROM Chitante C "
+            "JOIN Oameni O ON C.IDOM=O.IDOM WHERE C.DATAC>=? AND C.DATAC<=? ORDER BY C.DATAC, C.SERIEC, "
+            "C.NRC",
+            {yearAgo, last}, [&] { return ListReceipts(db, yearAgo, last, ReceiptMode::All).size(); },
             [&] { return ListReceiptsWorkbook(context, ReceiptMode::All, yearAgo, last); });
         report(
-            "sales journal, last half year",
+            db, "sales journal, last half year", journalRows, {halfYearAgo, last},
             [&] { return SalesJournal(db, settings, halfYearAgo, last).size(); },
             [&] { return SalesJournalWorkbook(context, halfYearAgo, last); });
         report(
-            "sales journal, last year", [&] { return SalesJournal(db, settings, yearAgo, last).size(); },
+            db, "sales journal, last year", journalRows, {yearAgo, last},
+            [&] { return SalesJournal(db, settings, yearAgo, last).size(); },
             [&] { return SalesJournalWorkbook(context, yearAgo, last); });
         report(
-            "billed-water register, last month",
-            [&] { return WaterBordereau(db, monthAgo, last, {}).size(); },
+            db, "billed-water register, last month",
+            "SELECT A.CONSUMA, A.PIERDERE, A.PRETUA, A.NRLUNI, A.SERIEF, A.NRF, A.DATAF, B.NUMEP, B.CNP, "
+            "B.CANAL FROM Facturi A JOIN Oameni B ON A.IDOM=B.IDOM WHERE A.DATAF>=? AND A.DATAF<=? "
+            "ORDER BY A.DATAF, A.NRF",
+            {monthAgo, last}, [&] { return WaterBordereau(db, monthAgo, last, {}).size(); },
             [&] { return WaterBordereauWorkbook(context, monthAgo, last, {}); });
         report(
-            "analytic balance, last year", [&] { return AnalyticBalance(db, yearAgo, last).size(); },
+            db, "analytic balance, last year", upTo, {last, last},
+            [&] { return AnalyticBalance(db, yearAgo, last).size(); },
             [&] { return AnalyticBalanceWorkbook(context, yearAgo, last); });
         report(
-            "synthetic balance, ten years",
+            db, "synthetic balance, ten years", upTo, {last, last},
             [&] {
                 SyntheticBalance(db, first, last);
                 return std::size_t{1};

@@ -1,4 +1,5 @@
 #include "billing/forms/TAddConsum.h"
+#include "frame/core/ErrorText.h"
 
 #include "billing/DistributionChecks.h"
 #include "billing/forms/ListColumns.h"
@@ -378,7 +379,7 @@ void TAddConsum::MBut1Click()
         m_ui.progress(0, 0);
         setEnabled(true);
         NrF->setText(QString::number(in.firstNumber));
-        m_ui.tell(this, QStringLiteral("Adaugare consum"), QString::fromStdString(error.what()),
+        m_ui.tell(this, QStringLiteral("Adaugare consum"), frame::ErrorText(error),
                   MessageKind::Error);
     }
 }
@@ -393,7 +394,7 @@ void TAddConsum::StergeConsumClick()
     try {
         UndoDistribution(m_services.db(), chosen);
     } catch (const std::exception &error) {
-        m_ui.tell(this, QStringLiteral("Stergere Consum"), QString::fromStdString(error.what()),
+        m_ui.tell(this, QStringLiteral("Stergere Consum"), frame::ErrorText(error),
                   MessageKind::Error);
         return;
     }

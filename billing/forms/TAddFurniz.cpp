@@ -1,6 +1,7 @@
 // The supplier invoice dialog.
 #include "billing/forms/TAddFurniz.h"
 
+#include "billing/VatRates.h"
 #include "controls/TFadeButton.h"
 #include "controls/TNumericF.h"
 #include "frame/core/Services.h"
@@ -127,7 +128,7 @@ void TAddFurniz::setRates(std::optional<int> kept)
 {
     const QSignalBlocker block(TVAP);
     TVAP->clear();
-    std::vector<int> rates(SupplierVatRates.begin(), SupplierVatRates.end());
+    std::vector<int> rates = SupplierVatPercents();
     if (kept && std::find(rates.begin(), rates.end(), *kept) == rates.end())
         rates.insert(std::upper_bound(rates.begin(), rates.end(), *kept), *kept);
     for (int rate : rates)

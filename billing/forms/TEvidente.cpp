@@ -1,5 +1,6 @@
 // The records screen over the lists' statements and the receipt and consumer routines.
 #include "billing/forms/TEvidente.h"
+#include "frame/core/ErrorText.h"
 
 #include "billing/Accounts.h"
 #include "billing/CashRegister.h"
@@ -311,7 +312,7 @@ bool TEvidente::FirstRunImport(FirstRun choice)
             return false;
         }
     } catch (const std::exception &error) {
-        m_ui.tell(this, QStringLiteral("Import date din ") + program, QString::fromUtf8(error.what()),
+        m_ui.tell(this, QStringLiteral("Import date din ") + program, frame::ErrorText(error),
                   MessageKind::Error);
         return false;
     }

@@ -9,10 +9,13 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
 
 namespace controls {
@@ -34,13 +37,11 @@ const QString kPictureFilter = QStringLiteral("Pictures (*.jpg *.jpeg *.bmp *.pn
 QString blobText(const QVariant &value)
 {
     switch (value.typeId()) {
-    case QMetaType::QByteArray:
-        return QString::fromLocal8Bit(value.toByteArray());
+    case QMetaType::QByteArray: return QString::fromLocal8Bit(value.toByteArray());
     case QMetaType::QImage:
     case QMetaType::QPixmap:
         return QStringLiteral("(%1)").arg(QStringLiteral("The field holds a picture, not text"));
-    default:
-        return value.toString();
+    default: return value.toString();
     }
 }
 
@@ -192,6 +193,13 @@ void BlobEditor::loadPicture()
     setPicture(controls::loadPicture(bytes));
 }
 
+BlobEditor::FileWriter BlobEditor::fileWriter_;
+
+void BlobEditor::setFileWriter(FileWriter writer)
+{
+    fileWriter_ = std::move(writer);
+}
+
 void BlobEditor::savePicture()
 {
     if (picture_.isNull())
@@ -199,14 +207,29 @@ void BlobEditor::savePicture()
     const QString name = QFileDialog::getSaveFileName(this, QString(), QString(), kPictureFilter);
     if (name.isEmpty())
         return;
-    if (name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) ||
-        name.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive)) {
-        QFile file(name);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(encodeJpeg(picture_));
+    // The picture is encoded whole in memory, then written in one piece.
+    QByteArray bytes;
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) {
+        bytes = encodeJpeg(picture_);
     } else {
-        picture_.save(name);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        const QByteArray format = suffix.isEmpty() ? QByteArray("BMP") : suffix.toLatin1();
+        if (!picture_.save(&buffer, format.constData()) && !picture_.save(&buffer, "BMP"))
+            bytes.clear();
     }
+    QString error;
+    bool written = false;
+    if (fileWriter_) {
+        written = fileWriter_(name, bytes, &error);
+    } else {
+        QSaveFile file(name);
+        written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+        error = file.errorString();
+    }
+    if (!written)
+        QMessageBox::warning(this, windowTitle(), error);
 }
 
 void BlobEditor::copyPicture()

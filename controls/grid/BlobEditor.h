@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QImage>
 
+#include <functional>
+
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -18,6 +20,12 @@ class BlobEditor : public QDialog
 public:
     // Made on first use and kept to the end of the program.
     static BlobEditor &instance();
+
+    // How a saved picture reaches its file: the program sets the checked writer of its
+    // platform layer here (controls reach nothing but Qt). False with the reason in
+    // *error when the file could not be written; the old file then stays as it was.
+    using FileWriter = std::function<bool(const QString &path, const QByteArray &bytes, QString *error)>;
+    static void setFileWriter(FileWriter writer);
 
     // Shows the value modally; true on OK with the new value (text, or picture bytes) in result.
     bool edit(const QString &caption, const QFont &font, bool graphic, const QVariant &value, bool canModify,
@@ -51,6 +59,7 @@ private:
     QPushButton *clear_;
     QImage picture_;
     bool jpeg_ = true; // a picture goes back in the format it came in
+    static FileWriter fileWriter_;
 };
 
 // The text a memo shows for a field value, or "(message)" when the value has no text.

@@ -2,9 +2,9 @@
 #include "documents/biff/TBiffListWriter.h"
 
 #include "platform/dbase/CodePage.h"
+#include "platform/file/ReplacingDevice.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <bit>
 #include <cstring>
@@ -120,11 +120,11 @@ void TBiffListWriter::EndFile()
 
 void TBiffListWriter::SaveToFile() const
 {
-    QSaveFile out(m_fileName);
-    if (m_fileName.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(m_stream) != m_stream.size() ||
-        !out.commit())
-        throw std::runtime_error("Nu pot scrie " + m_fileName.toStdString() + ": " +
-                                 out.errorString().toStdString());
+    if (m_fileName.isEmpty())
+        throw std::runtime_error("Fisierul listei nu are nume");
+    QString error;
+    if (!platform::replaceFile(m_fileName, m_stream, &error))
+        throw std::runtime_error(error.toStdString());
 }
 
 void TBiffListWriter::cellStart(std::uint16_t id, std::uint16_t length)

@@ -1,11 +1,15 @@
 #include "documents/d394/Run.h"
+#include "frame/core/ErrorText.h"
 
+#include "billing/VatRates.h"
 #include "documents/d394/XmlWriter.h"
 #include "frame/core/Templates.h"
+#include "platform/sql/Database.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <exception>
 
 namespace d394 {
@@ -62,6 +66,41 @@ QString ValidateMessage()
            tool + QStringLiteral("-ul este in arhiva Dist.zip)");
 }
 
+QString RateRefusal(platform::Database &db, const Period &period)
+{
+    const QDate change =
+        billing::FirstDayOutside(std::vector<int>(std::begin(kLayoutRates), std::end(kLayoutRates)));
+    if (!change.isValid() || !period.to.isValid() || period.to < change)
+        return {};
+    const std::string from = std::max(period.from, change).toString(Qt::ISODate).toStdString();
+    const std::string to = period.to.toString(Qt::ISODate).toStdString();
+    bool held = false;
+    {
+        platform::Transaction tx = db.transaction();
+        // A table the folder lacks holds nothing; the declaration's run says what is missing.
+        for (const auto &[table, sql] :
+             {std::pair{"Facturi", "SELECT 1 FROM Facturi WHERE DATAF>=? AND DATAF<=? LIMIT 1"},
+              std::pair{"Furniz", "SELECT 1 FROM Furniz WHERE DATAF>=? AND DATAF<=? AND TVAP>0 LIMIT 1"}}) {
+            if (!db.hasTable(table))
+                continue;
+            platform::Statement st = db.prepare(sql);
+            st.bind(1, from).bind(2, to);
+            held = held || st.step();
+        }
+        tx.commit();
+    }
+    if (!held)
+        return {};
+    const billing::VatRates &rates = billing::VatRatesOn(change);
+    // Three short lines: the message form keeps its size.
+    return QStringLiteral(
+               "\rPerioada cuprinde facturi de la %1 incoace,\rde cand cotele de TVA sunt %2% si %3%."
+               "\rFormatul declaratiei 394 nu le cuprinde!")
+        .arg(change.toString(QStringLiteral("dd.MM.yyyy")))
+        .arg(rates.reduced)
+        .arg(rates.standard);
+}
+
 bool WriteD394Folder(platform::Database &db, const Period &period, const SalesSource &sales,
                      const Declarant &declarant, const QString &folder, QString *error)
 {
@@ -76,21 +115,19 @@ bool WriteD394Folder(platform::Database &db, const Period &period, const SalesSo
     try {
         rows = sales(period.from, period.to);
     } catch (const std::exception &e) {
-        return fail(QString::fromUtf8(e.what()));
+        return fail(frame::ErrorText(e));
     }
-    if (!WriteD394(db, period.from, period.to, rows, declarant, folder, error))
-        return false;
-    if (ValidationToolName().isEmpty())
-        return true;
-    try {
-        frame::ExtractResource(toolType, QString::fromLatin1(kToolResourceName),
-                               QDir(folder).filePath(QString::fromLatin1(kToolArchiveFile)));
-    } catch (const std::exception &e) {
-        // The declaration without its tool is no finished run.
-        QFile::remove(QDir(folder).filePath(QString::fromLatin1(kXmlFileName)));
-        return fail(QString::fromUtf8(e.what()));
+    // The tool goes first: a run that cannot write it leaves an earlier declaration as it was,
+    // and a declaration is written only beside its tool.
+    if (!ValidationToolName().isEmpty()) {
+        try {
+            frame::ExtractResource(toolType, QString::fromLatin1(kToolResourceName),
+                                   QDir(folder).filePath(QString::fromLatin1(kToolArchiveFile)));
+        } catch (const std::exception &e) {
+            return fail(frame::ErrorText(e));
+        }
     }
-    return true;
+    return WriteD394(db, period.from, period.to, rows, declarant, folder, error);
 }
 
 } // namespace d394

@@ -1,7 +1,8 @@
 #include "documents/d394/XmlWriter.h"
 
+#include "platform/file/ReplacingDevice.h"
+
 #include <QDir>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 namespace d394 {
@@ -30,14 +31,8 @@ QByteArray D394Xml(const Document &doc)
 
 bool WriteD394Xml(const Document &doc, const QString &folder, QString *error)
 {
-    QSaveFile file(QDir(folder).filePath(QString::fromLatin1(kXmlFileName)));
-    const QByteArray bytes = D394Xml(doc);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return platform::replaceFile(QDir(folder).filePath(QString::fromLatin1(kXmlFileName)), D394Xml(doc),
+                                 error);
 }
 
 } // namespace d394

@@ -1,12 +1,13 @@
 #include "documents/einvoice/EInvoice.h"
 
 #include "billing/Rounding.h"
+#include "billing/VatRates.h"
 #include "frame/core/Checks.h"
+#include "platform/file/ReplacingDevice.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 #include <cstdlib>
@@ -174,12 +175,13 @@ void WriteParty(Writer &w, const PartyTerms &t, const QString &street, const QSt
     w.end();
 }
 
-void WriteCategory(Writer &w, const QString &group, bool vatPayer, bool withReason)
+// A VAT payer's category is S at the rate of the invoice's date, in percent.
+void WriteCategory(Writer &w, const QString &group, bool vatPayer, int percent, bool withReason)
 {
     w.start(group);
     if (vatPayer) {
         w.text(QStringLiteral("cbc:ID"), QStringLiteral("S"), QStringLiteral("BT-151"));
-        w.text(QStringLiteral("cbc:Percent"), QStringLiteral("9.00"));
+        w.text(QStringLiteral("cbc:Percent"), QString::number(percent) + QStringLiteral(".00"));
     } else {
         w.text(QStringLiteral("cbc:ID"), QStringLiteral("O"), QStringLiteral("BT-151"));
         if (withReason) {
@@ -232,7 +234,8 @@ QString EInvoiceRefusal(const EInvoiceInput &input)
 InvoiceLineStore EInvoiceLines(const EInvoiceInput &input)
 {
     const InvoiceUnits units{QStringLiteral("MTQ"), QStringLiteral("H87"), QStringLiteral("H87")};
-    const frame::Money rate = input.settings.CuTVA ? frame::Money::fromLei(9) : frame::Money();
+    const frame::Money rate =
+        frame::Money::fromLei(billing::InvoiceVatPercent(input.settings, input.invoice.DATAF));
     InvoiceLineStore store;
     for (const PricedLine &line : VatInvoiceLines(input.invoice.lines, input.settings, units))
         store.AddLine(line.Name, line.UnitCode, line.Quantity, line.UnitPriceWithVAT, rate);
@@ -262,6 +265,7 @@ QByteArray EInvoiceXml(const EInvoiceInput &input, const InvoiceLineStore &lines
     const EInvoiceInvoice &inv = input.invoice;
     const EInvoiceConsumer &cons = input.consumer;
     const bool supplierVat = s.CuTVA;
+    const int percent = billing::InvoiceVatPercent(s, inv.DATAF);
     const QString companyCode = NormalisedFiscalCode(s.CodFisc);
     const QString consumerCode = NormalisedFiscalCode(cons.CNP);
     const bool customerVat = supplierVat && consumerCode.startsWith(QLatin1String("RO"));
@@ -325,7 +329,7 @@ QByteArray EInvoiceXml(const EInvoiceInput &input, const InvoiceLineStore &lines
     w.start(QStringLiteral("cac:TaxSubtotal"));
     w.money(QStringLiteral("cbc:TaxableAmount"), totals.value);
     w.money(QStringLiteral("cbc:TaxAmount"), totals.vat);
-    WriteCategory(w, QStringLiteral("cac:TaxCategory"), supplierVat, true);
+    WriteCategory(w, QStringLiteral("cac:TaxCategory"), supplierVat, percent, true);
     w.end();
     w.end();
 
@@ -347,7 +351,7 @@ QByteArray EInvoiceXml(const EInvoiceInput &input, const InvoiceLineStore &lines
         w.money(QStringLiteral("cbc:LineExtensionAmount"), line.Value, QStringLiteral("BT-131"));
         w.start(QStringLiteral("cac:Item"));
         w.text(QStringLiteral("cbc:Name"), line.Name, QStringLiteral("BT-153"));
-        WriteCategory(w, QStringLiteral("cac:ClassifiedTaxCategory"), supplierVat, false);
+        WriteCategory(w, QStringLiteral("cac:ClassifiedTaxCategory"), supplierVat, percent, false);
         w.end(QStringLiteral("BG-31"));
         w.start(QStringLiteral("cac:Price"));
         w.money(QStringLiteral("cbc:PriceAmount"), line.NetUnitPrice, QStringLiteral("BT-146"));
@@ -370,17 +374,9 @@ QString EInvoiceFileName(const EInvoiceInvoice &invoice)
 
 QString WriteFileWhole(const QString &path, const QByteArray &data)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(data) != data.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
+    QString error;
+    platform::replaceFile(path, data, &error);
+    return error;
 }
 
 bool EInvoiceButtonEnabled(bool invoiceSelected, bool consumerShown, const QString &consumerCode)

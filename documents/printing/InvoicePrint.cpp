@@ -3,11 +3,14 @@
 // the one-invoice road only what is dated up to the invoice, its penalty from the
 // consumer's balance at today, and clamps the amount to pay at 0.
 #include "documents/printing/InvoicePrint.h"
+#include "frame/core/ErrorText.h"
 
 #include "billing/Accounts.h"
 #include "billing/Balances.h"
 #include "billing/Rounding.h"
+#include "billing/VatRates.h"
 #include "documents/lines/InvoiceLines.h"
+#include "documents/printing/Supplier.h"
 #include "documents/rtf/TRTFReplace.h"
 #include "documents/xls/TExportXLSModel.h"
 #include "frame/core/Folders.h"
@@ -30,8 +33,6 @@
 namespace documents {
 
 namespace {
-
-constexpr double VatRate = 9.0;
 
 QString money(double value)
 {
@@ -236,12 +237,15 @@ DocumentResult WriteRtf(const DocumentContext &context, TRTFReplace &rtf, const 
         return {{}, message, {}};
     QElapsedTimer timer;
     timer.start();
+    const RtfFields supplier = SupplierRtfFields(SupplierOf(context.settings, context.db));
     std::size_t written = 0;
     invoices([&](const InvoicePrintRow &row, const InvoiceDebt &debt) {
         if (written > 0)
             rtf.AppendPageBreak();
         rtf.ClearFields();
         for (const auto &[name, value] : InvoiceRtfFields(row, debt, road, context.settings))
+            rtf.AddField(name, value);
+        for (const auto &[name, value] : supplier)
             rtf.AddField(name, value);
         rtf.MergeRecords(1);
         StepPer25(context, written++);
@@ -295,6 +299,11 @@ DocumentResult WriteVatWorkbook(const DocumentContext &context, const std::vecto
     timer.start();
     try {
         spreadsheet::TZuzImport &cells = model.Cells();
+        // The service's own data, once in the template before it is copied per invoice.
+        std::vector<TExportXLSModel::Replacement> supplier;
+        for (const auto &[marker, text] : SupplierXlsMarkers(SupplierOf(context.settings, context.db)))
+            supplier.push_back({marker, text.toStdU16String()});
+        model.ReplaceFrom(supplier, 1);
         const int blockRows = cells.MaxRow();
         // Each invoice is the template block with its two line tables grown to its lines,
         // after an empty row (the line row copied onto itself, so the totals below grow with
@@ -374,9 +383,10 @@ DocumentResult WriteVatWorkbook(const DocumentContext &context, const std::vecto
             for (const XlsMarker &marker : InvoiceXlsMarkers(rows[i], debts[i], road, context.settings))
                 values.emplace(marker.marker.toUpper(), cellValue(marker));
             model.ClearLines();
+            const frame::Money rate =
+                frame::Money::fromLei(billing::InvoiceVatPercent(context.settings, rows[i].DATAF));
             for (const PricedLine &line : lines[i])
-                model.AddLine(line.Name, line.UnitCode, line.Quantity, line.UnitPriceWithVAT,
-                              billing::round4(VatRate));
+                model.AddLine(line.Name, line.UnitCode, line.Quantity, line.UnitPriceWithVAT, rate);
             for (const MarkerCell &cell : variantMarkers[std::max(int(lines[i].size()), 1)]) {
                 const auto found = values.find(cell.marker);
                 if (found != values.end())
@@ -398,7 +408,7 @@ DocumentResult WriteVatWorkbook(const DocumentContext &context, const std::vecto
         model.Close();
         return {{},
                 QStringLiteral("\rModelul FacturaTVA4.xls nu poate fi folosit:\r") +
-                    QString::fromStdString(error.what()),
+                    frame::ErrorText(error),
                 {}};
     }
     if (context.timings)
@@ -493,6 +503,9 @@ std::vector<XlsMarker> InvoiceXlsMarkers(const InvoicePrintRow &row, const Invoi
         {QStringLiteral("#OBS2"), row.OBS2, {}},
         {QStringLiteral("#RESTANTA"), {}, debt.arrears},
         {QStringLiteral("#MAJORARI"), {}, billing::truncSymmetric2(debt.penalties)},
+        {QStringLiteral("#COTATVA"),
+         QStringLiteral("Cota TVA: %1%").arg(billing::InvoiceVatPercent(settings, row.DATAF)),
+         {}},
     };
     if (!period)
         markers.push_back({QStringLiteral("#DATASCAD"), dateText(row.DATAF.addDays(settings.ZiPen)), {}});

@@ -1,7 +1,9 @@
 #include "documents/printing/Listings.h"
+#include "frame/core/ErrorText.h"
 
 #include "billing/CashRegister.h"
 #include "billing/Rounding.h"
+#include "documents/printing/Supplier.h"
 #include "documents/xls/TExportXLSModel.h"
 #include "frame/core/Folders.h"
 #include "frame/core/SettingsStore.h"
@@ -47,6 +49,15 @@ DocumentResult Shown(const DocumentContext &context, const RtfPrint &print)
     return {print.path, print.message, {}};
 }
 
+// The service's own data in the open template.
+void ReplaceSupplierMarkers(const DocumentContext &context, TExportXLSModel &model)
+{
+    std::vector<TExportXLSModel::Replacement> markers;
+    for (const auto &[marker, text] : SupplierXlsMarkers(SupplierOf(context.settings, context.db)))
+        markers.push_back({marker, text.toStdU16String()});
+    model.ReplaceFrom(markers, 1);
+}
+
 // Fills the open template's band from rows, saves and shows it.
 DocumentResult FillAndSave(const DocumentContext &context, TExportXLSModel &model, const QString &file,
                            BandRows &rows)
@@ -60,7 +71,7 @@ DocumentResult FillAndSave(const DocumentContext &context, TExportXLSModel &mode
         model.Close();
         return {{},
                 QStringLiteral("\rModelul ") + file + QStringLiteral(" nu poate fi folosit:\r") +
-                    QString::fromStdString(error.what()),
+                    frame::ErrorText(error),
                 {}};
     }
     const TExportXLSModel::Saved saved = model.SaveAndShow(context.folders.ProgramFolder, context.show);
@@ -134,9 +145,11 @@ RtfFields OtherIncomeFields(const OtherIncome &income)
 
 DocumentResult PrintOtherIncomeReceipt(const DocumentContext &context, const OtherIncome &income)
 {
+    RtfFields fields = OtherIncomeFields(income);
+    for (auto &field : SupplierRtfFields(SupplierOf(context.settings)))
+        fields.push_back(std::move(field));
     return Shown(context, PrintRtf(dataFile(context, QStringLiteral("ModelChitantaD.rtf")),
-                                   context.folders.ProgramFolder + QStringLiteral("/Chit"),
-                                   OtherIncomeFields(income)));
+                                   context.folders.ProgramFolder + QStringLiteral("/Chit"), fields));
 }
 
 DocumentResult ListCashRegister(const DocumentContext &context, QDate first, QDate last,
@@ -146,9 +159,15 @@ DocumentResult ListCashRegister(const DocumentContext &context, QDate first, QDa
     const QString opened = OpenTemplateMessage(model, dataFile(context, QStringLiteral("RC.xls")));
     if (!opened.isEmpty())
         return {{}, opened, {}};
+    ReplaceSupplierMarkers(context, model);
     model.ReplaceText(QStringLiteral("#PERIOADA"),
                       QStringLiteral("perioada ") + dateText(first) + QStringLiteral(" - ") + dateText(last));
-    model.ReplaceText(QStringLiteral("#SOLDP"), previousBalance.section(u':', -1).trimmed());
+    // The balance is a number the sheet can add to; a text that is none stays text.
+    const QString balance = previousBalance.section(u':', -1).trimmed();
+    if (const auto amount = frame::Money::fromText(balance))
+        model.ReplaceFrom({{QStringLiteral("#SOLDP"), billing::toDouble(*amount)}}, 1);
+    else
+        model.ReplaceText(QStringLiteral("#SOLDP"), balance);
     rows.dateColumns = QStringList{QStringLiteral("DATAR")};
     return FillAndSave(context, model, QStringLiteral("RC.xls"), rows);
 }
@@ -186,12 +205,13 @@ DocumentResult ListSewerConsumers(const DocumentContext &context)
     try {
         frame::ExtractResource(QStringLiteral("ConCan"), QStringLiteral("MODEL"), name);
     } catch (const std::exception &error) {
-        return {{}, QStringLiteral("\r") + QString::fromStdString(error.what()), {}};
+        return {{}, QStringLiteral("\r") + frame::ErrorText(error), {}};
     }
     TExportXLSModel model;
     const QString opened = OpenTemplateMessage(model, name);
     if (!opened.isEmpty())
         return {{}, opened, {}};
+    ReplaceSupplierMarkers(context, model);
     platform::Statement st = context.db.prepare(
         "SELECT LOC, ROL, NUMEP, ADRESA, CNP, TIP, NRPERS FROM Oameni WHERE CANAL=? ORDER BY LOC, NUMEP");
     st.bind(1, std::string("DA"));

@@ -2,6 +2,7 @@
 #include "documents/printing/ReceiptPrint.h"
 
 #include "billing/Rounding.h"
+#include "documents/printing/Supplier.h"
 #include "documents/rtf/TRTFReplace.h"
 #include "frame/core/Checks.h"
 
@@ -93,6 +94,8 @@ RtfFields ReceiptFields(const ReceiptRow &receipt, const ReceiptConsumer &consum
                                      {QStringLiteral("[REST2]"), QStringLiteral(" ")},
                                      {QStringLiteral("[TOTAL2]"), QStringLiteral(" ")}});
     }
+    for (auto &field : SupplierRtfFields(SupplierOf(settings)))
+        fields.push_back(std::move(field));
     return fields;
 }
 

@@ -54,8 +54,12 @@ QString ReportRoad::ResourceTemplate(const QString &type, const QString &name, c
             frame::ExtractResource(type, name, file);
             if (QFileInfo(file).isFile())
                 return file;
-        } catch (const std::exception &) {
+        } catch (const frame::ResourceError &) {
             // Told below as a template that is not there.
+        } catch (const std::exception &e) {
+            // The template is there but its copy could not be written: the message says why.
+            Fail(QStringLiteral("\r") + QString::fromStdString(e.what()));
+            return {};
         }
     }
     Fail(MissingTemplateText(file.isEmpty() ? prefix + QStringLiteral(".xls") : QFileInfo(file).fileName()));

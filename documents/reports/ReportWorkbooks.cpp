@@ -3,6 +3,7 @@
 
 #include "billing/Rounding.h"
 #include "billing/Tariffs.h"
+#include "billing/VatRates.h"
 #include "documents/reports/PeriodRows.h"
 #include "documents/reports/ReportValues.h"
 #include "documents/reports/SalesJournal.h"
@@ -171,8 +172,10 @@ DocumentResult SalesJournalWorkbook(const ReportContext &context, QDate from, QD
     return fillAndSave(
         road, model, std::move(band),
         {{QStringLiteral("#PERIOADA"), cellText(QStringLiteral("in perioada ") + periodDays(from, to))},
+         // The rate in force, or both when the period holds a change of rate.
          {QStringLiteral("[TVA]"),
-          cellText(context.settings.CuTVA ? QStringLiteral("9") : QStringLiteral("0"))}});
+          cellText(context.settings.CuTVA ? billing::RatesText(billing::ReducedRatesBetween(from, to))
+                                          : QStringLiteral("0"))}});
 }
 
 DocumentResult WaterBordereauWorkbook(const ReportContext &context, QDate from, QDate to,

@@ -2,18 +2,17 @@
 // the total.
 #include "documents/reports/SalesJournal.h"
 
+#include "billing/VatRates.h"
 #include "documents/lines/InvoiceLines.h"
 #include "documents/reports/ReportValues.h"
 #include "platform/sql/Database.h"
 
 #include <cmath>
+#include <unordered_map>
 
 namespace documents {
 
 namespace {
-
-// The rate of water, sewerage and subscription alike, in percent.
-constexpr std::int64_t VatRatePercent = 9;
 
 // Quantities and prices enter the arithmetic as currency.
 Money currency(double value)
@@ -29,22 +28,19 @@ Money VatPart(Money quantity, Money price, Money ratePercent)
     return roundCents(times(quantity, price) - times(net, quantity));
 }
 
-Money JournalVat(const InvoiceRowForLines &invoice, const frame::AdminSettings &settings)
+Money JournalVat(const InvoiceRowForLines &invoice, const frame::AdminSettings &settings, QDate invoiceDate)
 {
-    if (!settings.CuTVA)
+    const int percent = billing::InvoiceVatPercent(settings, invoiceDate);
+    if (percent == 0)
         return Money();
-    const Money rate = Money::fromLei(VatRatePercent);
+    const Money rate = Money::fromLei(percent);
     // Invoices from before the months column count as one month.
     const double months = invoice.NRLUNI == 0 ? 1.0 : invoice.NRLUNI;
     InvoiceRowForLines row = invoice;
     row.NRLUNI = months;
-    Money vat;
-    if (settings.ModTarifApa == frame::TariffMode::Variabil) {
-        for (const WaterPart &part : WaterParts(row, settings))
-            vat = vat + VatPart(currency(part.quantity), currency(part.price), rate);
-    } else {
-        vat = vat + VatPart(currency(invoice.CONSUMA + invoice.PIERDERE), currency(invoice.PRETUA), rate);
-    }
+    // The water as it was billed: its stored unit price is what the steps came to then,
+    // whatever the steps are today.
+    Money vat = VatPart(currency(invoice.CONSUMA + invoice.PIERDERE), currency(invoice.PRETUA), rate);
     if (const auto sewerage = SewerageLine(row, settings))
         vat = vat + VatPart(sewerage->Quantity, sewerage->UnitPriceWithVAT, rate);
     if (invoice.ABONAMENT > 0)
@@ -55,27 +51,46 @@ Money JournalVat(const InvoiceRowForLines &invoice, const frame::AdminSettings &
 std::vector<LFactRow> SalesJournal(platform::Database &db, const frame::AdminSettings &settings, QDate from,
                                    QDate to)
 {
-    auto st = db.prepare("SELECT F.SERIEF, F.NRF, F.DATAF, O.NUMEP, O.CNP, F.TOTAL, F.CONSUMA, F.PIERDERE, "
-                         "F.PRETUA, F.PRETUC, F.ABONAMENT, F.NRLUNI, O.NRPERS "
-                         "FROM Facturi F JOIN Oameni O ON F.IDOM=O.IDOM "
-                         "WHERE F.DATAF>=? AND F.DATAF<=? ORDER BY F.SERIEF, F.NRF, F.IDOM, F.IDFACT");
+    // The consumers are read once, not looked up again for every invoice.
+    struct Consumer
+    {
+        QString NUMEP, CNP;
+        double NRPERS = 0;
+    };
+    std::unordered_map<std::int64_t, Consumer> consumers;
+    platform::Transaction tx = db.transaction();
+    {
+        auto st = db.prepare("SELECT IDOM, NUMEP, CNP, NRPERS FROM Oameni");
+        while (st.step())
+            consumers.emplace(st.toInt(0), Consumer{textAt(st, 1), textAt(st, 2), numberAt(st, 3)});
+    }
+    auto st =
+        db.prepare("SELECT IDOM, SERIEF, NRF, DATAF, TOTAL, CONSUMA, PIERDERE, PRETUA, PRETUC, ABONAMENT, "
+                   "NRLUNI FROM Facturi WHERE DATAF>=? AND DATAF<=? ORDER BY SERIEF, NRF, IDOM, IDFACT");
     st.bind(1, isoDay(from));
     st.bind(2, isoDay(to));
     std::vector<LFactRow> rows;
     while (st.step()) {
+        // Invoices of consumers no longer on record are left out.
+        const auto consumer = consumers.find(st.toInt(0));
+        if (consumer == consumers.end())
+            continue;
         LFactRow row;
-        row.SERIEF = textAt(st, 0);
-        row.NRF = st.isNull(1) ? 0 : st.toInt(1);
-        row.DATAF = dateAt(st, 2);
-        row.NUMEP = textAt(st, 3);
-        row.CNP = textAt(st, 4);
-        row.TOTAL = amountAt(st, 5);
-        const InvoiceRowForLines invoice{numberAt(st, 6),  numberAt(st, 7),  numberAt(st, 8), numberAt(st, 9),
-                                         numberAt(st, 10), numberAt(st, 11), numberAt(st, 12)};
-        row.TVA = JournalVat(invoice, settings);
+        row.SERIEF = textAt(st, 1);
+        row.NRF = st.isNull(2) ? 0 : st.toInt(2);
+        row.DATAF = dateAt(st, 3);
+        row.NUMEP = consumer->second.NUMEP;
+        row.CNP = consumer->second.CNP;
+        row.TOTAL = amountAt(st, 4);
+        const InvoiceRowForLines invoice{numberAt(st, 5),        numberAt(st, 6), numberAt(st, 7),
+                                         numberAt(st, 8),        numberAt(st, 9), numberAt(st, 10),
+                                         consumer->second.NRPERS};
+        row.TVA = JournalVat(invoice, settings, row.DATAF);
         row.BAZA = row.TOTAL - row.TVA;
         rows.push_back(std::move(row));
     }
+    st = platform::Statement();
+    tx.commit();
     return rows;
 }
 

@@ -31,10 +31,11 @@ struct LFactRow
     frame::Money TVA;
 };
 
-// The VAT of one invoice under the settings as they stand: the water (cut by
-// today's steps in the stepped mode), the sewerage line of the VAT invoice and
-// the subscription, each part rounded to 0.01. 0 with VAT off.
-frame::Money JournalVat(const InvoiceRowForLines &invoice, const frame::AdminSettings &settings);
+// The VAT of one invoice at the rate in force on its date, split by its own stored
+// prices: the water billed at PRETUA, the sewerage line of the VAT invoice and the
+// subscription, each part rounded to 0.01. 0 with VAT off.
+frame::Money JournalVat(const InvoiceRowForLines &invoice, const frame::AdminSettings &settings,
+                        QDate invoiceDate);
 
 // The VAT part of a gross amount quantity x price at rate percent, to 0.01.
 frame::Money VatPart(frame::Money quantity, frame::Money price, frame::Money ratePercent);

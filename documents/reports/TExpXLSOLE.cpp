@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace documents {
 
 namespace {
@@ -43,16 +45,34 @@ spreadsheet::Variant cellText(const QString &text)
 
 QString ReplaceEveryOccurrence(const QString &text, const QString &marker, const QString &value)
 {
-    if (marker.isEmpty())
-        return text;
+    return ReplaceEveryOccurrence(text, {{marker, value}});
+}
+
+QString ReplaceEveryOccurrence(const QString &text, const std::vector<std::pair<QString, QString>> &markers)
+{
     QString out;
     qsizetype from = 0;
-    for (qsizetype at = text.indexOf(marker, 0, Qt::CaseInsensitive); at >= 0;
-         at = text.indexOf(marker, from, Qt::CaseInsensitive)) {
+    for (;;) {
+        // The nearest place any marker stands; at one place the first marker of the list.
+        qsizetype at = -1;
+        const std::pair<QString, QString> *found = nullptr;
+        for (const auto &entry : markers) {
+            if (entry.first.isEmpty())
+                continue;
+            const qsizetype place = text.indexOf(entry.first, from, Qt::CaseInsensitive);
+            if (place >= 0 && (at < 0 || place < at)) {
+                at = place;
+                found = &entry;
+            }
+        }
+        if (!found)
+            break;
         out += QStringView(text).mid(from, at - from);
-        out += value;
-        from = at + marker.size();
+        out += found->second;
+        from = at + found->first.size();
     }
+    if (from == 0)
+        return text;
     out += QStringView(text).mid(from);
     return out;
 }
@@ -85,10 +105,19 @@ bool TExpXLSOLE::OpenTemplate(const QString &fileName, bool UseExcel)
 
 void TExpXLSOLE::ReplaceText(const QString &marker, const spreadsheet::Variant &value)
 {
-    if (!m_loaded || marker.isEmpty())
+    ReplaceTexts({{marker, value}});
+}
+
+void TExpXLSOLE::ReplaceTexts(const std::vector<Replacement> &replacements)
+{
+    if (!m_loaded)
         return;
-    const QString upperMarker = marker.toUpper();
-    const QString replacement = valueText(value);
+    std::vector<std::pair<QString, QString>> texts;
+    for (const auto &[marker, value] : replacements)
+        if (!marker.isEmpty())
+            texts.push_back({marker, valueText(value)});
+    if (texts.empty())
+        return;
     const int rows = m_cells->MaxRow();
     const int cols = m_cells->MaxCol();
     for (int r = 1; r <= rows; ++r)
@@ -98,11 +127,15 @@ void TExpXLSOLE::ReplaceText(const QString &marker, const spreadsheet::Variant &
             if (!text)
                 continue;
             const QString old = QString::fromStdU16String(*text);
-            if (old.toUpper() == upperMarker) {
-                m_cells->SetCellValue(r, c, value);
+            const auto whole =
+                std::find_if(replacements.begin(), replacements.end(), [&](const Replacement &e) {
+                    return !e.first.isEmpty() && old.compare(e.first, Qt::CaseInsensitive) == 0;
+                });
+            if (whole != replacements.end()) {
+                m_cells->SetCellValue(r, c, whole->second);
                 continue;
             }
-            const QString changed = ReplaceEveryOccurrence(old, marker, replacement);
+            const QString changed = ReplaceEveryOccurrence(old, texts);
             if (changed != old)
                 m_cells->SetCellValue(r, c, cellText(changed));
         }
@@ -164,7 +197,9 @@ TExpXLSOLE::Saved TExpXLSOLE::SaveAndShow(bool show)
     } catch (const spreadsheet::EExcelException &error) {
         Close();
         QFile::remove(m_workFile);
-        return {{}, QStringLiteral("\r") + QString::fromStdString(error.what())};
+        // A write the disk refused is told with its file and cause; anything else as the engine says it.
+        const auto *refused = dynamic_cast<const spreadsheet::EExcelWriteRefused *>(&error);
+        return {{}, QStringLiteral("\r") + QString::fromStdString(refused ? refused->cause() : error.what())};
     }
     Close();
     if (show)

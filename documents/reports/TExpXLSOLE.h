@@ -10,6 +10,8 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace frame {
 struct Folders;
@@ -42,6 +44,11 @@ public:
     // elsewhere every occurrence of the marker inside a text, in any case, becomes
     // the value's text, in one pass over the cell's own text. An empty marker changes nothing.
     void ReplaceText(const QString &marker, const spreadsheet::Variant &value);
+    // Every marker of the list in one pass over each cell's own text, so that a value holding
+    // another marker ("[Adresa]" in a name) is never read again. A cell that is a whole
+    // marker takes its value with its type.
+    using Replacement = std::pair<QString, spreadsheet::Variant>;
+    void ReplaceTexts(const std::vector<Replacement> &replacements);
     // Count copies of row `row` inserted at `row`; a count of 0 or less changes nothing.
     void CopyRow(int row, int count);
     // Copies the "#DBF" band row so that there is one row per record, the band row
@@ -73,5 +80,9 @@ QString OpenTemplateMessage(TExpXLSOLE &filler, const QString &templatePath, boo
 // One left-to-right pass over `text` replacing every occurrence of `marker`,
 // compared without regard to case, by `value`; the text unchanged for an empty marker.
 QString ReplaceEveryOccurrence(const QString &text, const QString &marker, const QString &value);
+
+// The same for several markers: at each place the first marker of the list that stands
+// there is replaced, and the search goes on after it; empty markers are left out.
+QString ReplaceEveryOccurrence(const QString &text, const std::vector<std::pair<QString, QString>> &markers);
 
 } // namespace documents

@@ -173,7 +173,7 @@ bool TRTFReplace::FindFreeDestName(const QString &base)
 {
     for (int n = 0; n <= 99; ++n) {
         const QString candidate = base + QString::number(n) + QStringLiteral(".rtf");
-        if (frame::FileCanBeReplaced(candidate)) {
+        if (frame::FileMayBeReplaced(candidate)) {
             RTFDest = candidate;
             return true;
         }

@@ -38,8 +38,8 @@ public:
     QString RTFDest;
 
     // The first name base + n + ".rtf", n from 0 to 99, that is free or may be
-    // replaced (frame::FileCanBeReplaced) becomes RTFDest; false, RTFDest kept,
-    // when all are taken.
+    // replaced (frame::FileMayBeReplaced) becomes RTFDest; false, RTFDest kept,
+    // when all are taken. An earlier document there stays until the new one is whole.
     bool FindFreeDestName(const QString &base);
 
     // Starts the output with the template's header (the lines before the first

@@ -296,12 +296,18 @@ int TExportXLSModel::FillFromDataSet(BandRows &rows)
         return -1;
     }
     const int count = int(records.size());
-    if (count > 0)
-        m_cells->InsertAndCopyRows(band, band, band, count);
+    if (count == 0) {
+        m_cells->DeleteRows(band, 1);
+        return 0;
+    }
+    // The band row itself takes the last record, as its copies take the others: the same
+    // sheet as copying it once per record and deleting it, without the deletion, which moves
+    // every row below it.
+    if (count > 1)
+        m_cells->InsertAndCopyRows(band, band, band, count - 1);
     for (int i = 0; i < count; ++i)
         for (std::size_t t = 0; t < values.columns.size(); ++t)
             m_cells->SetCellValue(band + i, values.columns[t], records[std::size_t(i)][t]);
-    m_cells->DeleteRows(band + count, 1);
     return count;
 }
 
@@ -373,7 +379,9 @@ TExportXLSModel::Saved TExportXLSModel::SaveAndShow(const QString &outputFolder,
         Close();
         QFile::remove(partial);
         m_lastOutput.clear();
-        return {{}, QStringLiteral("\r") + QString::fromStdString(error.what())};
+        // A write the disk refused is told with its file and cause; anything else as the engine says it.
+        const auto *refused = dynamic_cast<const spreadsheet::EExcelWriteRefused *>(&error);
+        return {{}, QStringLiteral("\r") + QString::fromStdString(refused ? refused->cause() : error.what())};
     }
     Close();
     if (!QFile::rename(partial, m_lastOutput)) {

@@ -117,9 +117,9 @@ public:
     using Replacement = std::pair<QString, spreadsheet::Variant>;
     void ReplaceFrom(const std::vector<Replacement> &replacements, int fromRow);
 
-    // Writes one copy of the band row per record, at the band row, then deletes
-    // the band row. Without a "#DBF" cell nothing is written. Returns the records written,
-    // or -1, with nothing written, when they would pass the sheet's last row.
+    // Writes one row per record from the band row down, each a copy of the band row; with no
+    // record the band row is deleted. Without a "#DBF" cell nothing is written. Returns the
+    // records written, or -1, with nothing written, when they would pass the sheet's last row.
     int FillFromDataSet(BandRows &rows);
 
     // The store of the invoice lines, written by WriteLines.

@@ -278,4 +278,11 @@ SaveOutcome SaveIni(AdminSettings &s, SettingsStore &store)
     return {};
 }
 
+QString Declaration394Refusal(const AdminSettings &settings)
+{
+    if (settings.CuTVA)
+        return {};
+    return QStringLiteral("\rNu sunteti platitor de TVA!,\rAsa e setat la Administrare.");
+}
+
 } // namespace frame

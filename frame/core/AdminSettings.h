@@ -105,6 +105,10 @@ struct SaveOutcome
 // texts (blanks collapsed, fiscal code filtered) as they were stored.
 SaveOutcome SaveIni(AdminSettings &settings, SettingsStore &store);
 
+// Declaration 394 is filed only by a VAT payer: the message (titled "Declaratia 394") when
+// the settings say the service pays no VAT, else empty.
+QString Declaration394Refusal(const AdminSettings &settings);
+
 // The currency text of a "CONST" key when it is a currency amount, else "0".
 QString ReadCurrencyKey(const SettingsStore &store, const QString &key);
 

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <unistd.h>
+
 namespace frame {
 
 Folders Folders::ForProgram(const QString &programFolder)
@@ -41,6 +43,18 @@ bool FileCanBeReplaced(const QString &path)
     if (QFileInfo::exists(info.path() + QStringLiteral("/.~lock.") + info.fileName() + u'#'))
         return false;
     return QFile::remove(path);
+}
+
+bool FileMayBeReplaced(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true; // whether the folder takes it, the write itself says
+    if (info.isDir() && !info.isSymLink())
+        return false;
+    if (QFileInfo::exists(info.path() + QStringLiteral("/.~lock.") + info.fileName() + u'#'))
+        return false;
+    return ::access(QFile::encodeName(info.absolutePath()).constData(), W_OK | X_OK) == 0;
 }
 
 namespace {

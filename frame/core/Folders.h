@@ -45,6 +45,12 @@ struct Folders
 // office program holds it (no ".~lock.<name>#" beside it) and deleting it worked.
 bool FileCanBeReplaced(const QString &path);
 
+// The same question without deleting anything: true when nothing is at `path`, or a
+// file is there that no office program holds, in a folder that takes new files. A
+// document written there through the checked writer replaces the old file only once
+// it is whole, so a failed write keeps the earlier document.
+bool FileMayBeReplaced(const QString &path);
+
 // The settings file that the maker's local-tax program keeps in WindowsFolder;
 // its section "87" tells where that program's data are, for the consumer import.
 inline const QString OtherProgramSettingsFile = QStringLiteral("Taxe.ini");

@@ -2,11 +2,11 @@
 #include "frame/core/Templates.h"
 
 #include "frame/core/Folders.h"
+#include "platform/file/ReplacingDevice.h"
 #include "platform/system/FileCase.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 
 #include <vector>
 
@@ -82,16 +82,16 @@ bool HasTemplateResource(const QString &type, const QString &name)
 
 void ExtractResource(const QString &type, const QString &name, const QString &file)
 {
-    if (!FileCanBeReplaced(file))
+    // The template on disk is replaced only by a whole new copy: a full disk keeps it.
+    if (!FileMayBeReplaced(file))
         return;
     QCoreApplication::processEvents();
     QFile resource(TemplateResourcePath(type, name));
     if (!resource.open(QIODevice::ReadOnly))
         throw ResourceError("Resource " + type.toStdString() + " not found");
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(resource.readAll()) < 0 || !out.commit())
-        throw std::runtime_error("Nu pot scrie " + file.toStdString() + ": " +
-                                 out.errorString().toStdString());
+    QString error;
+    if (!platform::replaceFile(file, resource.readAll(), &error))
+        throw std::runtime_error(error.toStdString());
 }
 
 void ExtractTemplates(const QString &dataFolder)
@@ -111,8 +111,18 @@ void ExtractTemplates(const QString &dataFolder)
         for (const char *old : row.deleteBefore)
             removeOld(dataFolder, old);
         const QString existing = platform::findFileAnyCase(dataFolder, file);
-        if (row.rule == Rule::Always || existing.isEmpty())
-            ExtractResource(type, name, existing.isEmpty() ? dataFolder + u'/' + file : existing);
+        if (existing.isEmpty()) {
+            ExtractResource(type, name, dataFolder + u'/' + file);
+        } else if (row.rule == Rule::Always) {
+            // Only a refresh of a template that is there whole: a disk that cannot take the
+            // new copy keeps the old one and stops nothing.
+            try {
+                ExtractResource(type, name, existing);
+            } catch (const ResourceError &) {
+                throw;
+            } catch (const std::runtime_error &) {
+            }
+        }
         for (const char *old : row.deleteAfter)
             removeOld(dataFolder, old);
     }

@@ -21,8 +21,10 @@ QString TemplateResourcePath(const QString &type, const QString &name);
 bool HasTemplateResource(const QString &type, const QString &name);
 
 // Writes the resource into `file` unless a file is there that cannot be
-// deleted (an office program holds it). Throws ResourceError for a resource
-// the build does not carry, and std::runtime_error when the file cannot be written.
+// replaced (an office program holds it). The file is written through the checked
+// writer, so an old copy stays whole when the new one cannot be written. Throws
+// ResourceError for a resource the build does not carry, and std::runtime_error
+// (naming the file and the cause) when the file cannot be written.
 void ExtractResource(const QString &type, const QString &name, const QString &file);
 
 // Writes every missing template into the data folder, in the fixed order,

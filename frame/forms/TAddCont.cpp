@@ -1,4 +1,5 @@
 #include "frame/forms/TAddCont.h"
+#include "frame/core/ErrorText.h"
 
 #include "controls/Colors.h"
 #include "frame/core/AdminPassword.h"
@@ -155,7 +156,7 @@ void AccountsPanel::show(const QStringList &accounts, const QString &selected)
 
 void AccountsPanel::engineError(const std::exception &e)
 {
-    m_frame.Erori().Mesaj(QStringLiteral("Ixo"), QString::fromStdString(e.what()), mkError, mbOK);
+    m_frame.Erori().Mesaj(QStringLiteral("Ixo"), frame::ErrorText(e), mkError, mbOK);
 }
 
 void AccountsPanel::LoadAccounts()
@@ -290,7 +291,7 @@ void PasswordPanel::BitBtn1Click()
     try {
         result = ChangePassword(m_frame.services()->settings(), Edit1->text(), Edit2->text(), confirm, &bad);
     } catch (const std::exception &e) {
-        m_frame.Erori().Mesaj(QStringLiteral("Ixo"), QString::fromStdString(e.what()), mkError, mbOK);
+        m_frame.Erori().Mesaj(QStringLiteral("Ixo"), frame::ErrorText(e), mkError, mbOK);
         return;
     }
     switch (result) {

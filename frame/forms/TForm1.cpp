@@ -1,5 +1,6 @@
 // The splash and the start-up sequence.
 #include "frame/forms/TForm1.h"
+#include "frame/core/ErrorText.h"
 
 #include "controls/TBlockProgressBar.h"
 #include "controls/TGradientPanel.h"
@@ -157,7 +158,7 @@ void TForm1::Timer1Timer()
     } catch (const std::exception &e) {
         // Without its folders the program cannot go on: say why and end.
         unsetCursor();
-        m_frame.Erori().Mesaj(QStringLiteral("Ixo"), QString::fromStdString(e.what()), mkError, mbOK);
+        m_frame.Erori().Mesaj(QStringLiteral("Ixo"), frame::ErrorText(e), mkError, mbOK);
         hide();
         QCoreApplication::exit(1);
         return;
@@ -167,7 +168,7 @@ void TForm1::Timer1Timer()
     try {
         openData();
     } catch (const std::exception &e) {
-        problem = QString::fromStdString(e.what());
+        problem = frame::ErrorText(e);
     }
     QThread::msleep(30);
     unsetCursor();

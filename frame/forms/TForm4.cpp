@@ -246,7 +246,7 @@ QWidget *TForm4::buildSettingsTab()
     (new QVBoxLayout(templates))->addWidget(modelFactB);
 
     auto *vat = new QGroupBox;
-    CuTVA = new QCheckBox(QStringLiteral("Evidentiere TVA 9% pe factura"));
+    CuTVA = new QCheckBox(QStringLiteral("Evidentiere TVA pe factura"));
     PenalRound = new QCheckBox(QStringLiteral("Penalitatile se rotunjesc la 1 leu"));
     auto *vatBox = new QVBoxLayout(vat);
     vatBox->addWidget(CuTVA);

@@ -3,8 +3,10 @@
 
 #include "platform/dbase/DbfHeader.h"
 #include "platform/dbase/FolderLock.h"
+#include "platform/file/SystemErrorText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -52,9 +54,19 @@ std::string journalPath(const std::string &folder)
     return folder + "/" + DbfJournal::fileName;
 }
 
+// A name from a journal as it may be shown: control characters as "?".
+std::string printable(const std::string &name)
+{
+    std::string text = name.substr(0, 200);
+    for (char &c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return text;
+}
+
 [[noreturn]] void fail(const std::string &what, const std::string &path)
 {
-    throw DbfError(what + " " + path + ": " + std::strerror(errno));
+    throw DbfError(what + " " + path + ": " + systemErrorText(errno));
 }
 
 void writeAll(int fd, const std::string &bytes, std::uint64_t offset, const std::string &path)
@@ -157,6 +169,32 @@ void DbfJournal::write(const std::string &folder, int folderFd, const std::vecto
         syncFolder(folderFd);
 }
 
+namespace {
+
+// Puts one table's old bytes back through an open descriptor and cuts it to its old size.
+void restoreTable(int fd, const JournalTable &table)
+{
+    // The old header brings back the old change counter, which a reader may have seen
+    // next to the half-applied records. Past both, the rolled-back file is a change of
+    // its own to every reader, even in the tick of the commit's writes.
+    char counter[4];
+    const bool hasCounter = ::pread(fd, counter, sizeof counter, kChangeCounterOffset) == sizeof counter;
+    const std::uint32_t during = hasCounter ? readLittleEndian32(counter) : 0;
+    for (const JournalRange &range : table.ranges)
+        writeAll(fd, range.bytes, range.offset, table.path);
+    if (hasCounter && ::pread(fd, counter, sizeof counter, kChangeCounterOffset) == sizeof counter) {
+        const std::uint32_t before = readLittleEndian32(counter);
+        putLittleEndian32(counter, nextChangeCounter(std::max(before, during)));
+        writeAll(fd, std::string(counter, sizeof counter), kChangeCounterOffset, table.path);
+    }
+    if (ftruncate(fd, static_cast<off_t>(table.originalSize)) != 0)
+        fail("Nu se poate readuce la lungimea veche", table.path);
+    if (fsync(fd) != 0)
+        fail("Nu se poate scrie pe disc", table.path);
+}
+
+} // namespace
+
 void DbfJournal::restore(const std::vector<JournalTable> &tables)
 {
     for (const JournalTable &table : tables) {
@@ -166,30 +204,28 @@ void DbfJournal::restore(const std::vector<JournalTable> &tables)
         if (fd < 0)
             fail("Nu se poate redeschide pentru anulare", table.path);
         try {
-            // The old header brings back the old change counter, which a reader may have seen
-            // next to the half-applied records. Past both, the rolled-back file is a change of
-            // its own to every reader, even in the tick of the commit's writes.
-            char counter[4];
-            const bool hasCounter =
-                ::pread(fd, counter, sizeof counter, kChangeCounterOffset) == sizeof counter;
-            const std::uint32_t during = hasCounter ? readLittleEndian32(counter) : 0;
-            for (const JournalRange &range : table.ranges)
-                writeAll(fd, range.bytes, range.offset, table.path);
-            if (hasCounter && ::pread(fd, counter, sizeof counter, kChangeCounterOffset) == sizeof counter) {
-                const std::uint32_t before = readLittleEndian32(counter);
-                putLittleEndian32(counter, nextChangeCounter(std::max(before, during)));
-                writeAll(fd, std::string(counter, sizeof counter), kChangeCounterOffset, table.path);
-            }
-            if (ftruncate(fd, static_cast<off_t>(table.originalSize)) != 0)
-                fail("Nu se poate readuce la lungimea veche", table.path);
-            if (fsync(fd) != 0)
-                fail("Nu se poate scrie pe disc", table.path);
+            restoreTable(fd, table);
         } catch (...) {
             ::close(fd);
             throw;
         }
         ::close(fd);
     }
+}
+
+bool DbfJournal::isTableName(const std::string &name)
+{
+    if (name.size() < 5 || name == "." || name == "..")
+        return false;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == '/' || c == '\\' || c == ':')
+            return false;
+    }
+    std::string extension = name.substr(name.size() - 4);
+    for (char &c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".dbf";
 }
 
 void DbfJournal::remove(const std::string &folder, int folderFd, bool durable)
@@ -227,13 +263,56 @@ bool DbfJournal::recover(const std::string &folder, int folderFd)
     ::close(fd);
 
     std::vector<JournalTable> tables;
-    bool complete = parse(bytes, &tables);
+    const bool complete = parse(bytes, &tables);
     if (complete) {
-        for (JournalTable &table : tables) {
-            if (table.path.empty() || table.path[0] != '/')
-                table.path = folder + "/" + table.path;
+        // Every table is checked and opened before any is written: a journal that names one
+        // thing it may not touch touches nothing.
+        std::vector<int> fds;
+        const auto closeAll = [&fds] {
+            for (const int open : fds)
+                ::close(open);
+        };
+        for (const JournalTable &table : tables) {
+            std::string why;
+            int tableFd = -1;
+            if (!isTableName(table.path)) {
+                why = "numele nu este al unei tabele din dosar";
+            } else {
+                tableFd =
+                    ::openat(folderFd, table.path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+                struct stat st = {};
+                if (tableFd < 0)
+                    why = errno == ELOOP    ? "este o legatura catre alt fisier"
+                          : errno == EISDIR ? "nu este un fisier obisnuit"
+                                            : "nu poate fi deschis: " + systemErrorText(errno);
+                else if (::fstat(tableFd, &st) != 0 || !S_ISREG(st.st_mode))
+                    why = "nu este un fisier obisnuit";
+                else if (st.st_nlink != 1)
+                    why = "are si alte nume (legatura fizica)";
+            }
+            if (!why.empty()) {
+                if (tableFd >= 0)
+                    ::close(tableFd);
+                closeAll();
+                throw DbfError("Jurnalul " + path + " cere refacerea fisierului \"" + printable(table.path) +
+                               "\", care " + why +
+                               ". Jurnalul nu a fost aplicat si a ramas pe loc, ca sa fie "
+                               "cercetat; pana este scos, datele din " +
+                               folder + " nu pot fi folosite.");
+            }
+            fds.push_back(tableFd);
         }
-        restore(tables);
+        try {
+            for (std::size_t i = 0; i < tables.size(); ++i) {
+                JournalTable &table = tables[i];
+                table.path = folder + "/" + table.path;
+                restoreTable(fds[i], table);
+            }
+        } catch (...) {
+            closeAll();
+            throw;
+        }
+        closeAll();
     }
     remove(folder, folderFd);
     return complete;

@@ -3,12 +3,17 @@
 // File "quenta.journal" in the data folder, present only while a commit is being applied
 // (under the folder lock). Layout, little-endian:
 //   "QUENTA-JOURNAL-1\n"                       magic, 17 bytes
-//   per table: u32 path length, path bytes (UTF-8), u64 file size before the commit,
+//   per table: u32 name length, name bytes (UTF-8), u64 file size before the commit,
 //              u32 range count, per range: u64 offset, u32 length, the old bytes
 //   "QJEND" u64 length of everything before "QJEND", u64 FNV-1a-64 of those bytes
 // A journal without a valid trailer was cut short by a crash before any table was touched
 // (tables are written only after the journal is on disk) and is simply removed; a valid one
 // is played back: each range rewritten, each file cut to its old size.
+//
+// A journal names its tables by bare file name, and a journal found in a folder is not
+// trusted beyond that: it may have come from a backup archive or from anyone who can write
+// into a shared folder. Recovery plays back only plain ".dbf" names of regular files
+// directly in the folder, and refuses the whole journal otherwise, leaving it in place.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +30,7 @@ struct JournalRange
 
 struct JournalTable
 {
+    // A bare file name in a journal on disk; the full path while a commit holds it.
     std::string path;
     std::uint64_t originalSize = 0;
     std::vector<JournalRange> ranges;
@@ -49,8 +55,14 @@ public:
     static void remove(const std::string &folder, int folderFd, bool durable = true);
 
     // Called at open under the folder lock: plays back a complete journal, drops an incomplete
-    // one. Returns true when tables were rolled back.
+    // one. Returns true when tables were rolled back. A complete journal naming anything but
+    // a table of the folder (see isTableName) is refused with an error naming the journal,
+    // and stays where it is for a person to look at; no table is touched then.
     static bool recover(const std::string &folder, int folderFd);
+
+    // Whether a name may stand in a journal: a plain file name ending in ".dbf" in any letter
+    // case, with no folder separator of either kind, no control character and not "." or "..".
+    static bool isTableName(const std::string &name);
 };
 
 } // namespace platform

@@ -3,6 +3,8 @@
 #include "platform/dbase/DbfTable.h"
 
 #include "platform/dbase/DbfTableImpl.h"
+#include "platform/file/ReplacingFile.h"
+#include "platform/file/SystemErrorText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -27,73 +29,39 @@ struct DbfRewrite
 
 namespace {
 
-// Writes and closes a temporary file beside the table; removes it unless committed.
+// The new table file, written beside the table through the checked writer and renamed
+// over it only once it is whole on disk; dropped unless replace() is reached.
 class TemporaryFile
 {
 public:
-    explicit TemporaryFile(const std::string &tablePath, const std::string &tableName) : m_name(tableName)
+    TemporaryFile(const std::string &tablePath, const std::string &tableName)
+        : m_name(tableName), m_file(tablePath)
     {
-        m_path = tablePath + ".XXXXXX";
-        m_fd = ::mkstemp(m_path.data());
-        if (m_fd < 0)
-            fail("fisierul temporar nu poate fi creat");
-        struct stat info
-        {
-        };
-        if (::stat(tablePath.c_str(), &info) == 0)
-            ::fchmod(m_fd, info.st_mode & 07777);
+        check();
     }
-    ~TemporaryFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (!m_committed)
-            ::unlink(m_path.c_str());
-    }
-    TemporaryFile(const TemporaryFile &) = delete;
-    TemporaryFile &operator=(const TemporaryFile &) = delete;
 
     void write(const std::string &bytes)
     {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t put = ::write(m_fd, bytes.data() + done, bytes.size() - done);
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put < 0)
-                fail("scrierea fisierului temporar a esuat");
-            done += static_cast<std::size_t>(put);
-        }
+        m_file.write(bytes);
+        check();
     }
 
-    void replace(const std::string &tablePath)
+    void replace()
     {
-        if (::fsync(m_fd) != 0)
-            fail("scrierea pe disc a esuat");
-        ::close(m_fd);
-        m_fd = -1;
-        if (::rename(m_path.c_str(), tablePath.c_str()) != 0)
-            fail("tabela nu poate fi inlocuita");
-        m_committed = true;
-        // The rename itself must reach the disk too.
-        const std::string folder = std::filesystem::path(tablePath).parent_path().string();
-        const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+        m_file.commit();
+        check();
     }
 
 private:
-    [[noreturn]] void fail(const std::string &what) const
+    void check() const
     {
-        throw DbfError("Tabela " + m_name + ": " + what + ": " + std::strerror(errno));
+        if (m_file.failed())
+            throw DbfError("Tabela " + m_name +
+                           " nu poate fi rescrisa: " + systemErrorText(m_file.errorCode()));
     }
 
     std::string m_name;
-    std::string m_path;
-    int m_fd = -1;
-    bool m_committed = false;
+    ReplacingFile m_file;
 };
 
 std::string upper(std::string text)
@@ -147,7 +115,7 @@ void DbfRewrite::rewrite(DbfTable &table, const DbfHeader &newHeader, const std:
     }
     batch += '\x1A';
     temporary.write(batch);
-    temporary.replace(d.path);
+    temporary.replace();
 }
 
 void dbfAddColumns(const std::string &path, const std::vector<DbfField> &fields)

@@ -5,6 +5,8 @@
 #include "platform/dbase/DbfTableImpl.h"
 #include "platform/dbase/FieldCodec.h"
 #include "platform/dbase/FolderCommit.h"
+#include "platform/file/ReplacingFile.h"
+#include "platform/file/SystemErrorText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -216,29 +218,10 @@ void DbfTable::create(const std::string &path, const std::vector<DbfField> &fiel
         if (!existing.empty())
             throw DbfError("Tabela " + name + " exista deja (" + fileNameOf(existing) + ")");
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw DbfError("Tabela " + name + " nu poate fi creata: " + std::strerror(errno));
-    const std::string bytes = header.bytes(0) + kEndOfFile;
-    std::size_t done = 0;
-    int error = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0) {
-            error = errno;
-            break;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    if (error == 0 && ::fsync(fd) != 0)
-        error = errno;
-    ::close(fd);
-    if (error != 0) {
-        ::unlink(path.c_str());
-        throw DbfError("Tabela " + name + " nu poate fi creata: " + std::strerror(error));
-    }
+    // A new table appears whole or not at all, and never over a file already there.
+    ReplacingFile file(path, {ReplacingFile::Access::Shared, ReplacingFile::Existing::Keep});
+    if (!file.write(header.bytes(0) + kEndOfFile) || !file.commit())
+        throw DbfError("Tabela " + name + " nu poate fi creata: " + systemErrorText(file.errorCode()));
 }
 
 const std::string &DbfTable::path() const

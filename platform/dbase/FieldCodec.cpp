@@ -119,8 +119,13 @@ std::string describe(const DbfValue &value)
         if (error == std::errc())
             return std::string(buffer, end);
     }
-    if (const auto *s = std::get_if<std::string>(&value))
-        return "\"" + *s + "\"";
+    if (const auto *s = std::get_if<std::string>(&value)) {
+        // A NUL would end the message where it stands: it is shown as "\0".
+        std::string shown;
+        for (const char c : *s)
+            shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+        return "\"" + shown + "\"";
+    }
     if (const auto *d = std::get_if<DbfDate>(&value)) {
         char text[32];
         std::snprintf(text, sizeof text, "%04d-%02d-%02d", d->year, d->month, d->day);
@@ -240,7 +245,8 @@ DbfValue decodeNumber(const DbfField &field, const char *bytes)
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), result);
     if (error != std::errc() || end != text.data() + text.size())
         return std::monostate{};
-    return result;
+    // "-0.00" is nothing owed: a plain zero, never a negative zero shown as "-0.00".
+    return result == 0 ? 0.0 : result;
 }
 
 int twoDigits(const char *p)
@@ -402,6 +408,11 @@ void encodeField(const DbfField &field, const DbfValue &value, const CodePage &c
     case 'C': {
         std::string text;
         if (const auto *s = std::get_if<std::string>(&value)) {
+            // Readers of dBASE text (and of most text) end it at a NUL: what follows would be
+            // lost without a word, so such a text is refused whole.
+            if (s->find('\0') != std::string::npos)
+                fail(field, value, tableName,
+                     "textul contine caracterul NUL (cod 0), care nu poate fi pastrat");
             char32_t bad = 0;
             if (!codePage.encode(*s, text, &bad)) {
                 char code[16];
@@ -537,8 +548,11 @@ bool scanPlainNumber(const char *p, int length, PlainNumber &number)
     for (; p < end && *p != ' '; ++p) {
         const unsigned digit = static_cast<unsigned char>(*p) - '0';
         if (digit < 10) {
+            // More than 15 digits go to the general decoder; stopping here also keeps a long
+            // run of digits from overflowing the mantissa.
+            if (++digits > 15)
+                return false;
             number.mantissa = number.mantissa * 10 + digit;
-            ++digits;
             number.fraction += number.point;
         } else if (*p == '.' && !number.point) {
             number.point = true;
@@ -548,7 +562,7 @@ bool scanPlainNumber(const char *p, int length, PlainNumber &number)
     }
     while (p < end && *p == ' ')
         ++p;
-    if (p != end || digits == 0 || digits > 15)
+    if (p != end || digits == 0)
         return false;
     if (negative)
         number.mantissa = -number.mantissa;

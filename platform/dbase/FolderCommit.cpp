@@ -4,6 +4,9 @@
 #include "platform/dbase/DbfTable.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -37,38 +40,114 @@ void FolderCommit::add(DbfTable &table, std::vector<FileEdit> edits, std::uint64
     m_changes.push_back(std::move(change));
 }
 
+namespace {
+
+std::string folderOfPath(const std::string &path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".")
+           : slash == 0               ? std::string("/")
+                                      : path.substr(0, slash);
+}
+
+std::string nameOfPath(const std::string &path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A table attached from another folder: journaled in its own folder, by its bare name, under
+// that folder's own lock, so that recovery never follows a path out of the folder it reads.
+struct ForeignFolder
+{
+    explicit ForeignFolder(const std::string &path) : folder(path), lock(path, -1) {}
+    ~ForeignFolder()
+    {
+        exclusive.reset();
+        if (writing)
+            lock.endWrite();
+    }
+    ForeignFolder(const ForeignFolder &) = delete;
+    ForeignFolder &operator=(const ForeignFolder &) = delete;
+
+    std::string folder;
+    FolderLock lock;
+    bool writing = false;
+    bool journaled = false;
+    std::optional<FolderLock::ExclusiveScope> exclusive;
+    std::vector<JournalTable> journal;
+};
+
+} // namespace
+
 void FolderCommit::apply(const std::function<void(std::size_t)> &applied)
 {
     if (m_changes.empty())
         return;
     const std::string &folder = m_lock.folder();
     const int folderFd = m_lock.folderFd();
+    const std::string prefix = folder + "/";
     std::vector<JournalTable> journal;
+    // In the order of their paths, so that two connections always lock them in one order.
+    std::map<std::string, std::unique_ptr<ForeignFolder>> foreign;
     for (const Change &change : m_changes) {
         JournalTable entry = change.journal;
-        // Tables of the folder are journaled by name, so a moved folder still recovers.
-        const std::string prefix = folder + "/";
-        if (entry.path.compare(0, prefix.size(), prefix) == 0)
-            entry.path = entry.path.substr(prefix.size());
-        journal.push_back(std::move(entry));
+        // Tables of the folder are journaled by bare name, so a moved folder still recovers and
+        // recovery never has to follow a path anywhere else.
+        const bool inFolder = entry.path.compare(0, prefix.size(), prefix) == 0 &&
+                              entry.path.find('/', prefix.size()) == std::string::npos;
+        const std::string owner = inFolder ? folder : folderOfPath(entry.path);
+        entry.path = inFolder ? entry.path.substr(prefix.size()) : nameOfPath(entry.path);
+        if (!DbfJournal::isTableName(entry.path))
+            throw DbfError("Tabela " + change.journal.path +
+                           " nu poate fi scrisa: numele ei nu este al unei "
+                           "tabele dBASE");
+        if (inFolder) {
+            journal.push_back(std::move(entry));
+            continue;
+        }
+        std::unique_ptr<ForeignFolder> &other = foreign[owner];
+        if (!other)
+            other = std::make_unique<ForeignFolder>(owner);
+        other->journal.push_back(std::move(entry));
     }
-    DbfJournal::write(folder, folderFd, journal, m_durable);
+    for (auto &[path, other] : foreign) {
+        other->lock.setTimeout(m_lock.timeout());
+        ForeignFolder *raw = other.get();
+        other->lock.setHotJournalHandler([raw] { DbfJournal::recover(raw->folder, raw->lock.folderFd()); });
+        other->lock.beginWrite();
+        other->writing = true;
+        other->exclusive.emplace(other->lock, false);
+    }
+    if (!journal.empty())
+        DbfJournal::write(folder, folderFd, journal, m_durable);
     try {
+        for (auto &[path, other] : foreign) {
+            DbfJournal::write(other->folder, other->lock.folderFd(), other->journal, m_durable);
+            other->journaled = true;
+        }
         for (std::size_t i = 0; i < m_changes.size(); ++i) {
             m_changes[i].table->applyEdits(m_changes[i].edits, m_changes[i].newSize, m_durable);
             if (applied)
                 applied(i);
         }
-        DbfJournal::remove(folder, folderFd, m_durable);
+        for (auto &[path, other] : foreign)
+            DbfJournal::remove(other->folder, other->lock.folderFd(), m_durable);
+        if (!journal.empty())
+            DbfJournal::remove(folder, folderFd, m_durable);
     } catch (...) {
         std::vector<JournalTable> absolute;
         for (const Change &change : m_changes)
             absolute.push_back(change.journal);
         try {
             DbfJournal::restore(absolute);
-            DbfJournal::remove(folder, folderFd);
+            for (auto &[path, other] : foreign)
+                if (other->journaled)
+                    DbfJournal::remove(other->folder, other->lock.folderFd());
+            if (!journal.empty())
+                DbfJournal::remove(folder, folderFd);
         } catch (...) {
-            // The journal stays on disk; the next reader of the folder finishes the rollback,
+            // The journals stay on disk; the next reader of each folder finishes the rollback,
             // this connection's own included.
             m_lock.recheckJournal();
         }

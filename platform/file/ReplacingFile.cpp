@@ -122,6 +122,13 @@ void ReplacingFile::create()
         fail(EISDIR, "numele fisierului lipseste");
         return;
     }
+    // As with any write of a file: one its owner made read-only is not replaced behind its back.
+    struct stat existing = {};
+    if (::lstat(m_path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+        ::access(m_path.c_str(), W_OK) != 0) {
+        fail(errno == EROFS ? EROFS : EACCES, "fisierul existent este doar pentru citire");
+        return;
+    }
     const std::string folder = folderOf(m_path);
     std::string stem = nameOf(m_path);
     if (stem.size() > kLongestStemForSuffix)
@@ -245,7 +252,7 @@ bool ReplacingFile::commit()
         return false;
     if (!flushBuffer())
         return false;
-    if (::fsync(m_fd) != 0)
+    if (m_options.durability == Durability::Synced && ::fsync(m_fd) != 0)
         return fail(errno);
     struct stat written = {};
     if (::fstat(m_fd, &written) != 0)
@@ -264,7 +271,8 @@ bool ReplacingFile::commit()
         return fail(errno);
     m_committed = true;
     m_temporary.clear();
-    syncFolder(folderOf(m_path));
+    if (m_options.durability == Durability::Synced)
+        syncFolder(folderOf(m_path));
     return true;
 }
 

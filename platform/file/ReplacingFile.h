@@ -24,10 +24,16 @@ public:
         Replace, // the target, when it exists, is replaced in one rename
         Keep     // an existing target is an error (EEXIST) and stays untouched
     };
+    enum class Durability {
+        Synced, // file and folder entry forced to disk before commit() answers
+        Scratch // left to the system's cache: for copies in a scratch folder that
+                // outlive no crash anyway; every write and the size are still checked
+    };
     struct Options
     {
         Access access = Access::Shared;
         Existing existing = Existing::Replace;
+        Durability durability = Durability::Synced;
     };
 
     // Creates the temporary file in the target's folder at once; when that

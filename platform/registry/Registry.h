@@ -2,6 +2,7 @@
 // on Windows, a file in the user's configuration folder elsewhere.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -28,7 +29,16 @@ public:
     QString read(std::uint8_t product, const QString &name) const;
 
     // Creates the key when needed; throws RegistryError when the value cannot be stored.
+    // The file is replaced whole or not at all (see ReplacingFile).
     void write(std::uint8_t product, const QString &name, const QString &value);
 };
+
+#ifndef Q_OS_WIN
+// A key and a text value as QSettings' settings-file format holds them: the key
+// percent-encoded, the value quoted and escaped, so that QSettings reads back
+// exactly the text that was given.
+QByteArray settingsFileKey(const QString &key);
+QByteArray settingsFileValue(const QString &value);
+#endif
 
 } // namespace platform

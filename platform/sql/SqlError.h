@@ -17,14 +17,19 @@ public:
     };
 
     SqlError(const std::string &message, const std::string &statement, Kind kind = Kind::Failure)
-        : std::runtime_error(statement.empty() ? message : message + " [" + statement + "]"),
-          m_message(message), m_statement(statement), m_kind(kind)
+        : std::runtime_error(message), m_message(message), m_statement(statement), m_kind(kind)
     {
     }
 
-    // The engine's own text, without the statement.
+    // The engine's own text, without the statement: what() says the same, so a user shown the
+    // error never sees the program's SQL.
     const std::string &engineMessage() const { return m_message; }
     const std::string &statement() const { return m_statement; }
+    // The message with the statement after it, for the program's diagnostic log.
+    std::string withStatement() const
+    {
+        return m_statement.empty() ? m_message : m_message + " [" + m_statement + "]";
+    }
     Kind kind() const { return m_kind; }
     // Waiting longer, or trying again later, may succeed.
     bool isBusy() const { return m_kind == Kind::Busy; }

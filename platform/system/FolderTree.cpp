@@ -2,12 +2,18 @@
 // copies symbolic links as links instead of following them.
 #include "platform/system/FolderTree.h"
 
+#include "platform/file/ReplacingFile.h"
+
 #include <QDir>
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -188,6 +194,61 @@ bool DeleteFolderTree(const QString &path)
     return !ec;
 }
 
+namespace {
+
+// One file copied through the checked writer: the target is replaced only by a whole copy.
+bool copyFile(const fs::path &from, const fs::path &to)
+{
+    const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ReplacingFile out(to.string());
+    std::vector<char> buffer(1 << 20);
+    bool ok = !out.failed();
+    while (ok) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        ok = out.write(buffer.data(), static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return ok && out.commit();
+}
+
+// The tree below `from` into `to` (made when missing): folders made, links copied as links,
+// files through copyFile.
+bool copyTree(const fs::path &from, const fs::path &to)
+{
+    std::error_code ec;
+    fs::create_directories(to, ec);
+    if (ec || !fs::is_directory(to, ec))
+        return false;
+    for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path target = to / it->path().filename();
+        const fs::file_status status = it->symlink_status(ec);
+        if (ec)
+            return false;
+        if (fs::is_symlink(status)) {
+            fs::remove(target, ec);
+            fs::copy_symlink(it->path(), target, ec);
+        } else if (fs::is_directory(status)) {
+            if (!copyTree(it->path(), target))
+                return false;
+        } else if (!fs::is_regular_file(status) || !copyFile(it->path(), target)) {
+            return false; // a device or a pipe is no data to copy
+        }
+        if (ec)
+            return false;
+    }
+    return !ec;
+}
+
+} // namespace
+
 bool copyFolderTree(const QString &from, const QString &to)
 {
     if (from.isEmpty() || !isSafeTreePath(to))
@@ -200,12 +261,7 @@ bool copyFolderTree(const QString &from, const QString &to)
     const fs::path source = toPath(from);
     if (!isRealFolder(source))
         return false;
-    std::error_code ec;
-    fs::copy(source, toPath(cleanTo),
-             fs::copy_options::recursive | fs::copy_options::copy_symlinks |
-                 fs::copy_options::overwrite_existing,
-             ec);
-    return !ec;
+    return copyTree(source, toPath(cleanTo));
 }
 
 bool moveFolderTree(const QString &from, const QString &to)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace platform {
@@ -14,8 +16,16 @@ namespace platform {
 inline constexpr const char *OpenRecordVariable = "QUENTA_OPEN_RECORD";
 
 // Opens the file or folder with the desktop's default application ("open"
-// verb); false when the desktop refused or the record could not be written.
+// verb); false when the desktop has no application for it, refused, or the
+// record could not be written. A failure is also handed to the reporter below.
 bool openWithDefaultApp(const QString &path);
+
+// Who hears that a written document could not be opened: the program shows the
+// clerk where the file is; unset, the path and the cause go to standard error.
+void setOpenFailureReporter(std::function<void(const QString &path)> reporter);
+
+// The clerk's text for a document written at `path` that could not be opened.
+QString openFailureText(const QString &path);
 
 // A modal folder chooser; empty when the user cancelled.
 QString chooseFolder(QWidget *parent, const QString &caption, const QString &startFolder = {});

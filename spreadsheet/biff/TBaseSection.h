@@ -10,6 +10,7 @@ namespace spreadsheet {
 
 class Stream;
 class TSST;
+struct TSheetInfo;
 
 class TBaseSection
 {
@@ -57,9 +58,14 @@ public:
     virtual void SaveToStream(Stream &stream) const = 0;
     virtual std::int64_t TotalSize() const = 0;
     virtual void ArrangeCopySheet() {}
+    // The shape holding it was copied this far.
+    virtual void ArrangeCopy(std::int64_t, std::int64_t) {}
+    // Rows or columns of sheetInfo's changed sheet inserted (counts > 0) or
+    // deleted; the object lives on sheetInfo's formula sheet.
     virtual void ArrangeInsert(std::int64_t rowPosition, std::int64_t rowCount, std::int64_t columnPosition,
-                               std::int64_t columnCount, bool forced) = 0;
-    virtual void ArrangeInsertSheets(std::int32_t position, std::int32_t count) = 0;
+                               std::int64_t columnCount, bool forced, const TSheetInfo &sheetInfo) = 0;
+    // Sheets inserted, deleted or copied (sheetInfo as the sheet-copy pass wants it).
+    virtual void ArrangeInsertSheets(const TSheetInfo &sheetInfo) = 0;
     // The id of the record that carries this client data; 0 for none.
     virtual std::uint16_t RecordIdOf() const { return 0; }
 };

@@ -70,6 +70,17 @@ void TLabelSSTRecord::AttachToSST(TSST &sst)
     sst.AddRef(static_cast<std::uint32_t>(entry_));
 }
 
+void TLabelSSTRecord::AttachEntry(std::uint32_t entry)
+{
+    TSST *sst = SST();
+    if (!sst)
+        RaiseMessage(MessageId::LogicalError);
+    sst->AddRef(entry);
+    if (entry_ >= 0)
+        sst->Release(static_cast<std::uint32_t>(entry_));
+    entry_ = entry;
+}
+
 Variant TLabelSSTRecord::GetValue() const
 {
     const TSST *sst = SST();

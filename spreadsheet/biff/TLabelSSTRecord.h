@@ -25,6 +25,9 @@ public:
     // before the table is sorted) and adds a reference; an index past the table
     // raises "Error reading Excel records. File invalid".
     void AttachToSST(TSST &sst);
+    // Points a record made with CreateNew at an entry of its table, with one
+    // more reference to it.
+    void AttachEntry(std::uint32_t entry);
     std::int64_t Entry() const { return entry_; }
     // The table, or null when none is attached or it no longer exists.
     TSST *SST() const;

@@ -3,6 +3,8 @@
 
 #include "spreadsheet/biff/ByteRoutines.h"
 
+#include <algorithm>
+
 namespace spreadsheet {
 
 TRowRecord::TRowRecord(std::uint16_t id, std::vector<std::uint8_t> data)
@@ -13,96 +15,152 @@ TRowRecord::TRowRecord(std::uint16_t id, std::vector<std::uint8_t> data)
 std::unique_ptr<TRowRecord> TRowRecord::CreateStandardRow(std::uint16_t row)
 {
     std::vector<std::uint8_t> data(Size, 0);
-    SetWord(data, 0, row);
-    SetWord(data, 6, 255);
-    SetWord(data, 12, AlwaysSetFlag);
-    SetWord(data, 14, DefaultXF);
+    RowFields::FillStandard(data.data(), row);
     return std::make_unique<TRowRecord>(RecordId::Row, std::move(data));
 }
 
+// RowFields
+
+void RowFields::FillStandard(std::uint8_t *bytes, std::uint16_t row)
+{
+    std::fill(bytes, bytes + TRowRecord::Size, std::uint8_t(0));
+    RowFields fields(bytes);
+    fields.SetRow(row);
+    fields.SetHeight(255);
+    fields.SetOptions(TRowRecord::AlwaysSetFlag);
+    fields.SetWord(14, TRowRecord::DefaultXF);
+}
+
+std::uint16_t RowFields::XF() const
+{
+    return IsFormatted() ? static_cast<std::uint16_t>(Word(14) & 0x0FFF) : TRowRecord::DefaultXF;
+}
+
+void RowFields::SetXF(std::uint16_t xf)
+{
+    SetOptions(Options() | TRowRecord::FormattedFlag | TRowRecord::AlwaysSetFlag);
+    SetWord(14, static_cast<std::uint16_t>(xf & 0x0FFF));
+}
+
+bool RowFields::IsHidden() const
+{
+    return Options() & TRowRecord::HiddenFlag;
+}
+
+void RowFields::SetHidden(bool hidden)
+{
+    SetOptions(hidden ? Options() | TRowRecord::HiddenFlag : Options() & ~TRowRecord::HiddenFlag);
+}
+
+bool RowFields::IsAutoHeight() const
+{
+    return !(Options() & TRowRecord::ManualHeightFlag);
+}
+void RowFields::ManualHeight()
+{
+    SetOptions(Options() | TRowRecord::ManualHeightFlag);
+}
+void RowFields::AutoHeight()
+{
+    SetOptions(Options() & ~TRowRecord::ManualHeightFlag);
+}
+bool RowFields::IsFormatted() const
+{
+    return Options() & TRowRecord::FormattedFlag;
+}
+
+void RowFields::SetOutlineLevel(std::int32_t level)
+{
+    SetOptions(static_cast<std::uint16_t>((Options() & ~TRowRecord::OutlineMask) |
+                                          (level & TRowRecord::OutlineMask)));
+}
+
+std::uint8_t RowFields::OutlineLevel() const
+{
+    return Options() & TRowRecord::OutlineMask;
+}
+bool RowFields::IsModified() const
+{
+    return Options() != TRowRecord::AlwaysSetFlag;
+}
+
+// TRowRecord
+
 std::uint16_t TRowRecord::Height() const
 {
-    return GetWord(Data(), 6);
+    return Fields().Height();
 }
 void TRowRecord::SetHeight(std::uint16_t height)
 {
-    SetWord(Data(), 6, height);
+    Fields().SetHeight(height);
 }
 std::uint16_t TRowRecord::MinCol() const
 {
-    return GetWord(Data(), 2);
+    return Fields().MinCol();
 }
 void TRowRecord::SetMinCol(std::uint16_t column)
 {
-    SetWord(Data(), 2, column);
+    Fields().SetMinCol(column);
 }
 std::uint16_t TRowRecord::MaxCol() const
 {
-    return GetWord(Data(), 4);
+    return Fields().MaxCol();
 }
 void TRowRecord::SetMaxCol(std::uint16_t column)
 {
-    SetWord(Data(), 4, column);
+    Fields().SetMaxCol(column);
 }
 std::uint16_t TRowRecord::Options() const
 {
-    return GetWord(Data(), 12);
+    return Fields().Options();
 }
 void TRowRecord::SetOptions(std::uint16_t options)
 {
-    SetWord(Data(), 12, options);
+    Fields().SetOptions(options);
 }
-
 std::uint16_t TRowRecord::XF() const
 {
-    return IsFormatted() ? static_cast<std::uint16_t>(GetWord(Data(), 14) & 0x0FFF) : DefaultXF;
+    return Fields().XF();
 }
-
 void TRowRecord::SetXF(std::uint16_t xf)
 {
-    SetOptions(Options() | FormattedFlag | AlwaysSetFlag);
-    SetWord(Data(), 14, static_cast<std::uint16_t>(xf & 0x0FFF));
+    Fields().SetXF(xf);
 }
-
 bool TRowRecord::IsHidden() const
 {
-    return Options() & HiddenFlag;
+    return Fields().IsHidden();
 }
-
 void TRowRecord::SetHidden(bool hidden)
 {
-    SetOptions(hidden ? Options() | HiddenFlag : Options() & ~HiddenFlag);
+    Fields().SetHidden(hidden);
 }
-
 bool TRowRecord::IsAutoHeight() const
 {
-    return !(Options() & ManualHeightFlag);
+    return Fields().IsAutoHeight();
 }
 void TRowRecord::ManualHeight()
 {
-    SetOptions(Options() | ManualHeightFlag);
+    Fields().ManualHeight();
 }
 void TRowRecord::AutoHeight()
 {
-    SetOptions(Options() & ~ManualHeightFlag);
+    Fields().AutoHeight();
 }
 bool TRowRecord::IsFormatted() const
 {
-    return Options() & FormattedFlag;
+    return Fields().IsFormatted();
 }
-
 void TRowRecord::SetOutlineLevel(std::int32_t level)
 {
-    SetOptions(static_cast<std::uint16_t>((Options() & ~OutlineMask) | (level & OutlineMask)));
+    Fields().SetOutlineLevel(level);
 }
-
 std::uint8_t TRowRecord::OutlineLevel() const
 {
-    return Options() & OutlineMask;
+    return Fields().OutlineLevel();
 }
 bool TRowRecord::IsModified() const
 {
-    return Options() != AlwaysSetFlag;
+    return Fields().IsModified();
 }
 
 void TRowRecord::SaveRangeToStream(Stream &stream, std::int32_t firstColumn, std::int32_t lastColumn) const

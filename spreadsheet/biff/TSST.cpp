@@ -4,13 +4,14 @@
 #include "spreadsheet/biff/BiffStrings.h"
 #include "spreadsheet/biff/ByteRoutines.h"
 #include "spreadsheet/biff/TBaseRecord.h"
-#include "spreadsheet/biff/TExcelString.h"
 #include "spreadsheet/biff/TSSTRecord.h"
 #include "spreadsheet/core/EngineMessages.h"
 #include "spreadsheet/core/Stream.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace spreadsheet {
 
@@ -32,12 +33,173 @@ std::size_t BucketCount(std::size_t count)
     return count == 0 ? 0 : (count - 1) / StringsPerBucket(count) + 1;
 }
 
+// Unchecked little-endian access to the table's own entries, which the table
+// packed itself.
+inline std::uint16_t Word16(const std::uint8_t *p)
+{
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+inline std::uint32_t Word32(const std::uint8_t *p)
+{
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+inline void PutWord32(std::uint8_t *p, std::uint32_t value)
+{
+    p[0] = static_cast<std::uint8_t>(value);
+    p[1] = static_cast<std::uint8_t>(value >> 8);
+    p[2] = static_cast<std::uint8_t>(value >> 16);
+    p[3] = static_cast<std::uint8_t>(value >> 24);
+}
+
+// The size of a packed string (16-bit count first) from its header.
+inline std::size_t PackedSize(const std::uint8_t *p)
+{
+    const std::uint8_t options = p[2];
+    std::size_t size = 3 + (static_cast<std::size_t>(Word16(p)) << (options & StringOption::Wide));
+    std::size_t at = 3;
+    if (options & StringOption::RichText) {
+        size += 2 + 4 * static_cast<std::size_t>(Word16(p + at));
+        at += 2;
+    }
+    if (options & StringOption::FarEast)
+        size += 4 + Word32(p + at);
+    return size;
+}
+
+// The strings of an SST record and its CONTINUE records, read in order. A
+// piece that ends inside a string's characters is followed by one that opens
+// with an option byte giving the width of the characters it holds.
+class SstReader
+{
+public:
+    explicit SstReader(const TBaseRecord &record)
+        : piece_(&record), position_(8), left_(record.TotalSizeNoHeaders() - 8)
+    {
+    }
+
+    // Appends the next string to packed, in the table's form: the count, the
+    // option byte, the run count and far-east size, the characters all of one
+    // width, the runs and the far-east data.
+    void Next(std::vector<std::uint8_t> &packed)
+    {
+        packed.clear();
+        std::uint8_t header[4];
+        Bytes(header, 3);
+        const std::uint16_t count = Word16(header);
+        std::uint8_t options = header[2];
+        packed.insert(packed.end(), header, header + 3);
+        std::uint16_t runs = 0;
+        std::uint32_t farEast = 0;
+        if (options & StringOption::RichText) {
+            Bytes(header, 2);
+            runs = Word16(header);
+            packed.insert(packed.end(), header, header + 2);
+        }
+        if (options & StringOption::FarEast) {
+            Bytes(header, 4);
+            farEast = Word32(header);
+            packed.insert(packed.end(), header, header + 4);
+        }
+        const std::size_t charsAt = packed.size();
+        bool wide = options & StringOption::Wide;
+        std::uint8_t pieceFlags = options;
+        std::size_t read = 0;
+        while (read < count) {
+            const std::size_t size = piece_->DataSize();
+            if (position_ == size) {
+                const TBaseRecord *next = piece_->Continue();
+                if (!next || next->DataSize() == 0)
+                    RaiseMessage(MessageId::ErrorReadingRecord);
+                piece_ = next;
+                pieceFlags = next->Data()[0];
+                position_ = 1;
+                --left_;
+                if ((pieceFlags & StringOption::Wide) && !wide) {
+                    // Widen what was read so far.
+                    packed.resize(charsAt + 2 * read);
+                    for (std::size_t i = read; i-- > 0;) {
+                        packed[charsAt + 2 * i] = packed[charsAt + i];
+                        packed[charsAt + 2 * i + 1] = 0;
+                    }
+                    wide = true;
+                }
+                continue;
+            }
+            const std::size_t charSize = (pieceFlags & StringOption::Wide) ? 2 : 1;
+            const std::size_t available = (size - position_) / charSize;
+            if (available == 0) // half a 16-bit character at the end of a piece: the data is cut
+                RaiseMessage(MessageId::ErrorReadingRecord);
+            const std::size_t n = std::min<std::size_t>(available, count - read);
+            const std::uint8_t *bytes = piece_->Data().data() + position_;
+            if (charSize == 2 || !wide) {
+                packed.insert(packed.end(), bytes, bytes + n * charSize);
+            } else {
+                for (std::size_t i = 0; i < n; ++i) {
+                    packed.push_back(bytes[i]);
+                    packed.push_back(0);
+                }
+            }
+            position_ += n * charSize;
+            left_ -= n * charSize;
+            read += n;
+        }
+        if (wide)
+            packed[2] = static_cast<std::uint8_t>(options | StringOption::Wide);
+        // Runs and far-east data are sized by the file: they must be there
+        // before anything is made for them.
+        const std::uint64_t tail = 4ull * runs + farEast;
+        if (left_ < tail)
+            RaiseMessage(MessageId::ErrorReadingRecord);
+        const std::size_t at = packed.size();
+        packed.resize(at + static_cast<std::size_t>(tail));
+        Bytes(packed.data() + at, static_cast<std::size_t>(tail));
+    }
+
+private:
+    // Bytes that may run on into the next piece (with no option byte).
+    void Bytes(std::uint8_t *destination, std::size_t count)
+    {
+        while (count > 0) {
+            const std::size_t size = piece_->DataSize();
+            if (position_ == size) {
+                const TBaseRecord *next = piece_->Continue();
+                if (!next)
+                    RaiseMessage(MessageId::ErrorReadingRecord);
+                piece_ = next;
+                position_ = 0;
+                continue;
+            }
+            const std::size_t n = std::min(count, size - position_);
+            std::memcpy(destination, piece_->Data().data() + position_, n);
+            destination += n;
+            position_ += n;
+            left_ -= n;
+            count -= n;
+        }
+    }
+
+    const TBaseRecord *piece_;
+    std::size_t position_;
+    std::uint64_t left_; // bytes from the position to the end of the chain
+};
+
 } // namespace
 
 TSST::TSST(std::size_t bufferStep)
     : self_(std::make_shared<TSST *>(this)), bufferStep_(bufferStep == 0 ? 1 : bufferStep)
 {
-    buffer_.resize(std::min<std::size_t>(bufferStep_, 0x10000));
+    capacity_ = std::min<std::size_t>(bufferStep_, 0x10000);
+    buffer_.reset(static_cast<std::uint8_t *>(std::malloc(capacity_)));
+    if (!buffer_)
+        throw std::bad_alloc();
+}
+
+void TSST::Free::operator()(std::uint8_t *bytes) const
+{
+    std::free(bytes);
 }
 
 void TSST::Reserve(std::size_t bytes)
@@ -46,19 +208,24 @@ void TSST::Reserve(std::size_t bytes)
     // to be written (packing first and growing afterwards would write past it).
     if (bytes > UINT32_MAX - used_)
         RaiseMessage(MessageId::LogicalError);
+    if (used_ + bytes < capacity_)
+        return;
     // A small table (a template's few strings) starts small and doubles; a
     // large one grows by whole steps.
-    std::size_t size = buffer_.size();
+    std::size_t size = capacity_;
     while (used_ + bytes >= size)
         size += std::min(bufferStep_, std::max<std::size_t>(size, 0x10000));
-    if (size != buffer_.size())
-        buffer_.resize(size);
+    void *grown = std::realloc(buffer_.get(), size);
+    if (!grown)
+        throw std::bad_alloc();
+    buffer_.release();
+    buffer_.reset(static_cast<std::uint8_t *>(grown));
+    capacity_ = size;
 }
 
 std::size_t TSST::StringSize(std::uint32_t entry) const
 {
-    return static_cast<std::size_t>(
-        BiffStringSize(2, std::span(buffer_.data(), used_), entry + EntryHeaderSize));
+    return PackedSize(StringAt(entry));
 }
 
 int TSST::Compare(std::uint32_t entry, const std::uint8_t *string, std::size_t size) const
@@ -66,7 +233,7 @@ int TSST::Compare(std::uint32_t entry, const std::uint8_t *string, std::size_t s
     const std::size_t own = StringSize(entry);
     if (own != size)
         return own < size ? -1 : 1;
-    return std::memcmp(buffer_.data() + entry + EntryHeaderSize, string, size);
+    return std::memcmp(StringAt(entry), string, size);
 }
 
 bool TSST::Find(const std::uint8_t *entryString, std::size_t size, std::size_t &index) const
@@ -91,43 +258,95 @@ bool TSST::Find(const std::uint8_t *entryString, std::size_t size, std::size_t &
 
 std::uint32_t TSST::Hash(const std::uint8_t *bytes, std::size_t size)
 {
-    std::uint32_t hash = 2166136261u; // FNV-1a
-    for (std::size_t i = 0; i < size; ++i)
-        hash = (hash ^ bytes[i]) * 16777619u;
-    return hash;
+    // Eight bytes at a time, mixed by multiplication (the strings are short).
+    std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ size;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+    }
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + i, size - i);
+    hash = (hash ^ word) * 0xC4CEB9FE1A85EC53ull;
+    hash ^= hash >> 29;
+    return static_cast<std::uint32_t>(hash);
 }
+
+namespace {
+
+// A slot's tag: a byte of the hash that the slot index does not use, never 0
+// (0 marks a free slot).
+inline std::uint8_t TagOf(std::uint32_t hash)
+{
+    const auto tag = static_cast<std::uint8_t>(hash >> 24);
+    return tag == 0 ? 1 : tag;
+}
+
+} // namespace
 
 void TSST::IndexItem(std::uint32_t hash, std::size_t position)
 {
-    const std::size_t mask = slots_.size() - 1;
+    const std::size_t mask = tags_.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask)
-        if (slots_[slot] == 0) {
-            slots_[slot] = (std::uint64_t(hash) << 32) | std::uint64_t(position + 1);
+        if (tags_[slot] == 0) {
+            tags_[slot] = TagOf(hash);
+            slots_[slot] = static_cast<std::uint32_t>(position);
             return;
         }
 }
 
 std::int64_t TSST::FindHashed(const std::uint8_t *packed, std::size_t size, std::uint32_t hash)
 {
-    // At most half the slots in use, so that probes stay short.
-    if (!indexed_ || slots_.size() < 2 * (items_.size() + 1)) {
+    // At most half the slots in use, so that probes stay short; made again
+    // with a quarter in use.
+    if (!indexed_ || tags_.size() < 2 * (items_.size() + 1)) {
         std::size_t slots = 64;
         while (slots < 4 * (items_.size() + 1))
             slots *= 2;
-        slots_.assign(slots, 0);
-        for (std::size_t i = 0; i < items_.size(); ++i)
-            IndexItem(Hash(buffer_.data() + items_[i] + EntryHeaderSize, StringSize(items_[i])), i);
+        tags_.assign(slots, 0);
+        slots_.resize(slots);
+        // The items go in a batch at a time: each batch's slots are asked
+        // for before any is written, so that the waits for memory overlap.
+        constexpr std::size_t Batch = 64;
+        std::uint32_t hashes[Batch];
+        const std::size_t mask = slots - 1;
+        for (std::size_t first = 0; first < items_.size(); first += Batch) {
+            const std::size_t count = std::min(Batch, items_.size() - first);
+            for (std::size_t k = 0; k < count; ++k) {
+                const std::uint32_t entry = items_[first + k];
+                hashes[k] = Hash(StringAt(entry), StringSize(entry));
+                __builtin_prefetch(&tags_[hashes[k] & mask], 1);
+                __builtin_prefetch(&slots_[hashes[k] & mask], 1);
+            }
+            for (std::size_t k = 0; k < count; ++k)
+                IndexItem(hashes[k], first + k);
+        }
         indexed_ = true;
     }
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
-        if (std::uint32_t(slots_[slot] >> 32) != hash)
+    // The tags, a byte a slot, are searched first: a new string is known to
+    // be new without a look at the slots, which are four times as large.
+    const std::size_t mask = tags_.size() - 1;
+    const std::uint8_t tag = TagOf(hash);
+    for (std::size_t slot = hash & mask; tags_[slot] != 0; slot = (slot + 1) & mask) {
+        if (tags_[slot] != tag)
             continue;
-        const std::size_t position = std::size_t(slots_[slot] & 0xFFFFFFFFu) - 1;
+        const std::size_t position = slots_[slot];
         if (Compare(items_[position], packed, size) == 0)
             return std::int64_t(position);
     }
     return -1;
+}
+
+std::uint32_t TSST::AppendEntry(const std::uint8_t *packed, std::size_t size)
+{
+    Reserve(EntryHeaderSize + size);
+    const auto entry = static_cast<std::uint32_t>(used_);
+    std::memset(buffer_.get() + used_, 0, EntryHeaderSize);
+    std::memcpy(buffer_.get() + used_ + EntryHeaderSize, packed, size);
+    used_ += EntryHeaderSize + size;
+    return entry;
 }
 
 std::size_t TSST::AddString(const std::u16string &text, const TRTFRunList &runs)
@@ -136,26 +355,31 @@ std::size_t TSST::AddString(const std::u16string &text, const TRTFRunList &runs)
         RaiseMessage(MessageId::InvalidStringRecord);
     const bool wide = IsWide(text);
     std::vector<std::uint8_t> &packed = packed_;
-    packed.clear();
-    packed.reserve(5 + text.size() * (wide ? 2 : 1) + 4 * runs.size());
-    packed.push_back(static_cast<std::uint8_t>(text.size()));
-    packed.push_back(static_cast<std::uint8_t>(text.size() >> 8));
-    packed.push_back(static_cast<std::uint8_t>((wide ? StringOption::Wide : 0) |
-                                               (runs.empty() ? 0 : StringOption::RichText)));
+    const std::size_t size = 3 + (runs.empty() ? 0 : 2) + text.size() * (wide ? 2 : 1) + 4 * runs.size();
+    packed.resize(size);
+    std::uint8_t *p = packed.data();
+    *p++ = static_cast<std::uint8_t>(text.size());
+    *p++ = static_cast<std::uint8_t>(text.size() >> 8);
+    *p++ = static_cast<std::uint8_t>((wide ? StringOption::Wide : 0) |
+                                     (runs.empty() ? 0 : StringOption::RichText));
     if (!runs.empty()) {
-        packed.push_back(static_cast<std::uint8_t>(runs.size()));
-        packed.push_back(static_cast<std::uint8_t>(runs.size() >> 8));
+        *p++ = static_cast<std::uint8_t>(runs.size());
+        *p++ = static_cast<std::uint8_t>(runs.size() >> 8);
     }
-    for (char16_t c : text) {
-        packed.push_back(static_cast<std::uint8_t>(c));
-        if (wide)
-            packed.push_back(static_cast<std::uint8_t>(c >> 8));
+    if (wide) {
+        for (char16_t c : text) {
+            *p++ = static_cast<std::uint8_t>(c);
+            *p++ = static_cast<std::uint8_t>(c >> 8);
+        }
+    } else {
+        for (char16_t c : text)
+            *p++ = static_cast<std::uint8_t>(c);
     }
     for (const TRTFRun &run : runs) {
-        packed.push_back(static_cast<std::uint8_t>(run.FirstChar));
-        packed.push_back(static_cast<std::uint8_t>(run.FirstChar >> 8));
-        packed.push_back(static_cast<std::uint8_t>(run.FontIndex));
-        packed.push_back(static_cast<std::uint8_t>(run.FontIndex >> 8));
+        *p++ = static_cast<std::uint8_t>(run.FirstChar);
+        *p++ = static_cast<std::uint8_t>(run.FirstChar >> 8);
+        *p++ = static_cast<std::uint8_t>(run.FontIndex);
+        *p++ = static_cast<std::uint8_t>(run.FontIndex >> 8);
     }
 
     const std::uint32_t hash = Hash(packed.data(), packed.size());
@@ -163,33 +387,30 @@ std::size_t TSST::AddString(const std::u16string &text, const TRTFRunList &runs)
         AddRef(items_[std::size_t(found)]);
         return std::size_t(found);
     }
-    Reserve(EntryHeaderSize + packed.size());
-    const auto entry = static_cast<std::uint32_t>(used_);
-    std::memset(buffer_.data() + used_, 0, EntryHeaderSize);
-    std::memcpy(buffer_.data() + used_ + EntryHeaderSize, packed.data(), packed.size());
-    used_ += EntryHeaderSize + packed.size();
+    const std::uint32_t entry = AppendEntry(packed.data(), packed.size());
     items_.push_back(entry);
     sorted_ = false;
     IndexItem(hash, items_.size() - 1);
-    SetLongWord(buffer_, entry + RefCountAt, 1);
+    PutWord32(buffer_.get() + entry + RefCountAt, 1);
     return items_.size() - 1;
 }
 
 void TSST::LoadFromSSTRecord(const TSSTRecord &record)
 {
-    const TBaseRecord *piece = &record;
-    std::size_t position = 8;
     // Every string takes at least 3 bytes: a count claiming more strings than
     // the data can hold fails while reading, before memory is reserved for it.
-    items_.reserve(items_.size() + std::min<std::size_t>(record.Count(), record.TotalSizeNoHeaders() / 3));
+    const std::uint64_t data = record.TotalSizeNoHeaders();
+    const std::size_t most = static_cast<std::size_t>(std::min<std::uint64_t>(record.Count(), data / 3));
+    items_.reserve(items_.size() + most);
+    // Room for every string as it stands, and for its characters widened:
+    // what is not written is never touched.
+    if (most > 0)
+        Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+            EntryHeaderSize * std::uint64_t(most) + 2 * data, UINT32_MAX - used_ - 1)));
+    SstReader reader(record);
     for (std::uint32_t i = 0; i < record.Count(); ++i) {
-        const TExcelString text(2, piece, position);
-        const auto bytes = text.Bytes(true);
-        Reserve(EntryHeaderSize + bytes.size());
-        std::memset(buffer_.data() + used_, 0, EntryHeaderSize);
-        std::memcpy(buffer_.data() + used_ + EntryHeaderSize, bytes.data(), bytes.size());
-        items_.push_back(static_cast<std::uint32_t>(used_));
-        used_ += EntryHeaderSize + bytes.size();
+        reader.Next(packed_);
+        items_.push_back(AppendEntry(packed_.data(), packed_.size()));
     }
     sorted_ = false;
     indexed_ = false;
@@ -206,9 +427,48 @@ void TSST::EnsureSorted() const
         return;
     sorted_ = true;
     indexed_ = false;
-    std::stable_sort(items_.begin(), items_.end(), [this](std::uint32_t a, std::uint32_t b) {
-        return Compare(a, buffer_.data() + b + EntryHeaderSize, StringSize(b)) < 0;
+    // By size, then by the bytes; the first sixteen bytes, read as two
+    // big-endian numbers, decide most comparisons without touching the
+    // strings, and the place in the table keeps equal strings in the order
+    // they came.
+    struct Key
+    {
+        std::uint64_t High;
+        std::uint64_t Low;
+        std::uint32_t Size;
+        std::uint32_t Place;
+    };
+    constexpr std::size_t Prefix = 16;
+    std::vector<Key> keys(items_.size());
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const std::uint8_t *p = StringAt(items_[i]);
+        const std::size_t size = PackedSize(p);
+        std::uint64_t high = 0, low = 0;
+        for (std::size_t b = 0; b < 8; ++b)
+            high = high << 8 | (b < size ? p[b] : 0);
+        for (std::size_t b = 8; b < Prefix; ++b)
+            low = low << 8 | (b < size ? p[b] : 0);
+        keys[i] = {high, low, static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(i)};
+    }
+    std::sort(keys.begin(), keys.end(), [this](const Key &a, const Key &b) {
+        if (a.Size != b.Size)
+            return a.Size < b.Size;
+        if (a.High != b.High)
+            return a.High < b.High;
+        if (a.Low != b.Low)
+            return a.Low < b.Low;
+        if (a.Size > Prefix) {
+            const int order = std::memcmp(StringAt(items_[a.Place]) + Prefix,
+                                          StringAt(items_[b.Place]) + Prefix, a.Size - Prefix);
+            if (order != 0)
+                return order < 0;
+        }
+        return a.Place < b.Place;
     });
+    std::vector<std::uint32_t> sorted(items_.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        sorted[i] = items_[keys[i].Place];
+    items_ = std::move(sorted);
 }
 
 void TSST::DropUnused()
@@ -225,44 +485,60 @@ void TSST::AddRef(std::uint32_t entry)
     const std::uint32_t count = RefCount(entry);
     if (count == UINT32_MAX)
         RaiseMessage(MessageId::LogicalError);
-    SetLongWord(buffer_, entry + RefCountAt, count + 1);
+    PutWord32(buffer_.get() + entry + RefCountAt, count + 1);
 }
 
 void TSST::Release(std::uint32_t entry)
 {
     const std::uint32_t count = RefCount(entry);
     if (count > 0)
-        SetLongWord(buffer_, entry + RefCountAt, count - 1);
+        PutWord32(buffer_.get() + entry + RefCountAt, count - 1);
 }
 
 std::uint32_t TSST::RefCount(std::uint32_t entry) const
 {
-    return GetLongWord(std::span(buffer_.data(), used_), entry + RefCountAt);
+    if (std::size_t(entry) + EntryHeaderSize > used_)
+        RaiseMessage(MessageId::ErrorReadingRecord);
+    return Word32(buffer_.get() + entry + RefCountAt);
 }
 std::uint32_t TSST::SavedIndex(std::uint32_t entry) const
 {
-    return GetLongWord(std::span(buffer_.data(), used_), entry + SavedIndexAt);
+    return GetLongWord(std::span(buffer_.get(), used_), entry + SavedIndexAt);
 }
 
 std::uint32_t TSST::SavedStreamPosition(std::uint32_t entry) const
 {
-    return GetLongWord(std::span(buffer_.data(), used_), entry + StreamPositionAt);
+    return GetLongWord(std::span(buffer_.get(), used_), entry + StreamPositionAt);
 }
 
 std::uint16_t TSST::SavedRecordOffset(std::uint32_t entry) const
 {
-    return GetWord(std::span(buffer_.data(), used_), entry + RecordOffsetAt);
+    return GetWord(std::span(buffer_.get(), used_), entry + RecordOffsetAt);
 }
 
 std::u16string TSST::Text(std::uint32_t entry) const
 {
-    std::uint64_t size = 0;
-    return ReadBiffString(2, std::span(buffer_.data(), used_), entry + EntryHeaderSize, size);
+    if (std::size_t(entry) + EntryHeaderSize + 3 > used_)
+        RaiseMessage(MessageId::ErrorReadingRecord);
+    const std::uint8_t *p = StringAt(entry);
+    const std::uint16_t length = Word16(p);
+    const std::uint8_t options = p[2];
+    const std::uint8_t *chars =
+        p + 3 + ((options & StringOption::RichText) ? 2 : 0) + ((options & StringOption::FarEast) ? 4 : 0);
+    std::u16string text(length, u'\0');
+    if (options & StringOption::Wide) {
+        for (std::size_t i = 0; i < length; ++i)
+            text[i] = static_cast<char16_t>(chars[2 * i] | chars[2 * i + 1] << 8);
+    } else {
+        for (std::size_t i = 0; i < length; ++i)
+            text[i] = chars[i];
+    }
+    return text;
 }
 
 TRTFRunList TSST::Runs(std::uint32_t entry) const
 {
-    const std::span<const std::uint8_t> data(buffer_.data(), used_);
+    const std::span<const std::uint8_t> data(buffer_.get(), used_);
     const std::size_t at = entry + EntryHeaderSize;
     const std::uint8_t options = GetByte(data, at + 2);
     TRTFRunList runs;
@@ -311,14 +587,17 @@ struct TSST::Writer
     void Put(std::uint8_t byte) { buffer[position++] = byte; }
 };
 
-std::int64_t TSST::Write(Stream *stream, std::vector<SavedPlace> *places) const
+std::int64_t TSST::Write(Stream *stream, bool notePlaces) const
 {
     // Written in the table's order, so that a saved file saved again gives
     // the same bytes.
     EnsureSorted();
+    // The total of the references goes into the header; a count of the size
+    // only does not need it.
     std::uint64_t references = 0;
-    for (const std::uint32_t entry : items_)
-        references += RefCount(entry);
+    if (stream)
+        for (const std::uint32_t entry : items_)
+            references += RefCount(entry);
 
     auto writer = std::make_unique<Writer>();
     Writer &w = *writer;
@@ -332,26 +611,30 @@ std::int64_t TSST::Write(Stream *stream, std::vector<SavedPlace> *places) const
     put32(static_cast<std::uint32_t>(std::min<std::uint64_t>(references, UINT32_MAX)));
     put32(static_cast<std::uint32_t>(items_.size()));
 
-    const std::span<const std::uint8_t> data(buffer_.data(), used_);
+    const std::span<const std::uint8_t> data(buffer_.get(), used_);
     for (const std::uint32_t entry : items_) {
         if (w.Free() < MinFreeForString) {
             w.End();
             w.Begin(RecordId::Continue);
         }
-        if (places)
-            places->push_back({static_cast<std::uint32_t>(w.recordStart + w.position),
-                               static_cast<std::uint16_t>(w.position)});
+        if (notePlaces) {
+            // Where the string is written, for EXTSST: kept in its entry.
+            std::uint8_t *at = buffer_.get() + entry;
+            PutWord32(at + StreamPositionAt, static_cast<std::uint32_t>(w.recordStart + w.position));
+            at[RecordOffsetAt] = static_cast<std::uint8_t>(w.position);
+            at[RecordOffsetAt + 1] = static_cast<std::uint8_t>(w.position >> 8);
+        }
         std::size_t at = entry + EntryHeaderSize;
-        const std::uint16_t length = GetWord(data, at);
-        const std::uint8_t options = GetByte(data, at + 2);
-        const std::uint16_t runCount = (options & StringOption::RichText) ? GetWord(data, at + 3) : 0;
+        const std::uint8_t *header = data.data() + at;
+        const std::uint16_t length = Word16(header);
+        const std::uint8_t options = header[2];
+        const std::uint16_t runCount = (options & StringOption::RichText) ? Word16(header + 3) : 0;
         const std::size_t headerSize =
             3 + ((options & StringOption::RichText) ? 2 : 0) + ((options & StringOption::FarEast) ? 4 : 0);
-        const std::uint32_t farEast =
-            (options & StringOption::FarEast) ? GetLongWord(data, at + headerSize - 4) : 0;
+        const std::uint32_t farEast = (options & StringOption::FarEast) ? Word32(header + headerSize - 4) : 0;
         std::size_t optionAt = w.position + 2;
-        for (std::size_t i = 0; i < headerSize; ++i)
-            w.Put(data[at + i]);
+        std::memcpy(w.buffer + w.position, data.data() + at, headerSize);
+        w.position += headerSize;
         at += headerSize;
 
         const bool wide = options & StringOption::Wide;
@@ -371,14 +654,22 @@ std::int64_t TSST::Write(Stream *stream, std::vector<SavedPlace> *places) const
                     }
             }
             if (fit8 < fit16) {
-                std::memcpy(w.buffer + w.position, data.data() + at, 2 * fit16);
+                if (stream)
+                    std::memcpy(w.buffer + w.position, data.data() + at, 2 * fit16);
                 w.position += 2 * fit16;
                 at += 2 * fit16;
                 w.buffer[optionAt] |= StringOption::Wide;
                 remaining -= fit16;
             } else {
-                for (std::size_t i = 0; i < fit8; ++i)
-                    w.Put(data[at + i * charSize]);
+                if (!stream) {
+                    w.position += fit8;
+                } else if (!wide) {
+                    std::memcpy(w.buffer + w.position, data.data() + at, fit8);
+                    w.position += fit8;
+                } else {
+                    for (std::size_t i = 0; i < fit8; ++i)
+                        w.Put(data[at + i * charSize]);
+                }
                 at += fit8 * charSize;
                 w.buffer[optionAt] &= static_cast<std::uint8_t>(~StringOption::Wide);
                 remaining -= fit8;
@@ -403,7 +694,8 @@ std::int64_t TSST::Write(Stream *stream, std::vector<SavedPlace> *places) const
                 continue;
             }
             const std::size_t n = std::min(tail, piece);
-            std::memcpy(w.buffer + w.position, data.data() + at, n);
+            if (stream)
+                std::memcpy(w.buffer + w.position, data.data() + at, n);
             w.position += n;
             at += n;
             tail -= n;
@@ -424,7 +716,7 @@ std::int64_t TSST::ExtSSTSize() const
 
 std::int64_t TSST::TotalSize() const
 {
-    return Write(nullptr, nullptr) + ExtSSTSize();
+    return Write(nullptr, false) + ExtSSTSize();
 }
 
 void TSST::SaveToStream(Stream &stream)
@@ -433,15 +725,9 @@ void TSST::SaveToStream(Stream &stream)
     for (std::size_t i = 0; i < items_.size(); ++i) {
         if (RefCount(items_[i]) == 0)
             RaiseMessage(MessageId::LogicalError);
-        SetLongWord(buffer_, items_[i] + SavedIndexAt, static_cast<std::uint32_t>(i));
+        PutWord32(buffer_.get() + items_[i] + SavedIndexAt, static_cast<std::uint32_t>(i));
     }
-    std::vector<SavedPlace> places;
-    places.reserve(items_.size());
-    Write(&stream, &places);
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        SetLongWord(buffer_, items_[i] + StreamPositionAt, places[i].StreamPosition);
-        SetWord(buffer_, items_[i] + RecordOffsetAt, places[i].RecordOffset);
-    }
+    Write(&stream, true);
     const std::size_t perBucket = StringsPerBucket(items_.size());
     const std::size_t buckets = BucketCount(items_.size());
     std::vector<std::uint8_t> record(4 + 2 + 8 * buckets, 0);

@@ -41,6 +41,9 @@ public:
     // cell that outlives its table gives up its reference instead of writing
     // into freed memory.
     std::weak_ptr<TSST *> LifeToken() const { return self_; }
+    // The table goes with its workbook: the cells still holding its strings
+    // give nothing back when they go (their tokens expire now).
+    void DetachCells() { self_.reset(); }
 
     std::size_t Count() const { return items_.size(); }
     // The entry offset of the item at index (table order).
@@ -75,20 +78,25 @@ public:
     std::uint32_t SavedIndex(std::uint32_t entry) const;
     std::uint32_t SavedStreamPosition(std::uint32_t entry) const;
     std::uint16_t SavedRecordOffset(std::uint32_t entry) const;
-    std::size_t BufferSize() const { return buffer_.size(); }
+    std::size_t BufferSize() const { return capacity_; }
     std::size_t Used() const { return used_; }
 
 private:
     struct Writer;
-    struct SavedPlace
+    // The packed string of an entry and its size in bytes (count, option byte,
+    // run count, far-east size, characters, runs, far-east data).
+    const std::uint8_t *StringAt(std::uint32_t entry) const
     {
-        std::uint32_t StreamPosition;
-        std::uint16_t RecordOffset;
-    };
+        return buffer_.get() + entry + EntryHeaderSize;
+    }
     std::size_t StringSize(std::uint32_t entry) const;
     int Compare(std::uint32_t entry, const std::uint8_t *string, std::size_t size) const;
+    // Appends an entry holding the packed string; returns its offset.
+    std::uint32_t AppendEntry(const std::uint8_t *packed, std::size_t size);
     void Reserve(std::size_t bytes);
-    std::int64_t Write(Stream *stream, std::vector<SavedPlace> *places) const;
+    // Writes, or with no stream counts, the SST and its CONTINUE records; with
+    // notePlaces each entry keeps where its string went.
+    std::int64_t Write(Stream *stream, bool notePlaces) const;
     void EnsureSorted() const;
     static std::uint32_t Hash(const std::uint8_t *bytes, std::size_t size);
     // The position of an item equal to the packed string, or -1; rebuilds
@@ -98,14 +106,24 @@ private:
 
     std::shared_ptr<TSST *> self_;
     std::size_t bufferStep_;
-    std::vector<std::uint8_t> buffer_;
+    // The entries, packed; the bytes past used_ are not touched until an
+    // entry goes there, so a generous reserve costs no memory.
+    struct Free
+    {
+        void operator()(std::uint8_t *bytes) const;
+    };
+    // Grown in place where the system can (realloc).
+    std::unique_ptr<std::uint8_t[], Free> buffer_;
+    std::size_t capacity_ = 0;
     std::size_t used_ = 0;
     // Entry offsets; in the table's order whenever sorted_ holds.
     mutable std::vector<std::uint32_t> items_;
     mutable bool sorted_ = true;
-    // Open addressing: hash in the high half, item position + 1 in the low
-    // half, 0 for a free slot. Valid while indexed_ holds.
-    std::vector<std::uint64_t> slots_;
+    // Open addressing, at most half full: for each slot a tag byte from the
+    // item's hash (0 for a free slot) and the item's position. Valid while
+    // indexed_ holds.
+    std::vector<std::uint8_t> tags_;
+    std::vector<std::uint32_t> slots_;
     mutable bool indexed_ = false;
     std::vector<std::uint8_t> packed_;
 };

@@ -43,7 +43,7 @@ std::uint32_t get32(std::span<const std::uint8_t> b, std::size_t at)
 class Reader
 {
 public:
-    explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    explicit Reader(const CompoundFileReader::Source &source) : source_(source), size_(source.size()) {}
 
     std::unique_ptr<CompoundEntry> run()
     {
@@ -70,12 +70,14 @@ private:
 
     std::uint64_t sectorOffset(std::uint32_t id) const { return (std::uint64_t(id) + 1) * sectorSize_; }
 
-    // A whole sector, which must lie inside the file.
-    std::span<const std::uint8_t> fullSector(std::uint32_t id, const char *what) const
+    // A whole sector, which must lie inside the file; valid until the next call.
+    std::span<const std::uint8_t> fullSector(std::uint32_t id, const char *what)
     {
-        if (id >= sectorCount_ || sectorOffset(id) + sectorSize_ > bytes_.size())
+        if (id >= sectorCount_ || sectorOffset(id) + sectorSize_ > size_)
             fail(std::string(what) + " sector " + std::to_string(id) + " lies past the end of the file");
-        return bytes_.subspan(sectorOffset(id), sectorSize_);
+        sector_.resize(sectorSize_);
+        source_.read(sectorOffset(id), sector_.data(), sectorSize_);
+        return sector_;
     }
 
     void claim(std::uint32_t id, const char *what)
@@ -90,13 +92,16 @@ private:
 
     void readHeader()
     {
-        if (bytes_.size() < HeaderSize)
+        if (size_ < HeaderSize)
             fail("the file is shorter than a compound file header");
-        if (std::memcmp(bytes_.data(), Signature, sizeof Signature) != 0)
+        header_.resize(HeaderSize);
+        source_.read(0, header_.data(), HeaderSize);
+        const std::span<const std::uint8_t> header(header_);
+        if (std::memcmp(header.data(), Signature, sizeof Signature) != 0)
             fail("the file does not start with the compound file signature");
-        const std::uint16_t major = get16(bytes_, OffMajorVersion);
-        const std::uint16_t shift = get16(bytes_, OffSectorShift);
-        if (get16(bytes_, OffByteOrder) != 0xFFFE)
+        const std::uint16_t major = get16(header, OffMajorVersion);
+        const std::uint16_t shift = get16(header, OffSectorShift);
+        if (get16(header, OffByteOrder) != 0xFFFE)
             fail("the byte order mark is wrong");
         if (major == 3 && shift == 9)
             sectorSize_ = 512;
@@ -106,13 +111,12 @@ private:
             fail("unsupported version " + std::to_string(major) + " with sector shift " +
                  std::to_string(shift));
         version_ = major;
-        if (get16(bytes_, OffMiniSectorShift) != 6)
+        if (get16(header, OffMiniSectorShift) != 6)
             fail("the mini sector size is not 64 bytes");
-        if (get32(bytes_, OffMiniCutoff) != MiniStreamCutoff)
+        if (get32(header, OffMiniCutoff) != MiniStreamCutoff)
             fail("the mini stream cut-off is not 4096 bytes");
         // Sectors that start inside the file; the last may be cut short.
-        sectorCount_ =
-            bytes_.size() <= sectorSize_ ? 0 : (bytes_.size() - sectorSize_ + sectorSize_ - 1) / sectorSize_;
+        sectorCount_ = size_ <= sectorSize_ ? 0 : (size_ - sectorSize_ + sectorSize_ - 1) / sectorSize_;
         if (sectorCount_ > MaxRegularSector)
             sectorCount_ = MaxRegularSector;
         owned_.assign(sectorCount_, false);
@@ -120,8 +124,9 @@ private:
 
     void readFat()
     {
-        const std::uint32_t fatCount = get32(bytes_, OffFatSectorCount);
-        const std::uint32_t difatCount = get32(bytes_, OffDifatCount);
+        const std::span<const std::uint8_t> header(header_);
+        const std::uint32_t fatCount = get32(header, OffFatSectorCount);
+        const std::uint32_t difatCount = get32(header, OffDifatCount);
         if (fatCount == 0 || fatCount > sectorCount_)
             fail("the FAT sector count " + std::to_string(fatCount) + " does not fit the file");
         if (difatCount > sectorCount_)
@@ -129,8 +134,8 @@ private:
 
         std::vector<std::uint32_t> fatIds;
         for (std::uint32_t i = 0; i < HeaderDifatCount && fatIds.size() < fatCount; ++i)
-            fatIds.push_back(get32(bytes_, OffDifat + 4 * i));
-        std::uint32_t difat = get32(bytes_, OffDifatStart);
+            fatIds.push_back(get32(header, OffDifat + 4 * i));
+        std::uint32_t difat = get32(header, OffDifatStart);
         std::uint32_t walked = 0;
         const std::uint32_t perDifat = sectorSize_ / 4 - 1; // the last slot links the next DIFAT sector
         while (fatIds.size() < fatCount) {
@@ -170,20 +175,26 @@ private:
         return ids;
     }
 
-    // `size` bytes along a chain; each sector must hold the bytes taken from it.
+    // `size` bytes along a chain; each sector must hold the bytes taken from
+    // it. Sectors that follow one another in the file are read in one piece,
+    // straight into the result.
     std::vector<std::uint8_t> chainBytes(const std::vector<std::uint32_t> &ids, std::uint64_t size,
                                          const char *what) const
     {
-        std::vector<std::uint8_t> out;
-        out.reserve(size);
-        for (const std::uint32_t id : ids) {
-            if (out.size() >= size)
-                break;
-            const std::uint64_t take = std::min<std::uint64_t>(sectorSize_, size - out.size());
-            const std::uint64_t at = sectorOffset(id);
-            if (at + take > bytes_.size())
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(size));
+        std::uint64_t done = 0;
+        for (std::size_t i = 0; i < ids.size() && done < size;) {
+            std::size_t run = 1;
+            while (i + run < ids.size() && ids[i + run] == ids[i] + run &&
+                   done + std::uint64_t(run) * sectorSize_ < size)
+                ++run;
+            const std::uint64_t take = std::min<std::uint64_t>(std::uint64_t(run) * sectorSize_, size - done);
+            const std::uint64_t at = sectorOffset(ids[i]);
+            if (at + take > size_)
                 fail(std::string(what) + " is cut short by the end of the file");
-            out.insert(out.end(), bytes_.begin() + at, bytes_.begin() + at + take);
+            source_.read(at, out.data() + done, static_cast<std::size_t>(take));
+            done += take;
+            i += run;
         }
         return out;
     }
@@ -195,7 +206,7 @@ private:
 
     void readDirectory()
     {
-        const auto ids = chain(get32(bytes_, OffDirStart), 1, "the directory");
+        const auto ids = chain(get32(header_, OffDirStart), 1, "the directory");
         const std::uint32_t perSector = sectorSize_ / DirEntrySize;
         entries_.reserve(ids.size() * perSector);
         for (const std::uint32_t id : ids) {
@@ -235,7 +246,7 @@ private:
         miniStream_ = chainBytes(ids, root.size, "the mini stream");
         miniOwned_.assign(sectorsFor(root.size, MiniSectorSize), false);
 
-        const std::uint32_t miniFatStart = get32(bytes_, OffMiniFatStart);
+        const std::uint32_t miniFatStart = get32(header_, OffMiniFatStart);
         const auto fatIds = chain(miniFatStart, 0, "the mini FAT");
         for (const std::uint32_t id : fatIds) {
             const auto sector = fullSector(id, "mini FAT");
@@ -347,7 +358,10 @@ private:
         return root;
     }
 
-    std::span<const std::uint8_t> bytes_;
+    const CompoundFileReader::Source &source_;
+    std::uint64_t size_;
+    std::vector<std::uint8_t> header_;
+    std::vector<std::uint8_t> sector_;
     std::uint32_t sectorSize_ = 512;
     std::uint16_t version_ = 3;
     std::uint64_t sectorCount_ = 0;
@@ -368,7 +382,25 @@ bool CompoundFileReader::hasSignature(std::span<const std::uint8_t> bytes)
 
 std::unique_ptr<CompoundEntry> CompoundFileReader::read(std::span<const std::uint8_t> bytes)
 {
-    return Reader(bytes).run();
+    class Bytes : public Source
+    {
+    public:
+        explicit Bytes(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+        std::uint64_t size() const override { return bytes_.size(); }
+        void read(std::uint64_t offset, std::uint8_t *destination, std::size_t count) const override
+        {
+            std::memcpy(destination, bytes_.data() + offset, count);
+        }
+
+    private:
+        std::span<const std::uint8_t> bytes_;
+    };
+    return Reader(Bytes(bytes)).run();
+}
+
+std::unique_ptr<CompoundEntry> CompoundFileReader::read(const Source &source)
+{
+    return Reader(source).run();
 }
 
 } // namespace spreadsheet

@@ -1,6 +1,7 @@
 // Lays a tree of entries out as a version 3 compound file. The layout is fixed
 // and simple: FAT sectors, DIFAT sectors, directory, mini FAT, mini stream,
-// then the large streams, each chain in consecutive sectors.
+// then the large streams, each chain in consecutive sectors; so everything
+// before the large streams is made first and the streams follow as they are.
 #include "spreadsheet/cfb/CompoundFileWriter.h"
 
 #include "spreadsheet/cfb/CompoundFileError.h"
@@ -54,11 +55,11 @@ struct Flat
 class Writer
 {
 public:
-    std::vector<std::uint8_t> run(const CompoundEntry &root)
+    void run(const CompoundEntry &root, const CompoundFileWriter::Sink &sink)
     {
         flatten(root);
         placeStreams();
-        return layOut();
+        layOut(sink);
     }
 
 private:
@@ -157,7 +158,7 @@ private:
         }
     }
 
-    std::vector<std::uint8_t> layOut()
+    void layOut(const CompoundFileWriter::Sink &sink)
     {
         const std::uint64_t dirSectors = sectorsFor(flat_.size(), SectorSize / DirEntrySize);
         const std::uint64_t miniFatSectors = sectorsFor(miniSectors_, IdsPerSector);
@@ -189,7 +190,8 @@ private:
         const auto miniStreamStart = static_cast<std::uint32_t>(miniFatStart + miniFatSectors);
         const auto bigStart = static_cast<std::uint32_t>(miniStreamStart + miniStreamSectors);
 
-        std::vector<std::uint8_t> out((total + 1) * SectorSize, 0);
+        // The header and the sectors before the large streams.
+        std::vector<std::uint8_t> out((std::size_t(bigStart) + 1) * SectorSize, 0);
         auto sectorAt = [](std::uint32_t id) { return (std::size_t(id) + 1) * SectorSize; };
 
         // FAT.
@@ -209,7 +211,6 @@ private:
             if (f.entry->kind == CompoundEntry::Kind::Stream && f.size >= MiniStreamCutoff) {
                 f.start += bigStart;
                 chainRun(f.start, sectorsFor(f.size, SectorSize));
-                std::memcpy(out.data() + sectorAt(f.start), f.entry->data.data(), f.size);
             }
         }
         for (std::size_t k = 0; k < fat.size(); ++k)
@@ -293,7 +294,19 @@ private:
         put32(out, OffDifatCount, static_cast<std::uint32_t>(difatSectors));
         for (std::uint32_t i = 0; i < HeaderDifatCount; ++i)
             put32(out, OffDifat + 4 * i, i < fatSectors ? fatStart + i : FreeSector);
-        return out;
+        sink(out.data(), out.size());
+        out = {};
+
+        // The large streams, in the order of their sectors, each padded to a
+        // whole sector.
+        static const std::uint8_t zeros[SectorSize] = {};
+        for (const Flat &f : flat_) {
+            if (f.entry->kind != CompoundEntry::Kind::Stream || f.size < MiniStreamCutoff)
+                continue;
+            sink(f.entry->data.data(), f.size);
+            if (const std::size_t rest = f.size % SectorSize)
+                sink(zeros, SectorSize - rest);
+        }
     }
 
     std::vector<Flat> flat_;
@@ -305,7 +318,16 @@ private:
 
 std::vector<std::uint8_t> CompoundFileWriter::write(const CompoundEntry &root)
 {
-    return Writer().run(root);
+    std::vector<std::uint8_t> bytes;
+    Writer().run(root, [&bytes](const std::uint8_t *data, std::size_t size) {
+        bytes.insert(bytes.end(), data, data + size);
+    });
+    return bytes;
+}
+
+void CompoundFileWriter::write(const CompoundEntry &root, const Sink &sink)
+{
+    Writer().run(root, sink);
 }
 
 } // namespace spreadsheet

@@ -6,6 +6,7 @@
 #include "spreadsheet/cfb/CompoundEntry.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace spreadsheet {
@@ -13,9 +14,16 @@ namespace spreadsheet {
 class CompoundFileWriter
 {
 public:
+    // Takes the file's bytes in order, piece by piece.
+    using Sink = std::function<void(const std::uint8_t *bytes, std::size_t size)>;
+
     // The bytes of the whole file; throws CompoundFileError for names the
     // format cannot hold (too long, a forbidden character, duplicates).
     static std::vector<std::uint8_t> write(const CompoundEntry &root);
+    // The same bytes handed to sink: the header and the sectors that map the
+    // file, then each large stream straight from its entry, so that no second
+    // copy of a stream is made. Nothing reaches sink when the layout fails.
+    static void write(const CompoundEntry &root, const Sink &sink);
 };
 
 } // namespace spreadsheet

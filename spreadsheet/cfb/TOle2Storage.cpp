@@ -5,9 +5,10 @@
 #include "spreadsheet/cfb/CompoundFileReader.h"
 #include "spreadsheet/cfb/CompoundFileWriter.h"
 #include "spreadsheet/cfb/CompoundName.h"
-#include "spreadsheet/cfb/ReplaceFile.h"
 #include "spreadsheet/core/EngineMessages.h"
 #include "spreadsheet/core/Stream.h"
+
+#include "platform/file/ReplacingFile.h"
 
 #include <cassert>
 #include <fstream>
@@ -38,6 +39,27 @@ std::unique_ptr<CompoundEntry> parse(std::span<const std::uint8_t> bytes, const 
     }
 }
 
+// A file read in the pieces the reader asks for, so that its streams go
+// straight into their entries and the whole file is never held at once.
+class FileSource : public CompoundFileReader::Source
+{
+public:
+    FileSource(std::ifstream &in, std::uint64_t size) : in_(in), size_(size) {}
+    std::uint64_t size() const override { return size_; }
+    void read(std::uint64_t offset, std::uint8_t *destination, std::size_t count) const override
+    {
+        in_.clear();
+        in_.seekg(static_cast<std::streamoff>(offset));
+        in_.read(reinterpret_cast<char *>(destination), static_cast<std::streamsize>(count));
+        if (in_.gcount() != static_cast<std::streamsize>(count))
+            throw CompoundFileError("the file cannot be read at " + std::to_string(offset));
+    }
+
+private:
+    std::ifstream &in_;
+    std::uint64_t size_;
+};
+
 std::unique_ptr<CompoundEntry> newRoot()
 {
     auto root = std::make_unique<CompoundEntry>();
@@ -62,11 +84,16 @@ TOle2Storage::TOle2Storage(const std::filesystem::path &fileName, bool allowOver
         std::ifstream in(fileName_, std::ios::binary);
         if (ec || !in)
             throw EExcelException(invalidFile(displayName_));
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-        in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (in.gcount() != static_cast<std::streamsize>(bytes.size()))
+        std::vector<std::uint8_t> start(std::min<std::uint64_t>(size, 512));
+        in.read(reinterpret_cast<char *>(start.data()), static_cast<std::streamsize>(start.size()));
+        if (in.gcount() != static_cast<std::streamsize>(start.size()) ||
+            !CompoundFileReader::hasSignature(start))
             throw EExcelException(invalidFile(displayName_));
-        root_ = parse(bytes, displayName_);
+        try {
+            root_ = CompoundFileReader::read(FileSource(in, size));
+        } catch (const CompoundFileError &) {
+            throw EExcelException(invalidFile(displayName_));
+        }
     }
     current_ = root_.get();
 }
@@ -167,19 +194,38 @@ void TOle2Storage::Close()
 {
     if (mode_ != Mode::Write || closed_)
         return;
-    std::vector<std::uint8_t> bytes;
+    // The bytes go out as the layout makes them: the large streams straight
+    // from their entries, with no copy of the whole file in between.
+    struct Refused
+    {
+        std::string cause;
+    };
     try {
-        bytes = CompoundFileWriter::write(*root_);
+        if (target_) {
+            CompoundFileWriter::write(*root_, [this](const std::uint8_t *bytes, std::size_t size) {
+                target_->insert(target_->end(), bytes, bytes + size);
+            });
+        } else if (targetStream_) {
+            CompoundFileWriter::write(*root_, [this](const std::uint8_t *bytes, std::size_t size) {
+                if (targetStream_->Write(bytes, size) != size)
+                    RaiseMessage(MessageId::ErrorWritingFile);
+            });
+        } else {
+            platform::ReplacingFile file(fileName_.string(),
+                                         {platform::ReplacingFile::Access::Shared,
+                                          allowOverwrite_ ? platform::ReplacingFile::Existing::Replace
+                                                          : platform::ReplacingFile::Existing::Keep});
+            CompoundFileWriter::write(*root_, [&file](const std::uint8_t *bytes, std::size_t size) {
+                if (!file.write(bytes, size))
+                    throw Refused{file.error()};
+            });
+            if (!file.commit())
+                throw Refused{file.error()};
+        }
     } catch (const CompoundFileError &e) {
         throw EExcelException(e.what());
-    }
-    if (target_) {
-        target_->insert(target_->end(), bytes.begin(), bytes.end());
-    } else if (targetStream_) {
-        if (targetStream_->Write(bytes.data(), bytes.size()) != bytes.size())
-            RaiseMessage(MessageId::ErrorWritingFile);
-    } else if (!ReplaceFile::write(fileName_, bytes, allowOverwrite_)) {
-        throw EExcelException(cantWrite(displayName_));
+    } catch (const Refused &refused) {
+        throw EExcelWriteRefused(cantWrite(displayName_), refused.cause);
     }
     closed_ = true;
 }

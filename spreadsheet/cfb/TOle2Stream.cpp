@@ -104,4 +104,16 @@ const std::vector<std::uint8_t> &TOle2Stream::Bytes() const
     return entry_->data;
 }
 
+std::vector<std::uint8_t> TOle2Stream::TakeBytes()
+{
+    position_ = 0;
+    return std::move(entry_->data);
+}
+
+void TOle2Stream::Reserve(std::uint64_t size)
+{
+    if (storage_.GetMode() == TOle2Storage::Mode::Write && size <= std::numeric_limits<std::uint32_t>::max())
+        entry_->data.reserve(static_cast<std::size_t>(size));
+}
+
 } // namespace spreadsheet

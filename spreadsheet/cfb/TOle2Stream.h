@@ -38,6 +38,10 @@ public:
 
     // The whole stream, whatever the position.
     const std::vector<std::uint8_t> &Bytes() const;
+    // Hands the whole stream over without a copy; the stream is empty afterwards.
+    std::vector<std::uint8_t> TakeBytes();
+    // Makes room for a stream about to be written of that size.
+    void Reserve(std::uint64_t size) override;
 
 private:
     TOle2Storage &storage_;

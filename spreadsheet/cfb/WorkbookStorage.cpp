@@ -13,7 +13,7 @@ std::vector<std::uint8_t> Open(TOle2Storage &storage, TXlsStorageList &kept)
     kept.ClassId = storage.CurrentStorage().classId;
     TXlsStorage::LoadFromStorage(kept, storage, false);
     TOle2Stream workbook(storage, WorkbookName);
-    return workbook.Bytes();
+    return workbook.TakeBytes();
 }
 
 void Save(TOle2Storage &storage, const TXlsStorageList &kept,

@@ -20,8 +20,9 @@ namespace WorkbookStorage {
 // The stream name that holds the BIFF8 records.
 inline const std::u16string WorkbookName = u"Workbook";
 
-// Appends the entries other than the root's "Workbook" to kept and returns the
-// "Workbook" bytes ("Error reading Excel records. File invalid" when missing).
+// Appends the entries other than the root's "Workbook" to kept and hands the
+// "Workbook" bytes over, without a copy ("Error reading Excel records. File
+// invalid" when missing).
 std::vector<std::uint8_t> Open(TOle2Storage &storage, TXlsStorageList &kept);
 
 // Writes the kept entries (those not named "Workbook") in list order, then

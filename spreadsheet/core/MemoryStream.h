@@ -21,6 +21,16 @@ public:
     std::uint64_t Position() const override { return position_; }
     void Seek(std::uint64_t position) override { position_ = position; }
     std::uint64_t Size() const override { return bytes_.size(); }
+    void Reserve(std::uint64_t size) override
+    {
+        if (position_ + size > bytes_.size())
+            bytes_.reserve(static_cast<std::size_t>(position_ + size));
+    }
+    const std::uint8_t *Peek(std::size_t count) const override
+    {
+        return position_ <= bytes_.size() && bytes_.size() - position_ >= count ? bytes_.data() + position_
+                                                                                : nullptr;
+    }
 
     const std::vector<std::uint8_t> &Bytes() const { return bytes_; }
     std::vector<std::uint8_t> TakeBytes()

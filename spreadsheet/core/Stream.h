@@ -22,6 +22,16 @@ public:
     // reads nothing there.
     virtual void Seek(std::uint64_t position) = 0;
     virtual std::uint64_t Size() const = 0;
+    // A hint before a write of about that many bytes, so that a stream in
+    // memory grows once.
+    virtual void Reserve(std::uint64_t size) { (void)size; }
+    // The next count bytes where they stand, without moving, for a stream that
+    // holds them in memory; null when it does not (read them instead).
+    virtual const std::uint8_t *Peek(std::size_t count) const
+    {
+        (void)count;
+        return nullptr;
+    }
 
     std::uint64_t Remaining() const
     {

@@ -171,14 +171,24 @@ std::int64_t TMsObj::TotalSize() const
            (chart_ ? chart_->TotalSize() : 0);
 }
 
-void TMsObj::ArrangeInsert(std::int64_t rowPosition, std::int64_t rowCount, std::int64_t columnPosition,
-                           std::int64_t columnCount, bool)
+void TMsObj::ArrangeCopy(std::int64_t rowOffset, std::int64_t columnOffset)
 {
     if (chart_)
-        chart_->ArrangeInsertRowsAndCols(rowPosition, rowCount, columnPosition, columnCount, TSheetInfo{});
+        chart_->ArrangeCopyRowsAndCols(rowOffset, columnOffset);
 }
 
-void TMsObj::ArrangeInsertSheets(std::int32_t, std::int32_t) {}
+void TMsObj::ArrangeInsert(std::int64_t rowPosition, std::int64_t rowCount, std::int64_t columnPosition,
+                           std::int64_t columnCount, bool, const TSheetInfo &sheetInfo)
+{
+    if (chart_)
+        chart_->ArrangeInsertRowsAndCols(rowPosition, rowCount, columnPosition, columnCount, sheetInfo);
+}
+
+void TMsObj::ArrangeInsertSheets(const TSheetInfo &sheetInfo)
+{
+    if (chart_)
+        chart_->ArrangeInsertSheets(sheetInfo);
+}
 
 // TTXO
 

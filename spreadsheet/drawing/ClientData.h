@@ -45,9 +45,11 @@ public:
     void LoadFromStream(Stream &stream, std::unique_ptr<TBaseRecord> first) override;
     void SaveToStream(Stream &stream) const override;
     std::int64_t TotalSize() const override;
+    // An embedded chart's series formulas follow the shape and the cells.
+    void ArrangeCopy(std::int64_t rowOffset, std::int64_t columnOffset) override;
     void ArrangeInsert(std::int64_t rowPosition, std::int64_t rowCount, std::int64_t columnPosition,
-                       std::int64_t columnCount, bool forced) override;
-    void ArrangeInsertSheets(std::int32_t position, std::int32_t count) override;
+                       std::int64_t columnCount, bool forced, const TSheetInfo &sheetInfo) override;
+    void ArrangeInsertSheets(const TSheetInfo &sheetInfo) override;
     std::uint16_t RecordIdOf() const override { return 0x005D; }
 
 private:
@@ -80,8 +82,11 @@ public:
     void LoadFromStream(Stream &stream, std::unique_ptr<TBaseRecord> first) override;
     void SaveToStream(Stream &stream) const override;
     std::int64_t TotalSize() const override;
-    void ArrangeInsert(std::int64_t, std::int64_t, std::int64_t, std::int64_t, bool) override {}
-    void ArrangeInsertSheets(std::int32_t, std::int32_t) override {}
+    void ArrangeInsert(std::int64_t, std::int64_t, std::int64_t, std::int64_t, bool,
+                       const TSheetInfo &) override
+    {
+    }
+    void ArrangeInsertSheets(const TSheetInfo &) override {}
     std::uint16_t RecordIdOf() const override { return 0x01B6; }
 
 private:

@@ -2,6 +2,7 @@
 #include "spreadsheet/drawing/TDrawing.h"
 
 #include "spreadsheet/biff/ByteRoutines.h"
+#include "spreadsheet/biff/TSheetInfo.h"
 #include "spreadsheet/core/EngineMessages.h"
 #include "spreadsheet/drawing/ClientData.h"
 #include "spreadsheet/drawing/TMd5Stream.h"
@@ -210,12 +211,16 @@ TEscherClientAnchorRecord::Position PositionOf(const TEscherClientAnchorRecord &
             Offset(anchor.Word(Row2), anchor.Word(Dy2), 255, RowSize, grid)};
 }
 
-void PlaceAnchor(TEscherClientAnchorRecord &anchor, const TSheetGrid &grid)
+// How an anchor follows the cells: its flags, or, for a comment box, as a
+// shape that moves with its cell and keeps its size (its note moves it).
+std::uint16_t FollowFlags(const TEscherClientAnchorRecord &anchor, bool comment)
 {
-    if (!anchor.HasPosition())
-        return;
-    const std::uint16_t flags = anchor.Flags() & 3;
-    if (flags == 0)
+    return comment ? 2 : anchor.Flags() & 3;
+}
+
+void PlaceAnchor(TEscherClientAnchorRecord &anchor, const TSheetGrid &grid, std::uint16_t flags)
+{
+    if (!anchor.HasPosition() || flags == 0)
         return;
     TEscherClientAnchorRecord::Position to = anchor.SavedPosition();
     if (flags != 3) {
@@ -775,6 +780,7 @@ TEscherContainerRecord *TDrawing::CopyTopShape(TEscherContainerRecord &shape, st
             std::int32_t id = maxObjId_;
             object->ArrangeId(id);
             maxObjId_ = static_cast<std::uint16_t>(id);
+            object->ArrangeCopy(rowOffset, columnOffset);
         }
         if (auto *anchor = dynamic_cast<TEscherClientAnchorRecord *>(&r)) {
             for (int index : {Row1, Row2})
@@ -808,27 +814,43 @@ void TDrawing::RemoveShapeOf(const TEscherClientDataRecord &clientData)
     }
 }
 
+bool TDrawing::IsCommentAnchor(const TEscherClientAnchorRecord &anchor) const
+{
+    const TEscherContainerRecord *shape = TopShapeOf(anchor);
+    return shape && IsComment(*shape);
+}
+
 void TDrawing::ArrangeAnchors(std::int64_t row, std::int64_t rowCount, std::int64_t column,
-                              std::int64_t columnCount, bool forced, TEscherRecord *only)
+                              std::int64_t columnCount, bool forced, TEscherRecord *only,
+                              const TSheetInfo &sheetInfo)
 {
     if (!root_)
         return;
+    // Shapes stay where they are when another sheet changes; the formulas of
+    // their objects (a chart's series) follow whatever sheet they name.
+    const bool ownSheet = sheetInfo.InsertedSheet == sheetInfo.FormulaSheet;
     Walk(only ? *only : *root_, [&](TEscherRecord &r) {
-        if (auto *anchor = dynamic_cast<TEscherClientAnchorRecord *>(&r)) {
-            ArrangeAnchor(*anchor, row, rowCount, column, columnCount, forced);
-            if (grid_ && !forced)
-                PlaceAnchor(*anchor, *grid_);
+        if (auto *anchor = dynamic_cast<TEscherClientAnchorRecord *>(&r); anchor && ownSheet) {
+            // A comment box is moved by its note alone (once, with forced).
+            if (forced || !IsCommentAnchor(*anchor)) {
+                ArrangeAnchor(*anchor, row, rowCount, column, columnCount, forced);
+                if (grid_)
+                    PlaceAnchor(*anchor, *grid_, forced ? 2 : anchor->Flags() & 3);
+            }
         }
         if (TBaseClientData *client = r.ClientData())
-            client->ArrangeInsert(row, rowCount, column, columnCount, forced);
+            client->ArrangeInsert(row, rowCount, column, columnCount, forced, sheetInfo);
     });
 }
 
 void TDrawing::ArrangeShapeOf(const TEscherClientDataRecord &clientData, std::int64_t row,
                               std::int64_t rowCount, std::int64_t column, std::int64_t columnCount)
 {
-    if (TEscherContainerRecord *shape = TopShapeOf(clientData))
-        ArrangeAnchors(row, rowCount, column, columnCount, true, shape);
+    if (TEscherContainerRecord *shape = TopShapeOf(clientData)) {
+        TSheetInfo own;
+        own.InsertedSheet = own.FormulaSheet = 0;
+        ArrangeAnchors(row, rowCount, column, columnCount, true, shape, own);
+    }
 }
 
 void TDrawing::SaveCoords(const TSheetGrid &grid)
@@ -836,7 +858,7 @@ void TDrawing::SaveCoords(const TSheetGrid &grid)
     if (root_)
         Walk(*root_, [&](TEscherRecord &r) {
             if (auto *anchor = dynamic_cast<TEscherClientAnchorRecord *>(&r);
-                anchor && (anchor->Flags() & 3) != 0)
+                anchor && FollowFlags(*anchor, IsCommentAnchor(*anchor)) != 0)
                 anchor->SavePosition(PositionOf(*anchor, grid));
         });
 }
@@ -846,14 +868,23 @@ void TDrawing::RecalcCoords(const TSheetGrid &grid)
     if (root_)
         Walk(*root_, [&](TEscherRecord &r) {
             if (auto *anchor = dynamic_cast<TEscherClientAnchorRecord *>(&r))
-                PlaceAnchor(*anchor, grid);
+                PlaceAnchor(*anchor, grid, FollowFlags(*anchor, IsCommentAnchor(*anchor)));
         });
 }
 
 void TDrawing::ArrangeInsertRowsAndCols(std::int64_t row, std::int64_t rowCount, std::int64_t column,
-                                        std::int64_t columnCount, const TSheetInfo &)
+                                        std::int64_t columnCount, const TSheetInfo &sheetInfo)
 {
-    ArrangeAnchors(row, rowCount, column, columnCount, false, nullptr);
+    ArrangeAnchors(row, rowCount, column, columnCount, false, nullptr, sheetInfo);
+}
+
+void TDrawing::ArrangeInsertSheets(const TSheetInfo &sheetInfo)
+{
+    if (root_)
+        Walk(*root_, [&](TEscherRecord &r) {
+            if (TBaseClientData *client = r.ClientData())
+                client->ArrangeInsertSheets(sheetInfo);
+        });
 }
 
 void TDrawing::RemoveShapesWithin(bool columns, std::int64_t position, std::int64_t count)

@@ -172,15 +172,20 @@ public:
     // placed again from their saved positions after rows or columns move.
     void SetGrid(const TSheetGrid *grid) { grid_ = grid; }
     // Stores where each anchor that does not size with the cells stands
-    // (flags other than 0), and rebuilds its corners from there: flags 1 and 2
-    // keep the top-left corner and their size, flags 3 their place.
+    // (flags other than 0, and every comment box), and rebuilds its corners
+    // from there: flags 1 and 2, and comment boxes, keep the top-left corner
+    // the cells give and their size, flags 3 their place.
     void SaveCoords(const TSheetGrid &grid);
     void RecalcCoords(const TSheetGrid &grid);
 
     // Anchors and objects follow inserted (count > 0) or deleted rows and
     // columns; forced treats the anchor as moving without sizing.
+    // Anchors move only for a change of their own sheet (sheetInfo's changed
+    // and formula sheets equal); comment boxes are left to their notes.
     void ArrangeInsertRowsAndCols(std::int64_t row, std::int64_t rowCount, std::int64_t column,
                                   std::int64_t columnCount, const TSheetInfo &sheetInfo);
+    // Sheets inserted, deleted or copied: the objects' formulas follow.
+    void ArrangeInsertSheets(const TSheetInfo &sheetInfo);
     void DeleteRows(std::int64_t row, std::int64_t count, const TSheetInfo &sheetInfo);
     void DeleteCols(std::int64_t column, std::int64_t count, const TSheetInfo &sheetInfo);
     // Inserts the band and copies the shapes (anchored to move) that lie in
@@ -201,7 +206,9 @@ private:
     void RemoveShapesWithin(bool columns, std::int64_t position, std::int64_t count);
     void AddShapeRefs(TEscherRecord &shape);
     void ArrangeAnchors(std::int64_t row, std::int64_t rowCount, std::int64_t column,
-                        std::int64_t columnCount, bool forcedOnly, TEscherRecord *only);
+                        std::int64_t columnCount, bool forced, TEscherRecord *only,
+                        const TSheetInfo &sheetInfo);
+    bool IsCommentAnchor(const TEscherClientAnchorRecord &anchor) const;
     TEscherContainerRecord *CopyTopShape(TEscherContainerRecord &shape, std::int64_t rowOffset,
                                          std::int64_t columnOffset);
 

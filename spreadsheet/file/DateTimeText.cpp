@@ -1,6 +1,8 @@
 // Date-time and number formatting and the date reader, on fixed settings.
 #include "spreadsheet/file/DateTimeText.h"
 
+#include "spreadsheet/core/DecimalRound.h"
+
 #include <QDate>
 #include <QRegularExpression>
 
@@ -224,16 +226,13 @@ private:
     bool lastWasHour = false;
 };
 
-// The digits of |value| rounded to decimals places, as integer and fraction texts.
+// The digits of |value| rounded to decimals places, as integer and fraction
+// texts; halves go away from zero, as spreadsheet programs show them.
 void FixedDigits(double value, int decimals, QString &integerPart, QString &fractionPart)
 {
-    char buffer[400];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed, decimals);
-    const QString text = QString::fromLatin1(buffer, result.ptr - buffer);
-    const qsizetype dot = text.indexOf(u'.');
-    integerPart = dot < 0 ? text : text.left(dot);
-    fractionPart = dot < 0 ? QString() : text.mid(dot + 1);
+    const RoundedDigits digits = RoundDigits(value, decimals);
+    integerPart = QString::fromStdString(digits.Integer);
+    fractionPart = QString::fromStdString(digits.Fraction);
 }
 
 QString Grouped(const QString &digits, QChar separator)

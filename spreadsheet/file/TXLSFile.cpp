@@ -5,7 +5,6 @@
 #include "spreadsheet/biff/SheetRecords.h"
 #include "spreadsheet/biff/TCellRecord.h"
 #include "spreadsheet/biff/TRowRecord.h"
-#include "spreadsheet/cfb/ReplaceFile.h"
 #include "spreadsheet/cfb/TOle2Storage.h"
 #include "spreadsheet/cfb/TOle2Stream.h"
 #include "spreadsheet/cfb/TTemplateStore.h"
@@ -17,9 +16,12 @@
 #include "spreadsheet/file/DelimitedText.h"
 #include "spreadsheet/file/EmptyWorkbook.h"
 #include "spreadsheet/file/ExcelUtils.h"
+#include "spreadsheet/file/FormulaResults.h"
 #include "spreadsheet/file/TSheetAdapter.h"
 #include "spreadsheet/formula/TNameRecord.h"
 #include "spreadsheet/workbook/TWorkSheet.h"
+
+#include "platform/file/ReplacingFile.h"
 
 #include <charconv>
 #include <filesystem>
@@ -72,7 +74,8 @@ TWorkbook &TXLSFile::Book() const
 TWorkSheet *TXLSFile::ActiveWorkSheet() const
 {
     TWorkbook &book = Book();
-    return book.IsWorkSheet(ActiveIndex()) ? &book.WorkSheets(ActiveIndex()) : nullptr;
+    const std::int32_t index = ActiveIndex();
+    return index >= 0 && index < book.SheetCount() ? book.Sheet(index).AsWorkSheet() : nullptr;
 }
 
 // Opening.
@@ -169,14 +172,24 @@ void TXLSFile::WriteText(TSaveFormat format, const std::string &fileName, Stream
     // The whole text is made first, so that a failure leaves the old file.
     MemoryStream text;
     SaveSheetAsText(text, *this, delimiter);
-    if (!ReplaceFile::write(fileName, text.Bytes(), allowOverwritingFiles_))
-        RaiseMessage(MessageId::CantWriteFile, {fileName});
+    const std::vector<std::uint8_t> &bytes = text.Bytes();
+    const platform::ReplacingFile::Options options{platform::ReplacingFile::Access::Shared,
+                                                   allowOverwritingFiles_
+                                                       ? platform::ReplacingFile::Existing::Replace
+                                                       : platform::ReplacingFile::Existing::Keep};
+    std::string cause;
+    if (!platform::replaceFile(fileName,
+                               std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()),
+                               &cause, options))
+        throw EExcelWriteRefused(FormatMessage(MessageId::CantWriteFile, {fileName}), cause);
 }
 
 void TXLSFile::Save(bool, const std::string &fileName, const TFileNameCallback &fileNameCallback,
                     const TStreamCallback &streamCallback, Stream *target)
 {
-    Book();
+    // Every format carries the formulas' results: the workbook for readers
+    // that do not recalculate, the text formats as the cells' values.
+    StoreFormulaResults(Book());
     for (int number = 0; number <= 3; ++number) {
         const auto format = TSaveFormat(number);
         const bool wanted =
@@ -322,7 +335,8 @@ TCellValue TXLSFile::GetWindowCellValueAndFormat(int row, int windowCol)
 
 void TXLSFile::SetWindowCellValue(int row, int windowCol, const Variant &value)
 {
-    SetWindowCellValueAndFormat(row, windowCol, TCellValue{value, -1, false});
+    if (TWorkSheet *sheet = ActiveWorkSheet())
+        sheet->CellList().SetValue(row - 1, columnWindowFirst_ + windowCol, value, -1);
 }
 
 void TXLSFile::SetWindowCellValueEntry(int row, int windowCol, const Variant &value)
@@ -487,14 +501,7 @@ int TXLSFile::MaxRow()
 int TXLSFile::MaxCol()
 {
     TWorkSheet *sheet = ActiveWorkSheet();
-    if (!sheet)
-        return 0;
-    const TRowRecordList &rows = sheet->Cells().RowRecords();
-    int result = 0;
-    for (std::size_t i = 0; i < rows.Count(); ++i)
-        if (const auto *row = dynamic_cast<const TRowRecord *>(rows.Item(i)))
-            result = std::max<int>(result, row->MaxCol());
-    return result;
+    return sheet ? sheet->Cells().RowRecords().MaxRowColumn() : 0;
 }
 
 bool TXLSFile::IsEmptyRow(int row)
@@ -506,22 +513,17 @@ bool TXLSFile::IsEmptyRow(int row)
 int TXLSFile::CellColumnAt(int row, int index)
 {
     TWorkSheet *sheet = ActiveWorkSheet();
-    const TCellRecordList *cells = sheet && row >= 1 ? sheet->CellList().Row(std::size_t(row - 1)) : nullptr;
-    if (!cells || index < 1 || std::size_t(index) > cells->Count())
+    if (!sheet || row < 1 || index < 1)
         return 0;
-    const auto *cell = dynamic_cast<const TCellRecord *>(cells->Item(std::size_t(index - 1)));
-    return cell ? cell->Column() + 1 : 0;
+    return sheet->CellList().CellColumnAt(row - 1, std::size_t(index - 1)) + 1;
 }
 
 int TXLSFile::CellPositionOfColumn(int row, int col)
 {
     TWorkSheet *sheet = ActiveWorkSheet();
-    TCellRecordList *cells = sheet && row >= 1 ? sheet->CellList().Row(std::size_t(row - 1)) : nullptr;
-    if (!cells)
+    if (!sheet || row < 1 || sheet->CellList().CellCount(row - 1) == 0)
         return 0;
-    std::size_t index = 0;
-    cells->Find(col, index);
-    return int(index) + 1;
+    return int(sheet->CellList().CellPosition(row - 1, col)) + 1;
 }
 
 int TXLSFile::CellCountInRow(int row)
@@ -529,8 +531,7 @@ int TXLSFile::CellCountInRow(int row)
     TWorkSheet *sheet = ActiveWorkSheet();
     if (!sheet || row < 1)
         return 0;
-    const TCellRecordList *cells = sheet->CellList().Row(std::size_t(row - 1));
-    return cells ? int(cells->Count()) : 0;
+    return int(sheet->CellList().CellCount(row - 1));
 }
 
 // Rows and columns of the active sheet.
@@ -554,7 +555,7 @@ int TXLSFile::GetRowHeight(int row)
     TWorkSheet *sheet = ActiveWorkSheet();
     if (!sheet)
         return 0;
-    const TRowRecordList &rows = sheet->Cells().RowRecords();
+    const CellStore &rows = sheet->Cells().RowRecords();
     return rows.HasRow(row - 1) ? rows.RowHeight(row - 1) : sheet->DefRowHeight();
 }
 
@@ -669,7 +670,7 @@ int TXLSFile::GetRowFormat(int row)
     TWorkSheet *sheet = ActiveWorkSheet();
     if (!sheet || !sheet->Cells().RowRecords().HasRow(row - 1))
         return -1;
-    const TRowRecord &record = sheet->Cells().RowRecords().GetRow(row - 1);
+    const RowFields record = sheet->Cells().RowRecords().GetRow(row - 1);
     return record.IsFormatted() ? record.XF() : -1;
 }
 

@@ -5,12 +5,14 @@
 #include "spreadsheet/biff/TSheetInfo.h"
 #include "spreadsheet/core/EngineMessages.h"
 #include "spreadsheet/formula/ETokenException.h"
+#include "spreadsheet/formula/FormulaTokens.h"
 #include "spreadsheet/formula/FormulaTokensToText.h"
 #include "spreadsheet/formula/ShiftContextFrom.h"
 #include "spreadsheet/formula/TArrayRecord.h"
 #include "spreadsheet/formula/TTableRecord.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace spreadsheet {
@@ -26,6 +28,11 @@ constexpr std::size_t MinimumFormulaSize = 22;
 constexpr std::size_t SharedRefSize = 27;
 // SHRFMLA data: range (6 bytes), reserved, use count, then cce and tokens.
 constexpr std::size_t SharedTokenSizeOffset = 8;
+// The one token of a cell that points at a shared or array formula: 0x01,
+// then the row and column of the formula's first cell.
+constexpr std::size_t ExpTokenSize = 5;
+// Token ids of the value class are those of the reference class + 0x20.
+constexpr std::uint8_t ValueClass = 0x20;
 
 bool IsKnownError(std::uint8_t code)
 {
@@ -95,6 +102,21 @@ std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateForCell(std::uint16_t id, 
         kept = *number;
     }
     return std::unique_ptr<TFormulaRecord>(new TFormulaRecord(Built{}, id, std::move(data), kept));
+}
+
+void TFormulaRecord::SetCachedResult(std::optional<double> result)
+{
+    auto &bytes = Data();
+    std::fill(bytes.begin() + ResultOffset, bytes.begin() + ResultOffset + 8, 0);
+    if (result) {
+        SetDouble(bytes, ResultOffset, *result);
+        m_value = *result;
+    } else {
+        bytes[ResultOffset] = ResultEmpty;
+        SetWord(bytes, 12, 0xFFFF);
+        m_value = std::u16string();
+    }
+    SetWord(bytes, OptionsOffset, GetWord(bytes, OptionsOffset) | CalcOnLoad);
 }
 
 void TFormulaRecord::AttachRecord(std::unique_ptr<TBaseRecord> record)
@@ -200,6 +222,40 @@ std::int64_t TFormulaRecord::ExpandSharedFormula(std::span<const std::uint8_t> s
     return TotalSize() - before;
 }
 
+bool TFormulaRecord::IsArrayFormulaPart(std::uint16_t &firstRow, std::uint16_t &firstCol) const
+{
+    if (TokenSize() != ExpTokenSize || DataSize() < TokensOffset + ExpTokenSize ||
+        Data()[TokensOffset] != Tokens::Exp)
+        return false;
+    firstRow = GetWord(Data(), TokensOffset + 1);
+    firstCol = GetWord(Data(), TokensOffset + 3);
+    return true;
+}
+
+template <class Walker> void TFormulaRecord::Walk(const Walker &walk)
+{
+    std::uint16_t firstRow = 0, firstCol = 0;
+    if (!IsArrayFormulaPart(firstRow, firstCol)) {
+        walk(Data(), TokensOffset, TokensOffset + TokenSize());
+        return;
+    }
+    // The link to the first cell moves as a relative reference to that cell.
+    std::array<std::uint8_t, ExpTokenSize> link{Tokens::Ref};
+    SetWord(link, 1, firstRow);
+    SetWord(link, 3, std::uint16_t((firstCol & 0xFF) | Tokens::RowRelative | Tokens::ColumnRelative));
+    walk(link, 0, link.size());
+    if (link[0] == Tokens::Ref) {
+        SetWord(Data(), TokensOffset + 1, GetWord(link, 1));
+        SetWord(Data(), TokensOffset + 3, GetWord(link, 3) & 0xFF);
+    } else {
+        // The first cell, and the array formula with it, is gone: this part
+        // of it becomes a deleted reference (value class), shown as #REF!.
+        Data()[TokensOffset] = Tokens::RefErr + ValueClass;
+    }
+    if (TArrayRecord *array = ArrayRecord())
+        array->Arrange(walk);
+}
+
 void TFormulaRecord::ArrangeInsert(std::int64_t rowPosition, std::int64_t rowCount,
                                    std::int64_t columnPosition, std::int64_t columnCount,
                                    const TSheetInfo &sheetInfo)
@@ -209,13 +265,16 @@ void TFormulaRecord::ArrangeInsert(std::int64_t rowPosition, std::int64_t rowCou
     if (sheetInfo.Names)
         names.emplace(*sheetInfo.Names);
     const ShiftContext context = ShiftContextFrom(sheetInfo, names ? &*names : nullptr);
+    const bool ownSheet = sheetInfo.InsertedSheet == sheetInfo.FormulaSheet;
     try {
-        ShiftTokensOnInsert(Data(), TokensOffset, TokensOffset + TokenSize(), int(rowPosition), int(rowCount),
-                            0, int(columnPosition), int(columnCount), 0, context, true);
+        Walk([&](std::span<std::uint8_t> data, std::size_t start, std::size_t end) {
+            ShiftTokensOnInsert(data, start, end, int(rowPosition), int(rowCount), 0, int(columnPosition),
+                                int(columnCount), 0, context, true);
+        });
     } catch (const ETokenException &e) {
         RaiseTokenError(e.TokenId());
     }
-    if (sheetInfo.InsertedSheet == sheetInfo.FormulaSheet)
+    if (ownSheet)
         if (TTableRecord *table = TableRecord())
             table->ArrangeInsert(rowPosition, rowCount, columnPosition, columnCount);
 }
@@ -224,14 +283,26 @@ void TFormulaRecord::ArrangeCopy(std::int64_t rowOffset, std::int64_t columnOffs
 {
     const ShiftContext empty;
     try {
-        ShiftTokensOnInsert(Data(), TokensOffset, TokensOffset + TokenSize(), 0, 0, int(rowOffset), 0, 0,
-                            int(columnOffset), empty, true);
+        Walk([&](std::span<std::uint8_t> data, std::size_t start, std::size_t end) {
+            ShiftTokensOnInsert(data, start, end, 0, 0, int(rowOffset), 0, 0, int(columnOffset), empty, true);
+        });
     } catch (const ETokenException &e) {
         RaiseTokenError(e.TokenId());
     }
     if (TTableRecord *table = TableRecord())
         table->ArrangeCopy(rowOffset, columnOffset);
     TBaseRowColRecord::ArrangeCopy(rowOffset, columnOffset);
+}
+
+void TFormulaRecord::ArrangeSheetCopy(const ShiftContext &context)
+{
+    try {
+        Walk([&](std::span<std::uint8_t> data, std::size_t start, std::size_t end) {
+            ShiftTokensOnSheetCopy(data, start, std::min(end, data.size()), context);
+        });
+    } catch (const ETokenException &e) {
+        RaiseTokenError(e.TokenId());
+    }
 }
 
 } // namespace spreadsheet

@@ -4,12 +4,14 @@
 
 #include "spreadsheet/biff/TCellRecord.h"
 
+#include <optional>
 #include <span>
 
 namespace spreadsheet {
 
 class TArrayRecord;
 class TTableRecord;
+struct ShiftContext;
 
 class TFormulaRecord : public RecordClass<TFormulaRecord, TCellRecord>
 {
@@ -35,6 +37,10 @@ public:
 
     Variant GetValue() const override { return m_value; }
     void SetValue(const Variant &value) override { m_value = value; }
+    // Stores a computed result, or none as an empty text (what a reader that
+    // does not recalculate shows), and keeps the formula marked for
+    // recalculation when the workbook is opened.
+    void SetCachedResult(std::optional<double> result);
 
     // TABLE and ARRAY records read after the formula are kept as its own.
     void AttachRecord(std::unique_ptr<TBaseRecord> record) override;
@@ -55,10 +61,17 @@ public:
     // additional data from its offset 8) made absolute for this cell. Returns
     // the change of the record's size.
     std::int64_t ExpandSharedFormula(std::span<const std::uint8_t> sharedData);
+    // True for a cell of an array formula: its one token (0x01) names the
+    // range's first cell, whose FORMULA holds the ARRAY record. Asked after
+    // the shared formulas of the sheet are expanded.
+    bool IsArrayFormulaPart(std::uint16_t &firstRow, std::uint16_t &firstCol) const;
 
     void ArrangeInsert(std::int64_t rowPosition, std::int64_t rowCount, std::int64_t columnPosition,
                        std::int64_t columnCount, const TSheetInfo &sheetInfo) override;
     void ArrangeCopy(std::int64_t rowOffset, std::int64_t columnOffset) override;
+    // A sheet was copied: references to the sheet it was copied from now name
+    // the copy (context as the walker's sheet-copy pass wants it).
+    void ArrangeSheetCopy(const ShiftContext &context);
 
 private:
     struct Built
@@ -67,6 +80,10 @@ private:
     // A record made by the engine: data and value kept as given.
     TFormulaRecord(Built, std::uint16_t id, std::vector<std::uint8_t> data, Variant value);
     void OrderAttached();
+    // Runs walk (data, start, end) over the formula's tokens, or, for a cell
+    // of an array formula, over its link to the range's first cell (as one
+    // cell reference) and the ARRAY record it holds (TArrayRecord::Arrange).
+    template <class Walker> void Walk(const Walker &walk);
     [[noreturn]] void RaiseTokenError(std::uint32_t tokenId) const;
     Variant m_value;
 };

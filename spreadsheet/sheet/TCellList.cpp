@@ -4,6 +4,7 @@
 #include "spreadsheet/biff/ByteRoutines.h"
 #include "spreadsheet/biff/TLabelSSTRecord.h"
 #include "spreadsheet/biff/TRowRecord.h"
+#include "spreadsheet/biff/TSST.h"
 #include "spreadsheet/biff/TSheetInfo.h"
 #include "spreadsheet/core/EngineMessages.h"
 #include "spreadsheet/core/Stream.h"
@@ -28,21 +29,13 @@ void CheckPlace(std::int64_t row, std::int64_t column)
         RaiseMessage(MessageId::InvalidColumn, {column});
 }
 
-TCellRecord &AsCell(TBaseRecord &record)
-{
-    auto *cell = dynamic_cast<TCellRecord *>(&record);
-    if (!cell)
-        RaiseMessage(MessageId::LogicalError);
-    return *cell;
-}
-
 // Token id 1 (a reference to a shared, array or table formula) is what a
 // formula without its ARRAY or TABLE record cannot be rendered past.
 constexpr std::int64_t AttachedFormulaToken = 1;
 
 } // namespace
 
-TCellList::TCellList(TRowRecordList &rows, TSST &sst) : rowRecords_(rows), sst_(sst) {}
+TCellList::TCellList(CellStore &store) : store_(store) {}
 
 TCellList::~TCellList() = default;
 
@@ -57,38 +50,45 @@ void TCellList::SetColumnXF(std::function<std::int32_t(std::int32_t)> columnXF)
     columnXF_ = std::move(columnXF);
 }
 
-TCellRecordList *TCellList::Row(std::size_t row) const
+std::int32_t TCellList::CellColumnAt(std::int64_t row, std::size_t index) const
 {
-    return row < rows_.size() ? rows_[row].get() : nullptr;
+    if (index >= store_.CellCount(row))
+        return -1;
+    const PackedCell &cell = store_.Cells(row)[index];
+    if (const TCellRecord *record = store_.Record(cell))
+        return record->Column();
+    return cell.Column;
+}
+
+std::size_t TCellList::CellPosition(std::int64_t row, std::int64_t column) const
+{
+    std::size_t index = 0;
+    store_.FindIndex(row, column, index);
+    return index;
 }
 
 TCellRecord *TCellList::Cell(std::int64_t row, std::int64_t column) const
 {
     if (row < 0 || column < 0)
         return nullptr;
-    TCellRecordList *list = Row(static_cast<std::size_t>(row));
-    std::size_t index;
-    if (!list || !list->Find(static_cast<std::int32_t>(column), index))
+    const PackedCell *cell = store_.Find(row, column);
+    if (!cell)
         return nullptr;
-    return &AsCell(*list->Item(index));
-}
-
-TCellRecordList &TCellList::EnsureRow(std::size_t row)
-{
-    while (rows_.size() <= row)
-        rows_.push_back(nullptr);
-    if (!rows_[row])
-        rows_[row] = std::make_unique<TCellRecordList>();
-    return *rows_[row];
+    if (TCellRecord *record = store_.Record(*cell))
+        return record;
+    view_ = store_.MakeRecord(row, *cell);
+    return view_.get();
 }
 
 void TCellList::AddRecord(std::unique_ptr<TCellRecord> record)
 {
-    EnsureRow(record->Row()).Add(std::move(record));
+    store_.AddRecord(std::move(record));
 }
 
 void TCellList::AddMultipleRecord(TMultipleValueRecord &record)
 {
+    // The record checked its pieces when it was made; the cells it has not
+    // handed out yet go to the store.
     while (!record.Eof())
         AddRecord(record.NextCell());
 }
@@ -99,28 +99,35 @@ void TCellList::GetValueAndRuns(std::int64_t row, std::int64_t column, TRTFRunLi
     CheckPlace(row, column);
     runs.clear();
     value = TCellValue{};
-    const TCellRecord *cell = Cell(row, column);
+    const PackedCell *cell = store_.Find(row, column);
     if (!cell)
         return;
-    value.XF = cell->XF();
-    value.IsFormula = dynamic_cast<const TFormulaRecord *>(cell) != nullptr;
-    if (const auto *label = dynamic_cast<const TLabelSSTRecord *>(cell))
+    value.XF = store_.XF(*cell);
+    value.IsFormula = store_.IsFormula(*cell);
+    if (cell->Kind == CellKind::Text)
+        runs = SST().Runs(cell->Value);
+    else if (const auto *label = dynamic_cast<const TLabelSSTRecord *>(store_.Record(*cell)))
         runs = label->GetRuns();
-    value.Value = cell->GetValue();
+    value.Value = store_.Value(*cell);
 }
 
 TCellValue TCellList::GetValue(std::int64_t row, std::int64_t column) const
 {
-    TRTFRunList runs;
+    CheckPlace(row, column);
     TCellValue value;
-    GetValueAndRuns(row, column, runs, value);
+    if (const PackedCell *cell = store_.Find(row, column)) {
+        value.XF = store_.XF(*cell);
+        value.IsFormula = store_.IsFormula(*cell);
+        value.Value = store_.Value(*cell);
+    }
     return value;
 }
 
 std::uint16_t TCellList::DefaultXF(std::int64_t row, std::int64_t column) const
 {
-    if (rowRecords_.HasRow(row) && rowRecords_.GetRow(row).IsFormatted())
-        return rowRecords_.GetRow(row).XF();
+    const std::int32_t rowXF = store_.RowXF(row);
+    if (rowXF >= 0)
+        return static_cast<std::uint16_t>(rowXF);
     if (columnXF_) {
         const std::int32_t xf = columnXF_(static_cast<std::int32_t>(column));
         if (xf >= 0)
@@ -131,122 +138,101 @@ std::uint16_t TCellList::DefaultXF(std::int64_t row, std::int64_t column) const
 
 void TCellList::SetValue(std::int64_t row, std::int64_t column, const TCellValue &value)
 {
-    SetValueAndRuns(row, column, value, {});
+    Write(row, column, value.Value, value.XF, {});
+}
+
+void TCellList::SetValue(std::int64_t row, std::int64_t column, const Variant &value, std::int32_t xf)
+{
+    Write(row, column, value, xf, {});
 }
 
 void TCellList::SetValueAndRuns(std::int64_t row, std::int64_t column, const TCellValue &value,
                                 const TRTFRunList &runs)
 {
-    CheckPlace(row, column);
-    rowRecords_.AddRow(row);
-    const std::uint16_t defaultXF = DefaultXF(row, column);
-    const TCellRecord *existing = Cell(row, column);
-    const std::uint16_t xf = value.XF >= 0 ? static_cast<std::uint16_t>(value.XF)
-                             : existing    ? existing->XF()
-                                           : defaultXF;
-    const auto r = static_cast<std::uint16_t>(row), c = static_cast<std::uint16_t>(column);
-
-    std::unique_ptr<TCellRecord> record;
-    const auto blankUnlessDefault = [&] {
-        if (xf != defaultXF)
-            record = std::make_unique<TBlankRecord>(r, c, xf);
-    };
-    if (std::holds_alternative<std::monostate>(value.Value)) {
-        blankUnlessDefault();
-    } else if (const double *number = std::get_if<double>(&value.Value)) {
-        if (const auto rk = EncodeRK(*number))
-            record = std::make_unique<TRKRecord>(r, c, xf, *rk);
-        else
-            record = std::make_unique<TNumberRecord>(r, c, xf);
-    } else if (std::holds_alternative<bool>(value.Value) || std::holds_alternative<TCellError>(value.Value)) {
-        record = std::make_unique<TBoolErrRecord>(r, c, xf);
-    } else if (const auto *text = std::get_if<std::u16string>(&value.Value)) {
-        if (text->empty())
-            blankUnlessDefault();
-        else
-            record = TLabelSSTRecord::CreateNew(r, c, xf, sst_);
-    }
-    if (record) {
-        auto *label = dynamic_cast<TLabelSSTRecord *>(record.get());
-        if (label && !runs.empty())
-            label->SetRichValue(std::get<std::u16string>(value.Value), runs);
-        else
-            record->SetValue(value.Value);
-    }
-    Replace(row, column, std::move(record));
+    Write(row, column, value.Value, value.XF, runs);
 }
 
-void TCellList::Replace(std::int64_t row, std::int64_t column, std::unique_ptr<TCellRecord> record)
+void TCellList::Write(std::int64_t row, std::int64_t column, const Variant &value, std::int32_t valueXF,
+                      const TRTFRunList &runs)
 {
-    const auto r = static_cast<std::size_t>(row);
-    bool removed = false;
-    if (TCellRecordList *list = Row(r)) {
-        std::size_t index;
-        if (list->Find(static_cast<std::int32_t>(column), index)) {
-            list->Delete(index);
-            removed = true;
-        }
-    }
-    TRowRecord &rowRecord = rowRecords_.GetRow(row);
-    if (removed && !record) {
-        TCellRecordList *list = Row(r);
-        if (list && list->Count() > 0) {
-            rowRecord.SetMinCol(AsCell(*list->Item(0)).Column());
-            rowRecord.SetMaxCol(
-                static_cast<std::uint16_t>(AsCell(*list->Item(list->Count() - 1)).Column() + 1));
-        } else if ((rowRecord.Options() & 0xFF) != 0 || (rowRecord.Options() >> 8) != 1) {
-            rowRecord.SetMinCol(0);
-            rowRecord.SetMaxCol(0);
+    CheckPlace(row, column);
+    store_.AddRow(row);
+    const std::uint16_t defaultXF = DefaultXF(row, column);
+    const PackedCell *existing = store_.Find(row, column);
+    const std::uint16_t xf = valueXF >= 0 ? static_cast<std::uint16_t>(valueXF)
+                             : existing   ? store_.XF(*existing)
+                                          : defaultXF;
+    const auto c = static_cast<std::uint8_t>(column);
+
+    PackedCell cell{c, CellKind::Blank, xf, 0};
+    bool made = false;
+    if (std::holds_alternative<std::monostate>(value)) {
+        made = xf != defaultXF;
+    } else if (const double *number = std::get_if<double>(&value)) {
+        cell = store_.MakeNumber(c, xf, *number);
+        made = true;
+    } else if (const bool *flag = std::get_if<bool>(&value)) {
+        cell.Kind = CellKind::BoolErr;
+        cell.Value = *flag ? 1 : 0;
+        made = true;
+    } else if (const TCellError *error = std::get_if<TCellError>(&value)) {
+        // The error cell checks its code as a BOOLERR record does.
+        TBoolErrRecord check(static_cast<std::uint16_t>(row), c, xf);
+        check.SetValue(*error);
+        cell.Kind = CellKind::BoolErr;
+        cell.Value = static_cast<std::uint32_t>(check.Data()[6] | check.Data()[7] << 8);
+        made = true;
+    } else if (const auto *text = std::get_if<std::u16string>(&value)) {
+        if (text->empty()) {
+            made = xf != defaultXF;
         } else {
-            rowRecords_.SetItem(r, nullptr);
+            cell = store_.MakeText(c, xf, *text, runs);
+            made = true;
         }
     }
-    TrimEnd(record ? row : -1);
-    if (!record)
+    Replace(row, column, made ? &cell : nullptr);
+}
+
+void TCellList::Replace(std::int64_t row, std::int64_t column, const PackedCell *cell)
+{
+    if (!cell) {
+        if (store_.Remove(row, column)) {
+            RowFields fields = store_.GetRow(row);
+            const std::size_t count = store_.CellCount(row);
+            if (count > 0) {
+                fields.SetMinCol(static_cast<std::uint16_t>(CellColumnAt(row, 0)));
+                fields.SetMaxCol(static_cast<std::uint16_t>(CellColumnAt(row, count - 1) + 1));
+            } else if ((fields.Options() & 0xFF) != 0 || (fields.Options() >> 8) != 1) {
+                fields.SetMinCol(0);
+                fields.SetMaxCol(0);
+            } else {
+                store_.DropRow(row);
+            }
+        }
+        store_.TrimEnd(-1);
         return;
-    TRowRecord &kept = rowRecords_.GetRow(row);
+    }
+    store_.TrimEnd(row);
+    RowFields kept = store_.GetRow(row);
     if (kept.MaxCol() < column + 1)
         kept.SetMaxCol(static_cast<std::uint16_t>(column + 1));
     if (kept.MinCol() > column)
         kept.SetMinCol(static_cast<std::uint16_t>(column));
-    TCellRecordList &list = EnsureRow(r);
-    std::size_t index;
-    list.Find(static_cast<std::int32_t>(column), index);
-    list.Insert(index, std::move(record));
-}
-
-void TCellList::TrimEnd(std::int64_t keepRow)
-{
-    while (rowRecords_.Count() > 0) {
-        const std::size_t last = rowRecords_.Count() - 1;
-        if (keepRow >= 0 && static_cast<std::int64_t>(last) <= keepRow)
-            break;
-        const bool hasCells = last < rows_.size() && rows_[last] && rows_[last]->Count() > 0;
-        const bool keptRow = rowRecords_.HasRow(static_cast<std::int64_t>(last)) &&
-                             rowRecords_.GetRow(static_cast<std::int64_t>(last)).IsModified();
-        if (hasCells || keptRow)
-            break;
-        rowRecords_.Delete(last);
-        if (last < rows_.size())
-            rows_.resize(last);
-    }
-    while (!rows_.empty() && (!rows_.back() || rows_.back()->Count() == 0) &&
-           rows_.size() > rowRecords_.Count())
-        rows_.pop_back();
+    store_.Put(row, *cell);
 }
 
 std::int32_t TCellList::GetXF(std::int64_t row, std::int64_t column) const
 {
     CheckPlace(row, column);
-    const TCellRecord *cell = Cell(row, column);
-    return cell ? cell->XF() : -1;
+    const PackedCell *cell = store_.Find(row, column);
+    return cell ? store_.XF(*cell) : -1;
 }
 
 void TCellList::SetXF(std::int64_t row, std::int64_t column, std::int32_t xf)
 {
     CheckPlace(row, column);
-    if (TCellRecord *cell = Cell(row, column)) {
-        cell->SetXF(static_cast<std::uint16_t>(xf));
+    if (store_.Find(row, column)) {
+        store_.SetXF(row, column, static_cast<std::uint16_t>(xf));
         return;
     }
     TCellValue value;
@@ -257,7 +243,8 @@ void TCellList::SetXF(std::int64_t row, std::int64_t column, std::int32_t xf)
 QString TCellList::GetFormulaText(std::int64_t row, std::int64_t column) const
 {
     CheckPlace(row, column);
-    const auto *formula = dynamic_cast<const TFormulaRecord *>(Cell(row, column));
+    const PackedCell *cell = store_.Find(row, column);
+    const auto *formula = cell ? dynamic_cast<const TFormulaRecord *>(store_.Record(*cell)) : nullptr;
     if (!formula)
         return QString();
     return FormulaTokensToText(formula->Data(), TFormulaRecord::TokensOffset, names_, this);
@@ -267,21 +254,21 @@ void TCellList::SetFormulaText(std::int64_t row, std::int64_t column, const QStr
                                const Variant &value)
 {
     CheckPlace(row, column);
-    rowRecords_.AddRow(row);
-    const TCellRecord *existing = Cell(row, column);
-    const std::uint16_t xf = existing ? existing->XF() : DefaultXF(row, column);
-    std::unique_ptr<TCellRecord> record;
-    if (!text.isEmpty()) {
-        TParseString parser(text, TParseString::ValueClass, this, names_);
-        parser.Parse();
-        const auto size = static_cast<std::size_t>(parser.TotalSize());
-        auto formula =
-            TFormulaRecord::CreateForCell(RecordId::Formula, static_cast<std::uint16_t>(row),
-                                          static_cast<std::uint16_t>(column), xf, 20 + size, value);
-        parser.CopyToPtr(formula->Data(), TFormulaRecord::TokenSizeOffset);
-        record = std::move(formula);
+    store_.AddRow(row);
+    const PackedCell *existing = store_.Find(row, column);
+    const std::uint16_t xf = existing ? store_.XF(*existing) : DefaultXF(row, column);
+    if (text.isEmpty()) {
+        Replace(row, column, nullptr);
+        return;
     }
-    Replace(row, column, std::move(record));
+    TParseString parser(text, TParseString::ValueClass, this, names_);
+    parser.Parse();
+    const auto size = static_cast<std::size_t>(parser.TotalSize());
+    auto formula = TFormulaRecord::CreateForCell(RecordId::Formula, static_cast<std::uint16_t>(row),
+                                                 static_cast<std::uint16_t>(column), xf, 20 + size, value);
+    parser.CopyToPtr(formula->Data(), TFormulaRecord::TokenSizeOffset);
+    const PackedCell cell = store_.MakeRecordCell(std::move(formula));
+    Replace(row, column, &cell);
 }
 
 const TFormulaRecord &TCellList::AttachedFormulaAt(std::int64_t row, std::int64_t column) const
@@ -290,7 +277,8 @@ const TFormulaRecord &TCellList::AttachedFormulaAt(std::int64_t row, std::int64_
         RaiseMessage(MessageId::InvalidRow, {row});
     if (column < 0 || column > MaxColumnIndex)
         RaiseMessage(MessageId::InvalidColumn, {column});
-    const auto *formula = dynamic_cast<const TFormulaRecord *>(Cell(row, column));
+    const PackedCell *cell = store_.Find(row, column);
+    const auto *formula = cell ? dynamic_cast<const TFormulaRecord *>(store_.Record(*cell)) : nullptr;
     if (!formula)
         RaiseMessage(MessageId::SharedFormulaNotFound);
     return *formula;
@@ -316,70 +304,44 @@ std::vector<std::uint8_t> TCellList::GetTableData(std::int64_t row, std::int64_t
 
 void TCellList::ExpandSharedFormulas(const std::function<const TBaseRecord *(std::uint32_t)> &find)
 {
-    for (const auto &list : rows_) {
-        if (!list)
-            continue;
-        for (std::size_t i = 0; i < list->Count(); ++i) {
-            auto *formula = dynamic_cast<TFormulaRecord *>(list->Item(i));
-            std::uint32_t key;
-            if (!formula || !formula->IsSharedFormulaRef(key))
-                continue;
-            const TBaseRecord *shared = find(key);
-            if (!shared)
-                RaiseMessage(MessageId::SharedFormulaNotFound);
-            list->AdaptSize(formula->ExpandSharedFormula(shared->Data()));
-        }
-    }
+    store_.ForEachRecord([&find](TCellRecord &record) {
+        auto *formula = dynamic_cast<TFormulaRecord *>(&record);
+        std::uint32_t key;
+        if (!formula || !formula->IsSharedFormulaRef(key))
+            return;
+        // A key that names no shared formula is a cell of an array formula
+        // (its first cell holds the ARRAY record): kept as it is.
+        if (const TBaseRecord *shared = find(key))
+            formula->ExpandSharedFormula(shared->Data());
+    });
 }
 
 void TCellList::ArrangeInsert(std::int64_t rowPosition, std::int64_t rowCount, std::int64_t columnPosition,
                               std::int64_t columnCount, const TSheetInfo &sheetInfo)
 {
-    for (const auto &list : rows_)
-        if (list) {
-            const std::int64_t before = list->TotalSize();
-            list->ArrangeInsertAll(rowPosition, rowCount, columnPosition, columnCount, sheetInfo);
-            std::int64_t after = 0;
-            for (std::size_t i = 0; i < list->Count(); ++i)
-                after += list->Item(i) ? list->Item(i)->TotalSize() : 0;
-            list->AdaptSize(after - before);
-        }
+    store_.ArrangeInsert(rowPosition, rowCount, columnPosition, columnCount, sheetInfo);
 }
 
-void TCellList::CopyFrom(const TCellList &other)
+void TCellList::InsertAndCopyRows(std::int64_t firstRow, std::int64_t lastRow, bool onlyFormulas,
+                                  const TSheetInfo &sheetInfo, std::int64_t count, std::int64_t destRow)
 {
-    Clear();
-    for (const auto &list : other.rows_) {
-        rows_.push_back(nullptr);
-        if (list) {
-            rows_.back() = std::make_unique<TCellRecordList>();
-            rows_.back()->CopyFrom(*list);
-        }
-    }
+    store_.InsertAndCopyRows(firstRow, lastRow, destRow, count, onlyFormulas, sheetInfo);
 }
 
-void TCellList::Clear()
+void TCellList::InsertAndCopyCols(std::int64_t firstCol, std::int64_t lastCol, bool onlyFormulas,
+                                  const TSheetInfo &sheetInfo, std::int64_t count, std::int64_t destCol)
 {
-    rows_.clear();
+    store_.InsertAndCopyCols(firstCol, lastCol, destCol, count, onlyFormulas, sheetInfo);
 }
 
-std::int64_t TCellList::TotalRangeSize(const TXlsCellRange &range) const
+void TCellList::DeleteRows(std::int64_t firstRow, std::int64_t count, const TSheetInfo &sheetInfo)
 {
-    std::int64_t total = 0;
-    for (std::size_t row = 0; row < rows_.size(); ++row)
-        if (rows_[row] && static_cast<std::int64_t>(row) >= range.Top &&
-            static_cast<std::int64_t>(row) <= range.Bottom)
-            total += rows_[row]->TotalRangeSize(range);
-    return total;
+    store_.DeleteRows(firstRow, count, sheetInfo);
 }
 
-void TCellList::SaveRowRange(Stream &stream, std::size_t row, const TXlsCellRange &range) const
+void TCellList::DeleteCols(std::int64_t firstCol, std::int64_t count, const TSheetInfo &sheetInfo)
 {
-    if (TCellRecordList *list = Row(row)) {
-        if (!list->Sorted())
-            list->Sort();
-        list->SaveRangeToStream(stream, range);
-    }
+    store_.DeleteCols(firstCol, count, sheetInfo);
 }
 
 std::vector<uint8_t> TCellList::ArrayFormulaData(int row, int col) const
@@ -418,134 +380,51 @@ int TCellList::ExternRefOfSheets(int firstSheet, int lastSheet)
 
 // TCells
 
-TCells::TCells(TSST &sst) : cells_(rowRecords_, sst) {}
+TCells::TCells(TSST &sst) : store_(sst), cells_(store_) {}
 
 void TCells::Clear()
 {
-    cells_.Clear();
-    rowRecords_.Clear();
+    store_.Clear();
 }
 
 void TCells::CopyFrom(const TCells &other)
 {
-    Clear();
-    rowRecords_.CopyFrom(other.rowRecords_);
-    cells_.CopyFrom(other.cells_);
+    store_.CopyFrom(other.store_);
 }
 
 void TCells::AddRecord(std::unique_ptr<TBaseRecord> record)
 {
-    if (auto *multiple = dynamic_cast<TMultipleValueRecord *>(record.get())) {
-        cells_.AddMultipleRecord(*multiple);
-        return;
-    }
-    if (dynamic_cast<TRowRecord *>(record.get())) {
-        rowRecords_.AddRecord(std::unique_ptr<TRowRecord>(static_cast<TRowRecord *>(record.release())));
-        return;
-    }
-    if (dynamic_cast<TCellRecord *>(record.get())) {
-        cells_.AddRecord(std::unique_ptr<TCellRecord>(static_cast<TCellRecord *>(record.release())));
-        return;
-    }
-    RaiseMessage(MessageId::LogicalError);
+    store_.AddRecord(std::move(record));
 }
 
 void TCells::ArrangeInsert(std::int64_t rowPosition, std::int64_t rowCount, std::int64_t columnPosition,
                            std::int64_t columnCount, const TSheetInfo &sheetInfo)
 {
-    rowRecords_.ArrangeInsertAll(rowPosition, rowCount, columnPosition, columnCount, sheetInfo);
-    cells_.ArrangeInsert(rowPosition, rowCount, columnPosition, columnCount, sheetInfo);
-}
-
-void TCells::FixRows()
-{
-    for (std::size_t row = 0; row < cells_.Count(); ++row)
-        if (cells_.Row(row) && cells_.Row(row)->Count() > 0)
-            rowRecords_.AddRow(static_cast<std::int64_t>(row));
-    if (cells_.Count() > 0)
-        rowRecords_.AddRow(static_cast<std::int64_t>(cells_.Count() - 1));
-}
-
-TXlsCellRange TCells::Dimensions() const
-{
-    TXlsCellRange range{0, 0, 0, -1};
-    bool first = true;
-    std::int32_t maxPlusOne = 0;
-    for (std::size_t row = 0; row < rowRecords_.Count(); ++row) {
-        if (!rowRecords_.HasRow(static_cast<std::int64_t>(row)))
-            continue;
-        const TRowRecord &record = rowRecords_.GetRow(static_cast<std::int64_t>(row));
-        if (first) {
-            range.Top = static_cast<std::int32_t>(row);
-            range.Left = record.MinCol();
-            first = false;
-        }
-        range.Left = std::min<std::int32_t>(range.Left, record.MinCol());
-        maxPlusOne = std::max<std::int32_t>(maxPlusOne, record.MaxCol());
-    }
-    range.Bottom = static_cast<std::int32_t>(rowRecords_.Count()) - 1;
-    range.Right = maxPlusOne == 0 ? 0 : maxPlusOne - 1;
-    return range;
-}
-
-std::int64_t TCells::Write(Stream *stream, const TXlsCellRange &range)
-{
-    if (stream) {
-        std::vector<std::uint8_t> dimensions(18, 0);
-        SetWord(dimensions, 0, 0x0200);
-        SetWord(dimensions, 2, 14);
-        SetLongWord(dimensions, 4, static_cast<std::uint32_t>(range.Bottom < range.Top ? 0 : range.Top));
-        SetLongWord(dimensions, 8, static_cast<std::uint32_t>(range.Bottom + 1));
-        SetWord(dimensions, 12, static_cast<std::uint16_t>(range.Left));
-        SetWord(dimensions, 14, static_cast<std::uint16_t>(range.Right + 1));
-        WriteExactly(*stream, dimensions.data(), dimensions.size());
-    }
-    std::int64_t total = 18;
-    for (std::int64_t block = range.Top; block <= range.Bottom; block += 32) {
-        const std::int64_t end = std::min<std::int64_t>(block + 31, range.Bottom);
-        for (std::int64_t row = block; row <= end; ++row)
-            if (rowRecords_.HasRow(row)) {
-                const TRowRecord &record = rowRecords_.GetRow(row);
-                if (stream)
-                    record.SaveRangeToStream(*stream, range.Left, range.Right);
-                total += record.TotalSize();
-            }
-        for (std::int64_t row = block; row <= end; ++row) {
-            TCellRecordList *list = cells_.Row(static_cast<std::size_t>(row));
-            if (!list)
-                continue;
-            if (!list->Sorted())
-                list->Sort();
-            if (stream)
-                list->SaveRangeToStream(*stream, range);
-            total += list->TotalRangeSize(range);
-        }
-    }
-    return total;
+    store_.ArrangeInsert(rowPosition, rowCount, columnPosition, columnCount, sheetInfo);
 }
 
 void TCells::SaveToStream(Stream &stream)
 {
-    FixRows();
-    Write(&stream, Dimensions());
+    store_.FixRows();
+    store_.Write(&stream, store_.Dimensions());
 }
 
 void TCells::SaveRangeToStream(Stream &stream, const TXlsCellRange &range)
 {
-    FixRows();
-    Write(&stream, range);
+    store_.FixRows();
+    store_.Write(&stream, range);
 }
 
 std::int64_t TCells::TotalSize()
 {
-    FixRows();
-    return Write(nullptr, Dimensions());
+    store_.FixRows();
+    return store_.Write(nullptr, store_.Dimensions());
 }
 
 std::int64_t TCells::TotalRangeSize(const TXlsCellRange &range)
 {
-    FixRows();
-    return Write(nullptr, range);
+    store_.FixRows();
+    return store_.Write(nullptr, range);
 }
 
 } // namespace spreadsheet

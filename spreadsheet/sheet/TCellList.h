@@ -1,13 +1,14 @@
-// A worksheet's cells: one record list per row, each sorted by column, beside
-// the sheet's ROW records (TCells owns both). Reading and writing a cell's
-// value picks the record kind; saving writes DIMENSIONS and the rows in blocks
-// of 32 with their cells, runs joined into MULBLANK and MULRK.
+// A worksheet's cells as the engine's callers see them: reading and writing a
+// cell's value picks the record kind; saving writes DIMENSIONS and the rows in
+// blocks of 32 with their cells, runs joined into MULBLANK and MULRK. The
+// cells and the ROW records live in the sheet's compact CellStore (TCells
+// owns it); a cell record object exists only for formulas and the rare cells
+// kept whole, and as a view handed out by Cell().
 #pragma once
 
-#include "spreadsheet/biff/TCellRecordList.h"
-#include "spreadsheet/biff/TRowRecordList.h"
 #include "spreadsheet/core/ValueTypes.h"
 #include "spreadsheet/formula/FormulaContext.h"
+#include "spreadsheet/sheet/CellStore.h"
 
 #include <functional>
 #include <memory>
@@ -30,9 +31,7 @@ struct TCellValue
 class TCellList : public FormulaContext
 {
 public:
-    // rows: the sheet's ROW records, kept in step with the cells. sst: the
-    // workbook's shared strings for text cells.
-    TCellList(TRowRecordList &rows, TSST &sst);
+    explicit TCellList(CellStore &store);
     ~TCellList() override;
     TCellList(const TCellList &) = delete;
     TCellList &operator=(const TCellList &) = delete;
@@ -44,12 +43,17 @@ public:
     void SetColumnXF(std::function<std::int32_t(std::int32_t column)> columnXF);
 
     // Rows in the list (the highest row with cells + 1).
-    std::size_t Count() const { return rows_.size(); }
-    // The cells of a row, or null.
-    TCellRecordList *Row(std::size_t row) const;
-    // The cell at (row, column), or null.
+    std::size_t Count() const { return store_.CellRowCount(); }
+    // The cells of a row: how many, the column of the index-th (0-based), and
+    // the index of a column or where it would go.
+    std::size_t CellCount(std::int64_t row) const { return store_.CellCount(row); }
+    std::int32_t CellColumnAt(std::int64_t row, std::size_t index) const;
+    std::size_t CellPosition(std::int64_t row, std::int64_t column) const;
+    // The cell at (row, column) as a record, or null. Formulas and the cells
+    // kept whole are the records themselves; any other cell is a view made for
+    // this call, valid until the next one, whose changes stay in the view.
     TCellRecord *Cell(std::int64_t row, std::int64_t column) const;
-    // Appends a cell read from a file to its row (sorted when searched).
+    // Adds a cell read from a file to its row.
     void AddRecord(std::unique_ptr<TCellRecord> record);
     // Splits a MULBLANK or MULRK into its cells.
     void AddMultipleRecord(TMultipleValueRecord &record);
@@ -59,6 +63,8 @@ public:
     void SetValueAndRuns(std::int64_t row, std::int64_t column, const TCellValue &value,
                          const TRTFRunList &runs);
     void SetValue(std::int64_t row, std::int64_t column, const TCellValue &value);
+    // The same for a value and an XF (-1: the cell keeps its format).
+    void SetValue(std::int64_t row, std::int64_t column, const Variant &value, std::int32_t xf);
     // The cell's XF, or -1 without a cell.
     std::int32_t GetXF(std::int64_t row, std::int64_t column) const;
     void SetXF(std::int64_t row, std::int64_t column, std::int32_t xf);
@@ -73,8 +79,8 @@ public:
     std::vector<std::uint8_t> GetTableData(std::int64_t row, std::int64_t column) const;
 
     // Puts the tokens of the shared formula into every FORMULA that only
-    // points at one; find gives the SHRFMLA record of a key, or null ("Can't
-    // find Shared Formula").
+    // points at one; find gives the SHRFMLA record of a key, or null for a
+    // key that names none (the cells of an array formula point the same way).
     void ExpandSharedFormulas(const std::function<const TBaseRecord *(std::uint32_t key)> &find);
 
     // Row and column fix-ups of every cell.
@@ -90,14 +96,8 @@ public:
     void DeleteRows(std::int64_t firstRow, std::int64_t count, const TSheetInfo &sheetInfo);
     void DeleteCols(std::int64_t firstCol, std::int64_t count, const TSheetInfo &sheetInfo);
     // Each ROW record's column span from the cells of its row.
-    void FixRowSpans();
-    // Clones every cell of another list (its rows must be this list's rows' copy).
-    void CopyFrom(const TCellList &other);
-    void Clear();
-
-    // The rows' cells within the range (joined runs counted as written).
-    std::int64_t TotalRangeSize(const TXlsCellRange &range) const;
-    void SaveRowRange(Stream &stream, std::size_t row, const TXlsCellRange &range) const;
+    void FixRowSpans() { store_.FixRowSpans(); }
+    void Clear() { store_.Clear(); }
 
     // FormulaContext.
     std::vector<uint8_t> ArrayFormulaData(int row, int col) const override;
@@ -107,8 +107,10 @@ public:
     int FindSheet(const QString &name) const override;
     int ExternRefOfSheets(int firstSheet, int lastSheet) override;
 
-    TRowRecordList &RowRecords() const { return rowRecords_; }
-    TSST &SST() const { return sst_; }
+    // The store the cells and the ROW records live in.
+    CellStore &RowRecords() const { return store_; }
+    CellStore &Store() const { return store_; }
+    TSST &SST() const { return store_.SST(); }
 
 private:
     // The FORMULA at a place for its ARRAY or TABLE record, and that record's data.
@@ -116,28 +118,30 @@ private:
     static std::vector<std::uint8_t> AttachedData(const TBaseRecord *attached, std::int64_t row,
                                                   std::int64_t column);
     std::uint16_t DefaultXF(std::int64_t row, std::int64_t column) const;
-    TCellRecordList &EnsureRow(std::size_t row);
-    // Writes or removes the record at a place (steps 6 to 9 of a write).
-    void Replace(std::int64_t row, std::int64_t column, std::unique_ptr<TCellRecord> record);
-    void TrimEnd(std::int64_t keepRow);
+    void Write(std::int64_t row, std::int64_t column, const Variant &value, std::int32_t xf,
+               const TRTFRunList &runs);
+    // Writes or removes the cell at a place (steps 6 to 9 of a write).
+    void Replace(std::int64_t row, std::int64_t column, const PackedCell *cell);
 
-    TRowRecordList &rowRecords_;
-    TSST &sst_;
-    std::vector<std::unique_ptr<TCellRecordList>> rows_;
+    CellStore &store_;
     FormulaContext *workbook_ = nullptr;
     const FormulaNames *names_ = nullptr;
     std::function<std::int32_t(std::int32_t)> columnXF_;
+    mutable std::unique_ptr<TCellRecord> view_;
 };
 
-// The single cell container of a sheet: its ROW records and its cells.
+// The single cell container of a sheet: its ROW records and its cells, both
+// kept in one compact store.
 class TCells
 {
 public:
     explicit TCells(TSST &sst);
-    TRowRecordList &RowRecords() { return rowRecords_; }
-    const TRowRecordList &RowRecords() const { return rowRecords_; }
+    CellStore &RowRecords() { return store_; }
+    const CellStore &RowRecords() const { return store_; }
     TCellList &CellList() { return cells_; }
     const TCellList &CellList() const { return cells_; }
+    CellStore &Store() { return store_; }
+    const CellStore &Store() const { return store_; }
 
     void Clear();
     // A copy of another sheet's rows and cells.
@@ -149,9 +153,9 @@ public:
                        std::int64_t columnCount, const TSheetInfo &sheetInfo);
 
     // The range of the sheet's rows and their columns as DIMENSIONS says it.
-    TXlsCellRange Dimensions() const;
+    TXlsCellRange Dimensions() const { return store_.Dimensions(); }
     // Adds the ROW records every row with cells needs (before any save).
-    void FixRows();
+    void FixRows() { store_.FixRows(); }
     // DIMENSIONS, then rows in blocks of 32: ROW records, then cells.
     void SaveToStream(Stream &stream);
     void SaveRangeToStream(Stream &stream, const TXlsCellRange &range);
@@ -159,9 +163,7 @@ public:
     std::int64_t TotalRangeSize(const TXlsCellRange &range);
 
 private:
-    std::int64_t Write(Stream *stream, const TXlsCellRange &range);
-
-    TRowRecordList rowRecords_;
+    CellStore store_;
     TCellList cells_;
 };
 

@@ -20,6 +20,7 @@ bool ColumnLess(const TColInfo &info, std::int32_t column)
 
 void TColInfoList::AddRecord(const TBaseRecord &record)
 {
+    Changed();
     const auto &data = record.Data();
     const std::int32_t first = GetWord(data, 0);
     const std::int32_t last = std::min<std::int32_t>(GetWord(data, 2), MaxColumn);
@@ -33,18 +34,35 @@ void TColInfoList::AddRecord(const TBaseRecord &record)
 
 TColInfo *TColInfoList::Find(std::int32_t column)
 {
+    Changed(); // the entry handed out may be changed
     const auto at = std::lower_bound(items_.begin(), items_.end(), column, ColumnLess);
     return at != items_.end() && at->Column == column ? &*at : nullptr;
 }
 
 const TColInfo *TColInfoList::Find(std::int32_t column) const
 {
-    return const_cast<TColInfoList *>(this)->Find(column);
+    const auto at = std::lower_bound(items_.begin(), items_.end(), column, ColumnLess);
+    return at != items_.end() && at->Column == column ? &*at : nullptr;
+}
+
+std::int32_t TColInfoList::XFOf(std::int32_t column) const
+{
+    if (column < 0 || column > MaxColumn)
+        return -1;
+    if (tableVersion_ != version_) {
+        xfTable_.fill(-1);
+        for (const TColInfo &info : items_)
+            if (info.Column <= MaxColumn)
+                xfTable_[info.Column] = info.XF;
+        tableVersion_ = version_;
+    }
+    return xfTable_[std::size_t(column)];
 }
 
 TColInfo &TColInfoList::Ensure(std::int32_t column, std::uint16_t width, std::uint16_t xf,
                                std::uint16_t options)
 {
+    Changed();
     const auto at = std::lower_bound(items_.begin(), items_.end(), column, ColumnLess);
     if (at != items_.end() && at->Column == column)
         return *at;
@@ -110,6 +128,7 @@ std::int32_t TColInfoList::MaxOutlineLevel() const
 
 void TColInfoList::InsertColumns(std::int32_t position, std::int32_t count)
 {
+    Changed();
     std::vector<TColInfo> kept;
     for (TColInfo info : items_) {
         if (info.Column >= position) {
@@ -125,6 +144,7 @@ void TColInfoList::InsertColumns(std::int32_t position, std::int32_t count)
 
 void TColInfoList::DeleteColumns(std::int32_t position, std::int32_t count)
 {
+    Changed();
     std::vector<TColInfo> kept;
     for (TColInfo info : items_) {
         if (info.Column >= position && info.Column < position + count)
@@ -138,6 +158,7 @@ void TColInfoList::DeleteColumns(std::int32_t position, std::int32_t count)
 
 void TColInfoList::CopyColumns(std::int32_t first, std::int32_t last, std::int32_t dest, std::int32_t count)
 {
+    Changed();
     const std::int32_t width = last - first + 1;
     // The source block has moved right when the copies went in before it.
     const std::int32_t source = dest <= first ? first + width * count : first;

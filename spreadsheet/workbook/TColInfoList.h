@@ -4,6 +4,7 @@
 
 #include "spreadsheet/core/ValueTypes.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -43,8 +44,20 @@ public:
     const TColInfo *Find(std::int32_t column) const;
     // The entry of a column, added with the given defaults when missing.
     TColInfo &Ensure(std::int32_t column, std::uint16_t width, std::uint16_t xf, std::uint16_t options);
-    void Clear() { items_.clear(); }
-    void CopyFrom(const TColInfoList &other) { items_ = other.items_; }
+    void Clear()
+    {
+        items_.clear();
+        Changed();
+    }
+    void CopyFrom(const TColInfoList &other)
+    {
+        items_ = other.items_;
+        Changed();
+    }
+    // The XF of a column's entry, or -1. Asked for every cell written, so it
+    // is answered from a table of the columns, made again only when the list
+    // may have changed (every call that can change an entry counts as one).
+    std::int32_t XFOf(std::int32_t column) const;
 
     void SaveToStream(Stream &stream) const;
     std::int64_t TotalSize() const;
@@ -67,7 +80,12 @@ private:
     };
     std::vector<Run> Runs(std::int32_t firstColumn, std::int32_t lastColumn) const;
 
+    void Changed() { ++version_; }
+
     std::vector<TColInfo> items_;
+    std::uint64_t version_ = 1;
+    mutable std::uint64_t tableVersion_ = 0;
+    mutable std::array<std::int32_t, MaxColumn + 1> xfTable_{};
 };
 
 } // namespace spreadsheet

@@ -6,6 +6,7 @@
 #include "spreadsheet/biff/TLabelSSTRecord.h"
 #include "spreadsheet/biff/WorkbookRecords.h"
 #include "spreadsheet/core/EngineMessages.h"
+#include "spreadsheet/drawing/ChartRecords.h"
 
 namespace spreadsheet {
 
@@ -109,6 +110,15 @@ void TRecordSheet::CopyTo(TRecordSheet &copy) const
     CopyFrameTo(copy);
     copy.records_.CopyFrom(records_);
     copy.RelinkRecords();
+}
+
+void TZuzChart::ArrangeInsert(std::int32_t rowPosition, std::int32_t rowCount, std::int32_t columnPosition,
+                              std::int32_t columnCount, const TSheetInfo &sheetInfo)
+{
+    TBaseRecordList &records = Records();
+    for (std::size_t i = 0; i < records.Count(); ++i)
+        if (auto *ai = dynamic_cast<TChartAIRecord *>(records.Item(i)))
+            ai->ArrangeInsert(rowPosition, rowCount, columnPosition, columnCount, sheetInfo);
 }
 
 std::unique_ptr<TSheet> TZuzChart::Clone() const

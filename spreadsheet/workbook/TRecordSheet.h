@@ -20,6 +20,9 @@ public:
     const TBaseRecordList &Records() const { return records_; }
 
 protected:
+    TBaseRecordList &Records() { return records_; }
+
+protected:
     TRecordSheet(TWorkbookGlobals &globals, bool embeddedAllowed)
         : TSheet(globals), embeddedAllowed_(embeddedAllowed)
     {
@@ -38,6 +41,9 @@ class TZuzChart : public TRecordSheet
 public:
     explicit TZuzChart(TWorkbookGlobals &globals) : TRecordSheet(globals, true) {}
     std::unique_ptr<TSheet> Clone() const override;
+    // Rows or columns of a worksheet changed: the series that plot it follow.
+    void ArrangeInsert(std::int32_t rowPosition, std::int32_t rowCount, std::int32_t columnPosition,
+                       std::int32_t columnCount, const TSheetInfo &sheetInfo) override;
 };
 
 class TZuzUnsupportedSheet : public TRecordSheet

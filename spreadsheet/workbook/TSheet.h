@@ -43,9 +43,13 @@ struct TSheetMargins
     double Left = 0, Top = 0, Right = 0, Bottom = 0, Header = 0, Footer = 0;
 };
 
+class TWorkSheet;
+
 class TSheet : public TBaseSection
 {
 public:
+    // The sheet as a worksheet, or null for a chart or another kind of sheet.
+    virtual TWorkSheet *AsWorkSheet() { return nullptr; }
     // The records a sheet remembers, by what they hold.
     enum class Kept : std::uint8_t {
         Window2,

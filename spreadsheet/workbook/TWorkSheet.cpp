@@ -148,7 +148,7 @@ std::int64_t TWorkSheet::Grid::ColumnWidth(std::int32_t column) const
 
 std::int64_t TWorkSheet::Grid::RowHeight(std::int32_t row) const
 {
-    const TRowRecordList &rows = sheet_.Cells().RowRecords();
+    const CellStore &rows = sheet_.Cells().RowRecords();
     if (row < 0 || !rows.HasRow(row))
         return sheet_.DefRowHeight();
     return rows.GetRow(row).IsHidden() ? 0 : rows.RowHeight(row);
@@ -211,10 +211,19 @@ void TWorkSheet::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord> firs
     std::int32_t widthInChars = 8;
     TFormulaRecord *lastFormula = nullptr;
     TShrFmlaRecordList shared(&TShrFmlaRecord::KeyOf);
+    CellStore &store = cells_->Store();
     for (;;) {
+        // Cells first: they are nearly every record of a sheet, and a stream
+        // in memory hands them over a run at a time.
+        if (const std::uint64_t left = stream.Remaining(); left > 0)
+            if (const std::uint8_t *bytes = stream.Peek(std::size_t(left)))
+                if (const std::size_t taken = store.TakeRecords(bytes, std::size_t(left)))
+                    stream.Seek(stream.Position() + taken);
         std::uint32_t header = 0;
         if (!ReadRecordHeader(stream, header))
             RaiseMessage(MessageId::FileInvalid);
+        if (store.TakeFromStream(stream, HeaderId(header), HeaderSize(header)))
+            continue;
         std::unique_ptr<TBaseRecord> record = LoadRecord(stream, header);
         const std::uint16_t id = record->Id();
         if (id == Window2Id)
@@ -240,7 +249,6 @@ void TWorkSheet::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord> firs
         if (id == RecordId::LabelSst)
             if (auto *label = dynamic_cast<TLabelSSTRecord *>(record.get()))
                 label->AttachToSST(sst);
-        // Cells first: they are nearly every record of a sheet.
         if (IsCellId(id) && IsCellRecord(record.get())) {
             cells_->AddRecord(std::move(record));
             continue;
@@ -260,6 +268,14 @@ void TWorkSheet::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord> firs
             continue;
         if (id == DimensionsId) {
             ReadDimensions(*record);
+            // A cell takes at least 2 bytes of the stream (a MULBLANK piece).
+            const TDimensionsData &area = FileDimensions();
+            const std::uint64_t rows =
+                area.LastRowPlusOne > area.FirstRow ? area.LastRowPlusOne - area.FirstRow : 0;
+            const std::uint64_t columns =
+                area.LastColumnPlusOne > area.FirstColumn ? area.LastColumnPlusOne - area.FirstColumn : 0;
+            cells_->Store().ReserveFor(std::size_t(area.LastRowPlusOne),
+                                       std::size_t(std::min(rows * columns, stream.Remaining() / 2)));
             continue;
         }
         if (id == ColInfoId) {
@@ -885,37 +901,35 @@ void TWorkSheet::SetColHidden(std::int32_t column, bool hidden)
 
 std::int32_t TWorkSheet::GetColXF(std::int32_t column) const
 {
-    const TColInfo *info = colInfo_.Find(column);
-    return info ? info->XF : -1;
+    return colInfo_.XFOf(column);
 }
 
 void TWorkSheet::SetColXF(std::int32_t column, std::int32_t xf)
 {
     TColInfo &info = colInfo_.Ensure(column, std::uint16_t(defColWidth_), std::uint16_t(xf), 0);
     info.XF = std::uint16_t(xf);
-    TCellList &cells = cells_->CellList();
-    for (std::size_t row = 0; row < cells.Count(); ++row)
-        if (cells.Cell(std::int64_t(row), column))
-            cells.SetXF(std::int64_t(row), column, xf);
+    CellStore &store = cells_->Store();
+    for (std::size_t row = 0; row < store.Count(); ++row)
+        if (store.Find(std::int64_t(row), column))
+            store.SetXF(std::int64_t(row), column, std::uint16_t(xf));
 }
 
 void TWorkSheet::SetRowXF(std::int32_t row, std::int32_t xf)
 {
-    TRowRecordList &rows = cells_->RowRecords();
+    CellStore &rows = cells_->RowRecords();
     rows.AddRow(row);
     rows.GetRow(row).SetXF(std::uint16_t(xf));
-    std::vector<std::uint16_t> columns;
-    if (const TCellRecordList *list = cells_->CellList().Row(std::size_t(row)))
-        for (std::size_t i = 0; i < list->Count(); ++i)
-            if (const auto *cell = dynamic_cast<const TCellRecord *>(list->Item(i)))
-                columns.push_back(cell->Column());
-    for (std::uint16_t column : columns)
+    std::vector<std::int32_t> columns;
+    const TCellList &cells = cells_->CellList();
+    for (std::size_t i = 0; i < cells.CellCount(row); ++i)
+        columns.push_back(cells.CellColumnAt(row, i));
+    for (std::int32_t column : columns)
         cells_->CellList().SetXF(row, column, xf);
 }
 
 std::int32_t TWorkSheet::GetRowOutlineLevel(std::int32_t row) const
 {
-    const TRowRecordList &rows = cells_->RowRecords();
+    const CellStore &rows = cells_->RowRecords();
     return row >= 0 && rows.HasRow(row) ? rows.GetRow(row).OutlineLevel() : 0;
 }
 
@@ -923,7 +937,7 @@ void TWorkSheet::SetRowOutlineLevel(std::int32_t row, std::int32_t level)
 {
     EnsureGuts();
     static_cast<TGutsRecord *>(KeptRecord(Kept::Guts))->SetRecalc(true);
-    TRowRecordList &rows = cells_->RowRecords();
+    CellStore &rows = cells_->RowRecords();
     rows.AddRow(row);
     rows.GetRow(row).SetOutlineLevel(level & 7);
 }
@@ -957,18 +971,19 @@ void TWorkSheet::SetColOutlineLevel(std::int32_t column, std::int32_t level)
     info.Options = std::uint16_t((info.Options & ~0x0700) | ((level & 7) << 8));
 }
 
-// Comment boxes move with their notes, which the notes do after the drawing
-// has placed its other shapes (a box keeps its place on the page otherwise).
-// Then every anchor's place is taken again, so that a later change of sizes
-// starts from where the shapes now stand.
+// The drawing follows once the rows, columns and their sizes have moved, so
+// that shapes that keep their size or place are placed on the new grid;
+// comment boxes move with their notes alone. Every shape that keeps its size
+// or place is then placed once more on the finished grid (the notes move
+// their boxes before the column widths have followed), and every anchor's
+// place is taken again, so that a later change of sizes starts from where
+// the shapes now stand.
 
 void TWorkSheet::InsertAndCopyRowsAndCols(std::int32_t firstRow, std::int32_t lastRow, std::int32_t destRow,
                                           std::int32_t rowCount, std::int32_t firstCol, std::int32_t lastCol,
                                           std::int32_t destCol, std::int32_t colCount,
                                           const TSheetInfo &sheetInfo, bool onlyFormulas)
 {
-    drawing_->InsertAndCopyRowsAndCols(firstRow, lastRow, destRow, rowCount, firstCol, lastCol, destCol,
-                                       colCount, sheetInfo);
     if (rowCount > 0) {
         cells_->CellList().InsertAndCopyRows(firstRow, lastRow, onlyFormulas, sheetInfo, rowCount, destRow);
         ranges_.InsertAndCopy(firstRow, lastRow, destRow, rowCount, false, sheetInfo);
@@ -987,6 +1002,9 @@ void TWorkSheet::InsertAndCopyRowsAndCols(std::int32_t firstRow, std::int32_t la
         colInfo_.InsertColumns(destCol, inserted);
         colInfo_.CopyColumns(firstCol, lastCol, destCol, colCount);
     }
+    drawing_->InsertAndCopyRowsAndCols(firstRow, lastRow, destRow, rowCount, firstCol, lastCol, destCol,
+                                       colCount, sheetInfo);
+    drawing_->RecalcCoords(grid_);
     drawing_->SaveCoords(grid_);
 }
 
@@ -994,15 +1012,14 @@ void TWorkSheet::DeleteRowsAndCols(std::int32_t firstRow, std::int32_t rowCount,
                                    std::int32_t colCount, const TSheetInfo &sheetInfo)
 {
     if (rowCount != 0) {
-        drawing_->DeleteRows(firstRow, rowCount, sheetInfo);
         cells_->CellList().DeleteRows(firstRow, rowCount, sheetInfo);
         ranges_.DeleteRowsOrCols(firstRow, rowCount, false, sheetInfo);
         notes_.DeleteRows(firstRow, rowCount, sheetInfo, *drawing_);
         hBreaks_.DeleteRows(firstRow, rowCount);
         hlinks_->DeleteRange({0, firstRow, LastColumn, firstRow}, rowCount, 0);
+        drawing_->DeleteRows(firstRow, rowCount, sheetInfo);
     }
     if (colCount != 0) {
-        drawing_->DeleteCols(firstCol, colCount, sheetInfo);
         cells_->CellList().DeleteCols(firstCol, colCount, sheetInfo);
         ranges_.DeleteRowsOrCols(firstCol, colCount, true, sheetInfo);
         for (TNoteRecord *note : notes_.Notes())
@@ -1012,17 +1029,21 @@ void TWorkSheet::DeleteRowsAndCols(std::int32_t firstRow, std::int32_t rowCount,
         vBreaks_.DeleteRows(firstCol, colCount);
         hlinks_->DeleteRange({firstCol, 0, firstCol, LastRow}, 0, colCount);
         colInfo_.DeleteColumns(firstCol, colCount);
+        drawing_->DeleteCols(firstCol, colCount, sheetInfo);
     }
+    drawing_->RecalcCoords(grid_);
     drawing_->SaveCoords(grid_);
 }
 
 void TWorkSheet::ArrangeInsert(std::int32_t rowPosition, std::int32_t rowCount, std::int32_t columnPosition,
                                std::int32_t columnCount, const TSheetInfo &sheetInfo)
 {
-    // Rows of another sheet changed: only references to that sheet follow.
-    // Merged ranges, conditional formats (whose formulas cannot name another
-    // sheet) and shapes stay where they are.
+    // Rows of another sheet changed: only references to that sheet follow,
+    // in the cells and in the series of charts. Merged ranges, conditional
+    // formats (whose formulas cannot name another sheet) and shapes stay
+    // where they are.
     cells_->ArrangeInsert(rowPosition, rowCount, columnPosition, columnCount, sheetInfo);
+    drawing_->ArrangeInsertRowsAndCols(rowPosition, rowCount, columnPosition, columnCount, sheetInfo);
 }
 
 void TWorkSheet::ArrangeSheets(const TSheetInfo &sheetInfo)
@@ -1031,21 +1052,11 @@ void TWorkSheet::ArrangeSheets(const TSheetInfo &sheetInfo)
     // from now mean the copy.
     NameListNames names(Globals().Names);
     ShiftContext context = ShiftContextFrom(sheetInfo, &names);
-    TCellList &cells = cells_->CellList();
-    for (std::size_t row = 0; row < cells.Count(); ++row) {
-        TCellRecordList *list = cells.Row(row);
-        if (!list)
-            continue;
-        for (std::size_t i = 0; i < list->Count(); ++i) {
-            auto *formula = dynamic_cast<TFormulaRecord *>(list->Item(i));
-            if (!formula)
-                continue;
-            const std::size_t start = TFormulaRecord::TokensOffset;
-            const std::size_t end =
-                std::min<std::size_t>(formula->Data().size(), start + formula->TokenSize());
-            ShiftTokensOnSheetCopy(formula->Data(), start, end, context);
-        }
-    }
+    cells_->Store().ForEachRecord([&context](TCellRecord &record) {
+        if (auto *formula = dynamic_cast<TFormulaRecord *>(&record))
+            formula->ArrangeSheetCopy(context);
+    });
+    drawing_->ArrangeInsertSheets(sheetInfo);
 }
 
 } // namespace spreadsheet

@@ -23,6 +23,7 @@ public:
     static constexpr std::int32_t StandardRowHeight = 255;
 
     explicit TWorkSheet(TWorkbookGlobals &globals);
+    TWorkSheet *AsWorkSheet() override { return this; }
     ~TWorkSheet() override;
     // A new sheet made from the empty-worksheet resource.
     static std::unique_ptr<TWorkSheet> CreateEmpty(TWorkbookGlobals &globals);

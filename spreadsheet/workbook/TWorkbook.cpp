@@ -10,6 +10,7 @@
 #include "spreadsheet/core/Stream.h"
 #include "spreadsheet/drawing/SheetRecordClasses.h"
 #include "spreadsheet/formula/FormulaRecords.h"
+#include "spreadsheet/formula/FormulaTokensToText.h"
 #include "spreadsheet/formula/TArrayRecord.h"
 #include "spreadsheet/formula/TFormulaRecord.h"
 #include "spreadsheet/formula/TNameRecord.h"
@@ -18,6 +19,7 @@
 #include "spreadsheet/workbook/TRecordSheet.h"
 #include "spreadsheet/workbook/TWorkSheet.h"
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 
@@ -56,13 +58,15 @@ TWorkbook::TWorkbook() : globals_(std::make_unique<TWorkbookGlobals>())
 
 TWorkbook::~TWorkbook()
 {
-    // Sheets hold strings of the globals' table: they go first.
+    // Sheets hold strings of the globals' table, which goes with them: they
+    // need not give their references back one by one.
+    globals_->SST.DetachCells();
     sheets_.clear();
 }
 
 void TWorkbook::Adopt(TSheet &sheet)
 {
-    if (auto *workSheet = dynamic_cast<TWorkSheet *>(&sheet))
+    if (TWorkSheet *workSheet = sheet.AsWorkSheet())
         workSheet->CellList().SetWorkbookContext(this, this);
 }
 
@@ -75,13 +79,12 @@ TSheet &TWorkbook::Sheet(std::int32_t index) const
 
 bool TWorkbook::IsWorkSheet(std::int32_t sheet) const
 {
-    return sheet >= 0 && sheet < SheetCount() &&
-           dynamic_cast<TWorkSheet *>(sheets_[std::size_t(sheet)].get());
+    return sheet >= 0 && sheet < SheetCount() && sheets_[std::size_t(sheet)]->AsWorkSheet();
 }
 
 TWorkSheet &TWorkbook::WorkSheets(std::int32_t sheet) const
 {
-    auto *workSheet = dynamic_cast<TWorkSheet *>(&Sheet(sheet));
+    TWorkSheet *workSheet = Sheet(sheet).AsWorkSheet();
     if (!workSheet)
         RaiseMessage(MessageId::LogicalError);
     return *workSheet;
@@ -121,7 +124,8 @@ void TWorkbook::LoadFromStream(Stream &stream)
             continue;
         RaiseMessage(MessageId::FileInvalid);
     }
-    globals_->SST.Sort();
+    // The shared-string table puts itself in order when it is first searched
+    // or written, by then without the stream beside it.
 }
 
 void TWorkbook::FixCodeNames()
@@ -156,7 +160,7 @@ void TWorkbook::FixCodeNames()
     }
 }
 
-void TWorkbook::PrepareSave(std::vector<std::uint32_t> &offsets)
+std::int64_t TWorkbook::PrepareSave(std::vector<std::uint32_t> &offsets)
 {
     FixCodeNames();
     globals_->SST.DropUnused();
@@ -179,12 +183,13 @@ void TWorkbook::PrepareSave(std::vector<std::uint32_t> &offsets)
         globals_->SetSheetOffset(i, std::uint32_t(position));
         position += sheets_[std::size_t(i)]->TotalSize();
     }
+    return position;
 }
 
 void TWorkbook::SaveToStream(Stream &stream)
 {
     std::vector<std::uint32_t> offsets;
-    PrepareSave(offsets);
+    stream.Reserve(std::uint64_t(PrepareSave(offsets)));
     const std::uint64_t start = stream.Position();
     globals_->SaveToStream(stream);
     std::vector<std::uint32_t> written;
@@ -395,6 +400,17 @@ int TWorkbook::FindSheet(const QString &name) const
 int TWorkbook::ExternRefOfSheets(int firstSheet, int lastSheet)
 {
     return globals_->References.GetExternSheet(firstSheet, lastSheet);
+}
+
+QString TWorkbook::NameFormulaText(const TNameRecord &name)
+{
+    if (name.DataSize() < TNameRecord::NameOffset + 1 || name.TokenSize() == 0)
+        return QString();
+    // The renderer reads the token size just before the tokens.
+    std::vector<std::uint8_t> data{std::uint8_t(name.TokenSize()), std::uint8_t(name.TokenSize() >> 8)};
+    data.insert(data.end(), name.Data().begin() + std::ptrdiff_t(name.TokenStart()), name.Data().end());
+    SetFormulaSheet(std::max(0, name.Sheet()));
+    return FormulaTokensToText(data, 2, this, this);
 }
 
 int TWorkbook::Count() const

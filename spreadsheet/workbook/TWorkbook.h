@@ -14,6 +14,7 @@
 
 namespace spreadsheet {
 
+class TNameRecord;
 class TWorkSheet;
 
 class TWorkbook : public FormulaContext, public FormulaNames
@@ -65,6 +66,9 @@ public:
     QString ExternNameText(int externSheetIndex, int nameIndex) const override;
     int FindSheet(const QString &name) const override;
     int ExternRefOfSheets(int firstSheet, int lastSheet) override;
+    // The formula of a defined name as text ("=..."; empty for a name
+    // without a formula), with this workbook's sheets, references and names.
+    QString NameFormulaText(const TNameRecord &name);
     // FormulaNames.
     int Count() const override;
     QString NameText(int index) const override;
@@ -74,7 +78,9 @@ private:
     // Points a worksheet's formulas at this workbook's sheets and names.
     void Adopt(TSheet &sheet);
     void FixCodeNames();
-    void PrepareSave(std::vector<std::uint32_t> &offsets);
+    // Gets the sections ready and finds the sheets' offsets; returns the
+    // size of the whole stream.
+    std::int64_t PrepareSave(std::vector<std::uint32_t> &offsets);
     std::vector<QString> SheetNames() const;
 
     std::unique_ptr<TWorkbookGlobals> globals_;

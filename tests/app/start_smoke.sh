@@ -10,7 +10,9 @@ trap 'rm -rf "$work"' EXIT
 ln "$program" "$work/quenta" 2>/dev/null || cp "$program" "$work/quenta" || exit 1
 mkdir "$work/home"
 cd "$work" || exit 1
-HOME="$work/home" QT_QPA_PLATFORM=offscreen timeout -s KILL 20 ./quenta >"$work/out.log" 2>&1
+# Its own TMPDIR holds its single-instance socket: a program the same user runs elsewhere
+# (another test run, say) is not taken for this one.
+HOME="$work/home" TMPDIR="$work" QT_QPA_PLATFORM=offscreen timeout -s KILL 20 ./quenta >"$work/out.log" 2>&1
 status=$?
 if grep -q -e "runtime error" -e "ERROR: AddressSanitizer" "$work/out.log"; then
   cat "$work/out.log"

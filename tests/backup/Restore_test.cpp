@@ -5,9 +5,12 @@
 
 #include "backup/archive/ArchiveWriter.h"
 #include "backup/service/SaveRestore.h"
+#include "platform/dbase/DbfJournal.h"
+#include "platform/sql/Database.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -124,10 +127,46 @@ TEST_P(RestoreRoads, ABadArchiveChangesNothing)
         const QMap<QString, QByteArray> before = snapshot(host.root());
         EXPECT_FALSE(restore(GetParam(), host, path));
         EXPECT_EQ(snapshot(host.root()), before) << "data, DataBAK, Temp and the sentinel unchanged";
-        EXPECT_EQ(host.messages, QStringList({kFailed}));
+        // The first line as the program has always said it, then why.
+        ASSERT_EQ(host.messages.size(), 1);
+        EXPECT_TRUE(host.messages[0].startsWith(kFailed + u'\r')) << host.messages[0].toStdString();
         EXPECT_EQ(host.quitRequests, 0);
         EXPECT_FALSE(host.progressShown);
         EXPECT_TRUE(openFilesUnder(host.root()).isEmpty());
+    }
+}
+
+// A crafted archive carrying a journal of the data layer, whose entries name a file by an
+// absolute path and by a "../" path: restored, the next read of the folder would have played
+// it back over those files. Neither road restores anything of it, and says why.
+TEST_P(RestoreRoads, AnArchiveCarryingAJournalRestoresNothing)
+{
+    ScriptedHost host;
+    fillOldData(host);
+    QTemporaryDir outside;
+    const QString victim = QDir(outside.path()).filePath(QStringLiteral("victima.dbf"));
+    writeFile(victim, "a file of someone else");
+    const QString relative = QDir(host.data).relativeFilePath(victim);
+    ASSERT_TRUE(relative.startsWith(QStringLiteral("../")));
+    const std::string journal = platform::DbfJournal::serialize(
+        {{victim.toStdString(), 4, {{0, "RAU1"}}}, {relative.toStdString(), 4, {{0, "RAU2"}}}});
+    for (const QByteArray &name : {QByteArray("quenta.journal"), QByteArray("Quenta.Journal")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = QDir(host.root()).filePath(QStringLiteral("atac.ixo"));
+        writeFile(path, archive({member("Facturi.dbf", "new invoices"),
+                                 member(name, QByteArray::fromStdString(journal))}));
+        const QMap<QString, QByteArray> before = snapshot(host.root());
+        host.messages.clear();
+        EXPECT_FALSE(restore(GetParam(), host, path));
+        EXPECT_EQ(snapshot(host.root()), before);
+        ASSERT_EQ(host.messages.size(), 1);
+        EXPECT_TRUE(host.messages[0].startsWith(kFailed + u'\r')) << host.messages[0].toStdString();
+        EXPECT_TRUE(host.messages[0].contains(QStringLiteral("nume rezervat")))
+            << host.messages[0].toStdString();
+        // The next ordinary read of the data folder finds no journal to play back.
+        platform::Database db(QFile::encodeName(host.data).toStdString());
+        EXPECT_NO_THROW(db.execute("SELECT 1"));
+        EXPECT_EQ(readFile(victim), "a file of someone else");
     }
 }
 
@@ -152,7 +191,7 @@ TEST_P(RestoreRoads, AnInterruptionAtAnyStepCompletesOrChangesNothing)
                 expectRestored(GetParam(), host, oldData, oldBak);
             } else {
                 EXPECT_EQ(snapshot(host.data), oldData);
-                EXPECT_EQ(host.messages.last(), kFailed);
+                EXPECT_TRUE(host.messages.last().startsWith(kFailed)) << host.messages.last().toStdString();
                 EXPECT_FALSE(host.messages.contains(kDone));
                 EXPECT_EQ(host.quitRequests, 0);
                 if (GetParam() == Road::Chosen)

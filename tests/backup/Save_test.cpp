@@ -2,6 +2,8 @@
 // Python's zlib, and every failure the save can meet.
 #include "archive_fixture.h"
 
+#include "FullDisk.h"
+
 #include "backup/archive/ArchiveReader.h"
 #include "backup/archive/ArchiveWriter.h"
 #include "backup/archive/ByteSource.h"
@@ -184,6 +186,27 @@ TEST(Save, EveryFailureKeepsTheOldArchiveAndLeavesNoPartialFile)
         ASSERT_FALSE(host.messages.isEmpty());
         EXPECT_NE(host.messages.last(), QStringLiteral("Informatie / \rSalvare incheiata cu succes !"));
     }
+}
+
+// A full disk where the archive goes: the earlier archive stays whole, no partial file is left,
+// and the message tells why under the program's own first line.
+TEST(Save, AFullDiskKeepsTheEarlierArchiveAndSaysWhy)
+{
+    ScriptedHost host;
+    fillDataFolder(host.data);
+    const QString old = QDir(host.cale).filePath(QStringLiteral("copie.ixo"));
+    writeFile(old, "the old archive");
+    const int code = quenta_test::runWithFileLimit(64, [&] {
+        bool closed = false;
+        saveOnDemand(host, old, [&] { closed = true; });
+        return !closed && host.messages.size() == 2 &&
+                       host.messages[1].startsWith(QStringLiteral("Salvare / Nu pot scrie pe harddisk!!\r"))
+                   ? 1
+                   : 2;
+    });
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(readFile(old), "the old archive");
+    EXPECT_EQ(QDir(host.cale).entryList(QDir::Files | QDir::Hidden), QStringList({"copie.ixo"}));
 }
 
 TEST(Save, AnUnreadableTableFailsTheSave)

@@ -57,7 +57,8 @@ TEST(TForm21, SavesOnAWorkerAndClosesOnlyOnSuccess)
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(form.isEnabled());
     EXPECT_FALSE(host.progressShown);
-    EXPECT_EQ(host.messages, QStringList({"Salvare / Nu pot scrie pe harddisk!!"}));
+    EXPECT_EQ(host.messages, QStringList({QStringLiteral("Salvare / Nu pot scrie pe harddisk!!\rFisierul ") +
+                                          host.saveChoice + QStringLiteral(" nu a putut fi scris")}));
     EXPECT_FALSE(QFileInfo::exists(host.saveChoice));
 
     host.ops.fault = {};
@@ -78,7 +79,10 @@ TEST(TForm21, ARefusedRestoreLeavesTheFormUsable)
     host.openChoice = QDir(host.root()).filePath(QStringLiteral("rau.ixo"));
     writeFile(host.openChoice, archive({rawMember("../x", 3, zlibStream("abc"))}));
     form.FadeButton1->click();
-    EXPECT_EQ(host.messages, QStringList({"Restaurare date / Restaurare esuata!"}));
+    ASSERT_EQ(host.messages.size(), 1);
+    EXPECT_EQ(host.messages[0], QStringLiteral("Restaurare date / Restaurare esuata!\rArhiva ") +
+                                    QDir::toNativeSeparators(host.openChoice) +
+                                    QStringLiteral(": membrul 1: nume nepermis."));
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(form.isEnabled());
 

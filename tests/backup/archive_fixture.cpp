@@ -158,6 +158,10 @@ QList<DamagedArchive> damagedArchives()
         {"duplicate by case", archive({rawMember(x, 3, abc), rawMember("X.DBF", 3, abc)})},
         {"duplicate by case, cp1250",
          archive({rawMember("\xBA.dbf", 3, abc), rawMember("\xAA.DBF", 3, abc)})},
+        // The data layer's own files: the next reader of the folder would act on them.
+        {"member quenta.journal", named("quenta.journal")},
+        {"member QUENTA.Lock after a good one",
+         archive({rawMember(x, 3, abc), rawMember("QUENTA.Lock", 3, abc)})},
     };
 }
 

@@ -4,10 +4,12 @@
 
 #include "backup/archive/ArchiveReader.h"
 #include "backup/archive/ByteSource.h"
+#include "platform/dbase/DbfJournal.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -119,4 +121,28 @@ TEST(Ixoarchive, ExtractsOnlyAWholeArchive)
     }
     EXPECT_EQ(ixoarchive({QStringLiteral("--list"), root.filePath(QStringLiteral("nu-exista.ixo"))}).status,
               1);
+}
+
+// The crafted archive of a journal naming files outside the folder, by an absolute path and
+// by "../": extracting it writes nothing anywhere and says which member is refused.
+TEST(Ixoarchive, RefusesToExtractAJournalOfTheDataLayer)
+{
+    QTemporaryDir root;
+    const QString victim = root.filePath(QStringLiteral("victima.dbf"));
+    writeFile(victim, "a file of someone else");
+    const QString folder = root.filePath(QStringLiteral("date"));
+    QDir().mkpath(folder);
+    writeFile(QDir(folder).filePath(QStringLiteral("Oameni.dbf")), "consumers");
+    const std::string journal = platform::DbfJournal::serialize(
+        {{victim.toStdString(), 4, {{0, "RAU1"}}}, {"../victima.dbf", 4, {{0, "RAU2"}}}});
+    const QString file = root.filePath(QStringLiteral("atac.ixo"));
+    writeFile(file, archive({member("Facturi.dbf", "invoices"),
+                             member("quenta.journal", QByteArray::fromStdString(journal))}));
+    const QMap<QString, QByteArray> before = snapshot(root.path());
+    const ToolRun run = ixoarchive({QStringLiteral("--extract"), file, folder});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("\"quenta.journal\": nume rezervat")))
+        << run.err.toStdString();
+    EXPECT_EQ(snapshot(root.path()), before);
+    EXPECT_EQ(ixoarchive({QStringLiteral("--list"), file}).status, 1);
 }

@@ -2,10 +2,13 @@
 // year, the split at the receipt date and the saving from the shell.
 #include "billing/Receipts.h"
 
+#include "FullDisk.h"
 #include "billing_fixture.h"
 #include "frame/core/AuditLog.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 using namespace billing;
 using billingtest::DataFolder;
@@ -201,4 +204,46 @@ TEST(Receipts, FromTheShell)
                           "ORDER BY IDCHIT"),
               "1,C,12,QA,Ionescu,25.50|2,O,0,,Banca \"Z\",4.00");
     EXPECT_EQ(folder.index("NRC"), "13");
+}
+
+// A full disk while a receipt is taken: it fails with the reason, Ixo.i keeps every byte (its
+// counters and constants), and once there is room the receipt gets the numbers not handed out.
+TEST(Receipts, AFullDiskLeavesTheSettingsFileByteForByte)
+{
+    Folder folder("receipts-full-disk");
+    folder.store().WriteIndex(QStringLiteral("NRC"), 12);
+    folder.store().WriteIndex(QStringLiteral("IDCHIT"), 40);
+    folder.store().WriteSharedIni(QStringLiteral("CONST"), QStringLiteral("SERIEC"), QStringLiteral("QA"));
+    QFile ini(QString::fromStdString(folder.path()) + QStringLiteral("/Ixo.i"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray before = ini.readAll();
+    ini.close();
+    const QStringList arguments = {QString::fromStdString(folder.path()),
+                                   QStringLiteral("receipt"),
+                                   QStringLiteral("--consumer"),
+                                   QStringLiteral("1"),
+                                   QStringLiteral("--kind"),
+                                   QStringLiteral("C"),
+                                   QStringLiteral("--date"),
+                                   QStringLiteral("2026-01-20"),
+                                   QStringLiteral("--amount"),
+                                   QStringLiteral("25.5")};
+    QString said;
+    EXPECT_EQ(quenta_test::runProgramWithFileLimit(QStringLiteral(QUENTA_BILLING_TOOL), arguments, 64, &said),
+              1);
+    EXPECT_TRUE(said.contains(QStringLiteral("fisierul depaseste marimea permisa"))) << said.toStdString();
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ini.readAll(), before);
+    ini.close();
+    EXPECT_EQ(folder.rows("SELECT count(*) FROM Chitante"), "0");
+
+    std::string out;
+    EXPECT_EQ(billingtest::runProgram(QUENTA_BILLING_TOOL,
+                                      {folder.path(), "receipt", "--consumer", "1", "--kind", "C", "--date",
+                                       "2026-01-20", "--amount", "25.5"},
+                                      &out),
+              0)
+        << out;
+    EXPECT_EQ(out, "40\n");
+    EXPECT_EQ(folder.rows("SELECT IDCHIT, NRC FROM Chitante"), "40,12");
 }

@@ -1,5 +1,6 @@
 // Supplier invoices: the VAT split (negative totals symmetric), the checks, a known supplier.
 #include "billing/SupplierInvoices.h"
+#include "billing/VatRates.h"
 
 #include "billing_fixture.h"
 
@@ -115,8 +116,7 @@ TEST(SupplierInvoices, ChecksAndKnownSupplier)
 // The rates a supplier invoice is entered with, and the standard one proposed by the date.
 TEST(SupplierInvoices, RatesAndTheProposedRate)
 {
-    EXPECT_EQ(std::vector<int>(SupplierVatRates.begin(), SupplierVatRates.end()),
-              (std::vector<int>{0, 9, 11, 19, 21}));
+    EXPECT_EQ(SupplierVatPercents(), (std::vector<int>{0, 9, 11, 19, 21}));
     const std::pair<QDate, int> proposed[] = {
         {QDate(2025, 7, 31), 19}, {QDate(2025, 8, 1), 21}, {QDate(2026, 3, 1), 21}, {QDate(2017, 1, 1), 19}};
     for (const auto &[date, rate] : proposed)

@@ -1,5 +1,6 @@
 // Fading button: the fade sequence, groups, popup click, colour styles, glyph frames and looks.
 #include "ControlsTestSupport.h"
+#include "SteppedTicker.h"
 #include "controls/TFadeButton.h"
 
 #include <QCursor>
@@ -16,6 +17,7 @@
 using namespace controls;
 using controls_test::pixelColor;
 using controls_test::renderAndSave;
+using controls_test::SteppedTicker;
 
 namespace {
 
@@ -80,12 +82,15 @@ TEST(TFadeButton, Defaults)
 TEST(TFadeButton, FadeSequenceAfterTheMouseLeaves)
 {
     TFadeButton button;
+    auto *ticker = new SteppedTicker;
+    button.SetFadeTicker(ticker);
     button.SetColor(kNormal);
     button.SetHotTrackColor(kHot);
     button.SetSlowDecease(true);
     showAwayFromPointer(button);
     enter(button);
     EXPECT_EQ(button.fadeStep(), 8);
+    EXPECT_FALSE(ticker->isActive());
     EXPECT_EQ(pixelColor(renderAndSave(button, QStringLiteral("fade_hot")), 50, 11), kHot);
 
     PaintCounter counter;
@@ -93,22 +98,48 @@ TEST(TFadeButton, FadeSequenceAfterTheMouseLeaves)
     QCoreApplication::processEvents(); // the leave's own repaint is not a tick
     button.installEventFilter(&counter);
     EXPECT_TRUE(button.isFading());
-    std::vector<int> steps;
-    QElapsedTimer clock;
-    clock.start();
-    while (button.isFading() && clock.elapsed() < 2000) {
-        QTest::qWait(5);
-        if (steps.empty() || steps.back() != button.fadeStep())
-            steps.push_back(button.fadeStep());
+    EXPECT_EQ(ticker->interval(), TFadeButton::kFadeIntervalMs);
+    EXPECT_FALSE(ticker->singleShot());
+    // Each tick lowers the step by one and repaints once; the eighth ends the fade.
+    for (int step = 7; step >= 0; --step) {
+        SCOPED_TRACE(step);
+        counter.paints = 0;
+        ASSERT_TRUE(ticker->step());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(button.fadeStep(), step);
+        EXPECT_EQ(counter.paints, 1);
     }
     EXPECT_FALSE(button.isFading());
-    EXPECT_EQ(counter.paints, 8); // eight repaints, one per tick
-    EXPECT_GE(clock.elapsed(), 7 * TFadeButton::kFadeIntervalMs);
-    EXPECT_EQ(steps.back(), 0);
+    EXPECT_FALSE(ticker->step());
     EXPECT_EQ(pixelColor(renderAndSave(button, QStringLiteral("fade_end")), 50, 11), kNormal);
 }
 
 TEST(TFadeButton, ReenteringRestartsTheFade)
+{
+    TFadeButton button;
+    auto *ticker = new SteppedTicker;
+    button.SetFadeTicker(ticker);
+    button.SetColor(kNormal);
+    button.SetHotTrackColor(kHot);
+    button.SetSlowDecease(true);
+    showAwayFromPointer(button);
+    enter(button);
+    leave(button);
+    ticker->step();
+    ticker->step();
+    EXPECT_EQ(button.fadeStep(), 6);
+    enter(button);
+    EXPECT_EQ(button.fadeStep(), 8);
+    EXPECT_FALSE(ticker->step()) << "the hot colour holds while the mouse is inside";
+    EXPECT_EQ(button.faceColor(), kHot);
+    leave(button);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(ticker->step());
+    EXPECT_FALSE(button.isFading());
+    EXPECT_EQ(button.fadeStep(), 0);
+}
+
+TEST(TFadeButton, TheGuiThreadsTimerRunsTheFadeToItsEnd)
 {
     TFadeButton button;
     button.SetColor(kNormal);
@@ -117,16 +148,11 @@ TEST(TFadeButton, ReenteringRestartsTheFade)
     showAwayFromPointer(button);
     enter(button);
     leave(button);
-    QTRY_VERIFY_WITH_TIMEOUT(button.fadeStep() < 8, 1000);
-    EXPECT_GT(button.fadeStep(), 0);
-    enter(button);
-    EXPECT_EQ(button.fadeStep(), 8);
-    QTest::qWait(100); // the hot colour holds while the mouse is inside
-    EXPECT_EQ(button.fadeStep(), 8);
-    EXPECT_EQ(button.faceColor(), kHot);
-    leave(button);
-    QTRY_VERIFY_WITH_TIMEOUT(!button.isFading(), 2000);
+    EXPECT_TRUE(button.isFading());
+    // However slow the machine, the fade ends; the limit only stops a fade that never does.
+    QTRY_VERIFY_WITH_TIMEOUT(!button.isFading(), 30000);
     EXPECT_EQ(button.fadeStep(), 0);
+    EXPECT_EQ(button.faceColor(), kNormal);
 }
 
 TEST(TFadeButton, WithoutSlowDeceaseTheColourDropsAtOnce)

@@ -1,5 +1,6 @@
 // Balloon hint: the description round trip, the room and corner rules, layout and timed close.
 #include "ControlsTestSupport.h"
+#include "SteppedTicker.h"
 #include "controls/BalloonLayout.h"
 #include "controls/THintBalloon.h"
 #include "controls/THintBalloonControl.h"
@@ -12,9 +13,11 @@
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace controls;
 using controls_test::saveRendered;
+using controls_test::SteppedTicker;
 
 TEST(BalloonLayout, DescriptionRoundTrip)
 {
@@ -169,14 +172,37 @@ TEST(THintBalloon, ControlNearTheBottomRightCorner)
 TEST(THintBalloon, TimedClose)
 {
     THintBalloonControl hint;
-    hint.SetDuration(120);
     hint.SetAnimationSpeed(0);
+    std::vector<SteppedTicker *> tickers;
+    hint.SetCloseTickers([&tickers]() {
+        tickers.push_back(new SteppedTicker);
+        return tickers.back();
+    });
+
+    hint.SetDuration(120);
     QPointer<THintBalloon> balloon = hint.ShowTextHintBalloon(
         0, QStringLiteral("Informatie !"), QStringLiteral("Gata."), 300, 200, 200, nullptr, 0);
-    QTest::qWait(50);
-    EXPECT_FALSE(balloon.isNull());
-    QTRY_VERIFY_WITH_TIMEOUT(balloon.isNull(), 1000);
+    ASSERT_EQ(tickers.size(), 1u);
+    EXPECT_TRUE(tickers[0]->isActive());
+    EXPECT_EQ(tickers[0]->interval(), 120);
+    EXPECT_TRUE(tickers[0]->singleShot());
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(balloon.isNull()) << "nothing but its ticker closes it";
+    EXPECT_TRUE(balloon->isVisible());
+    EXPECT_TRUE(tickers[0]->step());
+    EXPECT_FALSE(balloon->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(balloon.isNull());
     EXPECT_EQ(hint.LastBalloon(), nullptr);
+
+    // Duration 0: the ticker never starts, the balloon stays until something closes it.
+    hint.SetDuration(0);
+    QPointer<THintBalloon> staying = hint.ShowTextHintBalloon(
+        0, QStringLiteral("Informatie !"), QStringLiteral("Gata."), 300, 200, 200, nullptr, 0);
+    ASSERT_EQ(tickers.size(), 2u);
+    EXPECT_FALSE(tickers[1]->step());
+    EXPECT_TRUE(staying->isVisible());
+    staying->close();
 }
 
 TEST(THintBalloon, LongTextEndsInAScrollBox)

@@ -198,3 +198,34 @@ TEST_F(RunFixture, AFailingReadLeavesNoDocument)
     EXPECT_FALSE(QFile::exists(dir.filePath("out/Decl394ANAF/D394.xml")));
     EXPECT_TRUE(form->isEnabled());
 }
+
+// August 2025 holds an invoice at the new rates: the run stops with the message before the
+// folder is asked for, and nothing is written.
+TEST_F(RunFixture, APeriodPastTheChangeOfRateIsRefused)
+{
+    db.reset();
+    frame::CreateFacturiTable(dir.filePath("Facturi.dbf"));
+    db = std::make_unique<platform::Database>(dir.path().toStdString());
+    db->execute("INSERT INTO Facturi (IDOM, IDFACT, TOTAL, SERIEF, NRF, DATAF) "
+                "VALUES (1, 1, 55.5, 'A', 1, '2025-08-01')");
+    bool asked = false;
+    form->chooseFolder = [&] {
+        asked = true;
+        return dir.filePath("out/");
+    };
+    answer = true;
+    form->An->setCurrentText("2025");
+    form->Luna->setCurrentIndex(7);
+    form->Run(*db, sales);
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(told.startsWith("Declaratia 394|\rPerioada cuprinde facturi de la 01.08.2025 incoace,"))
+        << told.toStdString();
+    EXPECT_TRUE(told.endsWith("|error"));
+    EXPECT_EQ(QDir(dir.filePath("out/Decl394ANAF")).entryList(QDir::Files), QStringList({"old.txt"}));
+
+    // July, before the change, goes on to the folder.
+    form->Luna->setCurrentIndex(6);
+    form->Run(*db, sales);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(QFile::exists(dir.filePath("out/Decl394ANAF/D394.xml")));
+}

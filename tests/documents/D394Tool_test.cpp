@@ -1,6 +1,7 @@
 // A build that carries the validation tool (a small archive stands for it here),
 // and quenta-d394 from the shell: its usage and its refusals with their messages.
 #include "D394_fixture.h"
+#include "FullDisk.h"
 #include "billing_fixture.h"
 #include "documents/d394/Run.h"
 #include "documents/d394/Settings.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace d394;
@@ -42,7 +44,7 @@ TEST(D394Tool, TheCarriedArchiveIsWrittenBesideTheDeclaration)
     };
     const QString folder = OutputFolder(dir.filePath("out/"));
     QString error;
-    ASSERT_TRUE(WriteD394Folder(db, D394Period(0, 2, 2026), sales, d394test::declarant(), folder, &error))
+    ASSERT_TRUE(WriteD394Folder(db, D394Period(0, 2, 2025), sales, d394test::declarant(), folder, &error))
         << error.toStdString();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"D394.xml", "Dist.zip"}));
     EXPECT_EQ(contents(folder + "/Dist.zip"), contents(QUENTA_D394_FAKE_ARCHIVE));
@@ -65,24 +67,24 @@ TEST(D394Tool, UsageAndRefusals)
         int exit;
         std::string said; // the start of what it says
     };
-    const std::string today = "2026-04-10";
+    const std::string today = "2025-04-10";
     const std::vector<Case> cases = {
         {{}, 2, "usage: quenta-d394"},
-        {{"--today", "2026-02-30", folder, "L", "03", "2026", out}, 2, "usage"},
-        {{"--today", today, folder, "X", "03", "2026", out}, 2, "usage"},
-        {{"--today", today, folder, "L", "13", "2026", out}, 2, "usage"},
-        {{"--today", today, folder, "L", "3x", "2026", out}, 2, "usage"},
+        {{"--today", "2025-02-30", folder, "L", "03", "2025", out}, 2, "usage"},
+        {{"--today", today, folder, "X", "03", "2025", out}, 2, "usage"},
+        {{"--today", today, folder, "L", "13", "2025", out}, 2, "usage"},
+        {{"--today", today, folder, "L", "3x", "2025", out}, 2, "usage"},
         // Only this year and the one before are in the dialog's list.
-        {{"--today", today, folder, "L", "03", "2024", out}, 2, "usage"},
-        {{"--today", today, folder, "L", "03", "2026", out, "more"}, 2, "usage"},
-        {{"--today", "2026-03-31", folder, "L", "03", "2026", out},
+        {{"--today", today, folder, "L", "03", "2023", out}, 2, "usage"},
+        {{"--today", today, folder, "L", "03", "2025", out, "more"}, 2, "usage"},
+        {{"--today", "2025-03-31", folder, "L", "03", "2025", out},
          1,
          "Luna de raportat nu s-a incheiat! (Luna)\n"},
-        {{"--today", today, folder, "T", "02", "2026", out},
+        {{"--today", today, folder, "T", "02", "2025", out},
          1,
          "Luna trebuie sa fie 03,06,09 sau 12! (Luna)\n"},
-        {{"--today", today, folder, "A", "03", "2025", out}, 1, "Luna trebuie sa fie 12! (Luna)\n"},
-        {{"--today", today, empty.path().toStdString(), "L", "03", "2026", out}, 1, "Baza de date "},
+        {{"--today", today, folder, "A", "03", "2024", out}, 1, "Luna trebuie sa fie 12! (Luna)\n"},
+        {{"--today", today, empty.path().toStdString(), "L", "03", "2025", out}, 1, "Baza de date "},
     };
     for (const Case &c : cases) {
         std::string said;
@@ -94,13 +96,13 @@ TEST(D394Tool, UsageAndRefusals)
     // A value of the settings file fails its check as in the dialog.
     data.store().WriteSharedIni("D394", "CUI", "1");
     std::string said;
-    EXPECT_EQ(runProgram(QUENTA_D394_TOOL, {"--today", today, folder, "L", "03", "2026", out}, &said), 1);
+    EXPECT_EQ(runProgram(QUENTA_D394_TOOL, {"--today", today, folder, "L", "03", "2025", out}, &said), 1);
     EXPECT_EQ(said, "Cod fiscal incorect! (CUI)\n");
 }
 
 namespace {
 
-// March 2026 in a VAT-paying folder: two invoices of the month (a third in April, a
+// March 2025 in a VAT-paying folder: two invoices of the month (a third in April, a
 // fourth of a consumer no longer in Oameni) and a supplier invoice at 19 %.
 void Seed(DataFolder &data)
 {
@@ -119,16 +121,16 @@ void Seed(DataFolder &data)
         "VALUES (?, ?, 1, ?, 0, 5.45, 0, 0, ?, 1, 'CJ', ?, ?, 0, 0)";
     // 10 m3: 54.50 with 4.50 VAT; 3 m3: 16.35 with 1.35 VAT.
     data.db().execute(
-        insert, {std::int64_t(1), std::int64_t(1), 10.0, 54.5, std::int64_t(17), std::string("2026-03-31")});
+        insert, {std::int64_t(1), std::int64_t(1), 10.0, 54.5, std::int64_t(17), std::string("2025-03-31")});
     data.db().execute(
-        insert, {std::int64_t(2), std::int64_t(2), 3.0, 16.35, std::int64_t(18), std::string("2026-03-01")});
+        insert, {std::int64_t(2), std::int64_t(2), 3.0, 16.35, std::int64_t(18), std::string("2025-03-01")});
     data.db().execute(
-        insert, {std::int64_t(2), std::int64_t(3), 3.0, 16.35, std::int64_t(19), std::string("2026-04-01")});
+        insert, {std::int64_t(2), std::int64_t(3), 3.0, 16.35, std::int64_t(19), std::string("2025-04-01")});
     data.db().execute(
-        insert, {std::int64_t(9), std::int64_t(4), 3.0, 16.35, std::int64_t(20), std::string("2026-03-15")});
+        insert, {std::int64_t(9), std::int64_t(4), 3.0, 16.35, std::int64_t(20), std::string("2025-03-15")});
     data.db().execute(
         "INSERT INTO Furniz (IDFF, SERIEF, NRF, DATAF, NUME, CUI, ADRESA, BAZA, TVA, TVAP, TOTAL) "
-        "VALUES (1, 'FZ', 5, '2026-03-10', 'Electrica SA', 'RO28909028', '', 100, 19, 19, 119)");
+        "VALUES (1, 'FZ', 5, '2025-03-10', 'Electrica SA', 'RO28909028', '', 100, 19, 19, 119)");
     StoredValues stored;
     stored.values = d394test::acceptedValues();
     SaveD394Settings(data.store(), stored);
@@ -144,7 +146,7 @@ TEST(D394Tool, WritesTheFolderJournalThroughDocument)
     ASSERT_TRUE(outDir.isValid());
     const QString folder = outDir.filePath("Decl394ANAF");
     const std::string args[] = {
-        "--today", "2026-04-10", data.path(), "L", "03", "2026", outDir.path().toStdString()};
+        "--today", "2025-04-10", data.path(), "L", "03", "2025", outDir.path().toStdString()};
     const std::vector<std::string> arguments(std::begin(args), std::end(args));
 
     // An earlier folder is replaced without asking.
@@ -191,4 +193,100 @@ TEST(D394Tool, WritesTheFolderJournalThroughDocument)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"D394.xml", "Dist.zip"}));
     EXPECT_EQ(contents(folder + "/Dist.zip"), contents(QUENTA_D394_FAKE_ARCHIVE));
     EXPECT_EQ(contents(xml), document);
+}
+
+// The layout's rates end on 31 July 2025: a period holding an invoice from 1 August 2025, a
+// sale or a purchase with VAT, is refused with its message and the earlier folder is left.
+TEST(D394Tool, APeriodPastTheChangeOfRateIsRefusedAndNothingWritten)
+{
+    DataFolder data("d394-tool-rates");
+    Seed(data);
+    QTemporaryDir outDir;
+    ASSERT_TRUE(outDir.isValid());
+    const QString folder = outDir.filePath("Decl394ANAF");
+    QDir().mkpath(folder);
+    QFile old(folder + "/old.txt");
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    const auto run = [&](const char *type, const char *month, std::string *said) {
+        return runProgram(
+            QUENTA_D394_TOOL,
+            {"--today", "2025-12-10", data.path(), type, month, "2025", outDir.path().toStdString()}, said);
+    };
+    const std::string refusal =
+        "Perioada cuprinde facturi de la 01.08.2025 incoace, de cand cotele de TVA sunt "
+        "11% si 21%. Formatul declaratiei 394 nu le cuprinde!\n";
+    const char *insert =
+        "INSERT INTO Facturi (IDOM, IDFACT, IDDIS, CONSUMA, PIERDERE, PRETUA, PRETUC, ABONAMENT, "
+        "TOTAL, NRLUNI, SERIEF, NRF, DATAF, IDX0, IDX1) "
+        "VALUES (1, ?, 1, 10, 0, 5.55, 0, 0, 55.5, 1, 'CJ', ?, ?, 0, 0)";
+    data.db().execute(insert, {std::int64_t(5), std::int64_t(21), std::string("2025-07-31")});
+    data.db().execute(insert, {std::int64_t(6), std::int64_t(22), std::string("2025-08-01")});
+    data.db().execute(
+        "INSERT INTO Furniz (IDFF, SERIEF, NRF, DATAF, NUME, CUI, ADRESA, BAZA, TVA, TVAP, TOTAL) "
+        "VALUES (2, 'FZ', 6, '2025-09-05', 'Electrica SA', 'RO28909028', '', 100, 21, 21, 121)");
+    std::string said;
+    // July and the third quarter hold the last day of 9 % and the first of 11 %.
+    for (const auto &[type, month] : {std::pair{"L", "08"}, std::pair{"T", "09"}}) {
+        EXPECT_EQ(run(type, month, &said), 1) << said;
+        EXPECT_EQ(said, refusal) << type << month;
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"old.txt"}));
+    }
+    // A purchase alone is enough.
+    EXPECT_EQ(run("L", "09", &said), 1);
+    EXPECT_EQ(said, refusal);
+    // October holds nothing: an empty declaration. July, before the change, is written.
+    for (const char *month : {"10", "07"}) {
+        ASSERT_EQ(run("L", month, &said), 0) << said;
+        EXPECT_EQ(said, QDir::toNativeSeparators(folder).toStdString() + "\n");
+    }
+    const d394test::ReadDocument doc = d394test::readBack(contents(folder + "/D394.xml"));
+    for (const d394test::ReadElement &e : doc.children)
+        if (e.name == "op2")
+            EXPECT_EQ(e.attr("TVA9"), "5"); // 55.50 at 9 %: 50.92 and 4.58
+
+    // A service that pays no VAT files no declaration, as the menu says.
+    data.db().execute("DELETE FROM Facturi WHERE IDFACT=6");
+    data.store().WriteSharedIni("CONST", "CUTVA", "NU");
+    EXPECT_EQ(run("L", "07", &said), 1);
+    EXPECT_EQ(said, "Nu sunteti platitor de TVA!, Asa e setat la Administrare.\n");
+}
+
+// A relative output folder is taken from the working folder, and the second run replaces the
+// declaration of the first.
+TEST(D394Tool, ARelativeOutputFolderIsReplacedOnTheSecondRun)
+{
+    DataFolder data("d394-tool-relative");
+    Seed(data);
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    for (int run = 0; run < 2; ++run) {
+        QProcess tool;
+        tool.setWorkingDirectory(work.path());
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(QStringLiteral(QUENTA_D394_TOOL),
+                   {"--today", "2025-04-10", QString::fromStdString(data.path()), "L", "03", "2025", "out"});
+        ASSERT_TRUE(tool.waitForFinished(120000));
+        EXPECT_EQ(tool.exitCode(), 0) << tool.readAll().toStdString();
+        EXPECT_TRUE(QFile::exists(work.filePath("out/Decl394ANAF/D394.xml")));
+    }
+}
+
+// A full disk: status 1 with the file and the cause (not "Unknown error"), and no partial
+// declaration. (The folder of an earlier run is replaced by design before the new one is written.)
+TEST(D394Tool, AFullDiskSaysWhichFileAndWhy)
+{
+    DataFolder data("d394-tool-full");
+    Seed(data);
+    QTemporaryDir outDir;
+    ASSERT_TRUE(outDir.isValid());
+    const QStringList arguments = {QStringLiteral("--today"), QStringLiteral("2026-04-10"),
+                                   QString::fromStdString(data.path()), QStringLiteral("L"), QStringLiteral("03"),
+                                   QStringLiteral("2026"), outDir.path()};
+    const QString xml = outDir.filePath("Decl394ANAF/D394.xml");
+    QString told;
+    EXPECT_EQ(quenta_test::runProgramWithFileLimit(QStringLiteral(QUENTA_D394_TOOL), arguments, 1000, &told), 1);
+    EXPECT_EQ(told, QStringLiteral("Fisierul ") + xml +
+                        QStringLiteral(" nu a putut fi scris: fisierul depaseste marimea permisa\n"));
+    EXPECT_EQ(QDir(outDir.filePath("Decl394ANAF")).entryList(QDir::Files | QDir::Hidden), QStringList());
 }

@@ -1,6 +1,7 @@
 // Writing the templates into the data folder: which are written, kept,
 // rewritten or removed, with a few templates carried by this test.
 #include "FrameTest.h"
+#include "FullDisk.h"
 
 #include "frame/core/Templates.h"
 
@@ -45,6 +46,33 @@ TEST_F(TemplatesTest, MissingOnesAreWrittenEditedOnesKeptAndBordAnaliticRewritte
     ExtractTemplates(data);
     EXPECT_EQ(readFile(data + "/RC.xls"), "rc din program");
     EXPECT_EQ(readFile(data + "/BordAnalitic.xls"), "bord deschis");
+}
+
+// A full disk at start-up: a template that is there stays as it was, the refresh of
+// BordAnalitic.xls included, and only a missing one that cannot be written is an error, which
+// names the file and the cause.
+TEST_F(TemplatesTest, AFullDiskKeepsEveryTemplateThatIsThere)
+{
+    const QString data = makeFolders().DataFolder;
+    ExtractTemplates(data);
+    writeFile(data + "/BordAnalitic.xls", "bord vechi");
+    QFile::remove(data + "/RC.xls");
+    const int code = quenta_test::runWithFileLimit(4, [&] {
+        try {
+            ExtractTemplates(data);
+            return 0;
+        } catch (const std::runtime_error &e) {
+            return e.what() == "Fisierul " + data.toStdString() +
+                                   "/RC.xls nu a putut fi scris: fisierul depaseste marimea permisa"
+                       ? 1
+                       : 2;
+        }
+    });
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(readFile(data + "/BordAnalitic.xls"), "bord vechi");
+    EXPECT_EQ(readFile(data + "/ModelFact4.rtf"), "factura din program");
+    EXPECT_FALSE(QFileInfo::exists(data + "/RC.xls"));
+    EXPECT_EQ(QDir(data).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(TemplatesTest, ExtractResourceWritesTheBytesOrReportsAMissingResource)

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QProcess>
+#include <QString>
+#include <QStringList>
 
 #include <csignal>
 #include <functional>
@@ -48,6 +50,21 @@ inline int runWithFileLimit(rlim_t bytes, const std::function<int()> &work)
 inline void limitProcessFileSize(QProcess &process, rlim_t bytes)
 {
     process.setChildProcessModifier([bytes] { limitFileSize(bytes); });
+}
+
+// Runs a program whose files stop at `bytes`: its exit status (-1 when it crashed or hung),
+// its standard output and error together in *said.
+inline int runProgramWithFileLimit(const QString &program, const QStringList &arguments, rlim_t bytes,
+                                   QString *said)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    limitProcessFileSize(process, bytes);
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000))
+        return -1;
+    *said = QString::fromUtf8(process.readAll());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 } // namespace quenta_test

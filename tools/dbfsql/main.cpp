@@ -242,6 +242,11 @@ int main(int argc, char **argv)
         transaction.commit();
         std::cout.flush();
         return 0;
+    } catch (const platform::SqlError &e) {
+        // A developer's tool: the statement that failed is named after the message.
+        std::cout.flush();
+        std::fprintf(stderr, "dbfsql: %s\n", oneLine(e.withStatement()).c_str());
+        return 1;
     } catch (const std::exception &e) {
         std::cout.flush();
         std::fprintf(stderr, "dbfsql: %s\n", oneLine(e.what()).c_str());

@@ -74,7 +74,9 @@ std::optional<Arguments> parse(std::vector<std::string> args)
     a.type = int(type);
     a.month = *month - 1;
     a.year = *year;
-    a.outDir = QString::fromStdString(args[4]);
+    // A relative folder is taken from the working folder: the folder tree is replaced only
+    // by its full path.
+    a.outDir = QDir(QString::fromStdString(args[4])).absolutePath();
     return a;
 }
 
@@ -105,6 +107,15 @@ int run(const Arguments &a)
     frame::AdminSettings settings;
     // No home folder: reading the settings must not make a backup folder.
     frame::LoadSettings(settings, store, QString());
+    if (const QString refusal = frame::Declaration394Refusal(settings); !refusal.isEmpty()) {
+        std::cerr << oneLine(refusal) << "\n";
+        return 1;
+    }
+    const d394::Period period = d394::D394Period(a.type, a.month, a.year);
+    if (const QString refusal = d394::RateRefusal(db, period); !refusal.isEmpty()) {
+        std::cerr << oneLine(refusal) << "\n";
+        return 1;
+    }
 
     const QString folder = d394::OutputFolder(a.outDir);
     if (QFileInfo::exists(folder) && !platform::DeleteFolderTree(folder)) {
@@ -112,8 +123,8 @@ int run(const Arguments &a)
         return 1;
     }
     QString error;
-    if (!d394::WriteD394Folder(db, d394::D394Period(a.type, a.month, a.year),
-                               d394::JournalSales(db, settings), d394::DeclarantOf(values), folder, &error)) {
+    if (!d394::WriteD394Folder(db, period, d394::JournalSales(db, settings), d394::DeclarantOf(values),
+                               folder, &error)) {
         std::cerr << oneLine(error) << "\n";
         return 1;
     }

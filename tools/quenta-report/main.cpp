@@ -10,6 +10,7 @@
 #include "frame/core/Folders.h"
 #include "frame/core/SettingsStore.h"
 #include "frame/core/Templates.h"
+#include "platform/file/ReplacingDevice.h"
 #include "platform/sql/Database.h"
 #include "platform/system/Machine.h"
 
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <iostream>
 #include <optional>
 
@@ -101,9 +103,19 @@ int Run(const Options &options)
         std::cerr << OneLine(warning) << "\n";
     QString path = result.path;
     if (!options.out.isEmpty()) {
-        QFile::remove(options.out);
-        if (!QFile::rename(path, options.out) && !(QFile::copy(path, options.out) && QFile::remove(path)))
-            throw std::runtime_error("Nu pot scrie " + options.out.toStdString());
+        // Moved in one rename, or copied through the checked writer to another disk: FILE is
+        // replaced only by the whole document.
+        if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(options.out).constData()) !=
+            0) {
+            QFile document(path);
+            if (!document.open(QIODevice::ReadOnly))
+                throw std::runtime_error("Fisierul " + path.toStdString() + " nu poate fi citit");
+            QString error;
+            if (!platform::replaceFile(options.out, document.readAll(), &error))
+                throw std::runtime_error(error.toStdString());
+            document.close();
+            QFile::remove(path);
+        }
         path = options.out;
     }
     std::cout << QDir::toNativeSeparators(path).toStdString() << "\n";

@@ -109,11 +109,11 @@ public:
     TFontRecordList fonts;
     TFormatRecordList formats;
 
-    std::string FormatOf(const TCellRecord &cell) const
+    std::string FormatOf(std::uint16_t index) const
     {
-        if (cell.XF() >= xfs.Count())
+        if (index >= xfs.Count())
             return std::string();
-        const auto *xf = dynamic_cast<const TXFRecord *>(xfs.Item(cell.XF()));
+        const auto *xf = dynamic_cast<const TXFRecord *>(xfs.Item(index));
         return xf ? platform::utf16ToUtf8(formats.FormatText(xf->FormatIndex())) : std::string();
     }
 
@@ -129,6 +129,9 @@ private:
             if (header == 0)
                 break;
             const auto position = static_cast<std::uint32_t>(stream.Position() - 4);
+            // A sheet's value cells go straight into its store.
+            if (sheet && sheet->cells.Store().TakeFromStream(stream, HeaderId(header), HeaderSize(header)))
+                continue;
             std::unique_ptr<TBaseRecord> record = LoadRecord(stream, header);
             const std::uint16_t id = record->Id();
             if (auto *bof = dynamic_cast<TBOFRecord *>(record.get())) {
@@ -214,11 +217,13 @@ private:
     }
 };
 
-void printCell(const Workbook &book, const Sheet &sheet, const TCellRecord &cell)
+void printCell(const Workbook &book, const Sheet &sheet, std::int64_t row, const PackedCell &cell)
 {
+    const CellStore &store = sheet.cells.Store();
+    const TCellRecord *record = store.Record(cell);
+    const auto *formula = dynamic_cast<const TFormulaRecord *>(record);
     std::string type, value;
-    const auto *formula = dynamic_cast<const TFormulaRecord *>(&cell);
-    const Variant v = cell.GetValue();
+    const Variant v = store.Value(cell);
     if (std::holds_alternative<std::monostate>(v)) {
         type = formula ? "s" : "blank";
     } else if (const double *n = std::get_if<double>(&v)) {
@@ -228,16 +233,18 @@ void printCell(const Workbook &book, const Sheet &sheet, const TCellRecord &cell
         type = "b";
         value = *b ? "1" : "0";
     } else if (const auto *text = std::get_if<std::u16string>(&v)) {
-        const auto *boolErr = dynamic_cast<const TBoolErrRecord *>(&cell);
-        const bool error = (boolErr && boolErr->IsError()) || (formula && !sheet.formulaTexts.count(formula));
+        const auto *boolErr = dynamic_cast<const TBoolErrRecord *>(record);
+        const bool error = (cell.Kind == CellKind::BoolErr && ((cell.Value >> 8) & 0xFF) == 1) ||
+                           (boolErr && boolErr->IsError()) || (formula && !sheet.formulaTexts.count(formula));
         type = error ? "e" : "s";
         value = escapedText(formula && !error ? sheet.formulaTexts.at(formula) : *text);
     }
     if (formula)
         type = "f" + type;
-    std::printf("%s!%s\t%s\t%s\t%s\n", printable(sheet.name).c_str(),
-                cellName(cell.Row(), cell.Column()).c_str(), type.c_str(), value.c_str(),
-                escapedText(platform::utf8ToUtf16(book.FormatOf(cell))).c_str());
+    const int column = record ? record->Column() : cell.Column;
+    std::printf("%s!%s\t%s\t%s\t%s\n", printable(sheet.name).c_str(), cellName(int(row), column).c_str(),
+                type.c_str(), value.c_str(),
+                escapedText(platform::utf8ToUtf16(book.FormatOf(store.XF(cell)))).c_str());
 }
 
 std::string rangeName(int firstRow, int firstCol, int lastRow, int lastCol)
@@ -255,14 +262,11 @@ int cells(const Args &args)
     }
     const Workbook book(args[0]);
     for (const auto &sheet : book.sheets) {
-        const TCellList &list = sheet->cells.CellList();
-        for (std::size_t row = 0; row < list.Count(); ++row) {
-            TCellRecordList *cells = list.Row(row);
-            if (!cells)
-                continue;
-            cells->Sort();
-            for (std::size_t i = 0; i < cells->Count(); ++i)
-                printCell(book, *sheet, static_cast<const TCellRecord &>(*cells->Item(i)));
+        const CellStore &store = sheet->cells.Store();
+        for (std::size_t row = 0; row < store.Count(); ++row) {
+            const PackedCell *cells = store.Cells(std::int64_t(row));
+            for (std::size_t i = 0; i < store.CellCount(std::int64_t(row)); ++i)
+                printCell(book, *sheet, std::int64_t(row), cells[i]);
         }
     }
     return 0;

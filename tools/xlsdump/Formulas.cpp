@@ -3,18 +3,15 @@
 #include "Commands.h"
 #include "Printable.h"
 
-#include "spreadsheet/biff/RecordReader.h"
-#include "spreadsheet/cfb/CompoundEntry.h"
-#include "spreadsheet/cfb/CompoundFileReader.h"
 #include "spreadsheet/core/EExcelException.h"
-#include "spreadsheet/core/MemoryStream.h"
-#include "spreadsheet/formula/FormulaRecords.h"
+#include "spreadsheet/file/TSheetAdapter.h"
+#include "spreadsheet/file/TXLSFile.h"
 #include "spreadsheet/formula/FormulaTokensToText.h"
 #include "spreadsheet/formula/TNameRecord.h"
 #include "spreadsheet/formula/TParseString.h"
-#include "spreadsheet/formula/WorkbookFormulas.h"
+#include "spreadsheet/workbook/TWorkbook.h"
+#include "spreadsheet/workbook/TWorkbookGlobals.h"
 
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -31,53 +28,56 @@ int formulas(const Args &args)
         std::fprintf(stderr, "usage: xlsdump --formulas FILE\n");
         return 1;
     }
-    QFile file(QString::fromStdString(args[0]));
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "xlsdump: cannot open %s\n", args[0].c_str());
-        return 1;
-    }
-    const QByteArray bytes = file.readAll();
-    const auto root = spreadsheet::CompoundFileReader::read(
-        std::span(reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size())));
-    const spreadsheet::CompoundEntry *workbook = root->findChild(u"Workbook");
-    if (!workbook || workbook->isStorage()) {
-        std::fprintf(stderr, "xlsdump: %s has no Workbook stream\n", args[0].c_str());
-        return 1;
-    }
-    spreadsheet::RegisterFormulaRecords();
-    spreadsheet::MemoryStream stream(workbook->data);
-    spreadsheet::WorkbookFormulas book(spreadsheet::ReadRecordStream(stream).Records);
+    // The workbook opened by the engine; every formula is the text its file
+    // object gives for the cell.
+    spreadsheet::TBiffAdapter adapter;
+    spreadsheet::TXLSFile file(&adapter, false);
+    file.Connect();
+    file.OpenFile(args[0]);
 
     int status = 0;
     std::string failed; // the first formula that could not be rendered
-    for (const auto &cell : book.Cells()) {
-        const QString sheet = size_t(cell.sheet) < book.SheetNames().size()
-                                  ? book.SheetNames()[size_t(cell.sheet)]
-                                  : QString::number(cell.sheet);
-        const QString address = spreadsheet::FormulaCellText(cell.row, std::uint16_t(cell.col | 0xC000));
-        std::string text;
-        try {
-            text = book.CellText(cell).toStdString();
-        } catch (const std::exception &e) {
-            text = std::string("error: ") + e.what();
-            status = 1;
-            if (failed.empty())
-                failed = printable(sheet.toStdString()) + "!" + address.toStdString() + ": " + e.what();
-        }
-        std::printf("%s!%s\t%s\n", printable(sheet.toStdString()).c_str(), address.toStdString().c_str(),
-                    text.c_str());
+    const auto fail = [&](const std::string &where, const std::exception &e) {
+        status = 1;
+        if (failed.empty())
+            failed = where + ": " + e.what();
+        return std::string("error: ") + e.what();
+    };
+    for (int sheet = 1; sheet <= file.SheetCount(); ++sheet) {
+        if (!file.IsWorkSheet(sheet))
+            continue;
+        file.SetActiveSheet(sheet);
+        const std::string name = printable(file.GetActiveSheetName().toStdString());
+        for (int row = 1; row <= file.MaxRow(); ++row)
+            for (int index = 1; index <= file.CellCountInRow(row); ++index) {
+                const int col = file.CellColumnAt(row, index);
+                const std::string address =
+                    spreadsheet::FormulaCellText(std::uint16_t(row - 1), std::uint16_t((col - 1) | 0xC000))
+                        .toStdString();
+                std::string text;
+                try {
+                    text = file.GetCellFormula(row, col).toStdString();
+                } catch (const std::exception &e) {
+                    text = fail(name + "!" + address, e);
+                }
+                if (!text.empty())
+                    std::printf("%s!%s\t%s\n", name.c_str(), address.c_str(), text.c_str());
+            }
     }
-    for (const spreadsheet::TNameRecord *name : book.NameRecords()) {
+    spreadsheet::TWorkbook &workbook = *file.Workbook();
+    const spreadsheet::TNameRecordList &names = workbook.Globals().Names;
+    for (std::size_t i = 0; i < names.Count(); ++i) {
+        const auto *name = dynamic_cast<const spreadsheet::TNameRecord *>(names.Item(i));
+        if (!name)
+            continue;
+        const std::string label = "name:" + printable(name->GetName().toStdString());
         std::string text;
         try {
-            text = book.NameFormulaText(*name).toStdString();
+            text = workbook.NameFormulaText(*name).toStdString();
         } catch (const std::exception &e) {
-            text = std::string("error: ") + e.what();
-            status = 1;
-            if (failed.empty())
-                failed = "name:" + printable(name->GetName().toStdString()) + ": " + e.what();
+            text = fail(label, e);
         }
-        std::printf("name:%s\t%s\n", printable(name->GetName().toStdString()).c_str(), text.c_str());
+        std::printf("%s\t%s\n", label.c_str(), text.c_str());
     }
     // A failure is said on standard error too, where scripts look for it.
     if (status)

@@ -112,6 +112,40 @@ TZuzFormat StyleOf(const Reader &in)
     return format;
 }
 
+// The page setup's option bits as the sheet's print record keeps them.
+constexpr int PortraitOption = 0x02;      // upright, not across
+constexpr int NoPrinterDataOption = 0x04; // paper, scale and orientation are not given
+constexpr int NoOrientationOption = 0x40; // the orientation is not given
+constexpr int A4Paper = 9;
+
+void SetPage(TExcelFile &file, const Reader &in)
+{
+    const QString orientation = in.word(1);
+    if (orientation != QStringLiteral("portrait") && orientation != QStringLiteral("landscape"))
+        in.fail(QStringLiteral("not portrait or landscape: ") + orientation);
+    int options = file.GetPrintOptions() & ~(NoPrinterDataOption | NoOrientationOption | PortraitOption);
+    if (orientation == QStringLiteral("portrait"))
+        options |= PortraitOption;
+    // Clearing "no printer data" makes the paper, scale, copies and resolution count: each is set.
+    file.SetPrintOptions(options);
+    file.SetPrintPaperSize(A4Paper);
+    file.SetPrintScale(100);
+    file.SetPrintCopies(1);
+    file.SetPrintXResolution(600);
+    file.SetPrintYResolution(600);
+}
+
+void SetFit(TExcelFile &file, const Reader &in)
+{
+    const int wide = in.number(1);
+    const int tall = in.number(2);
+    if (wide < 0 || tall < 0 || wide > 32767 || tall > 32767)
+        in.fail(QStringLiteral("not a page count"));
+    file.SetPrintFitToPage(true);
+    file.SetPrintFitWidth(wide);
+    file.SetPrintFitHeight(tall);
+}
+
 } // namespace
 
 void Apply(TZuzImport &facade, const QString &description)
@@ -175,6 +209,10 @@ void Apply(TZuzImport &facade, const QString &description)
             file.MergeCells(r1, c1, r2, c2);
         } else if (command == QStringLiteral("copy")) {
             facade.InsertAndCopyRows(in.number(1), in.number(2), in.number(3), 1);
+        } else if (command == QStringLiteral("page")) {
+            SetPage(file, in);
+        } else if (command == QStringLiteral("fit")) {
+            SetFit(file, in);
         } else {
             in.fail(QStringLiteral("unknown command ") + command);
         }

@@ -9,6 +9,9 @@
 //   formula CELL STYLE =EXPRESSION
 //   merge FIRST:LAST                e.g. "merge A1:C1"
 //   copy FIRST LAST DEST            rows FIRST..LAST copied once to row DEST
+//   page portrait|landscape         the sheet printed on A4 paper, upright or across
+//   fit WIDE TALL                   printed scaled to WIDE pages across and TALL pages down
+//                                   (0: as many as the sheet needs), e.g. "fit 1 0"
 #pragma once
 
 #include <QString>

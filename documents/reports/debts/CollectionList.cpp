@@ -17,10 +17,10 @@ QString CollectionAddress(const DebtConsumer &c, bool oneLocality)
     return text.left(CollectionAddressWidth);
 }
 
-CollectionRow CollectionRowOf(const frame::AdminSettings &settings, const DebtData &data,
-                              const DebtConsumer &c, bool oneLocality, QDate today)
+CollectionListRow CollectionListRowOf(const frame::AdminSettings &settings, const DebtData &data,
+                                      const DebtConsumer &c, bool oneLocality, QDate today)
 {
-    CollectionRow row;
+    CollectionListRow row;
     row.IDOM = c.IDOM;
     row.NUMEP = c.NUMEP;
     row.ADRESA = CollectionAddress(c, oneLocality);
@@ -40,19 +40,19 @@ CollectionRow CollectionRowOf(const frame::AdminSettings &settings, const DebtDa
     return row;
 }
 
-std::vector<CollectionRow> ListToCollectRows(platform::Database &db, const frame::AdminSettings &settings,
-                                             const std::optional<QString> &locality, QDate today)
+std::vector<CollectionListRow> ListToCollectRows(platform::Database &db, const frame::AdminSettings &settings,
+                                                 const std::optional<QString> &locality, QDate today)
 {
     const DebtData data = LoadDebtData(db, locality, today, InvoiceIndexes);
-    std::vector<std::pair<std::string, CollectionRow>> keyed;
+    std::vector<std::pair<std::string, CollectionListRow>> keyed;
     keyed.reserve(data.consumers.size());
     for (const DebtConsumer &c : data.consumers)
         keyed.emplace_back(c.NUMEP.toStdString(),
-                           CollectionRowOf(settings, data, c, locality.has_value(), today));
+                           CollectionListRowOf(settings, data, c, locality.has_value(), today));
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
         return platform::compareRomanian(a.first, b.first) < 0;
     });
-    std::vector<CollectionRow> rows;
+    std::vector<CollectionListRow> rows;
     rows.reserve(keyed.size());
     for (auto &k : keyed)
         rows.push_back(std::move(k.second));

@@ -10,7 +10,7 @@
 
 namespace documents {
 
-struct CollectionRow
+struct CollectionListRow
 {
     std::int64_t IDOM = 0;
     QString NUMEP;
@@ -28,11 +28,11 @@ inline constexpr int CollectionAddressWidth = 74;
 QString CollectionAddress(const DebtConsumer &consumer, bool oneLocality);
 
 // One consumer's row, from his invoices (oldest first) and everything he paid.
-CollectionRow CollectionRowOf(const frame::AdminSettings &settings, const DebtData &data,
-                              const DebtConsumer &consumer, bool oneLocality, QDate today);
+CollectionListRow CollectionListRowOf(const frame::AdminSettings &settings, const DebtData &data,
+                                      const DebtConsumer &consumer, bool oneLocality, QDate today);
 
 // The rows of "Lista De incasat", ordered by NUMEP.
-std::vector<CollectionRow> ListToCollectRows(platform::Database &db, const frame::AdminSettings &settings,
-                                             const std::optional<QString> &locality, QDate today);
+std::vector<CollectionListRow> ListToCollectRows(platform::Database &db, const frame::AdminSettings &settings,
+                                                 const std::optional<QString> &locality, QDate today);
 
 } // namespace documents

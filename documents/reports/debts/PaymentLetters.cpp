@@ -3,6 +3,7 @@
 
 #include "billing/Accounts.h"
 #include "billing/Rounding.h"
+#include "documents/printing/Supplier.h"
 #include "documents/rtf/TRTFReplace.h"
 #include "frame/core/SettingsStore.h"
 #include "platform/sql/Database.h"
@@ -139,6 +140,12 @@ LetterResult PrintLetter(platform::Database &db, const frame::AdminSettings &set
         }
     }
     const frame::Money total = panel->total, pen = panel->pen;
+    if (!billing::EnforcementAllowed(billing::toDouble(total))) {
+        result.remind = false;
+        result.error = QStringLiteral("\rConsumatorul are de plata mai putin de 5.00 lei: scrisoarea nu se "
+                                      "emite!");
+        return result;
+    }
     const LetterFigures figures = ComputeLetterFigures(settings, total, pen, invoices);
     if (figures.stopInvoice >= 0)
         result.stopIdfact = ids[static_cast<std::size_t>(figures.stopInvoice)];
@@ -156,6 +163,8 @@ LetterResult PrintLetter(platform::Database &db, const frame::AdminSettings &set
         return result;
     }
     for (const auto &[name, value] : LetterFields(consumer, figures, total, pen, today))
+        rtf.AddField(name, value);
+    for (const auto &[name, value] : SupplierRtfFields(SupplierOf(settings, db)))
         rtf.AddField(name, value);
     rtf.ReplaceWhole(QByteArrayLiteral("\\pard"));
     if (!rtf.FinishDocument()) {

@@ -1,4 +1,5 @@
 #include "documents/reports/forms/Reports.h"
+#include "frame/core/ErrorText.h"
 
 #include "controls/TBlockProgressBar.h"
 #include "documents/dialogs/SelectionDialogs.h"
@@ -42,7 +43,7 @@ void Reports::run(const QString &title, const std::function<DocumentResult(const
     try {
         problem = work(context).message;
     } catch (const std::exception &e) {
-        problem = QStringLiteral("\r") + QString::fromStdString(e.what());
+        problem = QStringLiteral("\r") + frame::ErrorText(e);
     }
     if (!problem.isEmpty())
         m_erori.Mesaj(title, problem, frame::mkError, frame::mbOK);

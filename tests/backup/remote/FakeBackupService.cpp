@@ -273,6 +273,13 @@ private:
         case 1:
             if (m_phase != Phase::Download)
                 return violation(QStringLiteral("1 outside the download"));
+            if (script().delayEachReplyBlockMs > 0) {
+                QTimer::singleShot(script().delayEachReplyBlockMs, this, [this] {
+                    if (m_phase == Phase::Download)
+                        sendBlock();
+                });
+                return;
+            }
             return sendBlock();
         case 20:
             if (m_phase != Phase::AwaitDone)

@@ -54,6 +54,7 @@ struct Script
     bool answerPings = true;
     int replyBlockSize = 65535;
     int delayEachNeedMoreMs = 0;             // before each 1 of the upload
+    int delayEachReplyBlockMs = 0;           // before each block of the reply after the first
     bool byteByByte = false;                 // every byte in a write of its own
     bool pingsBetweenBlocks = false;         // a 9 glued before each reply block, several frames a write
     std::optional<QByteArray> replyOverride; // the reply file sent as it is

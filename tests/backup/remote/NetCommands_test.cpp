@@ -459,7 +459,10 @@ TEST_F(NetTest, AFetchThatCannotBeRestoredKeepsTheData)
     EXPECT_EQ(lastRaw(), QByteArray("/GET_STOC\r\n/END\r\n"));
     commands->LoadSBClick();
     EXPECT_EQ(lastRaw(), QByteArray("/GET_FILE 5\r\n/END\r\n"));
-    EXPECT_EQ(host.messages.last(), QStringLiteral("Restaurare date / Restaurare esuata!"));
+    // The failure says why: the fetched file is no archive.
+    EXPECT_TRUE(
+        host.messages.last().startsWith(QStringLiteral("Restaurare date / Restaurare esuata!\rArhiva ")))
+        << host.messages.last().toStdString();
     EXPECT_EQ(host.quitRequests, 0);
     EXPECT_EQ(backuptest::snapshot(host.data), original);
     EXPECT_FALSE(QFile::exists(temp(QStringLiteral("5"))));

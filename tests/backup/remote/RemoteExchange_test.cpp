@@ -430,7 +430,8 @@ TEST_F(ExchangeTest, EveryWaitEndsWithItsText)
     const Case cases[] = {
         {"no login request", noLogin, false, false, "Timp de asteptare prea mare!", 3000},
         {"ignored pings", deaf, false, false, "Eroare la transmisie.", 3000},
-        {"stall during the upload", stallUp, true, false, "Oprire fortata.", 3000},
+        // Nobody stopped it: the service did not answer in time.
+        {"stall during the upload", stallUp, true, false, "Serverul nu raspunde!", 3000},
         {"stall during the reply", stallDown, false, false, "Eroare la transmisie.", 3000},
         {"no close after the reply", noClose, false, true, "", 3000},
     };
@@ -465,6 +466,54 @@ TEST_F(ExchangeTest, EveryWaitEndsWithItsText)
     EXPECT_FALSE(request({QStringLiteral("/INFO")}));
     EXPECT_EQ(exchange->errorText(), QStringLiteral("Serverul nu raspunde!"));
     EXPECT_LT(clock.elapsed(), 2000);
+}
+
+// A reply has a size limit and a request a deadline: a service that offers more than the
+// limit, or that trickles its reply a byte at a time while answering every ping, ends the
+// request promptly with a message saying so, and nothing of the reply is left.
+TEST_F(ExchangeTest, AnOversizedOrTricklingReplyEndsTheRequest)
+{
+    using P = Fault::Point;
+    using A = Fault::Action;
+    settings.waitMs = 1500;
+    makeExchange();
+    fakeservice::Script huge;
+    huge.fault = {P::AtReplyOffer, A::Raw, 0, frame(2, le32(0x7FFFFFFF) + "raspuns")};
+    fakeservice::Script trickle;
+    trickle.replyBlockSize = 1;
+    trickle.delayEachReplyBlockMs = 500; // each byte well within the silence allowed
+    struct Case
+    {
+        const char *name;
+        fakeservice::Script script;
+        qint64 limit;
+        QString error;
+    };
+    const Case cases[] = {
+        {"2 GiB announced", huge, kMaxReplyBytes,
+         QStringLiteral("Raspunsul serverului are 2147483647 octeti, peste limita de 1073741824 octeti.")},
+        {"over a lower limit",
+         {},
+         10,
+         QStringLiteral("Raspunsul serverului are 49 octeti, peste limita de 10 octeti.")},
+        {"a byte every half second", trickle, kMaxReplyBytes,
+         QStringLiteral(
+             "Serverul nu a terminat cererea in timpul permis (4 secunde): legatura este prea lenta "
+             "sau serverul nu mai trimite.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        service->script = c.script;
+        settings.maxReplyBytes = c.limit;
+        makeExchange();
+        exchange->Cli1().setMaxPing(60000);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(request({QStringLiteral("/INFO")}));
+        EXPECT_EQ(exchange->errorText(), c.error);
+        EXPECT_LT(clock.elapsed(), 7000);
+        expectCleanFailure(c.name);
+    }
 }
 
 TEST_F(ExchangeTest, LateRequestsForTheSentRequestDoNothing)

@@ -2,6 +2,8 @@
 // lines acted on, and where the attachments are found.
 #include "backup/remote/ReplyFile.h"
 
+#include "FullDisk.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -130,6 +132,30 @@ TEST(FolderSinkTest, NothingStaysUnlessEveryAttachmentCompletes)
     FolderSink sink(other.path());
     EXPECT_FALSE(extractAttachments(cutBuffer, cutHead, sink));
     EXPECT_TRUE(QDir(other.path()).entryList(QDir::Files).isEmpty());
+}
+
+// A full disk while the attachments are written: none is put in place, and an older file of
+// the same name stays as it was.
+TEST(FolderSinkTest, AFullDiskPlacesNoAttachmentAndKeepsTheOldFiles)
+{
+    QTemporaryDir dir;
+    QFile old(dir.filePath(QStringLiteral("Stoc.dbf")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old list");
+    old.close();
+    QByteArray bytes = "#ATTACH a.txt : 2\r\n#ATTACH Stoc.dbf : 12\r\n/END\r\nABnew list abc";
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const ReplyHead head = readReplyHead(buffer, "Primit1.cmd");
+    ASSERT_EQ(head.status, ReplyHead::Status::Usable);
+    const int code = quenta_test::runWithFileLimit(5, [&] {
+        FolderSink sink(dir.path());
+        return extractAttachments(buffer, head, sink) ? 0 : 1;
+    });
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"Stoc.dbf"}));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old list"));
 }
 
 } // namespace

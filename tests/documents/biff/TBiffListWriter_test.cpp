@@ -1,6 +1,10 @@
 // The plain BIFF list writer, byte for byte, and read back by xlrd.
 #include "documents/biff/TBiffListWriter.h"
 
+#include "FullDisk.h"
+
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -236,6 +240,39 @@ TEST(BiffListWriter, XlrdReadsRomanianLetters)
         if (version == TBlwBIFFVersion::bvBIFF2)
             EXPECT_EQ(out.section(u'|', 0, 0).toStdString(), "20");
     }
+}
+
+// A full disk: the list is not written, the file there before stays, and the error names
+// the file and the cause.
+TEST(BiffListWriter, AFullDiskKeepsTheEarlierFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Rap1.xls"));
+    QFile earlier(path);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("the earlier list");
+    earlier.close();
+    TBiffListWriter w;
+    w.setFileName(path);
+    w.BeginFile();
+    for (int row = 1; row <= 50; ++row)
+        w.WriteLabelAt(row, 1, QStringLiteral("Consumatorul %1").arg(row));
+    w.EndFile();
+    const int code = quenta_test::runWithFileLimit(100, [&] {
+        try {
+            w.SaveToFile();
+            return 0;
+        } catch (const std::runtime_error &e) {
+            return e.what() == "Fisierul " + path.toStdString() +
+                                   " nu a putut fi scris: fisierul depaseste marimea permisa"
+                       ? 1
+                       : 2;
+        }
+    });
+    EXPECT_EQ(code, 1);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), QByteArray("the earlier list"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"Rap1.xls"}));
 }
 
 } // namespace

@@ -124,7 +124,7 @@ TEST(SummarySituation, RollNumbersSortAsNumbers)
     EXPECT_EQ(names(documents::SummaryOrder::Name), "Ana Bogdan Cornel Dan ");
 }
 
-std::string collection(const std::vector<documents::CollectionRow> &rows)
+std::string collection(const std::vector<documents::CollectionListRow> &rows)
 {
     std::string out;
     for (const auto &r : rows)

@@ -140,7 +140,8 @@ TEST_F(Letters, ReminderMissingTemplateAndHeldNames)
 
 TEST_F(Letters, ConsumerWithoutInvoices)
 {
-    f.consumer({.IDOM = 8, .NUMEP = "Dan"});
+    // Only his opening balance is owed.
+    f.consumer({.IDOM = 8, .NUMEP = "Dan", .REST = 10});
     const documents::LetterResult r = documents::PrintLetter(f.db(), debtstest::PenaltySettings(), f.store(),
                                                              f.folders(), 8, LetterKind::Instiintare, kToday);
     ASSERT_TRUE(r.error.isEmpty());
@@ -150,6 +151,37 @@ TEST_F(Letters, ConsumerWithoutInvoices)
     EXPECT_TRUE(text.contains(QStringLiteral("scadente")) ||
                 text.contains(QStringLiteral("până la data de -")))
         << text.toStdString();
+}
+
+// The screen's rule: a letter goes to a consumer whose rest to pay is at least 5.00, whether
+// the figures come from the records screen's panel or are worked out at today (quenta-report).
+TEST_F(Letters, NoLetterBelowFiveLei)
+{
+    f.consumer({.IDOM = 9, .NUMEP = "Paid ahead", .REST = -3});
+    const struct
+    {
+        std::int64_t idom;
+        std::optional<documents::LetterPanel> panel;
+        bool made;
+    } cases[] = {
+        {9, std::nullopt, false},
+        {7, documents::LetterPanel{money("4.99"), money("0")}, false},
+        {7, documents::LetterPanel{money("5.00"), money("0")}, true},
+        {7, std::nullopt, true}, // 20.20 owed today
+    };
+    for (const auto &c : cases) {
+        const documents::LetterResult r =
+            documents::PrintLetter(f.db(), debtstest::PenaltySettings(), f.store(), f.folders(), c.idom,
+                                   LetterKind::Somatie, kToday, c.panel);
+        EXPECT_EQ(r.error.isEmpty(), c.made) << c.idom;
+        EXPECT_EQ(r.path.isEmpty(), !c.made) << c.idom;
+        if (!c.made) {
+            EXPECT_EQ(r.error.toStdString(),
+                      "\rConsumatorul are de plata mai putin de 5.00 lei: scrisoarea nu se "
+                      "emite!");
+            EXPECT_FALSE(r.remind);
+        }
+    }
 }
 
 } // namespace

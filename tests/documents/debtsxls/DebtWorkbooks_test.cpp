@@ -63,6 +63,11 @@ TEST_F(DebtWorkbooks, UnpaidList)
     for (const char *formula : {"!G8\t=SUM(G6:G7)", "!H8\t=SUM(H6:H7)", "!H9\t=G8+H8"})
         EXPECT_TRUE(sums.contains(QLatin1String(formula))) << formula << sums.toStdString();
     EXPECT_TRUE(QDir(f.folders().TempFolder).entryList({QStringLiteral("ListaFactP*")}).isEmpty());
+    // The service's name: what is missing, then what the settings hold.
+    EXPECT_TRUE(cells.startsWith(QStringLiteral("A1=(de completat) "))) << cells.toStdString();
+    settings.DenumSoc = QStringLiteral("Apa Vie SRL");
+    EXPECT_TRUE(joined(documents::ListUnpaidPenalties(context(), kToday).path)
+                    .startsWith(QStringLiteral("A1=Apa Vie SRL ")));
 }
 
 TEST_F(DebtWorkbooks, SummaryOfEveryLocalityAndOfOne)
@@ -73,8 +78,9 @@ TEST_F(DebtWorkbooks, SummaryOfEveryLocalityAndOfOne)
     const QString cells = joined(all.path);
     EXPECT_TRUE(cells.startsWith(QStringLiteral("A1=* A2=SITUATIA CONSUMATORILOR LA DATA DE 15.06.2026")))
         << cells.toStdString();
-    // Zero amounts are empty cells; Bogdan has no unpaid debt, so no penalty either.
-    EXPECT_TRUE(cells.contains(QStringLiteral("A6=1 B6=Bogdan D6=9 E6=Oras G6=PAUSAL M6=#NULL! A7=2")))
+    // Zero amounts are empty cells; Bogdan has no unpaid debt, so no penalty
+    // either, and his total is saved as 0.
+    EXPECT_TRUE(cells.contains(QStringLiteral("A6=1 B6=Bogdan D6=9 E6=Oras G6=PAUSAL M6=0 A7=2")))
         << cells.toStdString();
     EXPECT_TRUE(cells.contains(
         QStringLiteral("A7=2 B7=Ana \"Ţepeş\" D7=10 E7=Sat F7=Str. 1 G7=INDIVIDUAL K7=25 L7=1.25 M7=")))
@@ -122,6 +128,11 @@ TEST_F(DebtWorkbooks, Statement)
                                       "A9=3 B9=46027 C9=Plata cu CARD BANCAR nr.4 D9=60")))
         << cells.toStdString();
     EXPECT_FALSE(cells.contains(QStringLiteral("F9=")));
+
+    // A name holding another marker's text keeps it: the markers are replaced in one pass.
+    f.consumer({.IDOM = 5, .NUMEP = "Ion [Adresa] [LaData]", .ADRESA = "Str. 5"});
+    EXPECT_TRUE(joined(documents::FinancialStatement(context(), 5).path)
+                    .contains(QStringLiteral("A2=Nume: Ion [Adresa] [LaData] A3=Adresa: Str. 5 ")));
 
     // Nothing to list: the band row keeps its markers.
     f.consumer({.IDOM = 4, .NUMEP = "Dan"});

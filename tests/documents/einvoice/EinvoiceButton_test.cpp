@@ -23,7 +23,7 @@ EInvoiceInput Input()
     EInvoiceInput in = einvoicetest::BaseInput();
     in.invoice.SERIEF = QStringLiteral("AB/CJ");
     in.invoice.NRF = QStringLiteral("7");
-    in.invoice.DATAF = QDate(2026, 3, 31);
+    in.invoice.DATAF = QDate(2025, 3, 31);
     in.invoice.lines.CONSUMA = 10;
     in.invoice.lines.PRETUA = 5.45;
     in.invoice.lines.PRETUC = 0;

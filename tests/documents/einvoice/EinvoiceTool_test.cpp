@@ -1,11 +1,14 @@
 // quenta-einvoice on a data folder: the document the writer makes from the folder's rows,
-// passed by the validator, and the refusals with their messages and no file.
+// passed by the validator (when it is there), and the refusals with their messages and no file.
+#include "FullDisk.h"
 #include "billing_fixture.h"
 #include "documents/einvoice/EInvoice.h"
 #include "documents/einvoice/EInvoiceData.h"
+#include "einvoice_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -72,12 +75,6 @@ TEST(EinvoiceTool, WritesTheWritersDocumentAndRefuses)
     EXPECT_TRUE(xml.contains("Ferma Pădureni &amp; Fiii SRL"));
     EXPECT_TRUE(xml.contains("<cbc:PayableAmount currencyID=\"RON\">229.20</cbc:PayableAmount>"));
 
-    QProcess validate;
-    validate.start(QStringLiteral(QUENTA_CORPUS_DIR "/../validators/einvoice/validate"),
-                   {QString::fromStdString(out)});
-    ASSERT_TRUE(validate.waitForFinished(300000));
-    EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
-
     const std::string other = folder.path() + "/other.xml";
     const struct
     {
@@ -106,4 +103,47 @@ TEST(EinvoiceTool, WritesTheWritersDocumentAndRefuses)
     EXPECT_TRUE(Contents(out).contains("<cbc:ID>CJ/A503</cbc:ID>"));
 }
 
+TEST(EinvoiceTool, TheDocumentItWritesPassesTheValidator)
+{
+    std::string why;
+    const QString validator = einvoicetest::Validator(why);
+    if (validator.isEmpty())
+        GTEST_SKIP() << why;
+    DataFolder folder("einvoice-tool-valid");
+    Prepare(folder);
+    const std::string out = folder.path() + "/out.xml";
+    std::string said;
+    ASSERT_EQ(runProgram(QUENTA_EINVOICE_TOOL, {folder.path(), "10", out}, &said), 0) << said;
+
+    QProcess validate;
+    validate.start(validator, {QString::fromStdString(out)});
+    ASSERT_TRUE(validate.waitForFinished(300000));
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+}
+
 } // namespace
+
+// A full disk: the tool says which file could not be written and why, ends with status 1, and
+// an e-invoice written earlier under the same name stays as it was.
+TEST(EinvoiceTool, AFullDiskKeepsTheEarlierInvoice)
+{
+    DataFolder folder("einvoice-tool-full");
+    Prepare(folder);
+    const std::string out = folder.path() + "/CJA501.xml";
+    std::string said;
+    ASSERT_EQ(runProgram(QUENTA_EINVOICE_TOOL, {folder.path(), "10", out}, &said), 0) << said;
+    const QByteArray earlier = Contents(out);
+    ASSERT_GT(earlier.size(), 2000);
+    QString told;
+    EXPECT_EQ(quenta_test::runProgramWithFileLimit(
+                  QStringLiteral(QUENTA_EINVOICE_TOOL),
+                  {QString::fromStdString(folder.path()), QStringLiteral("10"), QString::fromStdString(out)},
+                  1000, &told),
+              1);
+    EXPECT_EQ(told, QStringLiteral("Fisierul ") + QString::fromStdString(out) +
+                        QStringLiteral(" nu a putut fi scris: fisierul depaseste marimea permisa\n"));
+    EXPECT_EQ(Contents(out), earlier);
+    const QStringList left = QDir(QString::fromStdString(folder.path()))
+                                 .entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+}

@@ -1,5 +1,5 @@
 // The e-invoice of each tariff, sewerage and VAT case: its structure and sums read back
-// here, and every document passed through the CIUS-RO validator in one run.
+// here, and every document passed through the CIUS-RO validator in one run (when it is there).
 #include "documents/einvoice/EInvoice.h"
 #include "einvoice_fixture.h"
 
@@ -107,7 +107,7 @@ QString One(const ReadBack &r, const char *path)
 }
 
 // The checks every document must pass, whatever its case.
-void CheckStructure(const EInvoiceInput &in, const QByteArray &xml, const ReadBack &r)
+void CheckStructure(const EInvoiceInput &in, const QByteArray &xml, const ReadBack &r, const QString &percent)
 {
     ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
     EXPECT_TRUE(xml.startsWith(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"));
@@ -151,11 +151,12 @@ void CheckStructure(const EInvoiceInput &in, const QByteArray &xml, const ReadBa
          r.values.value(QStringLiteral("cac:InvoiceLine/cac:Item/cac:ClassifiedTaxCategory/cbc:ID")))
         EXPECT_EQ(v, category);
     if (in.settings.CuTVA) {
-        EXPECT_EQ(One(r, "cac:TaxTotal/cac:TaxSubtotal/cac:TaxCategory/cbc:Percent"), QStringLiteral("9.00"));
-        EXPECT_EQ(
-            r.values.value(QStringLiteral("cac:InvoiceLine/cac:Item/cac:ClassifiedTaxCategory/cbc:Percent"))
-                .size(),
-            qsizetype(r.lines.size()));
+        EXPECT_EQ(One(r, "cac:TaxTotal/cac:TaxSubtotal/cac:TaxCategory/cbc:Percent"), percent);
+        const QStringList linePercents =
+            r.values.value(QStringLiteral("cac:InvoiceLine/cac:Item/cac:ClassifiedTaxCategory/cbc:Percent"));
+        EXPECT_EQ(linePercents.size(), qsizetype(r.lines.size()));
+        for (const QString &p : linePercents)
+            EXPECT_EQ(p, percent);
     } else {
         EXPECT_EQ(One(r, "cac:TaxTotal/cac:TaxSubtotal/cac:TaxCategory/cbc:TaxExemptionReasonCode"),
                   QStringLiteral("VATEX-EU-O"));
@@ -172,6 +173,8 @@ struct Case
     std::function<void(EInvoiceInput &)> change;
     // name|unit|quantity|net price of each line; empty: not checked here.
     QStringList lines;
+    // The rate of the invoice's date, as the document writes it.
+    const char *percent = "9.00";
 };
 
 void Steps(EInvoiceInput &in)
@@ -282,6 +285,15 @@ const std::vector<Case> &Cases()
              in.consumer.LOC = QStringLiteral("sector  2");
          },
          {}},
+        // Both sides of the change of rate: 5.20 and 4.10 with VAT at 9 % and at 11 %.
+        {"last-day-of-9",
+         [](EInvoiceInput &in) { in.invoice.DATAF = QDate(2025, 7, 31); },
+         {"Apa potabila|MTQ|24.0000|4.77", "Canalizare|MTQ|24.0000|3.76"},
+         "9.00"},
+        {"first-day-of-11",
+         [](EInvoiceInput &in) { in.invoice.DATAF = QDate(2025, 8, 1); },
+         {"Apa potabila|MTQ|24.0000|4.68", "Canalizare|MTQ|24.0000|3.69"},
+         "11.00"},
         {"texts",
          [](EInvoiceInput &in) {
              in.settings.DenumSoc = QStringLiteral("Apă & Canal \"Târgu\" <Jiu> SRL");
@@ -295,36 +307,56 @@ const std::vector<Case> &Cases()
     return cases;
 }
 
-TEST(EinvoiceWriter, EveryCaseReadsBackAndPassesTheValidator)
+// A case's invoice, its total as it was issued.
+EInvoiceInput CaseInput(const Case &c)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QStringList files;
+    EInvoiceInput in = BaseInput();
+    if (c.change)
+        c.change(in);
+    IssueTotal(in);
+    return in;
+}
+
+TEST(EinvoiceWriter, EveryCaseReadsBack)
+{
     for (const Case &c : Cases()) {
         SCOPED_TRACE(c.file);
-        EInvoiceInput in = BaseInput();
-        if (c.change)
-            c.change(in);
-        IssueTotal(in);
+        const EInvoiceInput in = CaseInput(c);
         ASSERT_TRUE(documents::EInvoiceRefusal(in).isEmpty()) << documents::EInvoiceRefusal(in).toStdString();
         const documents::InvoiceLineStore store = documents::EInvoiceLines(in);
         EXPECT_TRUE(documents::EInvoiceTotalQuestion(in, store).isEmpty());
         const QByteArray xml = documents::EInvoiceXml(in, store);
         const ReadBack r = Read(xml);
-        CheckStructure(in, xml, r);
+        CheckStructure(in, xml, r, QString::fromLatin1(c.percent));
         if (!c.lines.isEmpty()) {
             QStringList got;
             for (const ReadLine &l : r.lines)
                 got << QStringList{l.name, l.unit, l.quantity, l.price}.join(QLatin1Char('|'));
             EXPECT_EQ(got, c.lines);
         }
+    }
+}
+
+TEST(EinvoiceWriter, EveryCasePassesTheValidator)
+{
+    std::string why;
+    const QString validator = einvoicetest::Validator(why);
+    if (validator.isEmpty())
+        GTEST_SKIP() << why;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList files;
+    for (const Case &c : Cases()) {
+        const EInvoiceInput in = CaseInput(c);
         const QString path = dir.filePath(QString::fromLatin1(c.file) + QStringLiteral(".xml"));
+        const QByteArray xml = documents::EInvoiceXml(in, documents::EInvoiceLines(in));
         ASSERT_TRUE(documents::WriteFileWhole(path, xml).isEmpty());
         files << path;
     }
 
+    // One run for every file: the validator's start-up is most of its time.
     QProcess validate;
-    validate.start(QStringLiteral(QUENTA_CORPUS_DIR "/../validators/einvoice/validate"), files);
+    validate.start(validator, files);
     ASSERT_TRUE(validate.waitForFinished(300000));
     const QString out = QString::fromUtf8(validate.readAllStandardOutput());
     for (const QString &f : files)

@@ -1,5 +1,9 @@
 #include "einvoice_fixture.h"
 
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
 namespace einvoicetest {
 
 documents::EInvoiceInput BaseInput()
@@ -23,7 +27,7 @@ documents::EInvoiceInput BaseInput()
     in.consumer.LOC = QStringLiteral("Floresti");
     in.invoice.SERIEF = QStringLiteral("AB");
     in.invoice.NRF = QStringLiteral("1024");
-    in.invoice.DATAF = QDate(2026, 1, 31);
+    in.invoice.DATAF = QDate(2025, 1, 31);
     in.invoice.IDX0 = 120;
     in.invoice.IDX1 = 144;
     in.invoice.lines.CONSUMA = 24;
@@ -32,6 +36,23 @@ documents::EInvoiceInput BaseInput()
     in.invoice.lines.NRLUNI = 2;
     in.invoice.lines.NRPERS = 3;
     return in;
+}
+
+QString Validator(std::string &why)
+{
+    const QString named = qEnvironmentVariable("QUENTA_EINVOICE_VALIDATOR");
+    const QString path = named.isEmpty() ? QStringLiteral(QUENTA_EINVOICE_VALIDATOR_DEFAULT) : named;
+    const QFileInfo file(path);
+    if (file.isFile() && file.isExecutable())
+        return file.absoluteFilePath();
+    // A validator named on purpose (as CI names it) must be there: its absence is a fault of the
+    // run, not a reason to check less.
+    if (!named.isEmpty())
+        ADD_FAILURE() << "QUENTA_EINVOICE_VALIDATOR names " << path.toStdString()
+                      << ", which is not a program this user may run";
+    why = "no e-invoice validator at " + path.toStdString() +
+          " (QUENTA_EINVOICE_VALIDATOR names it): the documents were not checked against its rules";
+    return {};
 }
 
 } // namespace einvoicetest

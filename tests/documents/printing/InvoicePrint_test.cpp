@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 using documents::InvoiceDebt;
 using documents::InvoicePrintRow;
@@ -112,6 +113,19 @@ TEST(InvoiceDocuments, TheRoadsAndDocumentsDifferWhereTheyShould)
     }
 }
 
+TEST(InvoiceDocuments, TheRateNamedIsThatOfTheInvoiceDate)
+{
+    frame::AdminSettings settings = fixedTariff(false);
+    settings.CuTVA = true;
+    for (const auto &[date, text] :
+         {std::pair{QDate(2025, 7, 31), "Cota TVA: 9%"}, std::pair{QDate(2025, 8, 1), "Cota TVA: 11%"}}) {
+        InvoicePrintRow row = sampleRow();
+        row.DATAF = date;
+        EXPECT_EQ(marker(documents::InvoiceXlsMarkers(row, {}, InvoiceRoad::Period, settings), "#COTATVA"),
+                  QLatin1String(text));
+    }
+}
+
 TEST(InvoiceDocuments, DetailsByMeterKindAndPenaltiesToTheBan)
 {
     const frame::AdminSettings settings = fixedTariff(true);
@@ -178,12 +192,12 @@ protected:
                 "110, 1, 'a {b} \\c')",
                 {idom, id, consum, total, id, std::string(date)});
         };
-        invoice(1, 1, "2026-01-20", 10, 40);
-        invoice(2, 1, "2026-02-20", 5, 20);
-        invoice(3, 2, "2026-02-21", 4, 16);
+        invoice(1, 1, "2025-01-20", 10, 40);
+        invoice(2, 1, "2025-02-20", 5, 20);
+        invoice(3, 2, "2025-02-21", 4, 16);
         data.db().execute(
             "INSERT INTO Chitante (IDOM, IDCHIT, TIP, NRC, SERIEC, DATAC, SUMA, RESTANTA, PENAL) "
-            "VALUES (1, 1, 'C', 1, 'CH', '2026-02-25', 30, 0, 0)");
+            "VALUES (1, 1, 'C', 1, 'CH', '2025-02-25', 30, 0, 0)");
     }
     void TearDown() override { platform::DeleteFolderTree(program); }
 
@@ -193,7 +207,7 @@ protected:
                 settings,
                 data.store(),
                 folders,
-                frame::Clock::Fixed(QDate(2026, 3, 10)),
+                frame::Clock::Fixed(QDate(2025, 3, 10)),
                 [this](const QString &text) { log << text; },
                 false};
     }
@@ -201,10 +215,10 @@ protected:
 
 TEST_F(InvoicePrint, PeriodRoadWritesEveryInvoiceOfThePeriodWithItsArrears)
 {
-    const auto result = documents::PrintPeriodInvoices(context(), QDate(2026, 2, 1), QDate(2026, 2, 28), {});
+    const auto result = documents::PrintPeriodInvoices(context(), QDate(2025, 2, 1), QDate(2025, 2, 28), {});
     ASSERT_TRUE(result.ok()) << result.message.toStdString();
     EXPECT_EQ(result.path, program + QStringLiteral("/Fact0.rtf"));
-    EXPECT_EQ(log, QStringList{"Listare Facturi perioada 01.02.2026 - 28.02.2026"});
+    EXPECT_EQ(log, QStringList{"Listare Facturi perioada 01.02.2025 - 28.02.2025"});
     EXPECT_EQ(
         result.warnings,
         QStringList{"\rCompletati mai intai datele in Modelul de Factura, de la butonul Administrare!"});
@@ -219,11 +233,11 @@ TEST_F(InvoicePrint, PeriodRoadWritesEveryInvoiceOfThePeriodWithItsArrears)
     // With penalties, the consumer's every invoice, newest first, and the amount owed with this invoice.
     settings.Penal = true;
     const double penalty = billing::ConsumerPenalties(
-        settings, {{QDate(2026, 2, 20), money("20")}, {QDate(2026, 1, 20), money("40")}}, {}, 32,
-        QDate(2026, 3, 10));
+        settings, {{QDate(2025, 2, 20), money("20")}, {QDate(2025, 1, 20), money("40")}}, {}, 32,
+        QDate(2025, 3, 10));
     ASSERT_GT(penalty, 0.005);
     const auto withPenalties =
-        documents::PrintPeriodInvoices(context(), QDate(2026, 2, 1), QDate(2026, 2, 28), {});
+        documents::PrintPeriodInvoices(context(), QDate(2025, 2, 1), QDate(2025, 2, 28), {});
     EXPECT_TRUE(documents_test::rtfText(withPenalties.path)
                     .contains(QStringLiteral("RESTANTA:12.00 LEI; PENALITATI:") +
                               QString::fromStdString(billing::formatMoney(penalty)) +
@@ -231,10 +245,10 @@ TEST_F(InvoicePrint, PeriodRoadWritesEveryInvoiceOfThePeriodWithItsArrears)
     settings.Penal = false;
 
     // The locality narrows the period; an empty period still gives the header-only document.
-    const auto one = documents::PrintPeriodInvoices(context(), QDate(2026, 1, 1), QDate(2026, 2, 28),
+    const auto one = documents::PrintPeriodInvoices(context(), QDate(2025, 1, 1), QDate(2025, 2, 28),
                                                     QStringLiteral("Cisnadie"));
     EXPECT_FALSE(documents_test::rtfText(one.path).contains(QStringLiteral("POP ANA")));
-    const auto none = documents::PrintPeriodInvoices(context(), QDate(2025, 1, 1), QDate(2025, 1, 2), {});
+    const auto none = documents::PrintPeriodInvoices(context(), QDate(2024, 1, 1), QDate(2024, 1, 2), {});
     ASSERT_TRUE(none.ok());
     // The earlier documents are not held open, so their name is taken again.
     EXPECT_EQ(none.path, program + QStringLiteral("/Fact0.rtf"));
@@ -403,12 +417,12 @@ TEST_F(InvoicePrint, OneInvoiceRoadCountsOnlyWhatIsDatedUpToTheInvoice)
     const auto result = documents::PrintOneInvoice(context(), 1);
     ASSERT_TRUE(result.ok()) << result.message.toStdString();
     EXPECT_TRUE(result.path.startsWith(folders.TempFolder + QStringLiteral("/Fact")));
-    EXPECT_EQ(log, QStringList{"Listare factura: 1/20.01.2026 - Pop Ana"});
+    EXPECT_EQ(log, QStringList{"Listare factura: 1/20.01.2025 - Pop Ana"});
     const QString text = documents_test::rtfText(result.path);
     // Only the opening balance stands before the first invoice; the penalty is the one the
     // records screen shows today.
     const auto balance =
-        billing::ConsumerBalance(data.db(), settings, 1, QDate(2026, 3, 10), QDate(2026, 3, 10));
+        billing::ConsumerBalance(data.db(), settings, 1, QDate(2025, 3, 10), QDate(2025, 3, 10));
     ASSERT_GT(balance->penalties, 0.005);
     const QString penalty = QString::fromStdString(billing::formatMoney(balance->penalties));
     EXPECT_TRUE(text.contains(QStringLiteral("RESTANTA : 2.00 LEI; MAJORARI : ") + penalty))
@@ -428,7 +442,7 @@ TEST_F(InvoicePrint, OneInvoiceRoadCountsOnlyWhatIsDatedUpToTheInvoice)
 TEST_F(InvoicePrint, MissingTemplatesAndNoFreeNames)
 {
     QFile::remove(folders.DataFolder + QStringLiteral("/ModelFact4.rtf"));
-    EXPECT_EQ(documents::PrintPeriodInvoices(context(), QDate(2026, 2, 1), QDate(2026, 2, 28), {}).message,
+    EXPECT_EQ(documents::PrintPeriodInvoices(context(), QDate(2025, 2, 1), QDate(2025, 2, 28), {}).message,
               QStringLiteral("\rNu gasesc modelul ModelFact4.rtf!"));
     settings.CuTVA = true;
     QFile::remove(folders.DataFolder + QStringLiteral("/FacturaTVA4.xls"));
@@ -445,7 +459,7 @@ TEST_F(InvoicePrint, MissingTemplatesAndNoFreeNames)
     EXPECT_EQ(documents::PrintOneInvoice(context(), 1).message,
               QStringLiteral("\rNu pot scrie in ") + QDir::toNativeSeparators(folders.TempFolder) + u'!');
     // The period's record is written before the document is tried; the one invoice's only after it.
-    EXPECT_EQ(log, QStringList{"Listare Facturi perioada 01.02.2026 - 28.02.2026"});
+    EXPECT_EQ(log, QStringList{"Listare Facturi perioada 01.02.2025 - 28.02.2025"});
 }
 
 TEST_F(InvoicePrint, VatWorkbookHoldsEachInvoiceTwiceWithAPageBreakEach)
@@ -454,7 +468,7 @@ TEST_F(InvoicePrint, VatWorkbookHoldsEachInvoiceTwiceWithAPageBreakEach)
     settings.PretUC = money("1");
     // The second invoice has no sewerage: one line, a block of another height.
     data.db().execute("UPDATE Facturi SET PRETUC=0 WHERE IDFACT=3");
-    const auto result = documents::PrintPeriodInvoices(context(), QDate(2026, 2, 1), QDate(2026, 2, 28), {});
+    const auto result = documents::PrintPeriodInvoices(context(), QDate(2025, 2, 1), QDate(2025, 2, 28), {});
     ASSERT_TRUE(result.ok()) << result.message.toStdString();
     EXPECT_EQ(result.path, program + QStringLiteral("/Rap0.xls"));
     const QStringList cells = documents_test::cellValues(result.path, QStringLiteral("Factura"));
@@ -502,16 +516,114 @@ TEST_F(InvoicePrint, APeriodTooLargeForOneSheetStopsBeforeFilling)
         for (int i = 0; i < 1320; ++i)
             data.db().execute(
                 "INSERT INTO Facturi (IDOM, IDFACT, CONSUMA, PRETUA, TOTAL, SERIEF, NRF, DATAF, NRLUNI) "
-                "VALUES (2, ?, 1, 3, 3, 'X', ?, '2026-04-01', 1)",
+                "VALUES (2, ?, 1, 3, 3, 'X', ?, '2025-04-01', 1)",
                 {std::int64_t(100 + i), std::int64_t(i)});
         tx.commit();
     }
-    const auto result = documents::PrintPeriodInvoices(context(), QDate(2026, 4, 1), QDate(2026, 4, 1), {});
+    const auto result = documents::PrintPeriodInvoices(context(), QDate(2025, 4, 1), QDate(2025, 4, 1), {});
     EXPECT_EQ(
         result.message,
         QStringLiteral(
             "\rPrea multe facturi pentru o foaie Excel!\rAlegeti o perioada mai scurta sau o localitate."));
     EXPECT_FALSE(QFile::exists(program + QStringLiteral("/Rap0.xls")));
+}
+
+// Two invoices on each side of the change of rate, printed in one VAT workbook: 5 m3 at 3.00
+// with VAT is 13.76 + 1.24 at 9 % and 13.51 + 1.49 at 11 %, and each names its own rate.
+TEST_F(InvoicePrint, VatWorkbookTakesTheRateOfEachInvoiceDate)
+{
+    settings.CuTVA = true;
+    data.db().execute("UPDATE Facturi SET DATAF='2025-07-31', PRETUC=0 WHERE IDFACT=2");
+    data.db().execute("UPDATE Facturi SET DATAF='2025-08-01', PRETUC=0, CONSUMA=5, IDOM=1 WHERE IDFACT=3");
+    const auto result = documents::PrintPeriodInvoices(context(), QDate(2025, 7, 31), QDate(2025, 8, 1), {});
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    const QStringList cells = documents_test::cellValues(result.path, QStringLiteral("Factura"));
+    // Blocks of 49 rows and an empty row between them: the second invoice starts at row 51.
+    for (const char *cell :
+         {"G3=31.07.2025", "F4=Cota TVA: 9%", "H12=13.76", "I12=1.24", "F29=Cota TVA: 9%", "G53=01.08.2025",
+          "F54=Cota TVA: 11%", "H62=13.51", "I62=1.49", "F79=Cota TVA: 11%"})
+        EXPECT_TRUE(cells.contains(QLatin1String(cell))) << cell << "\n" << cells.join(u'\n').toStdString();
+}
+
+// The service's data come from the settings and the first bank account at each print; without
+// them the places say what is missing.
+TEST_F(InvoicePrint, TheServicesDataFromTheSettings)
+{
+    settings.CuTVA = true;
+    const auto empty = documents::PrintOneInvoice(context(), 2);
+    ASSERT_TRUE(empty.ok()) << empty.message.toStdString();
+    QStringList cells = documents_test::cellValues(empty.path, QStringLiteral("Factura"));
+    EXPECT_TRUE(cells.contains(QStringLiteral("A1=Furnizor: (de completat)")))
+        << cells.join(u'\n').toStdString();
+    EXPECT_TRUE(cells.contains(QStringLiteral("A5=Cont: (de completat)   Banca: (de completat)")));
+
+    settings.DenumSoc = QStringLiteral("Apa Vie SRL");
+    settings.CodFisc = QStringLiteral("RO123456");
+    settings.Adresa = QStringLiteral("Str. Mare 1");
+    settings.Localit = QStringLiteral("Sibiu");
+    settings.Judet = QStringLiteral("Sibiu");
+    data.db().execute(
+        "INSERT INTO Conturi (IDCONT, CONT, BANCA) VALUES (1, 'RO49AAAA1B31007593840000', 'BT')");
+    const auto filled = documents::PrintOneInvoice(context(), 2);
+    cells = documents_test::cellValues(filled.path, QStringLiteral("Factura"));
+    for (const char *cell :
+         {"A1=Furnizor: Apa Vie SRL", "A2=C.I.F.: RO123456", "A4=Adresa: Str. Mare 1, Sibiu, jud. Sibiu",
+          "A5=Cont: RO49AAAA1B31007593840000   Banca: BT",
+          "A27=Furnizor: Apa Vie SRL"}) // the second copy, a line lower
+        EXPECT_TRUE(cells.contains(QLatin1String(cell))) << cell << "\n" << cells.join(u'\n').toStdString();
+
+    settings.CuTVA = false;
+    const QString text = documents_test::rtfText(documents::PrintOneInvoice(context(), 2).path);
+    EXPECT_EQ(text.count(QStringLiteral("Furnizor: Apa Vie SRL")), 2) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Cont: RO49AAAA1B31007593840000 Banca: BT")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("de completat")));
+}
+
+// A template the user edited keeps his own text: the fields are filled only where they stand.
+TEST_F(InvoicePrint, AnEditedTemplateKeepsItsOwnText)
+{
+    settings.DenumSoc = QStringLiteral("Apa Vie SRL");
+    QFile model(folders.DataFolder + QStringLiteral("/ModelFact4.rtf"));
+    ASSERT_TRUE(model.open(QIODevice::WriteOnly));
+    model.write("{\\rtf1\\ansi\n\\pard Furnizor: SC Izvorul SA, factura [NrF]\\par\n}\n");
+    model.close();
+    const QString text = documents_test::rtfText(documents::PrintOneInvoice(context(), 2).path);
+    EXPECT_TRUE(text.contains(QStringLiteral("Furnizor: SC Izvorul SA, factura 2"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Apa Vie")));
+}
+
+// The VAT workbook as a clerk prints it: LibreOffice makes a PDF of one A4 page, upright, per
+// invoice, the page break between them, nothing spilled to a page of its own.
+TEST_F(InvoicePrint, VatWorkbookPrintsEachInvoiceOnOneUprightPage)
+{
+    settings.CuTVA = true;
+    settings.PretUC = money("1");
+    const auto result = documents::PrintPeriodInvoices(context(), QDate(2025, 2, 1), QDate(2025, 2, 28), {});
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    QProcess office;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), out.path());
+    office.setProcessEnvironment(env);
+    office.start(QStringLiteral("soffice"),
+                 {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                  QStringLiteral("--outdir"), out.path(), result.path});
+    ASSERT_TRUE(office.waitForFinished(180000));
+    QFile pdf(out.filePath(QStringLiteral("Rap0.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << office.readAllStandardError().toStdString();
+    const QString text = QString::fromLatin1(pdf.readAll());
+    EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))), 2);
+    const QRegularExpression box(QStringLiteral("/MediaBox\\s*\\[\\s*0 0 ([0-9.]+) ([0-9.]+)\\s*\\]"));
+    int pages = 0;
+    for (auto match = box.globalMatch(text); match.hasNext();) {
+        const auto m = match.next();
+        EXPECT_NEAR(m.captured(1).toDouble(), 595.3, 0.5); // A4, upright
+        EXPECT_NEAR(m.captured(2).toDouble(), 841.9, 0.5);
+        ++pages;
+    }
+    EXPECT_GE(pages, 2);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "documents/printing/Listings.h"
 
 #include "DocumentsTest.h"
+#include "FullDisk.h"
 #include "billing_fixture.h"
 #include "frame/core/Folders.h"
 #include "frame/core/Templates.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 using documents_test::cellValues;
@@ -112,7 +114,11 @@ TEST_F(Listings, CashRegisterOfAPeriod)
     const QStringList cells = cellValues(result.path);
     const auto has = [&](const char *cell) { return cells.contains(QString::fromUtf8(cell)); };
     EXPECT_TRUE(has("A5=perioada 01.03.2026 - 31.03.2026"));
-    EXPECT_TRUE(has("G6=-5.00"));
+    // The previous balance is a number the sheet can compute with.
+    EXPECT_TRUE(has("G6=-5"));
+    // Without the service's data in the settings their places say so.
+    EXPECT_TRUE(has("A1=(de completat)") && has("A2=C.I.F.: (de completat)"))
+        << cells.join(u' ').toStdString();
     // Within a day incomes first: the receipt (49.50) and the order, then the payment.
     EXPECT_TRUE(has("A8=1") && has("B8=CHITANTA") && has("C8=46083") && has("G8=49.5"))
         << cells.join(u' ').toStdString();
@@ -123,6 +129,16 @@ TEST_F(Listings, CashRegisterOfAPeriod)
     const QStringList typed = documents_test::xlsCells(result.path);
     EXPECT_TRUE(typed.contains(QStringLiteral("Registru de casa!C8\tdate\t46083\tdd.mm.yyyy")))
         << typed.join(u'\n').toStdString();
+    EXPECT_TRUE(typed.contains(QStringLiteral("Registru de casa!G6\tnumber\t-5\t0.00")))
+        << typed.join(u'\n').toStdString();
+
+    settings.DenumSoc = QStringLiteral("Apa Vie SRL");
+    settings.CodFisc = QStringLiteral("RO123456");
+    const QStringList named = cellValues(
+        documents::ListCashRegisterFromTables(context(), QDate(2026, 3, 1), QDate(2026, 3, 31)).path);
+    EXPECT_TRUE(named.contains(QStringLiteral("A1=Apa Vie SRL")) &&
+                named.contains(QStringLiteral("A2=C.I.F.: RO123456")))
+        << named.join(u' ').toStdString();
 }
 
 TEST_F(Listings, ConsumersWithSewerageByLocalityAndName)
@@ -132,6 +148,7 @@ TEST_F(Listings, ConsumersWithSewerageByLocalityAndName)
     EXPECT_TRUE(QFile::exists(folders.TempFolder + QStringLiteral("/ConCan1.xls")));
     const QStringList cells = cellValues(result.path);
     const QStringList expected{"A1=LISTA CONSUMATORILOR CU CANALIZARE",
+                               "A2=(de completat)",
                                "A5=1",
                                "B5=Cisnadie",
                                "C5=4",
@@ -186,6 +203,40 @@ TEST_F(Listings, QuentaReportFromTheShell)
     output.clear();
     EXPECT_EQ(billingtest::runProgram(tool, {program.toStdString(), "canal"}, &output), 1);
     EXPECT_NE(output.find("NU este corecta!"), std::string::npos) << output;
+}
+
+// On a full disk the report ends with status 1 and the file and the cause, leaves no empty
+// or partial workbook, and the file written earlier at --out stays as it was.
+TEST_F(Listings, QuentaReportOnAFullDiskKeepsTheEarlierFile)
+{
+    const QString tool = QStringLiteral(QUENTA_BINARY_DIR "/bin/quenta-report");
+    const QString out = program + QStringLiteral("/registru.xls");
+    const QStringList arguments = {QStringLiteral("--today"),
+                                   QStringLiteral("2026-03-10"),
+                                   QStringLiteral("--out"),
+                                   out,
+                                   QString::fromStdString(data.path()),
+                                   QStringLiteral("registru"),
+                                   QStringLiteral("2026-03-01"),
+                                   QStringLiteral("2026-03-31")};
+    QString told;
+    ASSERT_EQ(quenta_test::runProgramWithFileLimit(tool, arguments, 1 << 30, &told), 0) << told.toStdString();
+    QFile written(out);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray earlier = written.readAll();
+    written.close();
+    // Room for the lock and the settings, not for a workbook (of 5 KB here) or its template.
+    EXPECT_EQ(quenta_test::runProgramWithFileLimit(tool, arguments, 4096, &told), 1);
+    EXPECT_TRUE(told.startsWith(QStringLiteral("Fisierul ")) &&
+                told.endsWith(QStringLiteral(" nu a putut fi scris: fisierul depaseste marimea permisa\n")))
+        << told.toStdString();
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), earlier);
+    const QStringList partial = QDir(QStringLiteral(QUENTA_BINARY_DIR "/bin"))
+                                    .entryList({QStringLiteral("Rap*.xls*")}, QDir::Files | QDir::Hidden);
+    for (const QString &name : partial)
+        EXPECT_GT(QFileInfo(QStringLiteral(QUENTA_BINARY_DIR "/bin/") + name).size(), 0)
+            << name.toStdString();
 }
 
 } // namespace

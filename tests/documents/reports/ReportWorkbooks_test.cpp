@@ -91,6 +91,8 @@ protected:
     const QDate d1{2026, 3, 31};
 };
 
+// March 2026 is at 11 %: 54.50 is 49.10 and 5.40; 79.57 is 71.69 and 7.88 (5.40 of water,
+// 2.16 of sewerage, 0.32 of subscription).
 TEST_F(Workbooks, SalesJournal)
 {
     settings.CuTVA = true;
@@ -100,23 +102,35 @@ TEST_F(Workbooks, SalesJournal)
     const auto cells = readCells(result.path);
     expectCells(cells, {{"A2", "text\tJURNAL VANZARI\tGeneral"},
                         {"A3", "text\tin perioada 01.03.2026 - 31.03.2026\tGeneral"},
-                        {"I4", "text\t9\tGeneral"},
+                        {"I4", "text\t11\tGeneral"},
                         {"A7", "number\t1\t0"},
                         {"B7", "date\t46096\tdd.mm.yyyy"},
                         {"C7", "text\tA\tGeneral"},
                         {"D7", "number\t7\t0"},
                         {"E7", "text\tŞtefan Ana\tGeneral"},
                         {"G7", "number\t54.5\t0.00"},
-                        {"H7", "number\t50\t0.00"},
-                        {"I7", "number\t4.5\t0.00"},
+                        {"H7", "number\t49.1\t0.00"},
+                        {"I7", "number\t5.4\t0.00"},
                         {"C8", "text\tB\tGeneral"},
                         {"E8", "text\tPopa \"Nea\" Ion\tGeneral"},
-                        {"H8", "number\t73\t0.00"},
-                        {"I8", "number\t6.57\t0.00"},
+                        {"H8", "number\t71.69\t0.00"},
+                        {"I8", "number\t7.88\t0.00"},
                         {"F9", "text\tTOTAL\tGeneral"}});
     const QString f = formulas(result.path);
     EXPECT_TRUE(f.contains(QStringLiteral("!G9\t=SUM(G6:G8)"))) << f.toStdString();
     EXPECT_TRUE(f.contains(QStringLiteral("!I9\t=SUM(I6:I8)"))) << f.toStdString();
+}
+
+// A period that holds the change of rate names both rates.
+TEST_F(Workbooks, JournalAcrossTheChangeOfRate)
+{
+    settings.CuTVA = true;
+    data.addInvoice(1, "2025-07-31", 54.5, "C", 1, 10, 0, 5.45, 0, 0, 1);
+    data.addInvoice(1, "2025-08-01", 55.5, "C", 2, 10, 0, 5.55, 0, 0, 1);
+    const DocumentResult result = SalesJournalWorkbook(context, QDate(2025, 7, 1), QDate(2025, 8, 31));
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    expectCells(readCells(result.path),
+                {{"I4", "text\t9 si 11\tGeneral"}, {"I7", "number\t4.5\t0.00"}, {"I8", "number\t5.5\t0.00"}});
 }
 
 TEST_F(Workbooks, JournalWithoutVatAndAnEmptyPeriod)
@@ -301,6 +315,8 @@ TEST_F(Workbooks, QuentaReportWritesEachReport)
         {{"borderou", "2026-03-01", "2026-03-31", "Arad"}, "F8=Ştefan Ana"},
         {{"analitica", "2026-03-01", "2026-03-31"}, "B7=Ştefan Ana"},
         {{"sintetica", "2026-03-01", "2026-03-31"}, "C9=134.07"},
+        // The balances' and the collection list's rows live in one program.
+        {{"deincasat", "*"}, "A1=Lista facturilor de incasat"},
     };
     for (const auto &r : reports) {
         SCOPED_TRACE(r.args.join(u' ').toStdString());

@@ -42,6 +42,25 @@ TEST(ReplaceEveryOccurrence, OnePassOverTheOriginalText)
             << c.text << " / " << c.marker;
 }
 
+TEST(ReplaceEveryOccurrence, SeveralMarkersInOnePass)
+{
+    const std::vector<std::pair<QString, QString>> markers{
+        {QStringLiteral("[NUME]"), QStringLiteral("Ion [Adresa]")},
+        {QStringLiteral("[ADRESA]"), QStringLiteral("Str. 1")},
+        {QStringLiteral("[A]"), QStringLiteral("x")},
+        {QString(), QStringLiteral("never")},
+    };
+    const Occurrence cases[] = {
+        {"[Nume], [adresa]", "", "", "Ion [Adresa], Str. 1"},
+        {"[Adresa][Nume]", "", "", "Str. 1Ion [Adresa]"},
+        {"fara", "", "", "fara"},
+        {"[A][A]", "", "", "xx"},
+    };
+    for (const Occurrence &c : cases)
+        EXPECT_EQ(ReplaceEveryOccurrence(QString::fromUtf8(c.text), markers), QString::fromUtf8(c.expected))
+            << c.text;
+}
+
 class Filler : public ::testing::Test
 {
 protected:
@@ -148,6 +167,36 @@ TEST_F(Band, OneAndThreeRecords)
     EXPECT_EQ(text(1, 1), QStringLiteral("Lista [TITLU]"));
 }
 
+// Two rows hold "#DBF": this filler takes the first and leaves the second alone; the
+// spreadsheet template filler clears both and takes the last.
+TEST_F(Filler, TheBandRowOfEachFillerWhenTwoRowsHoldTheMarker)
+{
+    const QString path = dir.path() + QStringLiteral("/two.xls");
+    MakeWorkbook(path, {{1, 2, "#NUME"}, {1, 5, "#DBF"}, {2, 2, "#NUME"}, {2, 5, "#dbf"}});
+    const std::vector<std::vector<platform::Value>> records{{std::string("Ana")}, {std::string("Ion")}};
+
+    ASSERT_TRUE(filler.OpenTemplate(path, false));
+    MemoryRows first({QStringLiteral("NUME")}, records);
+    EXPECT_EQ(filler.FillFromDataSet(first), 2);
+    EXPECT_EQ(text(1, 2), QStringLiteral("Ana"));
+    EXPECT_EQ(text(2, 2), QStringLiteral("Ion"));
+    EXPECT_EQ(text(3, 2), QStringLiteral("#NUME"));
+    EXPECT_EQ(text(3, 5), QStringLiteral("#dbf"));
+    filler.Close();
+
+    TExportXLSModel model;
+    ASSERT_TRUE(model.OpenTemplate(path));
+    MemoryRows last({QStringLiteral("NUME")}, records);
+    EXPECT_EQ(model.FillFromDataSet(last), 2);
+    const auto at = [&](int row, int col) { return MarkerText(model.Cells().GetCellValue(row, col)); };
+    EXPECT_EQ(at(1, 2), QStringLiteral("#NUME"));
+    EXPECT_EQ(at(1, 5), QString());
+    EXPECT_EQ(at(2, 2), QStringLiteral("ANA"));
+    EXPECT_EQ(at(3, 2), QStringLiteral("ION"));
+    EXPECT_EQ(model.Cells().MaxRow(), 3);
+    model.Close();
+}
+
 TEST_F(Band, CopyRowOfNothingChangesNothing)
 {
     filler.CopyRow(2, 0);
@@ -175,7 +224,8 @@ TEST_F(Band, SavedUnderTheWorkFileAndRead)
     QProcess formulas;
     formulas.start(QStringLiteral(QUENTA_BINARY_DIR "/bin/xlsdump"), {QStringLiteral("--formulas"), written});
     ASSERT_TRUE(formulas.waitForFinished(30000));
-    EXPECT_TRUE(QString::fromUtf8(formulas.readAllStandardOutput()).contains(QStringLiteral("!D4\t=SUM(D1:D3)")));
+    EXPECT_TRUE(
+        QString::fromUtf8(formulas.readAllStandardOutput()).contains(QStringLiteral("!D4\t=SUM(D1:D3)")));
     // Nothing left open: a second save writes nothing.
     EXPECT_TRUE(filler.SaveAndShow(false).path.isEmpty());
 }

@@ -412,9 +412,12 @@ TEST_F(ProgramTemplates, TheInvoiceFilledHasNoFieldLeft)
     for (int invoice = 1; invoice <= 2; ++invoice) {
         if (invoice == 2)
             rtf.AppendPageBreak();
-        for (const char *name : {"[NUMEP]", "[SERIEA]", "[INDEX0]", "[CNP]", "[CI]", "[ADRESA]", "[LOC]",
-                                 "[ROL]", "[SERIEF]", "[NRF]", "[DATAF]", "[OBS1]", "[OBS2]", "[TOTAL]",
-                                 "[DATASCAD]", "[RESTANTA]", "[TOTALG]", "[DETALII]"})
+        for (const char *name :
+             {"[NUMEP]",          "[SERIEA]",       "[INDEX0]",       "[CNP]",      "[CI]",
+              "[ADRESA]",         "[LOC]",          "[ROL]",          "[SERIEF]",   "[NRF]",
+              "[DATAF]",          "[OBS1]",         "[OBS2]",         "[TOTAL]",    "[DATASCAD]",
+              "[RESTANTA]",       "[TOTALG]",       "[DETALII]",      "[Furnizor]", "[CIFFurnizor]",
+              "[AdresaFurnizor]", "[ContFurnizor]", "[BancaFurnizor]"})
             rtf.AddField(QLatin1String(name),
                          QStringLiteral("v") + QString::fromLatin1(name).mid(1).chopped(1).toLower());
         for (int i = 1; i <= 8; ++i)

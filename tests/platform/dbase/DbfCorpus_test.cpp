@@ -86,11 +86,7 @@ void expectRecords(const DbfTable &table, const QJsonArray &records, const std::
 class DbfCorpus : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (!std::filesystem::is_directory(kCorpus))
-            GTEST_SKIP() << "no corpus at " << kCorpus;
-    }
+    void SetUp() override { ASSERT_TRUE(std::filesystem::is_directory(kCorpus)) << kCorpus; }
 };
 
 } // namespace

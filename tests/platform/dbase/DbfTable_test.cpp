@@ -1,4 +1,5 @@
 // Tables we create and change, read back by our reader and by python3-dbfread; damaged bytes.
+#include "FullDisk.h"
 #include "dbf_fixture.h"
 
 #include "platform/dbase/DbfHeader.h"
@@ -250,8 +251,7 @@ TEST(DbfTable, FindTableFileIgnoresLetterCase)
 TEST(DbfTable, WritesKeepALevel7Header)
 {
     const std::string source = kCorpus + "/nivel7_simplu.dbf";
-    if (!std::filesystem::exists(source))
-        GTEST_SKIP() << "no corpus";
+    ASSERT_TRUE(std::filesystem::exists(source)) << source;
     ScratchFolder folder;
     const std::string path = folder.file("nivel7.dbf");
     copyWritable(source, path);
@@ -335,6 +335,62 @@ TEST(DbfTable, RefusedRewritesLeaveTheTableAsItWas)
         entries.push_back(entry.path().filename().string());
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ(entries, (std::vector<std::string>{"Chitante.dbf", FolderLock::fileName}));
+}
+
+// A full disk while a table is rewritten (pack, new columns) or created: the old table stays
+// byte for byte, nothing is left beside it, and the message says which table and why.
+TEST(DbfTable, AFullDiskLeavesTheTableAsItWas)
+{
+    ScratchFolder folder;
+    const std::string path = folder.file("Facturi.dbf");
+    {
+        auto table = makeInvoices(path);
+        table->setDeleted(1, true);
+    }
+    const std::string before = readFile(path);
+    ASSERT_GT(before.size(), 300u);
+    struct Case
+    {
+        const char *what;
+        std::function<void()> change;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"pack", [&] { dbfPack(path); },
+         "Tabela Facturi.dbf nu poate fi rescrisa: fisierul depaseste marimea permisa"},
+        {"new columns",
+         [&] {
+             dbfAddColumns(path, {{"OBS", 'C', 160, 0}});
+         },
+         "Tabela Facturi.dbf nu poate fi rescrisa: fisierul depaseste marimea permisa"},
+        {"new table",
+         [&] {
+             std::vector<DbfField> fields;
+             for (int i = 0; i < 10; ++i)
+                 fields.push_back({"OBS" + std::to_string(i), 'C', 20, 0});
+             DbfTable::create(folder.file("Nou.dbf"), fields);
+         },
+         "Tabela Nou.dbf nu poate fi creata: fisierul depaseste marimea permisa"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Room for the folder's lock file, not for a table.
+        const int code = quenta_test::runWithFileLimit(200, [&] {
+            try {
+                c.change();
+                return 0;
+            } catch (const DbfError &e) {
+                return std::string(e.what()) == c.message ? 1 : 2;
+            }
+        });
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(readFile(path), before);
+        std::vector<std::string> entries;
+        for (const auto &entry : std::filesystem::directory_iterator(folder.path()))
+            entries.push_back(entry.path().filename().string());
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(entries, (std::vector<std::string>{"Facturi.dbf", FolderLock::fileName}));
+    }
 }
 
 TEST(DbfTable, PackDropsDeletedRecordsInOrder)
@@ -551,8 +607,8 @@ TEST(DbfTable, EveryWriteOfOursCountsAChange)
     const std::string level7 = kCorpus + "/nivel7_simplu.dbf";
     for (bool ofLevel7 : {false, true}) {
         SCOPED_TRACE(ofLevel7 ? "level 7" : "dBASE III+");
-        if (ofLevel7 && !std::filesystem::exists(level7))
-            continue;
+        if (ofLevel7)
+            ASSERT_TRUE(std::filesystem::exists(level7)) << level7;
         ScratchFolder folder;
         const std::string path = folder.file("Contor.dbf");
         if (ofLevel7)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -180,6 +181,16 @@ TEST(FieldCodec, TextIsPaddedCutAndEncodedInCp1250)
     }
     EXPECT_NE(errorOf(name, std::string("a☃")).find("U+2603"), std::string::npos);
     EXPECT_NE(errorOf(name, std::string("a☃")).find("cp1250"), std::string::npos);
+
+    // A NUL would end the text for every reader: refused, and the message shows all of it.
+    for (const std::string &withNul :
+         {std::string("A\0B", 3), std::string("\0", 1), std::string("abcdefg\0", 8)})
+        EXPECT_EQ(errorOf(name, withNul).substr(0, 10), "Valoarea \"") << withNul.size();
+    EXPECT_EQ(errorOf(name, std::string("A\0B", 3)),
+              "Valoarea \"A\\0B\" nu poate fi scrisa in campul NUME C(6) al tabelei T.dbf: textul contine "
+              "caracterul NUL (cod 0), care nu poate fi pastrat");
+    // Other control characters are bytes like any other.
+    EXPECT_EQ(encode(name, std::string("a\x01\x1f\x7f")), "a\x01\x1f\x7f  ");
 }
 
 TEST(FieldCodec, DatesAndLogicals)
@@ -226,6 +237,11 @@ TEST(FieldCodec, NumbersRead)
     for (const char *blank :
          {"         ", "*********", "1#2.3a   ", "   -     ", "  1 2    ", "\0\0\0\0\0\0\0\0\0"})
         EXPECT_TRUE(std::holds_alternative<std::monostate>(decode(sum, std::string(blank, 9)))) << blank;
+    for (const char *zero : {"    -0.00", "     -0.0", "       -0", "    -,000"}) {
+        const DbfValue value = decode(sum, zero);
+        ASSERT_TRUE(std::holds_alternative<double>(value)) << zero;
+        EXPECT_FALSE(std::signbit(std::get<double>(value))) << zero << ": a negative zero";
+    }
     const DbfField wide{"BIG", 'N', 20, 0};
     EXPECT_EQ(decode(wide, "99999999999999999999"), DbfValue(1e20)); // beyond int64: kept as a number
 }
@@ -277,4 +293,32 @@ TEST(CodePage, LanguageDriversAndRoundTrips)
     EXPECT_EQ(utf8ToCp1250("\xE2\x82", &ok), ""); // cut sequence
     EXPECT_FALSE(ok);
     EXPECT_EQ(cp1250ToUtf8("\xAA\xBA"), "Şş");
+}
+
+// The quick scanner takes at most 15 digits and leaves longer numbers to the general decoder,
+// without overflowing on the way (a run of digits past 19 used to).
+TEST(FieldCodec, QuickNumberScanStopsPastFifteenDigits)
+{
+    struct Case
+    {
+        const char *text;
+        bool taken;
+        std::int64_t mantissa;
+        int fraction;
+    };
+    const Case cases[] = {
+        {"   123456789012345", true, 123456789012345, 0},
+        {"-12345678901234.5", true, -123456789012345, 1},
+        {"  1234567890123456", false, 0, 0},
+        {"99999999999999999999999999999999", false, 0, 0},
+        {"-9999999999999999999999.99999999", false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        platform::PlainNumber number;
+        EXPECT_EQ(platform::scanPlainNumber(c.text, int(std::strlen(c.text)), number), c.taken) << c.text;
+        if (c.taken) {
+            EXPECT_EQ(number.mantissa, c.mantissa) << c.text;
+            EXPECT_EQ(number.fraction, c.fraction) << c.text;
+        }
+    }
 }

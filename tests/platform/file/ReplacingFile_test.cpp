@@ -151,6 +151,20 @@ TEST_F(ReplacingFileTest, FailuresBeforeAnyWriteAreReportedWithTheirCause)
     EXPECT_EQ(entries(), (QStringList{QStringLiteral("Chit0.rtf"), QStringLiteral("Sub")}));
 }
 
+TEST_F(ReplacingFileTest, AReadOnlyFileIsNotReplaced)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "file permissions do not bind root";
+    const std::string path = file("Instiintare.rtf");
+    put(path, "edited by hand");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    std::string error;
+    EXPECT_FALSE(platform::replaceFile(path, "new", &error));
+    EXPECT_EQ(error, "Fisierul " + path + " nu a putut fi scris: fisierul existent este doar pentru citire");
+    EXPECT_EQ(read(path), "edited by hand");
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("Instiintare.rtf")});
+}
+
 TEST_F(ReplacingFileTest, DiscardingOrDroppingTheWriterKeepsTheOldFile)
 {
     const std::string path = file("Fact0.rtf");

@@ -292,6 +292,24 @@ TEST_F(IniFileTest, AFullDiskLeavesTheFileByteForByte)
     EXPECT_EQ(left, (QStringList{QStringLiteral("Ixo.i"), QStringLiteral("Ixo.i.lck")}));
 }
 
+// A read-only data folder: the write is refused, and the message says so in the program's words.
+TEST_F(IniFileTest, AReadOnlyFolderIsRefusedInRomanian)
+{
+    writeAll(path, sample);
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "file permissions do not bind root";
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    try {
+        IniFile(path).write(QStringLiteral("CONST"), QStringLiteral("A"), QStringLiteral("1"));
+        ADD_FAILURE() << "written into a read-only folder";
+    } catch (const IniError &e) {
+        EXPECT_EQ(std::string(e.what()), "Fisierul de blocare a setarilor " + path.toStdString() +
+                                             ".lck nu poate fi creat: acces interzis");
+    }
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(readAll(path), sample);
+}
+
 TEST_F(IniFileTest, CountersTakeTheStoredValueAndStoreTheNext)
 {
     struct Case

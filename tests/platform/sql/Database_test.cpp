@@ -278,7 +278,10 @@ TEST_F(DatabaseTest, RefusesValuesThatCannotBeStored)
             ADD_FAILURE() << c.sql << " stored a value it cannot hold";
         } catch (const SqlError &e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-            EXPECT_NE(std::string(e.what()).find(c.sql), std::string::npos) << e.what();
+            // The statement is kept for the log, never shown with the message.
+            EXPECT_EQ(e.statement(), c.sql);
+            EXPECT_EQ(std::string(e.what()).find(c.sql), std::string::npos) << e.what();
+            EXPECT_NE(e.withStatement().find(c.sql), std::string::npos) << e.withStatement();
         }
     }
     EXPECT_EQ(rows(*db, "SELECT TOTAL, SERIEF FROM Facturi WHERE IDFACT = 10"), "100.5,AB");

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <random>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -121,6 +122,82 @@ TEST(JournalTest, OpeningAFolderPlaysBackACompleteJournal)
     }
     EXPECT_EQ(readFile(folder.file("T.dbf")), rolledBack);
     EXPECT_FALSE(std::filesystem::exists(folder.file(DbfJournal::fileName)));
+}
+
+// A journal is read from the data folder, where a backup archive, a remote restore or anyone
+// with write access to the share may have put it. Recovery must never write outside the
+// folder, nor into anything of it but its tables: such a journal is refused whole, stays
+// in place for a person to look at, and every file stays as it was.
+TEST(JournalTest, AJournalNamingAnythingButATableOfTheFolderIsRefusedAndKept)
+{
+    ScratchFolder folder("sql-journal-hostile");
+    ScratchFolder outside("sql-journal-victim");
+    platform::DbfTable::create(folder.file("T.dbf"), {sqltest::field("A", 'N', 5)});
+    {
+        Database db(folder.path());
+        db.execute("INSERT INTO T VALUES (1)");
+    }
+    const std::string table = readFile(folder.file("T.dbf"));
+    const std::string victim = outside.file("victim.dbf");
+    const std::string precious = "precious bytes of another file";
+    writeFile(victim, precious);
+    writeFile(folder.file("Ixo.i"), "[INDEX]\r\nIDOM=5\r\n");
+    ASSERT_EQ(::symlink(victim.c_str(), folder.file("Link.dbf").c_str()), 0);
+    ASSERT_EQ(::link(victim.c_str(), folder.file("Hard.dbf").c_str()), 0);
+    std::filesystem::create_directory(folder.file("Dosar.dbf"));
+    ASSERT_EQ(::mkfifo(folder.file("Fifo.dbf").c_str(), 0600), 0);
+    const std::string outsideName = std::filesystem::path(outside.path()).filename().string();
+
+    struct Case
+    {
+        std::string name;
+        const char *why;
+    };
+    const Case cases[] = {
+        {victim, "numele nu este al unei tabele din dosar"},
+        {"../" + outsideName + "/victim.dbf", "numele nu este al unei tabele din dosar"},
+        {"..\\" + outsideName + "\\victim.dbf", "numele nu este al unei tabele din dosar"},
+        {"Ixo.i", "numele nu este al unei tabele din dosar"},
+        {"Link.dbf", "este o legatura catre alt fisier"},
+        {"Hard.dbf", "are si alte nume (legatura fizica)"},
+        {"Dosar.dbf", "nu este un fisier obisnuit"},
+        {"Fifo.dbf", "nu este un fisier obisnuit"},
+        {"Lipsa.dbf", "nu poate fi deschis: dosarul sau fisierul nu exista"},
+    };
+    const std::string journalPath = folder.file(DbfJournal::fileName);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The table's own entry comes first: it must not be played back either.
+        const std::vector<JournalTable> journal = {{"T.dbf", 3, {{0, "XYZ"}}}, {c.name, 4, {{0, "EVIL"}}}};
+        const std::string bytes = DbfJournal::serialize(journal);
+        writeFile(journalPath, bytes);
+        try {
+            Database db(folder.path());
+            query(db, "SELECT count(*) FROM T");
+            ADD_FAILURE() << "the journal was accepted";
+        } catch (const std::exception &e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find("Jurnalul " + journalPath), std::string::npos) << text;
+            EXPECT_NE(text.find(c.why), std::string::npos) << text;
+        }
+        EXPECT_EQ(readFile(victim), precious);
+        EXPECT_EQ(readFile(folder.file("T.dbf")), table);
+        EXPECT_EQ(readFile(folder.file("Ixo.i")), "[INDEX]\r\nIDOM=5\r\n");
+        EXPECT_EQ(readFile(journalPath), bytes);
+    }
+    // Once a person has taken the journal away the folder opens as before.
+    std::filesystem::remove(journalPath);
+    Database db(folder.path());
+    EXPECT_EQ(query(db, "SELECT A FROM T"), "1;");
+}
+
+TEST(JournalTest, TableNamesAJournalMayHold)
+{
+    for (const char *name : {"Facturi.dbf", "CONTURI.DBF", "a.Dbf", "Tmp 1.dbf", "\xe2\xe3.dbf"})
+        EXPECT_TRUE(DbfJournal::isTableName(name)) << name;
+    for (const char *name : {"", ".dbf", "Ixo.i", "quenta.journal", "/tmp/x.dbf", "../x.dbf", "a/b.dbf",
+                             "a\\b.dbf", "C:x.dbf", "x.dbf\n", "x\x01.dbf", "x.dbf.bak", "..", "."})
+        EXPECT_FALSE(DbfJournal::isTableName(name)) << name;
 }
 
 struct Generation

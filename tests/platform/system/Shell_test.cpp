@@ -56,6 +56,65 @@ TEST(Shell, ARecordThatCannotBeWrittenIsAFailure)
     EXPECT_FALSE(platform::openWithDefaultApp(QStringLiteral("/opt/quenta/Rap1.xls")));
 }
 
+// Collects what the failure reporter hears while it lives.
+class HeardFailures
+{
+public:
+    HeardFailures()
+    {
+        platform::setOpenFailureReporter([this](const QString &path) { paths << path; });
+    }
+    ~HeardFailures() { platform::setOpenFailureReporter({}); }
+    QStringList paths;
+};
+
+TEST(Shell, AFailureIsToldWithTheDocumentsFullPath)
+{
+    QTemporaryDir dir;
+    HeardFailures heard;
+    {
+        RecordVariable variable(QFile::encodeName(dir.filePath(QStringLiteral("deschise.log"))));
+        EXPECT_TRUE(platform::openWithDefaultApp(QStringLiteral("/opt/quenta/Rap1.xls")));
+    }
+    EXPECT_TRUE(heard.paths.isEmpty());
+    {
+        RecordVariable variable(QFile::encodeName(dir.filePath(QStringLiteral("lipsa/deschise.log"))));
+        EXPECT_FALSE(platform::openWithDefaultApp(QStringLiteral("/opt/quenta/Rap2.xls")));
+    }
+    EXPECT_EQ(heard.paths, QStringList{QStringLiteral("/opt/quenta/Rap2.xls")});
+    const QString text = platform::openFailureText(QStringLiteral("/opt/quenta/Temp/Fact3.rtf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("/opt/quenta/Temp/Fact3.rtf"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("scris"))) << text.toStdString();
+}
+
+TEST(Shell, ADesktopWithoutAnApplicationForTheFileIsAFailure)
+{
+    // A desktop whose registry knows no application for any kind of file.
+    QTemporaryDir dir;
+    const QString tool = dir.filePath(QStringLiteral("xdg-mime"));
+    {
+        QFile script(tool);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexit 0\n");
+    }
+    QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.path()) + ':' + oldPath);
+    const QByteArray oldRecord = qgetenv(platform::OpenRecordVariable);
+    const bool hadRecord = qEnvironmentVariableIsSet(platform::OpenRecordVariable);
+    qunsetenv(platform::OpenRecordVariable);
+
+    const QString document = dir.filePath(QStringLiteral("Rap0.xls"));
+    QFile(document).open(QIODevice::WriteOnly);
+    HeardFailures heard;
+    EXPECT_FALSE(platform::openWithDefaultApp(document));
+    EXPECT_EQ(heard.paths, QStringList{document});
+
+    qputenv("PATH", oldPath);
+    if (hadRecord)
+        qputenv(platform::OpenRecordVariable, oldRecord);
+}
+
 TEST(Machine, NamesTheProgramFolderComputerAndUser)
 {
     int argc = 1;

@@ -28,8 +28,6 @@ class CorpusWorkbook : public ::testing::TestWithParam<std::string>
 protected:
     void SetUp() override
     {
-        if (CorpusDir().empty())
-            GTEST_SKIP() << "corpus not present";
         stream_ = WorkbookStream(GetParam());
         json_ = CorpusJson(GetParam()).object();
     }

@@ -44,8 +44,7 @@ Bytes Concat(std::initializer_list<Bytes> parts)
 
 std::string CorpusDir()
 {
-    const std::string dir = std::string(QUENTA_CORPUS_DIR) + "/xls";
-    return std::filesystem::is_directory(dir) ? dir : std::string();
+    return std::string(QUENTA_CORPUS_DIR) + "/xls";
 }
 
 std::vector<std::string> CorpusWorkbooks()

@@ -18,7 +18,7 @@ Bytes Concat(std::initializer_list<Bytes> parts);
 void PutWord(Bytes &bytes, std::uint16_t value);
 void PutLongWord(Bytes &bytes, std::uint32_t value);
 
-// The corpus folder, or empty when it is not there.
+// The folder of the corpus workbooks.
 std::string CorpusDir();
 // The names (without extension) of the corpus workbooks.
 std::vector<std::string> CorpusWorkbooks();

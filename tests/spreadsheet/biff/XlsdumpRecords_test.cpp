@@ -36,8 +36,6 @@ QString CorpusFile(const std::string &name)
 
 TEST(Xlsdump, RecordsListEveryRecordAsItStands)
 {
-    if (CorpusDir().empty())
-        GTEST_SKIP() << "corpus not present";
     for (const std::string name : {"lo_texts", "xlwt_formulas", "lo_features"}) {
         const ToolRun run = Xlsdump({"--records", CorpusFile(name)});
         ASSERT_EQ(run.status, 0) << run.err.toStdString();
@@ -54,8 +52,6 @@ TEST(Xlsdump, RecordsListEveryRecordAsItStands)
 
 TEST(Xlsdump, SstPrintsTheStringsInTableOrder)
 {
-    if (CorpusDir().empty())
-        GTEST_SKIP() << "corpus not present";
     const ToolRun run = Xlsdump({"--sst", CorpusFile("lo_simple")});
     ASSERT_EQ(run.status, 0);
     const QList<QByteArray> lines = run.out.split('\n');

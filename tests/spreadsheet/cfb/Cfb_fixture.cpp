@@ -239,7 +239,12 @@ std::vector<std::filesystem::path> corpusWorkbooks()
     if (!std::filesystem::is_directory(dir, ec))
         return files;
     for (const auto &item : std::filesystem::directory_iterator(dir)) {
-        if (item.path().extension() == ".xls")
+        std::filesystem::path json = item.path();
+        json += ".json";
+        std::filesystem::path packed = json;
+        packed += ".gz";
+        if (item.path().extension() == ".xls" &&
+            (std::filesystem::exists(json, ec) || std::filesystem::exists(packed, ec)))
             files.push_back(item.path());
     }
     std::sort(files.begin(), files.end());

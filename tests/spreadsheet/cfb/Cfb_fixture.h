@@ -66,7 +66,8 @@ struct CommandResult
 CommandResult run(const std::string &command);
 std::string quote(const std::string &text);
 
-// The corpus workbooks (empty when the corpus is not there).
+// The corpus workbooks that carry their reference reading (X.xls.json or .json.gz) beside them;
+// empty when the corpus is not there.
 std::vector<std::filesystem::path> corpusWorkbooks();
 
 } // namespace cfbtest

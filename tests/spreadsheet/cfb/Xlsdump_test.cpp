@@ -79,8 +79,7 @@ protected:
 TEST_F(Xlsdump, StreamsOfEveryCorpusWorkbookAgreeWithTheJson)
 {
     const auto files = corpusWorkbooks();
-    if (files.empty())
-        GTEST_SKIP() << "no corpus";
+    ASSERT_FALSE(files.empty());
     for (const auto &file : files) {
         SCOPED_TRACE(file.filename().string());
         const CommandResult listed = run(quote(XlsdumpPath) + " --streams " + quote(file.string()));
@@ -94,8 +93,7 @@ TEST_F(Xlsdump, StreamsOfEveryCorpusWorkbookAgreeWithTheJson)
 TEST_F(Xlsdump, CopyKeepsEveryStreamOfEveryCorpusWorkbook)
 {
     const auto files = corpusWorkbooks();
-    if (files.empty())
-        GTEST_SKIP() << "no corpus";
+    ASSERT_FALSE(files.empty());
     const bool gsf = haveTool("gsf --help");
     ScratchDir dir;
     for (const auto &file : files) {

@@ -21,8 +21,12 @@ using namespace spreadsheet;
 
 Bytes Source(const char *name)
 {
-    std::ifstream file(std::string(QUENTA_CORPUS_DIR "/sources/") + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), {});
+    const std::string path = std::string(QUENTA_CORPUS_DIR "/sources/") + name;
+    std::ifstream file(path, std::ios::binary);
+    Bytes bytes(std::istreambuf_iterator<char>(file), {});
+    if (bytes.empty())
+        ADD_FAILURE() << "cannot read " << path;
+    return bytes;
 }
 
 std::string RangeText(const std::string &property, int index, int low, int high)

@@ -95,6 +95,19 @@ bool convertToFods(const ScratchDir &scratch, const std::filesystem::path &workb
                .status == 0;
 }
 
+std::string Seen(const ScratchDir &scratch, const std::filesystem::path &workbook)
+{
+    const auto home = scratch / "home";
+    const CommandResult converted =
+        run("HOME=" + quote(home.string()) + " timeout 180 soffice --headless --convert-to ods --outdir " +
+            quote(scratch.path().string()) + " " + quote(workbook.string()) + " >/dev/null 2>&1");
+    auto ods = workbook;
+    ods.replace_extension(".ods");
+    const CommandResult seen =
+        python("drawcheck.py", "show " + quote(workbook.string()) + " " + quote(ods.string()));
+    return converted.status == 0 && seen.status == 0 ? seen.output : "failed: " + seen.output;
+}
+
 std::string Message(const std::function<void()> &action)
 {
     try {

@@ -41,6 +41,9 @@ std::string xlsdump();
 // LibreOffice's flat export of a workbook, written beside it in the scratch
 // folder (a home folder of its own there); true when it succeeded.
 bool convertToFods(const ScratchDir &scratch, const std::filesystem::path &workbook);
+// What LibreOffice (through its zipped export, which keeps the comments) and
+// python3-xlrd read of a workbook: drawcheck.py's facts, one per line.
+std::string Seen(const ScratchDir &scratch, const std::filesystem::path &workbook);
 
 std::filesystem::path corpus(const std::string &name);
 std::vector<std::filesystem::path> corpusWorkbooks();

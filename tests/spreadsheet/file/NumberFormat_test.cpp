@@ -43,6 +43,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"#,##0.00", 1234567.891, "1,234,567.89"}, Case{"#,##0", -1234.0, "-1,234"},
                     Case{"0.00E+00", 12345.0, "1.23E+04"}, Case{"0.0#", 1.5, "1.5"},
                     Case{"0.0#", 1.257, "1.26"}, Case{"General", 3.5, "3.5"}, Case{"", 0.1, "0.1"},
+                    // Halves go away from zero, at the 15 digits the spreadsheet keeps
+                    // (1.005 is stored a little below itself).
+                    Case{"0", 2.5, "3"}, Case{"0", -2.5, "-3"}, Case{"0.00", 0.125, "0.13"},
+                    Case{"#,##0", 1234.5, "1,235"}, Case{"0.00", 1.005, "1.01"}, Case{"0", 0.49999, "0"},
+                    Case{"0.00", 9.995, "10.00"}, Case{"0.0E+00", 9.96, "1.0E+01"},
                     // Dates and times: the full stops belong to the date run, a hyphen is
                     // a number run of its own.
                     Case{"dd.mm.yyyy", March15, "15.03.2023"}, Case{"dd-mm-yyyy", March15, "15-03-2023"},

@@ -34,10 +34,16 @@ def describe(path):
 
 
 def recalculated(before, after):
-    """A formula cell: saved workbooks are recalculated when opened, so its
-    cached result is written as an error (#NULL!) whatever it was."""
-    return (part_is_cell(before) and part_is_cell(after) and after[0] == xlrd.XL_CELL_ERROR
-            and after[1] == 0 and before[2] == after[2])
+    """A formula cell whose result the engine does not compute: it is saved
+    with an empty text (or, by older versions, the error #NULL!) and the
+    spreadsheet program computes it when it opens the workbook."""
+    left_out = after[0] == xlrd.XL_CELL_TEXT and after[1] == "" if part_is_cell(after) else False
+    old_mark = after[0] == xlrd.XL_CELL_ERROR and after[1] == 0 if part_is_cell(after) else False
+    # A writer that leaves its formulas' results out (python3-xlwt) stores an
+    # empty text, which the engine replaces by the result it computes.
+    not_cached = before[0] == xlrd.XL_CELL_TEXT and before[1] == "" if part_is_cell(before) else False
+    return (part_is_cell(before) and part_is_cell(after) and (left_out or old_mark or not_cached)
+            and before[2] == after[2])
 
 
 def part_is_cell(value):

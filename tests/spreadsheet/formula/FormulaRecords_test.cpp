@@ -62,6 +62,20 @@ TEST(TFormulaRecord, CachedResultsAndRecalculationOnLoad)
     EXPECT_THROW(TFormulaRecord(0x0006, Hex("0100 0200 0f00 00")), EExcelException);
 }
 
+TEST(TFormulaRecord, StoresAComputedResultOrAnEmptyText)
+{
+    // A formula made for a cell has no calculate-on-load mark until it is saved.
+    const auto formula = TFormulaRecord::CreateForCell(0x0006, 0, 0, 15, 25, Variant());
+    formula->SetCachedResult(2.5);
+    EXPECT_EQ(ToHex(std::vector<uint8_t>(formula->Data().begin() + 6, formula->Data().begin() + 16)),
+              "00 00 00 00 00 00 04 40 02 00");
+    EXPECT_EQ(std::get<double>(formula->GetValue()), 2.5);
+    formula->SetCachedResult(std::nullopt);
+    EXPECT_EQ(ToHex(std::vector<uint8_t>(formula->Data().begin() + 6, formula->Data().begin() + 16)),
+              "03 00 00 00 00 00 ff ff 02 00");
+    EXPECT_EQ(std::get<std::u16string>(formula->GetValue()), u"");
+}
+
 TEST(TFormulaRecord, SharedFormulaExpandsForItsCell)
 {
     TFormulaRecord formula(0x0006, FormulaData("0000000000000000", "01 0a 00 02 00"));
@@ -101,13 +115,26 @@ TEST(TFormulaRecord, MovesWithRowsAndCopies)
     EXPECT_EQ(formula.AttachedRecords()[0]->Id(), 0x0221);
     EXPECT_EQ(formula.AttachedRecords()[1]->Id(), 0x0236);
 
-    TFormulaRecord exp(0x0006, FormulaData("0000000000000000", "01 00 00 00 00"));
-    try {
-        exp.ArrangeInsert(0, 1, 0, 0, info);
-        ADD_FAILURE();
-    } catch (const EExcelException &e) {
-        EXPECT_STREQ(e.what(), "Formula at Row 3, column 3 is not supported. Token Id: 0x 1");
-    }
+    // The first cell of an array formula B2:B3 (its token links to itself):
+    // the link, the ARRAY's range and its references follow rows and copies.
+    TFormulaRecord first(0x0006, FormulaData("0000000000000000", "01 01 00 02 00"));
+    first.AttachRecord(
+        std::make_unique<TArrayRecord>(0x0221, Hex("0100 0200 02 02 0000 00000000 0500 44 00 00 00 c0")));
+    first.ArrangeInsert(0, 1, 0, 0, info);
+    EXPECT_EQ(first.Row(), 2);
+    EXPECT_EQ(ToHex({first.TokenData().begin(), first.TokenData().end()}), "01 02 00 02 00");
+    EXPECT_EQ(ToHex(first.ArrayRecord()->Data()), "02 00 03 00 02 02 00 00 00 00 00 00 05 00 44 01 00 00 c0");
+    first.ArrangeCopy(3, 0);
+    EXPECT_EQ(first.Row(), 5);
+    EXPECT_EQ(ToHex({first.TokenData().begin(), first.TokenData().end()}), "01 05 00 02 00");
+    EXPECT_EQ(ToHex(first.ArrayRecord()->Data()), "05 00 06 00 02 02 00 00 00 00 00 00 05 00 44 04 00 00 c0");
+
+    // Another cell of an array formula whose first cell's row is deleted:
+    // its link becomes a deleted reference.
+    TFormulaRecord part(0x0006, FormulaData("0000000000000000", "01 00 00 02 00"));
+    part.ArrangeInsert(0, -1, 0, 0, info);
+    EXPECT_EQ(part.Row(), 0);
+    EXPECT_EQ(ToHex({part.TokenData().begin(), part.TokenData().end()}), "4a 00 00 02 00");
 }
 
 TEST(TNameRecord, RangeOfASingleReferenceGrowsIntoAnArea)

@@ -78,8 +78,7 @@ TEST(XlsdumpFormulas, ListsEveryFormulaCellInSheetRowColumnOrder)
 {
     const QString book = QStringLiteral(QUENTA_CORPUS_DIR "/xls/xlwt_formulas.xls");
     QFile json(book + ".json");
-    if (!json.open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "corpus not present";
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly)) << json.fileName().toStdString();
     const QJsonObject source = QJsonDocument::fromJson(json.readAll()).object()["source"].toObject();
     const QJsonArray sheets = source["sheets"].toArray();
     const QJsonObject formulas = source["formulas"].toObject();
@@ -109,8 +108,6 @@ TEST(XlsdumpFormulas, ListsEveryFormulaCellInSheetRowColumnOrder)
 TEST(XlsdumpFormulas, DefinedNamesFollowTheCells)
 {
     const QString book = QStringLiteral(QUENTA_CORPUS_DIR "/xls/lo_features.xls");
-    if (!QFile::exists(book))
-        GTEST_SKIP() << "corpus not present";
     const ToolRun run = xlsdump({"--formulas", book});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
@@ -124,4 +121,15 @@ TEST(XlsdumpFormulas, MissingFileIsOneLineAndStatusOne)
     const ToolRun run = xlsdump({"--formulas", "/nonexistent/book.xls"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+}
+
+TEST(XlsdumpFormulas, AReferenceToAnotherWorkbookReadsAsTheEngineRendersIt)
+{
+    // LibreOffice stored the other workbook's path with its folder; the tool
+    // shows it as the engine renders the cell's formula, separators and all.
+    const ToolRun run = xlsdump(
+        {"--formulas", QStringLiteral(QUENTA_SOURCE_DIR "/tests/corpus/xls/lo_external_reference.xls")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("Foaie!A1\t='\\data\\date.xls'!C2*2\n"
+                                      "Foaie!B1\t=SUM('\\data\\date.xls'!A1:B3)\n"));
 }

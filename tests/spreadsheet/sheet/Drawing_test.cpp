@@ -30,8 +30,12 @@ namespace {
 
 Bytes Source(const char *name)
 {
-    std::ifstream file(std::string(QUENTA_CORPUS_DIR "/sources/") + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), {});
+    const std::string path = std::string(QUENTA_CORPUS_DIR "/sources/") + name;
+    std::ifstream file(path, std::ios::binary);
+    Bytes bytes(std::istreambuf_iterator<char>(file), {});
+    if (bytes.empty())
+        ADD_FAILURE() << "cannot read " << path;
+    return bytes;
 }
 
 TImageProperties At(int row1, int row2, const char16_t *name = u"p")

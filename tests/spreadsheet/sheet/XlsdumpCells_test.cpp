@@ -31,8 +31,11 @@ QStringList CorpusBooks()
 {
     QStringList books;
     const QDir dir(QStringLiteral(QUENTA_CORPUS_DIR "/xls"));
+    // The workbooks whose reference reading is carried beside them; the fixtures of other tests
+    // are checked against xlrd by those tests.
     for (const QString &name : dir.entryList({"*.xls"}, QDir::Files, QDir::Name))
-        books << dir.filePath(name);
+        if (dir.exists(name + ".json") || dir.exists(name + ".json.gz"))
+            books << dir.filePath(name);
     return books;
 }
 
@@ -72,7 +75,9 @@ TEST(XlsdumpCells, EveryCorpusCellAgreesWithXlrd)
 
 TEST(XlsdumpLayout, MergedBreaksNotesAndLinksAgreeWithXlrdAndPicturesWithTheWalk)
 {
-    for (const QString &book : CorpusBooks()) {
+    const QStringList books = CorpusBooks();
+    ASSERT_FALSE(books.isEmpty());
+    for (const QString &book : books) {
         SCOPED_TRACE(book.toStdString());
         const ToolRun ours = Xlsdump({"--layout", book});
         ASSERT_EQ(ours.status, 0) << ours.err.toStdString();

@@ -1,5 +1,6 @@
 // The records screen's debt documents.
 #include "documents/reports/debts/ui/DebtDocuments.h"
+#include "frame/core/ErrorText.h"
 
 #include "controls/TBlockProgressBar.h"
 #include "documents/dialogs/SelectionDialogs.h"
@@ -10,7 +11,6 @@
 #include "frame/core/Services.h"
 #include "frame/forms/Frame.h"
 #include "frame/forms/TContor.h"
-#include "frame/menu/TForm3.h"
 #include "platform/system/Shell.h"
 
 #include <QComboBox>
@@ -61,7 +61,7 @@ void Run(frame::Frame &frame, const QString &title, const QString &description,
             problem = r.message;
             warnings = r.warnings;
         } catch (const std::exception &e) {
-            problem = QStringLiteral("\r") + QString::fromStdString(e.what());
+            problem = QStringLiteral("\r") + frame::ErrorText(e);
         }
     }
     for (const QString &warning : warnings)
@@ -80,9 +80,9 @@ std::optional<QString> chosenLocality(const TSelLocalit &dialog)
 
 } // namespace
 
-void InstallDebtMenu(frame::TForm3 &menu, frame::Frame &frame, std::function<SelectionDialogs &()> dialogs,
-                     frame::Clock clock)
+DebtMenuEntries DebtMenu(frame::Frame &frame, std::function<SelectionDialogs &()> dialogs, frame::Clock clock)
 {
+    DebtMenuEntries menu;
     menu.unpaidPenalties = [&frame, dialogs, clock] {
         TSelectDataF &dialog = dialogs().Date();
         if (!dialog.Execute())
@@ -117,6 +117,7 @@ void InstallDebtMenu(frame::TForm3 &menu, frame::Frame &frame, std::function<Sel
         Run(frame, QStringLiteral("Situatie Sumara"), QStringLiteral("Calculez..."),
             [&] { return SummarySituation(contextOf(frame, clock), locality, order); });
     };
+    return menu;
 }
 
 void InstallDebtDocuments(billing::RecordsDocuments &hooks, frame::Frame &frame, frame::Clock clock)

@@ -9,7 +9,6 @@
 
 namespace frame {
 class Frame;
-class TForm3;
 } // namespace frame
 
 namespace documents {
@@ -19,9 +18,14 @@ class SelectionDialogs;
 // Fills the records screen's "Executare silita" and "Situatie financiara" hooks.
 void InstallDebtDocuments(billing::RecordsDocuments &hooks, frame::Frame &frame, frame::Clock clock);
 
-// Sets the main menu's "Lista Facturi neincasate - Penalitati" and the consumer situations;
-// the frame is kept by reference, the dialogs asked for when an entry runs.
-void InstallDebtMenu(frame::TForm3 &menu, frame::Frame &frame, std::function<SelectionDialogs &()> dialogs,
-                     frame::Clock clock);
+// The main menu's "Lista Facturi neincasate - Penalitati" and the consumer situations: each asks
+// for its values and writes its report.
+struct DebtMenuEntries
+{
+    std::function<void()> unpaidPenalties, listToCollect, detailedSituation, summarySituation;
+};
+
+// The entries over the frame, kept by reference; the dialogs are asked for when an entry runs.
+DebtMenuEntries DebtMenu(frame::Frame &frame, std::function<SelectionDialogs &()> dialogs, frame::Clock clock);
 
 } // namespace documents

@@ -2,6 +2,7 @@
 #include "documents/reports/debts/xls/DebtWorkbooks.h"
 
 #include "billing/Rounding.h"
+#include "documents/printing/Supplier.h"
 #include "documents/reports/ReportRoad.h"
 #include "documents/reports/TExpXLSOLE.h"
 #include "documents/reports/debts/CollectionList.h"
@@ -137,11 +138,15 @@ DocumentResult ListUnpaidPenalties(const DocumentContext &context, QDate date)
                      QStringLiteral("PENAL")},
                     std::move(values));
     rows.dateColumns = {QStringLiteral("DATAF")};
-    return FillTemplate(context, QStringLiteral("LISTAFACTPEN"), QStringLiteral("Incluse"),
-                        QStringLiteral("ListaFactP"), 9, rows, unpaid.size(), [&](TExportXLSModel &model) {
-                            model.ReplaceText(QStringLiteral("[DATA]"),
-                                              QStringLiteral("la data de ") + dmy(date));
-                        });
+    return FillTemplate(
+        context, QStringLiteral("LISTAFACTPEN"), QStringLiteral("Incluse"), QStringLiteral("ListaFactP"), 9,
+        rows, unpaid.size(), [&](TExportXLSModel &model) {
+            std::vector<TExportXLSModel::Replacement> markers{
+                {QStringLiteral("[DATA]"), cellText(QStringLiteral("la data de ") + dmy(date))}};
+            for (const auto &[marker, value] : SupplierXlsMarkers(SupplierOf(context.settings, context.db)))
+                markers.push_back({marker, cellText(value)});
+            model.ReplaceFrom(markers, 1);
+        });
 }
 
 DocumentResult SummarySituation(const DocumentContext &context, const std::optional<QString> &locality,
@@ -174,20 +179,21 @@ DocumentResult SummarySituation(const DocumentContext &context, const std::optio
 DocumentResult ListToCollect(const DocumentContext &context, const std::optional<QString> &locality)
 {
     const QDate today = context.clock.today();
-    const std::vector<CollectionRow> list = ListToCollectRows(context.db, context.settings, locality, today);
+    const std::vector<CollectionListRow> list =
+        ListToCollectRows(context.db, context.settings, locality, today);
     std::vector<std::vector<platform::Value>> values;
     values.reserve(list.size());
-    for (const CollectionRow &r : list)
+    for (const CollectionListRow &r : list)
         values.push_back({text(r.NUMEP), text(r.ADRESA), r.IDX0, r.IDX1, r.TOTAL, r.PENAL});
     MemoryRows rows({QStringLiteral("NUMEP"), QStringLiteral("ADRESA"), QStringLiteral("IDX0"),
                      QStringLiteral("IDX1"), QStringLiteral("TOTAL"), QStringLiteral("PENAL")},
                     std::move(values));
     return FillEngineTemplate(context, QStringLiteral("DEINCASAT"), QStringLiteral("MODEL"),
                               QStringLiteral("DeIncX"), 6, rows, list.size(), false, [&](TExpXLSOLE &filler) {
-                                  filler.ReplaceText(QStringLiteral("[Data]"), cellText(dmy(today)));
-                                  filler.ReplaceText(
-                                      QStringLiteral("[Localit]"),
-                                      cellText(locality ? *locality : QStringLiteral("* indiferent *")));
+                                  filler.ReplaceTexts(
+                                      {{QStringLiteral("[Data]"), cellText(dmy(today))},
+                                       {QStringLiteral("[Localit]"),
+                                        cellText(locality ? *locality : QStringLiteral("* indiferent *"))}});
                               });
 }
 
@@ -206,10 +212,11 @@ DocumentResult FinancialStatement(const DocumentContext &context, std::int64_t i
     return FillEngineTemplate(
         context, QStringLiteral("SITFIN"), QStringLiteral("MODEL"), QStringLiteral("FisSit"), 7, rows,
         statement.rows.size(), true, [&](TExpXLSOLE &filler) {
-            filler.ReplaceText(QStringLiteral("[NUME]"), cellText(statement.NUMEP));
-            filler.ReplaceText(QStringLiteral("[ADRESA]"), cellText(statement.ADRESA));
-            filler.ReplaceText(QStringLiteral("[LADATA]"),
-                               cellText(QStringLiteral("la data de ") + dmy(context.clock.today())));
+            // One pass: a name or an address holding a marker's text prints as it is.
+            filler.ReplaceTexts({{QStringLiteral("[NUME]"), cellText(statement.NUMEP)},
+                                 {QStringLiteral("[ADRESA]"), cellText(statement.ADRESA)},
+                                 {QStringLiteral("[LADATA]"),
+                                  cellText(QStringLiteral("la data de ") + dmy(context.clock.today()))}});
         });
 }
 

@@ -1,0 +1,88 @@
+// Qt's own dialogs speak Romanian once the program's texts are installed.
+#include "platform/system/RomanianQtTexts.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList textsOf(const QWidget &widget)
+{
+    QStringList texts;
+    for (const QLabel *label : widget.findChildren<QLabel *>())
+        texts << label->text();
+    for (const QAbstractButton *button : widget.findChildren<QAbstractButton *>())
+        if (!button->text().isEmpty())
+            texts << button->text();
+    return texts;
+}
+
+class RomanianQtTextsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { platform::installRomanianQtTexts(); }
+};
+
+} // namespace
+
+TEST_F(RomanianQtTextsTest, FileDialogsSpeakRomanian)
+{
+    struct Case
+    {
+        QFileDialog::AcceptMode mode;
+        QFileDialog::FileMode files;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {QFileDialog::AcceptSave, QFileDialog::AnyFile, {"Cauta in:", "&Nume fisier:", "Fisiere de tipul:", "&Salveaza", "Renunt"}},
+        {QFileDialog::AcceptOpen, QFileDialog::ExistingFile, {"Cauta in:", "&Nume fisier:", "&Deschide", "Renunt"}},
+        {QFileDialog::AcceptOpen, QFileDialog::Directory, {"Cauta in:", "Dosar:", "&Alege", "Renunt"}},
+    };
+    // No desktop dialog may take over: it would speak the desktop's language.
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs));
+    for (const Case &c : cases) {
+        QFileDialog dialog(nullptr, QStringLiteral("Unde punem XML-ul?"));
+        dialog.setAcceptMode(c.mode);
+        dialog.setFileMode(c.files);
+        const QStringList texts = textsOf(dialog);
+        for (const QString &expected : c.expected)
+            EXPECT_TRUE(texts.contains(expected)) << expected.toStdString() << " missing from "
+                                                  << texts.join(u'|').toStdString();
+        for (const char *english : {"Look in:", "File &name:", "Cancel", "&Open", "&Save", "&Choose"})
+            EXPECT_FALSE(texts.contains(QString::fromLatin1(english))) << english;
+    }
+}
+
+TEST_F(RomanianQtTextsTest, MessageBoxButtonsAndTheEditMenuSpeakRomanian)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmare"), QStringLiteral("Stergeti?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Da"));
+    EXPECT_EQ(box.button(QMessageBox::No)->text(), QStringLiteral("&Nu"));
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Renunt"));
+
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList entries;
+    for (const QAction *action : menu->actions())
+        if (!action->isSeparator())
+            entries << action->text().section(u'\t', 0, 0);
+    EXPECT_EQ(entries, (QStringList{"&Anuleaza", "&Refa", "&Taie", "&Copiaza", "&Lipeste", "Sterge",
+                                    "Selecteaza tot"}));
+}
+
+TEST_F(RomanianQtTextsTest, UnknownTextsAreLeftToQt)
+{
+    platform::RomanianQtTexts texts;
+    EXPECT_TRUE(texts.translate("QFileDialog", "Some text Qt may add one day").isEmpty());
+    EXPECT_TRUE(texts.translate("QOtherContext", "&Open").isEmpty());
+    EXPECT_TRUE(texts.translate(nullptr, "&Open").isEmpty());
+}

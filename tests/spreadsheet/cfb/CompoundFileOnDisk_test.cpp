@@ -1,0 +1,135 @@
+// A compound file opened from disk is read in pieces, each stream straight
+// into its entry: scattered chains come back as their bytes, and damage that
+// the reader finds in memory is found on disk too, under the file's name.
+#include "Cfb_fixture.h"
+
+#include "spreadsheet/cfb/CompoundFileReader.h"
+#include "spreadsheet/cfb/CompoundFileWriter.h"
+#include "spreadsheet/cfb/TOle2Storage.h"
+#include "spreadsheet/cfb/TOle2Stream.h"
+#include "spreadsheet/core/EExcelException.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+using namespace cfbtest;
+using spreadsheet::TOle2Storage;
+using spreadsheet::TOle2Stream;
+
+namespace {
+
+constexpr std::size_t SectorSize = 512;
+
+// "Big" of 20 sectors and a bit, "Small" in the mini stream.
+Bytes BaseFile()
+{
+    std::vector<std::unique_ptr<CompoundEntry>> children;
+    children.push_back(stream(u"Big", pattern(20 * SectorSize + 100, 7)));
+    children.push_back(stream(u"Small", pattern(300, 8)));
+    return spreadsheet::CompoundFileWriter::write(*root(std::move(children)));
+}
+
+std::uint32_t StartOf(const Bytes &file, const std::u16string &name)
+{
+    return get32(file, dirEntryOffset(file, std::uint32_t(findDirEntry(file, name))) + 116);
+}
+
+// Moves the sectors of a stream's chain to the places given, in chain order,
+// and links the FAT and the stream's entry to match: the chain then runs back
+// and forth through the file.
+void Scatter(Bytes &file, const std::u16string &name, const std::vector<std::uint32_t> &order)
+{
+    const std::uint32_t start = StartOf(file, name);
+    std::vector<Bytes> sectors;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::size_t at = sectorOffset(start + std::uint32_t(k));
+        sectors.emplace_back(file.begin() + std::ptrdiff_t(at),
+                             file.begin() + std::ptrdiff_t(at + SectorSize));
+    }
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        std::copy(sectors[k].begin(), sectors[k].end(),
+                  file.begin() + std::ptrdiff_t(sectorOffset(order[k])));
+        put32(file, fatEntryOffset(file, order[k]), k + 1 < order.size() ? order[k + 1] : 0xFFFFFFFEu);
+    }
+    put32(file, dirEntryOffset(file, std::uint32_t(findDirEntry(file, name))) + 116, order.front());
+}
+
+Bytes StreamFrom(TOle2Storage &storage, const std::u16string &name)
+{
+    TOle2Stream in(storage, name);
+    return in.Bytes();
+}
+
+} // namespace
+
+TEST(CompoundFileOnDisk, ScatteredChainsReadAsTheirBytes)
+{
+    const Bytes expected = pattern(20 * SectorSize + 100, 7);
+    const struct
+    {
+        const char *what;
+        std::vector<std::uint32_t> order; // places relative to the chain's first sector
+    } cases[] = {
+        {"in order", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
+        {"backwards", {20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
+        {"runs out of order", {5, 6, 7, 0, 1, 2, 3, 4, 13, 14, 15, 16, 17, 18, 19, 20, 8, 9, 10, 11, 12}},
+        {"the last sector first", {20, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}},
+    };
+    ScratchDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes file = BaseFile();
+        const std::uint32_t start = StartOf(file, u"Big");
+        std::vector<std::uint32_t> order;
+        for (std::uint32_t k : c.order)
+            order.push_back(start + k);
+        Scatter(file, u"Big", order);
+        const auto path = dir / "scattered.xls";
+        writeFile(path, file);
+        TOle2Storage fromDisk(path, false, TOle2Storage::Mode::Read);
+        EXPECT_TRUE(StreamFrom(fromDisk, u"Big") == expected);
+        EXPECT_TRUE(StreamFrom(fromDisk, u"Small") == pattern(300, 8));
+        TOle2Storage fromMemory(file);
+        EXPECT_TRUE(StreamFrom(fromMemory, u"Big") == expected);
+    }
+}
+
+TEST(CompoundFileOnDisk, DamageIsFoundUnderTheFilesName)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(Bytes &)> damage;
+    } cases[] = {
+        {"cut inside a stream", [](Bytes &f) { f.resize(f.size() - 3000); }},
+        {"cut in the last sector's data", [](Bytes &f) { f.resize(f.size() - 450); }},
+        {"cut after the header", [](Bytes &f) { f.resize(600); }},
+        {"a chain past the end",
+         [](Bytes &f) { put32(f, fatEntryOffset(f, StartOf(f, u"Big")), 0x00100000); }},
+        {"a chain that loops",
+         [](Bytes &f) { put32(f, fatEntryOffset(f, StartOf(f, u"Big") + 3), StartOf(f, u"Big")); }},
+        {"a stream larger than the file",
+         [](Bytes &f) {
+             put32(f, dirEntryOffset(f, std::uint32_t(findDirEntry(f, u"Big"))) + 120, 0x7FFFFFFF);
+         }},
+        {"the directory past the end", [](Bytes &f) { put32(f, 48, 4000); }},
+        {"not a compound file", [](Bytes &f) { f.assign(5000, 'x'); }},
+        {"nothing at all", [](Bytes &f) { f.clear(); }},
+    };
+    ScratchDir dir;
+    const auto path = dir / "damaged.xls";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes file = BaseFile();
+        c.damage(file);
+        writeFile(path, file);
+        try {
+            TOle2Storage storage(path, false, TOle2Storage::Mode::Read);
+            ADD_FAILURE() << "opened";
+        } catch (const spreadsheet::EExcelException &e) {
+            EXPECT_EQ(std::string(e.what()), "The file \"" + path.string() + "\" is invalid");
+        }
+    }
+}
