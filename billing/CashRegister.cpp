@@ -88,6 +88,16 @@ void BuildCashTable(platform::Database &db, const std::function<void(int done, i
     step(3);
 }
 
+std::int64_t CashRowsInPeriod(platform::Database &db, QDate first, QDate last)
+{
+    // The receipts and the register's own documents, as BuildCashTable takes them.
+    platform::Statement st =
+        db.prepare("SELECT (SELECT COUNT(*) FROM Chitante WHERE TIP='C' AND DATAC>=?1 AND DATAC<=?2) + "
+                   "(SELECT COUNT(*) FROM Plati WHERE DATAR>=?1 AND DATAR<=?2)");
+    st.bind(1, iso(first)).bind(2, iso(last));
+    return st.step() ? st.toInt(0) : 0;
+}
+
 void SetCashPeriod(platform::Database &db, QDate first, QDate last)
 {
     SetListParameter(db, "CASH0", iso(first));

@@ -30,6 +30,9 @@ extern const char *const CashTable;
 // opening takes the fourth step when it has opened its list.
 inline constexpr int CashTableSteps = 4;
 void BuildCashTable(platform::Database &db, const std::function<void(int done, int maximum)> &progress = {});
+// How many rows of the working list fall from first through last, counted in the tables it is
+// built from, without building it.
+std::int64_t CashRowsInPeriod(platform::Database &db, QDate first, QDate last);
 // Its rows of a period, in the register's order: within a day, incomes before payments.
 extern const char *const CashPeriodSql; // two parameters: first and last date (ISO)
 

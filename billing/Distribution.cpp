@@ -88,6 +88,12 @@ InvoiceRow priceInvoice(const AdminSettings &s, const DistributionInput &in, con
 const char *runColumns =
     "IDOM, IDFACT, IDDIS, CONSUMA, PIERDERE, PRETUA, PRETUC, TOTAL, NRLUNI, ABONAMENT, SERIEF, NRF, DATAF, "
     "IDX0, IDX1, OBS1, OBS2";
+// The same with their types: a consumer's id compared with an untyped column is compared as
+// it stands, which no index of the temporary table can answer.
+const char *runTable =
+    "IDOM INTEGER, IDFACT INTEGER, IDDIS INTEGER, CONSUMA REAL, PIERDERE REAL, PRETUA REAL, "
+    "PRETUC REAL, TOTAL REAL, NRLUNI REAL, ABONAMENT REAL, SERIEF TEXT, NRF INTEGER, DATAF TEXT, "
+    "IDX0 INTEGER, IDX1 INTEGER, OBS1 TEXT, OBS2 TEXT";
 
 } // namespace
 
@@ -165,7 +171,7 @@ RunResult DistributeConsumption(platform::Database &db, frame::SettingsStore &st
                   : 0;
 
         db.execute("DROP TABLE IF EXISTS temp.RunFacturi");
-        db.execute(std::string("CREATE TEMP TABLE RunFacturi (") + runColumns + ")");
+        db.execute(std::string("CREATE TEMP TABLE RunFacturi (") + runTable + ")");
         {
             platform::Statement insert =
                 db.prepare(std::string("INSERT INTO temp.RunFacturi (") + runColumns +

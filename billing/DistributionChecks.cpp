@@ -33,12 +33,17 @@ std::string number(double value)
 
 } // namespace
 
+// The numbering checks name the column the lookup goes by: every invoice of a service shares
+// its series, and a year holds tens of thousands of invoices, while a run's numbers, or the dates
+// after a run's date, are few. A "+" keeps the engine from choosing another column, and CROSS
+// JOIN from going through the invoices consumer by consumer.
+
 std::optional<InvoiceRef> FindUsedNumber(platform::Database &db, const std::string &series,
                                          std::int64_t first, std::int64_t count, QDate date)
 {
     platform::Statement st = db.prepare(
-        "SELECT A.NRF, A.DATAF, B.NUMEP FROM Facturi A JOIN Oameni B ON A.IDOM=B.IDOM "
-        "WHERE A.SERIEF=? AND A.NRF>=? AND A.NRF<? AND A.DATAF>=? AND A.DATAF<=? ORDER BY A.NRF LIMIT 1");
+        "SELECT A.NRF, A.DATAF, B.NUMEP FROM Facturi A CROSS JOIN Oameni B ON A.IDOM=B.IDOM "
+        "WHERE +A.SERIEF=? AND A.NRF>=? AND A.NRF<? AND +A.DATAF>=? AND +A.DATAF<=? ORDER BY A.NRF LIMIT 1");
     st.bind(1, series).bind(2, first).bind(3, first + count);
     st.bind(4, iso(QDate(date.year(), 1, 1))).bind(5, iso(QDate(date.year(), 12, 31)));
     if (!st.step())
@@ -49,21 +54,33 @@ std::optional<InvoiceRef> FindUsedNumber(platform::Database &db, const std::stri
 std::optional<InvoiceRef> FindOutOfOrder(platform::Database &db, const std::string &series,
                                          std::int64_t first, QDate date)
 {
-    platform::Statement st =
-        db.prepare("SELECT SERIEF, NRF, DATAF FROM Facturi WHERE SERIEF=? AND DATAF>=? AND "
-                   "DATAF<=? AND ((NRF<? AND DATAF>?) OR (NRF>? AND DATAF<?)) LIMIT 1");
     const std::string day = iso(date);
-    st.bind(1, series).bind(2, iso(QDate(date.year(), 1, 1))).bind(3, iso(QDate(date.year(), 12, 31)));
-    st.bind(4, first).bind(5, day).bind(6, first).bind(7, day);
-    if (!st.step())
+    // A lower number dated later in the year: found by the dates after the run's date.
+    platform::Statement later =
+        db.prepare("SELECT rowid, SERIEF, NRF, DATAF FROM Facturi WHERE +SERIEF=? AND +NRF<? AND DATAF>? AND "
+                   "DATAF<=? ORDER BY rowid LIMIT 1");
+    later.bind(1, series).bind(2, first).bind(3, day).bind(4, iso(QDate(date.year(), 12, 31)));
+    // A higher number dated earlier in the year: found by the numbers after the run's first
+    // (bounded above by the largest whole number, so that the range has two ends).
+    platform::Statement earlier =
+        db.prepare("SELECT rowid, SERIEF, NRF, DATAF FROM Facturi WHERE +SERIEF=? AND NRF>? AND "
+                   "NRF<=9223372036854775807 AND +DATAF>=? AND +DATAF<? ORDER BY rowid LIMIT 1");
+    earlier.bind(1, series).bind(2, first).bind(3, iso(QDate(date.year(), 1, 1))).bind(4, day);
+    // The one a scan of the table would meet first.
+    const bool hasLater = later.step();
+    const bool hasEarlier = earlier.step();
+    if (!hasLater && !hasEarlier)
         return std::nullopt;
-    return InvoiceRef{st.toText(0), st.toInt(1), dateOf(st, 2), {}};
+    platform::Statement &st =
+        !hasEarlier || (hasLater && later.toInt(0) < earlier.toInt(0)) ? later : earlier;
+    return InvoiceRef{st.toText(1), st.toInt(2), dateOf(st, 3), {}};
 }
 
 std::optional<InvoiceRef> FindInvoiceInMonth(platform::Database &db, std::int64_t idom, QDate date)
 {
+    // By the month's dates, as the checks before it: a month holds a run or two.
     platform::Statement st =
-        db.prepare("SELECT SERIEF, NRF, DATAF FROM Facturi WHERE IDOM=? AND DATAF>=? AND DATAF<? LIMIT 1");
+        db.prepare("SELECT SERIEF, NRF, DATAF FROM Facturi WHERE +IDOM=? AND DATAF>=? AND DATAF<? LIMIT 1");
     const QDate month(date.year(), date.month(), 1);
     st.bind(1, idom).bind(2, iso(month)).bind(3, iso(month.addMonths(1)));
     if (!st.step())

@@ -4,6 +4,8 @@
 
 #include "billing/Rounding.h"
 
+#include <array>
+
 namespace documents {
 
 namespace {
@@ -119,6 +121,27 @@ std::vector<PricedLine> VatInvoiceLines(const InvoiceRowForLines &row, const fra
     return lines;
 }
 
+namespace {
+
+// The six field names of each of the eight lines, "[N1]" to "[VAL8]", made once: every invoice of
+// a period asks for them.
+enum class LineField { Number, Name, Quantity, Unit, Price, Value };
+const QString &lineFieldName(LineField field, int line)
+{
+    static const std::array<std::array<QString, 6>, 9> names = [] {
+        std::array<std::array<QString, 6>, 9> made;
+        const char *stems[] = {"[N", "[DEN", "[CANT", "[U", "[PRET", "[VAL"};
+        for (int i = 1; i <= 8; ++i)
+            for (int f = 0; f < 6; ++f)
+                made[static_cast<std::size_t>(i)][static_cast<std::size_t>(f)] =
+                    QLatin1String(stems[f]) + QString::number(i) + u']';
+        return made;
+    }();
+    return names[static_cast<std::size_t>(line)][static_cast<std::size_t>(field)];
+}
+
+} // namespace
+
 std::vector<std::pair<QString, QString>> RtfInvoiceLineFields(const InvoiceRowForLines &row,
                                                               const frame::AdminSettings &settings)
 {
@@ -126,18 +149,18 @@ std::vector<std::pair<QString, QString>> RtfInvoiceLineFields(const InvoiceRowFo
     const auto money = [](double value) { return Text::fromStdString(billing::formatMoney(value)); };
     const auto whole = [](double value) { return Text::number(static_cast<long long>(value)); };
     std::vector<std::pair<Text, Text>> fields;
+    fields.reserve(8 * 6);
     int line = 0;
     // A line's six fields; an empty unit or number leaves that field to the template.
     const auto addLine = [&](const Text &name, const Text &unit, const Text &quantity, double price,
                              double value) {
         ++line;
-        const Text n = Text::number(line) + u']';
-        fields.push_back({QStringLiteral("[N") + n, Text::number(line) + u'.'});
-        fields.push_back({QStringLiteral("[DEN") + n, name});
-        fields.push_back({QStringLiteral("[CANT") + n, quantity});
-        fields.push_back({QStringLiteral("[U") + n, unit});
-        fields.push_back({QStringLiteral("[PRET") + n, money(price)});
-        fields.push_back({QStringLiteral("[VAL") + n, money(value)});
+        fields.push_back({lineFieldName(LineField::Number, line), Text::number(line) + u'.'});
+        fields.push_back({lineFieldName(LineField::Name, line), name});
+        fields.push_back({lineFieldName(LineField::Quantity, line), quantity});
+        fields.push_back({lineFieldName(LineField::Unit, line), unit});
+        fields.push_back({lineFieldName(LineField::Price, line), money(price)});
+        fields.push_back({lineFieldName(LineField::Value, line), money(value)});
     };
 
     for (const WaterPart &part : WaterParts(row, settings)) {
@@ -183,9 +206,11 @@ std::vector<std::pair<QString, QString>> RtfInvoiceLineFields(const InvoiceRowFo
         addLine(settings.AbonamentNume, QStringLiteral("luna"), whole(row.NRLUNI), lei(settings.AbVal),
                 row.ABONAMENT);
 
+    const Text blank = QStringLiteral(" ");
     for (int i = line + 1; i <= 8; ++i)
-        for (const char *stem : {"[N", "[DEN", "[CANT", "[U", "[PRET", "[VAL"})
-            fields.push_back({QLatin1String(stem) + Text::number(i) + u']', QStringLiteral(" ")});
+        for (LineField field : {LineField::Number, LineField::Name, LineField::Quantity, LineField::Unit,
+                                LineField::Price, LineField::Value})
+            fields.push_back({lineFieldName(field, i), blank});
     return fields;
 }
 

@@ -26,6 +26,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 
 namespace documents {
@@ -39,18 +41,50 @@ QString money(double value)
 
 QString dateText(QDate date)
 {
-    return date.toString(QStringLiteral("dd.MM.yyyy"));
+    // "dd.MM.yyyy", as QDate::toString writes it for the years of a calendar of ours, without its
+    // format parser: a period prints two dates an invoice.
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        return date.toString(QStringLiteral("dd.MM.yyyy"));
+    char16_t text[10];
+    auto put = [&text](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = static_cast<char16_t>(u'0' + value % 10);
+    };
+    put(0, date.day(), 2);
+    text[2] = u'.';
+    put(3, date.month(), 2);
+    text[5] = u'.';
+    put(6, date.year(), 4);
+    return QString(reinterpret_cast<const QChar *>(text), 10);
 }
 
 // A stored number as text: whole numbers without decimals.
 QString numberText(double value)
 {
+    // Ids, indexes and numbers are whole: written as such, the same text and much sooner.
+    if (value == std::trunc(value) && std::fabs(value) < 1e15 && !std::signbit(value == 0 ? value : 1.0))
+        return QString::number(static_cast<qint64>(value));
     return QString::number(value, 'g', 15);
 }
 
+// "YYYY-MM-DD" as the tables give dates; invalid for anything else.
 QDate isoDate(const std::string &text)
 {
-    return QDate::fromString(QString::fromStdString(text).left(10), Qt::ISODate);
+    auto digits = [&](size_t from, size_t count) {
+        int value = 0;
+        for (size_t i = from; i < from + count; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    if (text.size() < 10 || text[4] != '-' || text[7] != '-')
+        return {};
+    const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+    if (year < 0 || month < 0 || day < 0)
+        return {};
+    return QDate(year, month, day);
 }
 
 std::string iso(QDate date)
@@ -63,15 +97,20 @@ QString text(const platform::Statement &st, int column)
     return QString::fromStdString(st.toText(column));
 }
 
-const char *const InvoiceColumns =
+// The invoice's columns (as ReadInvoice reads them), then the consumer's (ReadConsumer).
+const char *const InvoiceOnlySelect =
     "SELECT F.IDOM, F.CONSUMA, F.PIERDERE, F.PRETUA, F.PRETUC, F.TOTAL, F.SERIEF, F.NRF, F.DATAF, F.IDX0, "
-    "F.IDX1, F.OBS1, F.OBS2, F.NRLUNI, F.ABONAMENT, O.LOC, O.ROL, O.NRPERS, O.ADRESA, O.NUMEP, O.CNP, "
-    "O.CISERIA, O.CINR, O.CSTOP, O.CDATASTOP, O.TIP, O.SERIEC, O.COTA, O.IDX, O.REST "
-    "FROM Facturi F LEFT JOIN Oameni O ON F.IDOM=O.IDOM ";
+    "F.IDX1, F.OBS1, F.OBS2, F.NRLUNI, F.ABONAMENT ";
+const std::string InvoiceSelect =
+    std::string(InvoiceOnlySelect) +
+    ", O.LOC, O.ROL, O.NRPERS, O.ADRESA, O.NUMEP, O.CNP, O.CISERIA, O.CINR, O.CSTOP, "
+    "O.CDATASTOP, O.TIP, O.SERIEC, O.COTA, O.IDX, O.REST ";
+const std::string InvoiceColumns =
+    std::string(InvoiceSelect) + "FROM Facturi F LEFT JOIN Oameni O ON F.IDOM=O.IDOM ";
 
-InvoicePrintRow ReadRow(const platform::Statement &st)
+// The invoice's columns of a row, from column 0 on.
+void ReadInvoice(const platform::Statement &st, InvoicePrintRow &r)
 {
-    InvoicePrintRow r;
     r.IDOM = st.toInt(0);
     r.CONSUMA = st.toDouble(1);
     r.PIERDERE = st.toDouble(2);
@@ -87,21 +126,33 @@ InvoicePrintRow ReadRow(const platform::Statement &st)
     r.OBS2 = text(st, 12);
     r.NRLUNI = st.toDouble(13);
     r.ABONAMENT = st.toDouble(14);
-    r.LOC = text(st, 15);
-    r.ROL = text(st, 16);
-    r.NRPERS = st.toDouble(17);
-    r.ADRESA = text(st, 18);
-    r.NUMEP = text(st, 19);
-    r.CNP = text(st, 20);
-    r.CISERIA = text(st, 21);
-    r.CINR = text(st, 22);
-    r.CSTOP = text(st, 23);
-    r.CDATASTOP = isoDate(st.toText(24));
-    r.TIP = int(st.toInt(25));
-    r.SERIEC = text(st, 26);
-    r.COTA = st.toDouble(27);
-    r.IDX = st.toDouble(28);
-    r.REST = st.toDouble(29);
+}
+
+// The consumer's columns of a row, from column `at` on.
+void ReadConsumer(const platform::Statement &st, int at, InvoicePrintRow &r)
+{
+    r.LOC = text(st, at);
+    r.ROL = text(st, at + 1);
+    r.NRPERS = st.toDouble(at + 2);
+    r.ADRESA = text(st, at + 3);
+    r.NUMEP = text(st, at + 4);
+    r.CNP = text(st, at + 5);
+    r.CISERIA = text(st, at + 6);
+    r.CINR = text(st, at + 7);
+    r.CSTOP = text(st, at + 8);
+    r.CDATASTOP = isoDate(st.toText(at + 9));
+    r.TIP = int(st.toInt(at + 10));
+    r.SERIEC = text(st, at + 11);
+    r.COTA = st.toDouble(at + 12);
+    r.IDX = st.toDouble(at + 13);
+    r.REST = st.toDouble(at + 14);
+}
+
+InvoicePrintRow ReadRow(const platform::Statement &st)
+{
+    InvoicePrintRow r;
+    ReadInvoice(st, r);
+    ReadConsumer(st, 15, r);
     return r;
 }
 
@@ -172,9 +223,13 @@ double seconds(QElapsedTimer &timer)
     return s;
 }
 
-// The RTF document of the rows into rtf.RTFDest (chosen by the caller).
-DocumentResult WriteRtf(const DocumentContext &context, TRTFReplace &rtf,
-                        const std::vector<InvoicePrintRow> &rows, const std::vector<InvoiceDebt> &debts,
+// Hands each invoice with its debt to a sink, in order.
+using InvoiceSink = std::function<void(const InvoicePrintRow &, const InvoiceDebt &)>;
+using InvoiceSource = std::function<void(const InvoiceSink &)>;
+
+// The RTF document of the invoices into rtf.RTFDest (chosen by the caller), each written as it
+// comes.
+DocumentResult WriteRtf(const DocumentContext &context, TRTFReplace &rtf, const InvoiceSource &invoices,
                         InvoiceRoad road)
 {
     const QString message = BeginRtfDocument(rtf);
@@ -183,17 +238,18 @@ DocumentResult WriteRtf(const DocumentContext &context, TRTFReplace &rtf,
     QElapsedTimer timer;
     timer.start();
     const RtfFields supplier = SupplierRtfFields(SupplierOf(context.settings, context.db));
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i > 0)
+    std::size_t written = 0;
+    invoices([&](const InvoicePrintRow &row, const InvoiceDebt &debt) {
+        if (written > 0)
             rtf.AppendPageBreak();
         rtf.ClearFields();
-        for (const auto &[name, value] : InvoiceRtfFields(rows[i], debts[i], road, context.settings))
+        for (const auto &[name, value] : InvoiceRtfFields(row, debt, road, context.settings))
             rtf.AddField(name, value);
         for (const auto &[name, value] : supplier)
             rtf.AddField(name, value);
         rtf.MergeRecords(1);
-        StepPer25(context, i);
-    }
+        StepPer25(context, written++);
+    });
     if (context.timings)
         context.timings->fillSeconds = seconds(timer);
     if (!rtf.FinishDocument())
@@ -203,6 +259,25 @@ DocumentResult WriteRtf(const DocumentContext &context, TRTFReplace &rtf,
     if (context.show)
         rtf.OpenResult();
     return {rtf.RTFDest, {}, {}};
+}
+
+QString TooManyInvoicesText()
+{
+    return QStringLiteral("\rPrea multe facturi pentru o foaie Excel!\rAlegeti o perioada mai scurta sau o "
+                          "localitate.");
+}
+
+// The VAT workbook's refusal of `count` invoices that cannot fit on its sheet, whatever their
+// lines: the template and per invoice an empty row and a block. Empty when they may fit (the
+// workbook then checks again with the lines) or the template cannot be read (said later).
+QString VatSheetRefusal(const DocumentContext &context, std::int64_t count)
+{
+    TExportXLSModel model;
+    if (!OpenTemplateMessage(model, templatePath(context, QStringLiteral("FacturaTVA4.xls"))).isEmpty())
+        return {};
+    const std::int64_t blockRows = model.Cells().MaxRow();
+    model.Close();
+    return blockRows + count * (1 + blockRows) > SheetRowLimit ? TooManyInvoicesText() : QString();
 }
 
 spreadsheet::Variant cellValue(const XlsMarker &marker)
@@ -247,10 +322,7 @@ DocumentResult WriteVatWorkbook(const DocumentContext &context, const std::vecto
         }
         if (VatWorkbookRows(rows, context.settings, blockRows) + prepared > SheetRowLimit) {
             model.Close();
-            return {{},
-                    QStringLiteral("\rPrea multe facturi pentru o foaie Excel!\rAlegeti o perioada mai "
-                                   "scurta sau o localitate."),
-                    {}};
+            return {{}, TooManyInvoicesText(), {}};
         }
         const auto height = [blockRows](int count) { return blockRows + 2 * (count - 1); };
         // Where each prepared block holds its markers, so an invoice's block is filled
@@ -457,26 +529,267 @@ std::vector<XlsMarker> InvoiceXlsMarkers(const InvoicePrintRow &row, const Invoi
     return markers;
 }
 
-std::vector<InvoicePrintRow> PeriodInvoices(platform::Database &db, QDate first, QDate last,
-                                            const QString &locality)
+namespace {
+
+// The joined rows of a period: with a locality only invoices of a consumer on record can match,
+// and CROSS JOIN keeps the invoices of the dates outside (the engine would otherwise go through
+// every invoice of each consumer of the locality).
+std::string PeriodSql(const std::string &columns, const QString &locality)
 {
-    std::string sql = std::string(InvoiceColumns) + "WHERE F.DATAF>=? AND F.DATAF<=? ";
-    if (!locality.isEmpty())
-        sql += "AND O.LOC=? ";
-    sql += "ORDER BY F.DATAF, F.SERIEF, F.NRF";
-    platform::Statement st = db.prepare(sql);
+    if (locality.isEmpty())
+        return columns +
+               "FROM Facturi F LEFT JOIN Oameni O ON F.IDOM=O.IDOM WHERE F.DATAF>=? AND F.DATAF<=? ";
+    return columns +
+           "FROM Facturi F CROSS JOIN Oameni O ON F.IDOM=O.IDOM WHERE F.DATAF>=? AND F.DATAF<=? AND "
+           "O.LOC=? ";
+}
+
+void BindPeriod(platform::Statement &st, QDate first, QDate last, const QString &locality)
+{
     st.bind(1, iso(first)).bind(2, iso(last));
     if (!locality.isEmpty())
         st.bind(3, locality.toStdString());
+}
+
+} // namespace
+
+std::vector<InvoicePrintRow> PeriodInvoices(platform::Database &db, QDate first, QDate last,
+                                            const QString &locality)
+{
     std::vector<InvoicePrintRow> rows;
-    while (st.step())
-        rows.push_back(ReadRow(st));
+    ForEachPeriodInvoice(db, first, last, locality,
+                         [&rows](const InvoicePrintRow &row) { rows.push_back(row); });
     return rows;
+}
+
+void ForEachPeriodInvoice(platform::Database &db, QDate first, QDate last, const QString &locality,
+                          const std::function<void(const InvoicePrintRow &)> &each)
+{
+    if (!first.isValid() || !last.isValid())
+        return;
+    // The consumers are read once and joined here: a period holds each of them many times. As
+    // the engine's join would, an invoice comes once per consumer of its id (none with a
+    // locality, once with blank consumer columns without one, when there is no such consumer).
+    struct Consumer
+    {
+        InvoicePrintRow columns;
+    };
+    std::unordered_map<std::int64_t, std::vector<Consumer>> consumers;
+    {
+        platform::Statement st = db.prepare("SELECT IDOM, LOC, ROL, NRPERS, ADRESA, NUMEP, CNP, CISERIA, "
+                                            "CINR, CSTOP, CDATASTOP, TIP, SERIEC, COTA, "
+                                            "IDX, REST FROM Oameni WHERE IDOM IS NOT NULL" +
+                                            std::string(locality.isEmpty() ? "" : " AND LOC=?"));
+        if (!locality.isEmpty())
+            st.bind(1, locality.toStdString());
+        while (st.step()) {
+            Consumer consumer;
+            ReadConsumer(st, 1, consumer.columns);
+            consumers[st.toInt(0)].push_back(std::move(consumer));
+        }
+    }
+    // The rows are ordered by date first, so the months one after the other, each sorted on its
+    // own, are the period in order.
+    platform::Statement st =
+        db.prepare(std::string(InvoiceOnlySelect) +
+                   "FROM Facturi F WHERE F.DATAF>=? AND F.DATAF<=? ORDER BY F.DATAF, F.SERIEF, F.NRF");
+    for (QDate from = first; from <= last;) {
+        const QDate monthEnd = QDate(from.year(), from.month(), 1).addMonths(1).addDays(-1);
+        const QDate to = std::min(monthEnd, last);
+        st.reset();
+        st.bind(1, iso(from)).bind(2, iso(to));
+        while (st.step()) {
+            const auto found = st.isNull(0) ? consumers.end() : consumers.find(st.toInt(0));
+            if (found == consumers.end()) {
+                if (locality.isEmpty()) {
+                    InvoicePrintRow row;
+                    ReadInvoice(st, row);
+                    each(row);
+                }
+                continue;
+            }
+            for (const Consumer &consumer : found->second) {
+                InvoicePrintRow row = consumer.columns;
+                ReadInvoice(st, row);
+                each(row);
+            }
+        }
+        from = to.addDays(1);
+    }
+}
+
+std::int64_t CountPeriodInvoices(platform::Database &db, QDate first, QDate last, const QString &locality)
+{
+    platform::Statement st = db.prepare(PeriodSql("SELECT COUNT(*) ", locality));
+    BindPeriod(st, first, last, locality);
+    return st.step() ? st.toInt(0) : 0;
+}
+
+PeriodDebts::PeriodDebts(platform::Database &db, const frame::AdminSettings &settings, QDate today)
+    : m_settings(settings), m_today(today)
+{
+    // The sums and the invoices read for the penalties see the tables as they stand at one moment.
+    platform::Transaction tx = db.transaction();
+    std::unordered_map<std::int64_t, Consumer> consumers;
+    {
+        platform::Statement st = db.prepare(
+            settings.Penal ? "SELECT IDOM, SUM(TOTAL), COUNT(DATAF), COUNT(*), MIN(DATAF), MAX(DATAF) "
+                             "FROM Facturi GROUP BY IDOM"
+                           : "SELECT IDOM, SUM(TOTAL) FROM Facturi GROUP BY IDOM");
+        while (st.step()) {
+            const std::int64_t idom = st.toInt(0);
+            m_arrears[idom] += st.toDouble(1);
+            if (settings.Penal) {
+                Consumer &c = consumers[idom];
+                c.dated = st.toInt(2);
+                c.undated = st.toInt(3) - c.dated;
+                c.first = isoDate(st.toText(4));
+                c.last = isoDate(st.toText(5));
+            }
+        }
+    }
+    {
+        platform::Statement paid = db.prepare("SELECT IDOM, SUM(SUMA+RESTANTA) FROM Chitante GROUP BY IDOM");
+        while (paid.step())
+            m_arrears[paid.toInt(0)] -= paid.toDouble(1);
+    }
+    m_arrears.erase(0);
+    if (settings.Penal) {
+        // A consumer owes his arrears and opening balance (the most of any of his records); one
+        // without arrears (no consumer, id 0) owes each invoice's own total: all are read.
+        std::unordered_map<std::int64_t, double> opening;
+        platform::Statement st = db.prepare("SELECT IDOM, REST FROM Oameni WHERE IDOM IS NOT NULL");
+        while (st.step()) {
+            const auto [at, added] = opening.emplace(st.toInt(0), st.toDouble(1));
+            if (!added)
+                at->second = std::max(at->second, st.toDouble(1));
+        }
+        st = platform::Statement();
+        for (auto &[idom, c] : consumers) {
+            const auto arrears = m_arrears.find(idom);
+            const auto rest = opening.find(idom);
+            c.target = arrears == m_arrears.end()
+                           ? std::numeric_limits<double>::infinity()
+                           : arrears->second + (rest == opening.end() ? 0.0 : rest->second);
+        }
+        collectNewest(db, consumers);
+    }
+    tx.commit();
+}
+
+void PeriodDebts::collectNewest(platform::Database &db, std::unordered_map<std::int64_t, Consumer> &consumers)
+{
+    // Each consumer still short of his target, and what his invoices have not covered yet, as
+    // ConsumerPenalties subtracts them.
+    struct Short
+    {
+        double left;
+        std::int64_t dated;
+        std::vector<std::pair<double, billing::InvoiceAmount>> month; // NRF, then the amount
+    };
+    std::unordered_map<std::int64_t, Short> shortOf, onlyUndated;
+    QDate newest, oldest;
+    for (const auto &[idom, c] : consumers) {
+        if (!(c.target > 0))
+            continue;
+        // A ban more than the target: what each of his rows owes is worked out in another order of
+        // the same additions, and an invoice more in the list changes no walk.
+        const Short s{c.target + 0.01, c.dated, {}};
+        if (c.dated == 0) {
+            onlyUndated.emplace(idom, s);
+            continue;
+        }
+        shortOf.emplace(idom, s);
+        newest = newest.isValid() ? std::max(newest, c.last) : c.last;
+        oldest = oldest.isValid() ? std::min(oldest, c.first) : c.first;
+    }
+    const auto newestFirst = [](const auto &a, const auto &b) {
+        return a.second.date != b.second.date ? a.second.date > b.second.date : a.first > b.first;
+    };
+    // The dated invoices, a month at a time from the newest; a consumer drops out once they cover
+    // his target or none of his are left.
+    platform::Statement month =
+        db.prepare("SELECT IDOM, TOTAL, DATAF, NRF FROM Facturi WHERE DATAF>=? AND DATAF<=?");
+    for (QDate start = newest.isValid() ? QDate(newest.year(), newest.month(), 1) : QDate();
+         start.isValid() && !shortOf.empty() && start.addMonths(1) > oldest; start = start.addMonths(-1)) {
+        month.reset();
+        month.bind(1, iso(start)).bind(2, iso(start.addMonths(1).addDays(-1)));
+        std::vector<std::int64_t> touched;
+        while (month.step()) {
+            const auto found = shortOf.find(month.toInt(0));
+            if (found == shortOf.end())
+                continue;
+            if (found->second.month.empty())
+                touched.push_back(found->first);
+            found->second.month.push_back(
+                {month.toDouble(3), {isoDate(month.toText(2)), billing::storedAmount(month.toDouble(1))}});
+        }
+        for (const std::int64_t idom : touched) {
+            Short &s = shortOf.at(idom);
+            std::sort(s.month.begin(), s.month.end(), newestFirst);
+            std::vector<billing::InvoiceAmount> &kept = m_invoices[idom].newestFirst;
+            for (const auto &entry : s.month) {
+                if (s.left <= 0)
+                    break;
+                kept.push_back(entry.second);
+                s.left -= billing::toDouble(entry.second.total);
+            }
+            s.dated -= std::int64_t(s.month.size());
+            s.month.clear();
+            if (s.left <= 0 || (s.dated <= 0 && consumers.at(idom).undated == 0))
+                shortOf.erase(idom);
+        }
+    }
+    // Invoices without a date come after every dated one.
+    for (auto it = shortOf.begin(); it != shortOf.end();)
+        it = it->second.left > 0 && consumers.at(it->first).undated > 0 ? std::next(it) : shortOf.erase(it);
+    shortOf.merge(onlyUndated);
+    if (shortOf.empty())
+        return;
+    platform::Statement undated = db.prepare("SELECT IDOM, TOTAL, NRF FROM Facturi WHERE DATAF IS NULL");
+    while (undated.step()) {
+        const auto found = shortOf.find(undated.toInt(0));
+        if (found != shortOf.end())
+            found->second.month.push_back(
+                {undated.toDouble(2), {QDate(), billing::storedAmount(undated.toDouble(1))}});
+    }
+    for (auto &[idom, s] : shortOf) {
+        std::sort(s.month.begin(), s.month.end(), newestFirst);
+        std::vector<billing::InvoiceAmount> &kept = m_invoices[idom].newestFirst;
+        for (const auto &entry : s.month) {
+            if (s.left <= 0)
+                break;
+            kept.push_back(entry.second);
+            s.left -= billing::toDouble(entry.second.total);
+        }
+    }
+}
+
+InvoiceDebt PeriodDebts::of(const InvoicePrintRow &row)
+{
+    InvoiceDebt debt;
+    const auto found = m_arrears.find(row.IDOM);
+    if (found != m_arrears.end())
+        debt.arrears = found->second - row.TOTAL + row.REST;
+    if (!m_settings.Penal)
+        return debt;
+    // What the consumer owes, TOTAL + arrears, is the same on each of his invoices: worked out once.
+    const double owed = row.TOTAL + debt.arrears;
+    const billing::PenaltyStop stop{row.CSTOP.trimmed() == QStringLiteral("X"), row.CDATASTOP};
+    Invoices &invoices = m_invoices[row.IDOM];
+    for (const Penalties &known : invoices.workedOut)
+        if (known.owed == owed && known.stop.active == stop.active && known.stop.date == stop.date) {
+            debt.penalties = known.penalties;
+            return debt;
+        }
+    debt.penalties = billing::ConsumerPenalties(m_settings, invoices.newestFirst, stop, owed, m_today);
+    invoices.workedOut.push_back({owed, stop, debt.penalties});
+    return debt;
 }
 
 std::optional<InvoicePrintRow> OneInvoice(platform::Database &db, std::int64_t idfact)
 {
-    platform::Statement st = db.prepare(std::string(InvoiceColumns) + "WHERE F.IDFACT=?");
+    platform::Statement st = db.prepare(InvoiceColumns + "WHERE F.IDFACT=?");
     st.bind(1, idfact);
     if (!st.step())
         return std::nullopt;
@@ -549,7 +862,21 @@ DocumentResult PrintPeriodInvoices(const DocumentContext &context,
 
     QElapsedTimer timer;
     timer.start();
-    const std::vector<InvoicePrintRow> rows = PeriodInvoices(context.db, first, last, period->locality);
+    const QString &locality = period->locality;
+    const std::int64_t count = CountPeriodInvoices(context.db, first, last, locality);
+    // Written without opening it: the window goes first.
+    DocumentContext quiet = context;
+    quiet.show = false;
+    DocumentResult written;
+    if (context.settings.CuTVA) {
+        // Each invoice takes a block of the template's rows on the one sheet: a period that
+        // cannot fit is refused before anything is read.
+        if (const QString refusal = VatSheetRefusal(context, count); !refusal.isEmpty()) {
+            written.message = refusal;
+            written.warnings = result.warnings;
+            return written;
+        }
+    }
     // The window steps once per 25 invoices written; it goes before the document opens, and on
     // every way out.
     const PrintProgress &progress = context.progress;
@@ -566,68 +893,20 @@ DocumentResult PrintPeriodInvoices(const DocumentContext &context,
         ~StopAtExit() { stop(); }
     } window{progress};
     if (progress.start)
-        progress.start(static_cast<int>(rows.size() / 25));
-    // Every consumer's invoices whatever their date, in one pass: their sum gives the arrears,
-    // and the penalties take the invoices of the consumers printed, newest first.
-    std::unordered_map<std::int64_t, double> arrears;
-    std::unordered_map<std::int64_t, std::vector<billing::InvoiceAmount>> invoices;
-    if (!rows.empty()) {
-        if (context.settings.Penal)
-            for (const InvoicePrintRow &row : rows)
-                invoices.emplace(row.IDOM, std::vector<billing::InvoiceAmount>{});
-        platform::Transaction tx = context.db.transaction();
-        platform::Statement st = context.db.prepare("SELECT IDOM, DATAF, TOTAL, NRF FROM Facturi");
-        std::unordered_map<std::int64_t, std::vector<std::pair<double, billing::InvoiceAmount>>> numbered;
-        while (st.step()) {
-            const std::int64_t idom = st.toInt(0);
-            const double total = st.toDouble(2);
-            arrears[idom] += total;
-            if (invoices.count(idom))
-                numbered[idom].push_back(
-                    {st.toDouble(3), {isoDate(st.toText(1)), billing::storedAmount(total)}});
-        }
-        for (auto &[idom, list] : numbered) {
-            std::sort(list.begin(), list.end(), [](const auto &a, const auto &b) {
-                return a.second.date != b.second.date ? a.second.date > b.second.date : a.first > b.first;
-            });
-            auto &out = invoices[idom];
-            out.reserve(list.size());
-            for (const auto &entry : list)
-                out.push_back(entry.second);
-        }
-        platform::Statement paid =
-            context.db.prepare("SELECT IDOM, SUM(SUMA+RESTANTA) FROM Chitante GROUP BY IDOM");
-        while (paid.step())
-            arrears[paid.toInt(0)] -= paid.toDouble(1);
-        st = platform::Statement();
-        paid = platform::Statement();
-        tx.commit();
-        arrears.erase(0);
-    }
-    std::vector<InvoiceDebt> debts;
-    debts.reserve(rows.size());
-    const QDate today = context.clock.today();
-    for (const InvoicePrintRow &row : rows) {
-        InvoiceDebt debt;
-        const auto found = arrears.find(row.IDOM);
-        if (found != arrears.end())
-            debt.arrears = found->second - row.TOTAL + row.REST;
-        if (context.settings.Penal) {
-            billing::PenaltyStop stop{row.CSTOP.trimmed() == QStringLiteral("X"), row.CDATASTOP};
-            debt.penalties = billing::ConsumerPenalties(context.settings, invoices[row.IDOM], stop,
-                                                        row.TOTAL + debt.arrears, today);
-        }
-        debts.push_back(debt);
-    }
+        progress.start(static_cast<int>(count / 25));
+    PeriodDebts debts(context.db, context.settings, context.clock.today());
     if (context.timings)
         context.timings->arrearsSeconds = seconds(timer);
 
-    // Written without opening it: the window goes first.
-    DocumentContext quiet = context;
-    quiet.show = false;
-    DocumentResult written;
     if (context.settings.CuTVA) {
-        written = WriteVatWorkbook(quiet, rows, debts, InvoiceRoad::Period);
+        // A sheet's worth of invoices at most: held while the workbook is filled.
+        std::vector<InvoicePrintRow> rows;
+        std::vector<InvoiceDebt> rowDebts;
+        ForEachPeriodInvoice(context.db, first, last, locality, [&](const InvoicePrintRow &row) {
+            rows.push_back(row);
+            rowDebts.push_back(debts.of(row));
+        });
+        written = WriteVatWorkbook(quiet, rows, rowDebts, InvoiceRoad::Period);
     } else {
         TRTFReplace rtf;
         rtf.RTFSursa = templatePath(context, QStringLiteral("ModelFact4.rtf"));
@@ -636,7 +915,13 @@ DocumentResult PrintPeriodInvoices(const DocumentContext &context,
         else if (!rtf.FindFreeDestName(context.folders.ProgramFolder + QStringLiteral("/Fact")))
             written.message = noWrite(context.folders.ProgramFolder);
         else
-            written = WriteRtf(quiet, rtf, rows, debts, InvoiceRoad::Period);
+            written = WriteRtf(
+                quiet, rtf,
+                [&](const InvoiceSink &sink) {
+                    ForEachPeriodInvoice(context.db, first, last, locality,
+                                         [&](const InvoicePrintRow &row) { sink(row, debts.of(row)); });
+                },
+                InvoiceRoad::Period);
     }
     window.stop();
     if (written.ok() && !written.path.isEmpty() && context.show)
@@ -681,7 +966,9 @@ DocumentResult PrintOneInvoice(const DocumentContext &context, std::int64_t idfa
             if (rtf.RTFDest.isEmpty())
                 written.message = noWrite(context.folders.TempFolder);
             else
-                written = WriteRtf(context, rtf, {*row}, {debt}, InvoiceRoad::OneInvoice);
+                written = WriteRtf(
+                    context, rtf, [&](const InvoiceSink &sink) { sink(*row, debt); },
+                    InvoiceRoad::OneInvoice);
         }
     }
     if (written.ok() && context.writeLog)

@@ -4,6 +4,7 @@
 // today's settings; each invoice carries the consumer's arrears and penalties.
 #pragma once
 
+#include "billing/Balances.h"
 #include "documents/printing/ReceiptPrint.h"
 #include "frame/Clock.h"
 #include "frame/core/AdminSettings.h"
@@ -121,6 +122,51 @@ std::vector<XlsMarker> InvoiceXlsMarkers(const InvoicePrintRow &row, const Invoi
 // order DATAF, SERIEF, NRF.
 std::vector<InvoicePrintRow> PeriodInvoices(platform::Database &db, QDate first, QDate last,
                                             const QString &locality);
+// The same handed over one by one as they are read, a month of them at a time: what is held is
+// a month's rows, whatever the period.
+void ForEachPeriodInvoice(platform::Database &db, QDate first, QDate last, const QString &locality,
+                          const std::function<void(const InvoicePrintRow &)> &each);
+// How many there are.
+std::int64_t CountPeriodInvoices(platform::Database &db, QDate first, QDate last, const QString &locality);
+
+// The arrears and penalties of the period road, from one grouped pass over the invoices and one
+// over the receipts: every invoice and receipt of a consumer counts, whatever its date. The
+// penalties, at today, walk a consumer's invoices newest first for as long as they cover what he
+// owes: with penalties on, only those invoices are read, a month of them at a time from the
+// newest, and each consumer's penalties are worked out once.
+class PeriodDebts
+{
+public:
+    PeriodDebts(platform::Database &db, const frame::AdminSettings &settings, QDate today);
+    InvoiceDebt of(const InvoicePrintRow &row);
+
+private:
+    struct Consumer
+    {
+        std::int64_t dated = 0;   // invoices with a date
+        std::int64_t undated = 0; // invoices without one, the oldest of all
+        QDate first, last;        // the dates of the oldest and the newest
+        double target = 0;        // what his newest invoices must cover (infinity: all of them)
+    };
+    // The newest invoices of the consumers that owe something, enough to cover what they owe.
+    void collectNewest(platform::Database &db, std::unordered_map<std::int64_t, Consumer> &consumers);
+
+    const frame::AdminSettings &m_settings;
+    QDate m_today;
+    std::unordered_map<std::int64_t, double> m_arrears; // invoiced minus collected
+    struct Penalties
+    {
+        double owed;
+        billing::PenaltyStop stop;
+        double penalties;
+    };
+    struct Invoices
+    {
+        std::vector<billing::InvoiceAmount> newestFirst;
+        std::vector<Penalties> workedOut; // by what was owed and the stop
+    };
+    std::unordered_map<std::int64_t, Invoices> m_invoices; // with penalties on only
+};
 std::optional<InvoicePrintRow> OneInvoice(platform::Database &db, std::int64_t idfact);
 
 // Invoiced minus collected per consumer (consumer 0 left out); with upTo, only invoices and

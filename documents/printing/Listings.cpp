@@ -12,6 +12,7 @@
 #include "platform/system/FileCase.h"
 #include "platform/system/Shell.h"
 #include "spreadsheet/core/EExcelException.h"
+#include "spreadsheet/file/TZuzImport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -62,7 +63,10 @@ DocumentResult FillAndSave(const DocumentContext &context, TExportXLSModel &mode
                            BandRows &rows)
 {
     try {
-        model.FillFromDataSet(rows);
+        if (model.FillFromDataSet(rows) < 0) {
+            model.Close();
+            return {{}, TooManyRowsText(), {}};
+        }
     } catch (const spreadsheet::EExcelException &error) {
         model.Close();
         return {{},
@@ -170,6 +174,17 @@ DocumentResult ListCashRegister(const DocumentContext &context, QDate first, QDa
 
 DocumentResult ListCashRegisterFromTables(const DocumentContext &context, QDate first, QDate last)
 {
+    // A period whose documents cannot fit on the sheet is refused before the list is built.
+    {
+        TExportXLSModel model;
+        const QString opened = OpenTemplateMessage(model, dataFile(context, QStringLiteral("RC.xls")));
+        if (!opened.isEmpty())
+            return {{}, opened, {}};
+        const int templateRows = model.Cells().MaxRow();
+        model.Close();
+        if (!BandFitsOneSheet(templateRows, billing::CashRowsInPeriod(context.db, first, last)))
+            return {{}, TooManyRowsText(), {}};
+    }
     billing::BuildCashTable(context.db);
     const billing::CashFigures figures = billing::CashPeriod(context.db, first, last);
     platform::Statement st = context.db.prepare(billing::CashPeriodSql);

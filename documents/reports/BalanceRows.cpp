@@ -5,6 +5,7 @@
 #include "documents/reports/ReportValues.h"
 #include "platform/sql/Database.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace documents {
@@ -32,17 +33,21 @@ std::vector<BalanceRow> ListBalances(platform::Database &db, const frame::AdminS
                                      BalanceMode mode)
 {
     std::unordered_map<std::int64_t, Sums> sums;
+    const QDate due = std::min(DueLimit(settings, date), date);
     {
-        auto st = db.prepare("SELECT IDOM, SUM(CASE WHEN DATAF<=?1 THEN TOTAL ELSE 0 END), "
-                             "SUM(CASE WHEN DATAF>?1 THEN TOTAL ELSE 0 END) "
-                             "FROM Facturi WHERE DATAF<=?2 GROUP BY IDOM");
-        st.bind(1, isoDay(DueLimit(settings, date)));
+        // What fell due: most of the invoices, read once each in the consumers' order.
+        auto st = db.prepare("SELECT IDOM, SUM(TOTAL) FROM Facturi WHERE DATAF<=? GROUP BY IDOM");
+        st.bind(1, isoDay(due));
+        while (st.step())
+            sums[st.toInt(0)].due = amountAt(st, 1);
+    }
+    {
+        // What is not due yet: the invoices of the last days, found by their dates.
+        auto st = db.prepare("SELECT IDOM, SUM(TOTAL) FROM Facturi WHERE DATAF>? AND DATAF<=? GROUP BY IDOM");
+        st.bind(1, isoDay(due));
         st.bind(2, isoDay(date));
-        while (st.step()) {
-            Sums &s = sums[st.toInt(0)];
-            s.due = amountAt(st, 1);
-            s.current = amountAt(st, 2);
-        }
+        while (st.step())
+            sums[st.toInt(0)].current = amountAt(st, 1);
     }
     {
         // Penalties collected never lower a balance.
@@ -125,6 +130,27 @@ std::vector<CollectionRow> ListReceipts(platform::Database &db, QDate from, QDat
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+std::int64_t CountReceipts(platform::Database &db, QDate from, QDate to, ReceiptMode mode)
+{
+    // The period's rows go by their dates; "+" keeps the engine from asking for them consumer by
+    // consumer instead.
+    std::string sql = "SELECT (SELECT COUNT(*) FROM Chitante A WHERE A.DATAC>=?1 AND A.DATAC<=?2 AND "
+                      "+A.IDOM IN (SELECT IDOM FROM Oameni)";
+    if (mode == ReceiptMode::Receipts)
+        sql += " AND A.TIP=?3";
+    else if (mode == ReceiptMode::Transfers)
+        sql += " AND A.TIP<>?3";
+    sql += ")";
+    if (mode != ReceiptMode::Transfers)
+        sql += " + (SELECT COUNT(*) FROM Plati WHERE DATAR>=?1 AND DATAR<=?2 AND INCASAT>0)";
+    auto st = db.prepare(sql);
+    st.bind(1, isoDay(from));
+    st.bind(2, isoDay(to));
+    if (mode != ReceiptMode::All)
+        st.bind(3, std::string("C"));
+    return st.step() ? st.toInt(0) : 0;
 }
 
 QString ReceiptsTitle(ReceiptMode mode)

@@ -64,6 +64,21 @@ std::vector<BordereauRow> WaterBordereau(platform::Database &db, QDate from, QDa
     return rows;
 }
 
+std::int64_t CountWaterBordereau(platform::Database &db, QDate from, QDate to, const QString &locality)
+{
+    // The period's rows go by their dates; "+" keeps the engine from asking for them consumer by
+    // consumer instead.
+    std::string sql = "SELECT COUNT(*) FROM Facturi A WHERE A.DATAF>=? AND A.DATAF<=? AND +A.IDOM IN "
+                      "(SELECT IDOM FROM Oameni";
+    sql += locality.isEmpty() ? ")" : " WHERE LOC=?)";
+    auto st = db.prepare(sql);
+    st.bind(1, isoDay(from));
+    st.bind(2, isoDay(to));
+    if (!locality.isEmpty())
+        st.bind(3, locality.toStdString());
+    return st.step() ? st.toInt(0) : 0;
+}
+
 SyntheticFigures SyntheticBalance(platform::Database &db, QDate from, QDate to)
 {
     const std::string d0 = isoDay(from);

@@ -34,6 +34,8 @@ struct BordereauRow
 // (as stored) or, with an empty one, of all.
 std::vector<BordereauRow> WaterBordereau(platform::Database &db, QDate from, QDate to,
                                          const QString &locality);
+// How many rows WaterBordereau gives, counted without reading them.
+std::int64_t CountWaterBordereau(platform::Database &db, QDate from, QDate to, const QString &locality);
 
 // The synthetic balance's five figures, each to 0.01.
 struct SyntheticFigures

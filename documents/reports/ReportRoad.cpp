@@ -27,13 +27,6 @@ void ProgressGuard::step() const
         m_context.progressStep();
 }
 
-bool BandFitsOneSheet(int templateRows, std::size_t bandRows)
-{
-    // The band's rows take the place of the band row.
-    const std::size_t rows = static_cast<std::size_t>(templateRows > 0 ? templateRows - 1 : 0) + bandRows;
-    return rows <= static_cast<std::size_t>(SheetRows);
-}
-
 ReportRoad::ReportRoad(const ReportContext &context) : m_context(context) {}
 
 bool ReportRoad::Fail(const QString &text)
@@ -73,13 +66,11 @@ QString ReportRoad::ResourceTemplate(const QString &type, const QString &name, c
     return {};
 }
 
-bool ReportRoad::FitsOneSheet(int templateRows, std::size_t bandRows)
+bool ReportRoad::FitsOneSheet(int templateRows, std::int64_t bandRows)
 {
     if (BandFitsOneSheet(templateRows, bandRows))
         return true;
-    return Fail(
-        QStringLiteral("\rRaportul are prea multe randuri pentru o foaie Excel!\rAlegeti o perioada mai "
-                       "scurta."));
+    return Fail(TooManyRowsText());
 }
 
 } // namespace documents

@@ -5,6 +5,7 @@
 // the progress window goes away on every way out.
 #pragma once
 
+#include "documents/xls/TExportXLSModel.h"
 #include "frame/core/AdminSettings.h"
 #include "frame/core/Folders.h"
 
@@ -55,11 +56,7 @@ private:
 };
 
 // A sheet of an Excel 97 workbook holds 65,536 rows.
-inline constexpr int SheetRows = 65536;
-
-// Whether a band of `bandRows` rows fits on the sheet of a template with
-// `templateRows` rows, the band row itself among them.
-bool BandFitsOneSheet(int templateRows, std::size_t bandRows);
+inline constexpr int SheetRows = SheetRowCount;
 
 class ReportRoad
 {
@@ -76,7 +73,7 @@ public:
     QString ResourceTemplate(const QString &type, const QString &name, const QString &prefix);
     // False, with "\rRaportul are prea multe randuri pentru o foaie Excel!\rAlegeti
     // o perioada mai scurta.", when the band would pass one sheet.
-    bool FitsOneSheet(int templateRows, std::size_t bandRows);
+    bool FitsOneSheet(int templateRows, std::int64_t bandRows);
 
     // Keeps `text` as the reason the report stopped (the first one given); returns false.
     bool Fail(const QString &text);

@@ -9,6 +9,7 @@
 #include "documents/reports/SalesJournal.h"
 #include "documents/reports/TExpXLSOLE.h"
 #include "documents/xls/TExportXLSModel.h"
+#include "platform/sql/Database.h"
 #include "spreadsheet/core/EExcelException.h"
 #include "spreadsheet/file/TZuzImport.h"
 
@@ -56,23 +57,43 @@ struct Band
     std::vector<std::vector<platform::Value>> rows;
 };
 
-// Opens the template, checks the band against one sheet, replaces the single
-// markers, fills the band and saves; empty, after the road's message, when it stops.
-DocumentResult fillAndSave(ReportRoad &road, const QString &templatePath, Band band,
+// Opens the template and checks that `rows` band rows fit on its sheet, before they are worked
+// out: a period too long is refused at once. The message when it stops.
+QString openFitting(ReportRoad &road, TExportXLSModel &model, const QString &templatePath, std::int64_t rows)
+{
+    if (const QString problem = OpenTemplateMessage(model, templatePath); !problem.isEmpty())
+        return problem;
+    if (road.FitsOneSheet(model.Cells().MaxRow(), rows))
+        return {};
+    model.Close();
+    return road.message();
+}
+
+// Replaces the single markers of the open template, fills the band and saves; empty, after the
+// road's message, when it stops (the rows counted before may have grown since).
+DocumentResult fillAndSave(ReportRoad &road, TExportXLSModel &model, Band band,
                            const std::vector<TExportXLSModel::Replacement> &replacements)
 {
-    TExportXLSModel model;
-    if (const QString problem = OpenTemplateMessage(model, templatePath); !problem.isEmpty())
-        return result({}, problem);
-    if (!road.FitsOneSheet(model.Cells().MaxRow(), band.rows.size()))
+    if (!road.FitsOneSheet(model.Cells().MaxRow(), std::int64_t(band.rows.size()))) {
+        model.Close();
         return result({}, road.message());
+    }
     model.ReplaceFrom(replacements, 1);
     MemoryRows rows(band.names, std::move(band.rows));
     rows.dateColumns = band.dates;
-    model.FillFromDataSet(rows);
+    if (model.FillFromDataSet(rows) < 0) {
+        model.Close();
+        return result({}, TooManyRowsText());
+    }
     const TExportXLSModel::Saved saved =
         model.SaveAndShow(road.context().folders.ProgramFolder, road.context().show);
     return result(saved.path, saved.message);
+}
+
+std::int64_t consumersOnRecord(platform::Database &db, const char *where = "")
+{
+    auto st = db.prepare(std::string("SELECT COUNT(*) FROM Oameni") + where);
+    return st.step() ? st.toInt(0) : 0;
 }
 
 QString periodDays(QDate from, QDate to)
@@ -89,11 +110,17 @@ DocumentResult ListBalancesWorkbook(const ReportContext &context, BalanceMode mo
         road.ResourceTemplate(QStringLiteral("SOLDURI"), QStringLiteral("MODEL"), QStringLiteral("Soldt"));
     if (path.isEmpty())
         return result({}, road.message());
+    // Every consumer is listed in the first mode; the others list some of them.
+    TExportXLSModel model;
+    const std::int64_t listed =
+        mode == BalanceMode::All ? consumersOnRecord(context.db, " WHERE IDOM>=0") : 0;
+    if (const QString stop = openFitting(road, model, path, listed); !stop.isEmpty())
+        return result({}, stop);
     Band band{{"IDOM", "LOC", "ROL", "ADRESA", "NUMEP", "REST", "FR", "FC", "TC", "SOLD"}, {}, {}};
     for (const BalanceRow &r : ListBalances(context.db, context.settings, date, mode))
         band.rows.push_back({r.IDOM, field(r.LOC), field(r.ROL), field(r.ADRESA), field(r.NUMEP),
                              money(r.REST), money(r.FR), money(r.FC), money(r.TC), money(r.SOLD)});
-    return fillAndSave(road, path, std::move(band),
+    return fillAndSave(road, model, std::move(band),
                        {{QStringLiteral("#TITLU"), cellText(BalancesTitle(mode, date))}});
 }
 
@@ -103,6 +130,10 @@ DocumentResult ListReceiptsWorkbook(const ReportContext &context, ReceiptMode mo
     const QString path = road.DataFolderTemplate(QStringLiteral("ListaChit.xls"));
     if (path.isEmpty())
         return result({}, road.message());
+    TExportXLSModel model;
+    if (const QString stop = openFitting(road, model, path, CountReceipts(context.db, from, to, mode));
+        !stop.isEmpty())
+        return result({}, stop);
     Band band{
         {"SUMA", "PENAL", "RESTANTA", "SERIEC", "NRC", "DATAC", "NUMEP", "ADRESA", "ALTEINC"}, {"DATAC"}, {}};
     for (const CollectionRow &r : ListReceipts(context.db, from, to, mode))
@@ -112,7 +143,7 @@ DocumentResult ListReceiptsWorkbook(const ReportContext &context, ReceiptMode mo
     const Money one = Money::fromLei(1);
     // Prices as numbers: the template's formulas compute with them.
     const double water = billing::toDouble(billing::WaterUnitPrice(s, one, one, one));
-    return fillAndSave(road, path, std::move(band),
+    return fillAndSave(road, model, std::move(band),
                        {{QStringLiteral("#PERIOADA"), cellText(periodDays(from, to))},
                         {QStringLiteral("[TITLU]"), cellText(ReceiptsTitle(mode))},
                         {QStringLiteral("[CHITANTA]"), cellText(ReceiptsDocumentHead(mode))},
@@ -126,6 +157,10 @@ DocumentResult SalesJournalWorkbook(const ReportContext &context, QDate from, QD
     const QString path = road.DataFolderTemplate(QStringLiteral("JurnalV.xls"));
     if (path.isEmpty())
         return result({}, road.message());
+    TExportXLSModel model;
+    if (const QString stop = openFitting(road, model, path, CountSalesJournal(context.db, from, to));
+        !stop.isEmpty())
+        return result({}, stop);
     Band band{{"SERIEF", "NRF", "DATAF", "NUMEP", "CNP", "TOTAL", "BAZA", "TVA"}, {"DATAF"}, {}};
     {
         const ProgressGuard progress(context, QStringLiteral("Calculez..."), 1);
@@ -135,7 +170,7 @@ DocumentResult SalesJournalWorkbook(const ReportContext &context, QDate from, QD
         progress.step();
     }
     return fillAndSave(
-        road, path, std::move(band),
+        road, model, std::move(band),
         {{QStringLiteral("#PERIOADA"), cellText(QStringLiteral("in perioada ") + periodDays(from, to))},
          // The rate in force, or both when the period holds a change of rate.
          {QStringLiteral("[TVA]"),
@@ -150,6 +185,11 @@ DocumentResult WaterBordereauWorkbook(const ReportContext &context, QDate from, 
     const QString path = road.DataFolderTemplate(QStringLiteral("BordApaF2.xls"));
     if (path.isEmpty())
         return result({}, road.message());
+    TExportXLSModel model;
+    if (const QString stop =
+            openFitting(road, model, path, CountWaterBordereau(context.db, from, to, locality));
+        !stop.isEmpty())
+        return result({}, stop);
     Band band{{"CONSUMA", "PIERDERE", "PRET", "NRLUNI", "SERIEF", "NRF", "DATAF", "NUMEP", "CNP", "CANAL"},
               {"DATAF"},
               {}};
@@ -157,7 +197,7 @@ DocumentResult WaterBordereauWorkbook(const ReportContext &context, QDate from, 
         band.rows.push_back({r.CONSUMA, r.PIERDERE, money(r.PRET), r.NRLUNI, field(r.SERIEF), r.NRF,
                              day(r.DATAF), field(r.NUMEP), field(r.CNP), field(r.CANAL)});
     return fillAndSave(
-        road, path, std::move(band),
+        road, model, std::move(band),
         {{QStringLiteral("#PERIOADA"), cellText(PeriodText(from, to))},
          {QStringLiteral("#LOC"),
           cellText(locality.isEmpty() ? QStringLiteral(" ") : QStringLiteral("Localitatea : ") + locality)}});
@@ -169,6 +209,9 @@ DocumentResult AnalyticBalanceWorkbook(const ReportContext &context, QDate from,
     const QString path = road.DataFolderTemplate(QStringLiteral("BordAnalitic.xls"));
     if (path.isEmpty())
         return result({}, road.message());
+    TExportXLSModel model;
+    if (const QString stop = openFitting(road, model, path, consumersOnRecord(context.db)); !stop.isEmpty())
+        return result({}, stop);
     Band band{{"SOLDI", "CHIT1", "FACT1", "NUMEP", "CNP"}, {}, {}};
     {
         const ProgressGuard progress(context, QStringLiteral("Prelucrez..."), 1);
@@ -177,7 +220,7 @@ DocumentResult AnalyticBalanceWorkbook(const ReportContext &context, QDate from,
                 {money(r.SOLDI), money(r.CHIT1), money(r.FACT1), field(r.NUMEP), field(r.CNP)});
         progress.step();
     }
-    return fillAndSave(road, path, std::move(band),
+    return fillAndSave(road, model, std::move(band),
                        {{QStringLiteral("#PERIOADA"), cellText(PeriodText(from, to))}});
 }
 

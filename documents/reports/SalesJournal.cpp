@@ -94,4 +94,15 @@ std::vector<LFactRow> SalesJournal(platform::Database &db, const frame::AdminSet
     return rows;
 }
 
+std::int64_t CountSalesJournal(platform::Database &db, QDate from, QDate to)
+{
+    // The period's rows go by their dates; "+" keeps the engine from asking for them consumer by
+    // consumer instead.
+    auto st = db.prepare("SELECT COUNT(*) FROM Facturi F WHERE F.DATAF>=? AND F.DATAF<=? AND +F.IDOM IN "
+                         "(SELECT IDOM FROM Oameni)");
+    st.bind(1, isoDay(from));
+    st.bind(2, isoDay(to));
+    return st.step() ? st.toInt(0) : 0;
+}
+
 } // namespace documents

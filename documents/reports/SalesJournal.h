@@ -45,5 +45,7 @@ frame::Money VatPart(frame::Money quantity, frame::Money price, frame::Money rat
 // journal's workbook is filled from it.
 std::vector<LFactRow> SalesJournal(platform::Database &db, const frame::AdminSettings &settings, QDate from,
                                    QDate to);
+// How many rows SalesJournal gives, counted without reading them.
+std::int64_t CountSalesJournal(platform::Database &db, QDate from, QDate to);
 
 } // namespace documents

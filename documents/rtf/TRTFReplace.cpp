@@ -13,6 +13,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace documents {
 
@@ -35,6 +37,31 @@ void appendUnicode(QByteArray &out, char16_t unit)
     out += '?';
 }
 
+// The UTF-8 bytes of a code point (one that QString::toUcs4 gives: a valid one).
+std::size_t utf8Of(char32_t c, char (&out)[4])
+{
+    if (c < 0x80) {
+        out[0] = static_cast<char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
+}
+
 // Characters that mean nothing in printed text and that a reader shows as junk
 // or not at all: the C0 controls but tab and line ends, and DEL.
 bool isDroppedControl(char32_t c)
@@ -44,41 +71,99 @@ bool isDroppedControl(char32_t c)
 
 } // namespace
 
-QByteArray RtfEscape(const QString &value)
+namespace {
+
+// The code page 1250 byte of a character outside ASCII, or -1 when it has none. The letters of
+// the languages the page serves are looked up once and kept.
+int cp1250Byte(char16_t u)
 {
-    const platform::CodePage &cp1250 = platform::CodePage::get(platform::CodePage::Id::Cp1250);
-    QByteArray out;
-    out.reserve(value.size());
-    for (const char32_t c : value.toUcs4()) {
-        if (c == U'{')
+    static const platform::CodePage &cp1250 = platform::CodePage::get(platform::CodePage::Id::Cp1250);
+    auto lookUp = [](char16_t c) {
+        char utf8[4];
+        std::string encoded;
+        return cp1250.encode(std::string_view(utf8, utf8Of(c, utf8)), encoded) && encoded.size() == 1
+                   ? static_cast<unsigned char>(encoded[0])
+                   : -1;
+    };
+    constexpr char16_t kKept = 0x300;
+    static const std::array<std::int16_t, kKept> kept = [&] {
+        std::array<std::int16_t, kKept> table{};
+        for (char16_t c = 0x80; c < kKept; ++c)
+            table[c] = static_cast<std::int16_t>(lookUp(c));
+        return table;
+    }();
+    return u < kKept ? kept[u] : lookUp(u);
+}
+
+// Appends the RTF text of a value (see RtfEscape) to out.
+void appendEscaped(std::string &out, const QString &value)
+{
+    const bool pairs = std::any_of(value.begin(), value.end(), [](QChar c) { return c.isSurrogate(); });
+    if (pairs) {
+        // Characters beyond the first 65,536: read whole, as QString gives them.
+        for (const char32_t c : value.toUcs4()) {
+            if (c <= 0xFFFF) {
+                appendEscaped(out, QString(QChar(static_cast<char16_t>(c))));
+                continue;
+            }
+            QByteArray units;
+            for (const QChar unit : QString::fromUcs4(&c, 1))
+                appendUnicode(units, unit.unicode());
+            out.append(units.constData(), static_cast<std::size_t>(units.size()));
+        }
+        return;
+    }
+    const QChar *chars = value.constData();
+    const qsizetype size = value.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        // A run of plain ASCII goes over in one piece.
+        qsizetype end = i;
+        while (end < size) {
+            const char16_t u = chars[end].unicode();
+            if (u < 0x20 || u >= 0x7F || u == u'{' || u == u'}' || u == u'\\')
+                break;
+            ++end;
+        }
+        if (end > i) {
+            const std::size_t at = out.size();
+            out.resize(at + static_cast<std::size_t>(end - i));
+            for (qsizetype k = i; k < end; ++k)
+                out[at + static_cast<std::size_t>(k - i)] = static_cast<char>(chars[k].unicode());
+            i = end;
+            if (i == size)
+                break;
+        }
+        const char16_t c = chars[i].unicode();
+        if (c == u'{')
             out += '(';
-        else if (c == U'}')
+        else if (c == u'}')
             out += ')';
-        else if (c == U'\\')
+        else if (c == u'\\')
             out += "\\\\";
         else if (isDroppedControl(c))
             continue;
         else if (c < 0x80)
             out += static_cast<char>(c);
-        else {
-            std::string encoded;
-            const QByteArray utf8 = QString::fromUcs4(&c, 1).toUtf8();
-            if (cp1250.encode(std::string_view(utf8.constData(), utf8.size()), encoded) &&
-                encoded.size() == 1) {
-                const auto byte = static_cast<unsigned char>(encoded[0]);
-                out += "\\'";
-                out += hexDigit(byte >> 4);
-                out += hexDigit(byte);
-            } else if (c > 0xFFFF) {
-                const QString pair = QString::fromUcs4(&c, 1);
-                for (const QChar unit : pair)
-                    appendUnicode(out, unit.unicode());
-            } else {
-                appendUnicode(out, static_cast<char16_t>(c));
-            }
+        else if (const int byte = cp1250Byte(c); byte >= 0) {
+            out += "\\'";
+            out += hexDigit(static_cast<unsigned>(byte) >> 4);
+            out += hexDigit(static_cast<unsigned>(byte));
+        } else {
+            QByteArray unit;
+            appendUnicode(unit, c);
+            out.append(unit.constData(), static_cast<std::size_t>(unit.size()));
         }
     }
-    return out;
+}
+
+} // namespace
+
+QByteArray RtfEscape(const QString &value)
+{
+    std::string out;
+    out.reserve(static_cast<std::size_t>(value.size()));
+    appendEscaped(out, value);
+    return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
 }
 
 TRTFReplace::TRTFReplace() = default;
@@ -103,6 +188,9 @@ int TRTFReplace::BraceBalance(const QByteArray &line)
 
 bool TRTFReplace::loadTemplate()
 {
+    // Places found in another template's lines are not this one's.
+    m_placesKnown[0].clear();
+    m_grouped = false;
     m_lines.clear();
     m_pardLine = -1;
     QFile file(RTFSursa);
@@ -123,6 +211,9 @@ bool TRTFReplace::loadTemplate()
     // A final line feed ends the last line; it does not start another.
     if (text.endsWith('\n'))
         m_lines.pop_back();
+    m_balances.clear();
+    for (const QByteArray &line : m_lines)
+        m_balances.push_back(BraceBalance(line));
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         if (m_lines[i].contains(Pard)) {
             m_pardLine = static_cast<int>(i);
@@ -170,7 +261,14 @@ bool TRTFReplace::BeginDocument()
 
 void TRTFReplace::AddField(const QString &name, const QString &value)
 {
-    m_fields.push_back({name.toUpper().toLatin1(), value});
+    // A print adds the same names in the same order for every document: the name added at this
+    // place the last time is most likely this one.
+    const std::size_t at = m_fields.size();
+    if (at >= m_upperNames.size())
+        m_upperNames.resize(at + 1);
+    if (m_upperNames[at].first != name || m_upperNames[at].second.isEmpty())
+        m_upperNames[at] = {name, name.toUpper().toLatin1()};
+    m_fields.push_back({m_upperNames[at].second, value});
     m_grouped = false;
 }
 
@@ -182,6 +280,23 @@ void TRTFReplace::ClearFields()
 
 void TRTFReplace::regroup()
 {
+    m_grouped = true;
+    // The groups, and the places found for them, depend on the names in their order only: a
+    // period's invoices all bring the same names with other values.
+    const bool sameNames =
+        m_placesKnown[0].size() == m_lines.size() && !m_groupsByFirstByte.empty() &&
+        m_placedNames.size() == m_fields.size() &&
+        std::equal(m_fields.begin(), m_fields.end(), m_placedNames.begin(),
+                   [](const Field &f, const QByteArray &name) { return f.upperName == name; });
+    if (sameNames)
+        return;
+    m_placedNames.clear();
+    for (const Field &field : m_fields)
+        m_placedNames.push_back(field.upperName);
+    for (int c = 0; c < 3; ++c) {
+        m_placesOfLine[c].assign(m_lines.size(), {});
+        m_placesKnown[c].assign(m_lines.size(), false);
+    }
     m_groups.clear();
     m_groupOfName.clear();
     m_groupsByFirstByte.assign(256, {});
@@ -201,7 +316,18 @@ void TRTFReplace::regroup()
         m_groups.push_back({i, k});
         i += k;
     }
-    m_grouped = true;
+}
+
+std::vector<TRTFReplace::Place> TRTFReplace::findPlaces(const QByteArray &line, const QByteArray &upper)
+{
+    std::vector<Place> places = findPlaces(upper);
+    for (Place &place : places) {
+        // A token typed in capitals, brackets included five characters or more,
+        // prints its value in capitals; "[CI]" and "[Numep]" print it as given.
+        const QByteArray token = line.sliced(place.pos, place.length);
+        place.capitals = token.size() >= 5 && token == token.toUpper();
+    }
+    return places;
 }
 
 std::vector<TRTFReplace::Place> TRTFReplace::findPlaces(const QByteArray &upper)
@@ -225,7 +351,7 @@ std::vector<TRTFReplace::Place> TRTFReplace::findPlaces(const QByteArray &upper)
             if (length <= m_longestName) {
                 const auto found = m_groupOfName.find(upper.sliced(p, length));
                 if (found != m_groupOfName.end()) {
-                    places.push_back({p, length, found->second});
+                    places.push_back({p, length, found->second, false});
                     p = upper.indexOf('[', close + 1);
                     continue;
                 }
@@ -240,7 +366,7 @@ std::vector<TRTFReplace::Place> TRTFReplace::findPlaces(const QByteArray &upper)
         for (const std::size_t g : m_groupsByFirstByte[static_cast<unsigned char>(text.at(p))]) {
             const QByteArray &name = m_fields[m_groups[g].start].upperName;
             if (text.sliced(p).startsWith(name)) {
-                places.push_back({p, name.size(), g});
+                places.push_back({p, name.size(), g, false});
                 p += name.size();
                 found = true;
                 break;
@@ -254,9 +380,14 @@ std::vector<TRTFReplace::Place> TRTFReplace::findPlaces(const QByteArray &upper)
 
 void TRTFReplace::writeLine(const QByteArray &line)
 {
+    writeLine(line.constData(), static_cast<std::size_t>(line.size()));
+}
+
+void TRTFReplace::writeLine(const char *data, std::size_t size)
+{
     if (!m_out)
         return;
-    for (const char c : line) {
+    for (const char c : std::string_view(data, size)) {
         if (m_pendingBackslash)
             m_pendingBackslash = false;
         else if (c == '\\')
@@ -267,13 +398,85 @@ void TRTFReplace::writeLine(const QByteArray &line)
             --m_depth;
     }
     // A failed write is remembered by the file and reported by FinishDocument.
-    m_out->write(line.constData(), static_cast<std::size_t>(line.size()));
+    m_out->write(data, size);
     m_out->write("\r\n", 2);
 }
 
-void TRTFReplace::writeFilled(const QByteArray &line, bool repeat)
+namespace {
+
+// Appends a value as RtfEscape writes it, in capitals when asked; plain ASCII is copied as it
+// goes, anything else takes RtfEscape's road.
+void appendValue(std::string &out, const QString &value, bool capitals)
 {
-    const std::vector<Place> places = findPlaces(line.toUpper());
+    appendEscaped(out, capitals ? value.toUpper() : value);
+}
+
+} // namespace
+
+void TRTFReplace::writeFilledOnce(const QByteArray &line, const PlacedLine &placed)
+{
+    m_filled.clear();
+    qsizetype from = 0;
+    for (const Place &place : placed.places) {
+        m_filled.append(line.constData() + from, static_cast<std::size_t>(place.pos - from));
+        const QString &value = m_fields[m_groups[place.group].start].value;
+        if (value.isEmpty())
+            m_filled.append(EmptyValue.constData(), static_cast<std::size_t>(EmptyValue.size()));
+        else
+            appendValue(m_filled, value, place.capitals);
+        from = place.pos + place.length;
+    }
+    m_filled.append(line.constData() + from, static_cast<std::size_t>(line.size() - from));
+    m_filled.append("\r\n", 2);
+    if (!m_out)
+        return;
+    const int pending = m_pendingBackslash ? 1 : 0;
+    m_depth += placed.depthChange[pending];
+    m_pendingBackslash = placed.backslashAfter[pending];
+    // A failed write is remembered by the file and reported by FinishDocument.
+    m_out->write(m_filled.data(), m_filled.size());
+}
+
+const TRTFReplace::PlacedLine &TRTFReplace::templatePlaces(std::size_t index, Cut cut, const QByteArray &line)
+{
+    if (!m_grouped)
+        regroup();
+    const int c = static_cast<int>(cut);
+    if (!m_placesKnown[c][index]) {
+        PlacedLine &placed = m_placesOfLine[c][index];
+        placed.places = findPlaces(line, line.toUpper());
+        for (int pending = 0; pending < 2; ++pending) {
+            bool backslash = pending != 0;
+            int depth = 0;
+            std::size_t next = 0;
+            for (qsizetype p = 0; p < line.size(); ++p) {
+                if (next < placed.places.size() && p == placed.places[next].pos) {
+                    // A value: its first character may be taken by a pending backslash, and it
+                    // leaves none pending (its own backslashes come in pairs or before "'" or "u").
+                    p += placed.places[next++].length - 1;
+                    backslash = false;
+                    continue;
+                }
+                const char ch = line.at(p);
+                if (backslash)
+                    backslash = false;
+                else if (ch == '\\')
+                    backslash = true;
+                else if (ch == '{')
+                    ++depth;
+                else if (ch == '}')
+                    --depth;
+            }
+            placed.depthChange[pending] = depth;
+            placed.backslashAfter[pending] = backslash;
+        }
+        m_placesKnown[c][index] = true;
+    }
+    return m_placesOfLine[c][index];
+}
+
+void TRTFReplace::writeFilled(const QByteArray &line, const std::vector<Place> &places, bool repeat)
+{
     const std::vector<Group> &groups = m_groups;
     if (places.empty()) {
         writeLine(line);
@@ -292,10 +495,7 @@ void TRTFReplace::writeFilled(const QByteArray &line, bool repeat)
                 value = m_fields[group.start].value;
             else if (used[place.group] < group.count)
                 value = m_fields[group.start + used[place.group]++].value;
-            // A token typed in capitals, brackets included five characters or more,
-            // prints its value in capitals; "[CI]" and "[Numep]" print it as given.
-            const QByteArray token = line.sliced(place.pos, place.length);
-            if (token.size() >= 5 && token == token.toUpper())
+            if (place.capitals)
                 value = value.toUpper();
             out += value.isEmpty() ? EmptyValue : RtfEscape(value);
             from = place.pos + place.length;
@@ -319,24 +519,36 @@ void TRTFReplace::MergeRecords(int count)
         return;
     }
     const std::size_t last = m_lines.size() - 1;
+    if (!m_grouped)
+        regroup();
+    const bool repeats =
+        std::any_of(m_groups.begin(), m_groups.end(), [](const Group &g) { return g.count > 1; });
+    auto fill = [&](const QByteArray &line, const PlacedLine &placed, bool repeat) {
+        if (repeats)
+            writeFilled(line, placed.places, repeat);
+        else
+            writeFilledOnce(line, placed);
+    };
     for (int c = 1; c <= count; ++c) {
         std::size_t i = static_cast<std::size_t>(m_pardLine);
         QByteArray line = m_lines[i].sliced(m_lines[i].indexOf(Pard));
+        Cut cut = Cut::FromPard;
         if (c > 1)
             writeLine(QByteArrayLiteral("\\page"));
         // The 1 is the document group opened in the header.
         int depth = BraceBalance(line) + 1;
         while (i < last && depth != 0) {
             if (!line.isEmpty())
-                writeFilled(line, true);
+                fill(line, templatePlaces(i, cut, line), true);
             line = m_lines[++i];
-            depth += BraceBalance(line);
+            cut = Cut::Whole;
+            depth += m_balances[i];
         }
         // The line that closes the document group loses its "}": FinishDocument closes it.
         line = line.trimmed();
         line.chop(1);
         if (!line.isEmpty())
-            writeFilled(line, false);
+            fill(line, templatePlaces(i, Cut::LastLine, line), false);
     }
     ClearFields();
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -95,14 +96,34 @@ private:
         qsizetype pos;
         qsizetype length;
         std::size_t group;
+        bool capitals; // the token is typed in capitals, five characters or more
     };
     // The fields of an upper-cased line, left to right; a field's text is taken
     // once and never searched again. Linear in the length of the line.
     std::vector<Place> findPlaces(const QByteArray &upper);
+    // The same with each place's capitals, read in the line as typed.
+    std::vector<Place> findPlaces(const QByteArray &line, const QByteArray &upper);
+    // The same for the template's line `index` as MergeRecords writes it (its first
+    // line from "\pard" on, its last one cut), kept while the fields' names stay the
+    // ones they were: a period's invoices all fill the same places.
+    enum class Cut { Whole, FromPard, LastLine };
+    // A template line's places, and what writing it filled does to the brace depth and to a
+    // pending backslash (by whether one is pending before it): values bring no braces and end no
+    // escape, so that is the template line's own doing.
+    struct PlacedLine
+    {
+        std::vector<Place> places;
+        int depthChange[2] = {0, 0};
+        bool backslashAfter[2] = {false, false};
+    };
+    const PlacedLine &templatePlaces(std::size_t index, Cut cut, const QByteArray &line);
 
     void writeLine(const QByteArray &line);
+    void writeLine(const char *data, std::size_t size);
     // Fills one template line, once per pending row of its repeated fields.
-    void writeFilled(const QByteArray &line, bool repeat);
+    void writeFilled(const QByteArray &line, const std::vector<Place> &places, bool repeat);
+    // The same for fields that all stand once (an invoice, a receipt): one pass, no row to repeat.
+    void writeFilledOnce(const QByteArray &line, const PlacedLine &placed);
     bool openOutput();
     bool loadTemplate();
 
@@ -117,13 +138,22 @@ private:
     // Otherwise the groups by the first byte of their names, in order.
     std::vector<std::vector<std::size_t>> m_groupsByFirstByte;
     bool m_grouped = false;
+    // The names the places below were found for, and the places of each template line by cut.
+    std::vector<QByteArray> m_placedNames;
+    std::vector<PlacedLine> m_placesOfLine[3];
+    std::vector<bool> m_placesKnown[3];
     std::vector<QByteArray> m_lines;
+    std::vector<int> m_balances; // BraceBalance of each template line
     int m_pardLine = -1;
     std::unique_ptr<platform::ReplacingFile> m_out;
     bool m_outputFailed = false;
     // Brace depth of what was written, escapes ("\{", "\}", "\\") not counted.
     int m_depth = 0;
     bool m_pendingBackslash = false;
+    std::string m_filled; // the line being filled, kept to spare an allocation a line
+    // Field names as given and as they are matched (upper case, Latin-1), by their place in the
+    // list of fields: a print adds the same names for every document.
+    std::vector<std::pair<QString, QByteArray>> m_upperNames;
     QString m_error;
 };
 

@@ -264,22 +264,37 @@ int TExportXLSModel::FillFromDataSet(BandRows &rows)
 {
     // Every "#DBF" cell is cleared; the last row holding one is the band.
     int band = 0;
+    struct Cleared
+    {
+        int row, col;
+        Variant value;
+    };
+    std::vector<Cleared> cleared;
     {
         const int lastRow = m_cells->MaxRow();
         const int lastCol = maxCol();
         for (int row = 1; row <= lastRow; ++row)
-            for (int col = 1; col <= lastCol; ++col)
-                if (MarkerText(m_cells->GetCellValue(row, col)) == BandMarker) {
+            for (int col = 1; col <= lastCol; ++col) {
+                Variant value = m_cells->GetCellValue(row, col);
+                if (MarkerText(value) == BandMarker) {
                     m_cells->SetCellValue(row, col, Text(QString()));
+                    cleared.push_back({row, col, std::move(value)});
                     band = row;
                     break;
                 }
+            }
     }
     if (band == 0)
         return 0;
 
     const BandValues values = ReadBandValues(*m_cells, band, maxCol(), rows, true);
     const auto &records = values.records;
+    if (!BandFitsOneSheet(m_cells->MaxRow(), std::int64_t(records.size()))) {
+        // The template as it was: a caller may try again with fewer rows.
+        for (const Cleared &cell : cleared)
+            m_cells->SetCellValue(cell.row, cell.col, cell.value);
+        return -1;
+    }
     const int count = int(records.size());
     if (count == 0) {
         m_cells->DeleteRows(band, 1);
@@ -380,6 +395,19 @@ TExportXLSModel::Saved TExportXLSModel::SaveAndShow(const QString &outputFolder,
     if (show)
         platform::openWithDefaultApp(m_lastOutput);
     return {m_lastOutput, {}};
+}
+
+QString TooManyRowsText()
+{
+    return QStringLiteral(
+        "\rRaportul are prea multe randuri pentru o foaie Excel!\rAlegeti o perioada mai scurta.");
+}
+
+bool BandFitsOneSheet(int templateRows, std::int64_t bandRows)
+{
+    // The band's rows take the place of the band row, but are copied in before it goes (so that
+    // totals reaching down to the band row grow with them): for a moment the sheet holds both.
+    return std::int64_t(std::max(templateRows, 0)) + bandRows <= SheetRowCount;
 }
 
 QString MissingTemplateText(const QString &file)

@@ -119,7 +119,7 @@ public:
 
     // Writes one row per record from the band row down, each a copy of the band row; with no
     // record the band row is deleted. Without a "#DBF" cell nothing is written. Returns the
-    // records written.
+    // records written, or -1, with nothing written, when they would pass the sheet's last row.
     int FillFromDataSet(BandRows &rows);
 
     // The store of the invoice lines, written by WriteLines.
@@ -170,6 +170,14 @@ QString MarkerText(const spreadsheet::Variant &value);
 
 // "\rNu gasesc modelul <file>!"
 QString MissingTemplateText(const QString &file);
+
+// A sheet of an Excel 97 workbook holds 65,536 rows.
+inline constexpr int SheetRowCount = 65536;
+// "\rRaportul are prea multe randuri pentru o foaie Excel!\rAlegeti o perioada mai scurta."
+QString TooManyRowsText();
+// Whether a band of `bandRows` rows can be filled on the sheet of a template with `templateRows`
+// rows, the band row itself among them.
+bool BandFitsOneSheet(int templateRows, std::int64_t bandRows);
 // Opens a template with `open`, which answers false for a file that is not there;
 // an empty result when it is open, else the message for the caller's title (an engine
 // refusal calls `close` first).

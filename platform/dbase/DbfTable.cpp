@@ -301,6 +301,12 @@ std::uint32_t DbfTable::changeCounter() const
     return d->changeCounter;
 }
 
+void DbfTable::forgetReadPages() const
+{
+    if (d->file && d->map)
+        SharedFile::forgetPages(d->map, d->mapLength);
+}
+
 const char *DbfTable::recordData(std::uint32_t index) const
 {
     return d->record(index);
@@ -427,6 +433,18 @@ void DbfTable::applyEdits(const std::vector<FileEdit> &edits, std::uint64_t newF
     if (durable)
         d->file->sync();
     d->refresh();
+}
+
+std::size_t DbfTable::readFileInto(std::uint64_t offset, char *buffer, std::size_t length) const
+{
+    if (!d->file) {
+        if (offset >= d->memory.size())
+            return 0;
+        const std::size_t available = std::min<std::size_t>(length, d->memory.size() - offset);
+        std::memcpy(buffer, d->memory.data() + offset, available);
+        return available;
+    }
+    return d->file->readAt(offset, buffer, length);
 }
 
 std::string DbfTable::readFileBytes(std::uint64_t offset, std::size_t length) const

@@ -78,6 +78,10 @@ public:
     // counter + 1 (see kChangeCounterOffset); 0 for a file no writer of ours has touched.
     std::uint32_t changeCounter() const;
 
+    // Lets go of the file's pages that reads brought into the process (see SharedFile::forgetPages);
+    // the records read before stay readable.
+    void forgetReadPages() const;
+
     // Raw record bytes (deletion flag first); valid until the next refresh(). These three throw
     // DbfError for an index past recordCount() or a field that does not exist.
     const char *recordData(std::uint32_t index) const;
@@ -130,6 +134,9 @@ public:
     FileEdit endOfFileEdit(std::uint32_t recordCountAfter) const;
     // Bytes of the file as they are on disk now (fewer at its end), for the journal's old images.
     std::string readFileBytes(std::uint64_t offset, std::size_t length) const;
+    // The same into a buffer of the caller's (a scan reads block after block into one); returns
+    // how many bytes were read.
+    std::size_t readFileInto(std::uint64_t offset, char *buffer, std::size_t length) const;
 
 private:
     friend struct DbfRewrite;

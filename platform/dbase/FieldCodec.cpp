@@ -145,6 +145,44 @@ std::string describe(const DbfValue &value)
                    ") al tabelei " + tableName + ": " + why);
 }
 
+// The field text of a whole number, or of a double whose shortest text has no more decimals than
+// the field (amounts with two decimals, ids): no rounding to do, so the digits are written as they
+// are, padded with zeros to the field's decimals. False for anything that needs the general road.
+bool plainNumberText(const DbfValue &value, int decimals, char (&buffer)[64], std::size_t &size)
+{
+    // Room for the digits, the point and the zeros.
+    if (decimals < 0 || decimals > 20)
+        return false;
+    char *end = nullptr;
+    if (const auto *i = std::get_if<std::int64_t>(&value)) {
+        end = std::to_chars(buffer, buffer + 32, *i).ptr;
+    } else if (const auto *d = std::get_if<double>(&value)) {
+        if (!std::isfinite(*d))
+            return false;
+        if (*d == 0) {
+            buffer[0] = '0'; // -0.0 too: there is no "-0"
+            end = buffer + 1;
+        } else {
+            const auto [ptr, error] = std::to_chars(buffer, buffer + 32, *d);
+            if (error != std::errc() || std::find(buffer, ptr, 'e') != ptr)
+                return false;
+            end = ptr;
+        }
+    } else {
+        return false;
+    }
+    const char *point = std::find(buffer, end, '.');
+    int written = point == end ? 0 : static_cast<int>(end - point - 1);
+    if (written > decimals)
+        return false;
+    if (decimals > 0 && point == end)
+        *end++ = '.';
+    for (; written < decimals; ++written)
+        *end++ = '0';
+    size = static_cast<std::size_t>(end - buffer);
+    return true;
+}
+
 void putRightAligned(const std::string &text, char *out, int length)
 {
     std::memset(out, ' ', static_cast<std::size_t>(length));
@@ -398,6 +436,14 @@ void encodeField(const DbfField &field, const DbfValue &value, const CodePage &c
     }
     case 'N':
     case 'F': {
+        char plain[64];
+        std::size_t plainSize = 0;
+        if (plainNumberText(value, field.decimals, plain, plainSize)) {
+            if (plainSize > length)
+                fail(field, value, tableName, "numarul nu incape in camp");
+            putRightAligned(std::string(plain, plainSize), out, field.length);
+            return;
+        }
         std::string source;
         if (const auto *s = std::get_if<std::string>(&value)) {
             if (trim(*s).empty())

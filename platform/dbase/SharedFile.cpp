@@ -353,6 +353,12 @@ void SharedFile::unmap(const char *address, std::size_t length)
     ::munmap(const_cast<char *>(address), length);
 }
 
+void SharedFile::forgetPages(const char *address, std::size_t length)
+{
+    // A shared file map: the pages stay in the file's cache, only our claim on them goes.
+    ::madvise(const_cast<char *>(address), length, MADV_DONTNEED);
+}
+
 bool SharedFile::mapFaulted(const char *address)
 {
     const GuardedMap *slot = slotOf(address);

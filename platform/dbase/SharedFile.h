@@ -70,6 +70,9 @@ public:
     // moves, and mapFaulted() tells the owner to map the file again.
     const char *map(std::size_t length) const;
     static void unmap(const char *address, std::size_t length);
+    // Lets go of the pages of a map that were read: they no longer count as the process's memory,
+    // and a later read takes them from the file again.
+    static void forgetPages(const char *address, std::size_t length);
     static bool mapFaulted(const char *address);
     static std::uint64_t faultCount();
     static std::size_t pageSize();

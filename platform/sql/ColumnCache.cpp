@@ -2,13 +2,17 @@
 // short, so reading them column by column would walk the whole file once per column.
 #include "platform/sql/ColumnCache.h"
 
+#include "platform/dbase/CodePage.h"
 #include "platform/dbase/DbfTable.h"
 #include "platform/dbase/FieldCodec.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <exception>
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace platform {
 
@@ -16,6 +20,10 @@ namespace {
 
 // Records read at a time while decoding: small enough for the processor's cache.
 constexpr size_t kBlockBytes = 256 * 1024;
+// A table of millions of records is decoded by up to this many threads, each taking at least
+// kRowsPerPart records.
+constexpr std::uint32_t kMaxParts = 4;
+constexpr std::uint32_t kRowsPerPart = 250000;
 
 bool integerField(const DbfField &field)
 {
@@ -167,6 +175,7 @@ void ColumnCache::decodeInto(const DbfTable &table, const std::vector<int> &fiel
         m_columns[static_cast<size_t>(field)] = std::move(column);
     }
     const char *mapped = rows ? table.recordData(0) : nullptr;
+    const CodePage &codePage = CodePage::forLanguageDriver(table.languageDriver());
     const size_t stride = static_cast<size_t>(table.recordLength());
     // The records are read in blocks into one buffer rather than through the map: the kernel
     // copies a block faster than the scattered first touches of its pages, and the fields
@@ -176,29 +185,68 @@ void ColumnCache::decodeInto(const DbfTable &table, const std::vector<int> &fiel
     // falls on the lookups that follow, record by record. Decoding through the map instead
     // moves that cost (some 60 ms for 600,000 invoices) into this pass.
     const std::uint32_t perBlock = static_cast<std::uint32_t>(std::max<size_t>(1, kBlockBytes / stride));
-    std::string block;
-    for (std::uint32_t first = 0; first < rows; first += perBlock) {
-        const std::uint32_t count = std::min(perBlock, rows - first);
-        const char *base = mapped + size_t(first) * stride;
-        block =
-            table.readFileBytes(table.headerLength() + std::uint64_t(first) * stride, size_t(count) * stride);
-        if (block.size() == size_t(count) * stride)
-            base = block.data();
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const std::uint32_t row = first + i;
-            const char *record = base + size_t(i) * stride;
-            if (withLive)
-                m_live[row] = record[0] != '*';
-            for (size_t c = 0; c < columns.size(); ++c) {
-                const DbfField &field = *described[c];
-                Kind kind = Kind::Null;
-                std::int64_t value = 0;
-                if (field.type != 'N' || !quickNumber(record + field.offset, field, &kind, &value))
-                    kind = cell(field, table.value(row, fieldNumbers[c]), &value);
-                columns[c]->kinds[row] = kind;
-                columns[c]->values[row] = value;
+    const auto decodeRange = [&](std::uint32_t from, std::uint32_t to) {
+        const auto block = std::make_unique_for_overwrite<char[]>(size_t(perBlock) * stride);
+        for (std::uint32_t first = from; first < to; first += perBlock) {
+            const std::uint32_t count = std::min(perBlock, to - first);
+            const char *base = mapped + size_t(first) * stride;
+            if (table.readFileInto(table.headerLength() + std::uint64_t(first) * stride, block.get(),
+                                   size_t(count) * stride) == size_t(count) * stride)
+                base = block.get();
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const std::uint32_t row = first + i;
+                const char *record = base + size_t(i) * stride;
+                if (withLive)
+                    m_live[row] = record[0] != '*';
+                for (size_t c = 0; c < columns.size(); ++c) {
+                    const DbfField &field = *described[c];
+                    Kind kind = Kind::Null;
+                    std::int64_t value = 0;
+                    // Decoded from the block read, never through the map (whose pages would each
+                    // be touched: the whole file counted again as the process's memory).
+                    if (field.type != 'N' || !quickNumber(record + field.offset, field, &kind, &value))
+                        kind = cell(field, decodeField(field, record + field.offset, codePage), &value);
+                    columns[c]->kinds[row] = kind;
+                    columns[c]->values[row] = value;
+                }
             }
         }
+    };
+    // A large table is read in a few parts at once: copying the file's pages and decoding them
+    // take longer than the statement's own pass over the arrays.
+    const std::uint32_t parts =
+        rows < kRowsPerPart ? 1
+                            : std::min<std::uint32_t>({kMaxParts, rows / kRowsPerPart,
+                                                       std::max(1u, std::thread::hardware_concurrency())});
+    if (parts <= 1) {
+        decodeRange(0, rows);
+        return;
+    }
+    // Each part takes whole blocks.
+    const std::uint32_t share = (rows / parts + perBlock - 1) / perBlock * perBlock;
+    std::vector<std::thread> helpers;
+    std::vector<std::exception_ptr> failures(parts);
+    for (std::uint32_t part = 1; part < parts; ++part) {
+        const std::uint32_t from = std::min(rows, part * share);
+        const std::uint32_t to = part + 1 == parts ? rows : std::min(rows, from + share);
+        helpers.emplace_back([&, part, from, to] {
+            try {
+                decodeRange(from, to);
+            } catch (...) {
+                failures[part] = std::current_exception();
+            }
+        });
+    }
+    try {
+        decodeRange(0, std::min(rows, share));
+    } catch (...) {
+        failures[0] = std::current_exception();
+    }
+    for (auto &helper : helpers)
+        helper.join();
+    for (const auto &failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace platform {
@@ -26,10 +27,22 @@ public:
         Date, // the value is year * 10000 + month * 100 + day
         Other // none of these: read the record itself
     };
+    // Arrays of millions of cells are written once by the decoding pass, so they are not
+    // cleared first (which would also touch every page before the pass's threads do).
+    template <class T> struct Uncleared : std::allocator<T>
+    {
+        template <class U> struct rebind
+        {
+            using other = Uncleared<U>;
+        };
+        Uncleared() = default;
+        template <class U> Uncleared(const Uncleared<U> &) noexcept {}
+        template <class U> void construct(U *at) noexcept { ::new (static_cast<void *>(at)) U; }
+    };
     struct Column
     {
-        std::vector<Kind> kinds;
-        std::vector<std::int64_t> values;
+        std::vector<Kind, Uncleared<Kind>> kinds;
+        std::vector<std::int64_t, Uncleared<std::int64_t>> values;
         std::uint64_t lastUse = 0;
     };
 
@@ -64,7 +77,7 @@ private:
     void decodeInto(const DbfTable &table, const std::vector<int> &fields, std::uint32_t rows, bool withLive);
 
     std::uint32_t m_rows = 0;
-    std::vector<std::uint8_t> m_live;               // 1 for a record not marked deleted
+    std::vector<std::uint8_t, Uncleared<std::uint8_t>> m_live; // 1 for a record not deleted
     std::vector<std::unique_ptr<Column>> m_columns; // by field; null when not held
     std::uint64_t m_clock = 0;
 };

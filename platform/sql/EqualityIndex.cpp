@@ -1,8 +1,11 @@
-// Hash index keys: whole numbers (however stored) share one key space, so 5, 5.0 and a
-// numeric field holding "5" meet; text keeps its own space and compares byte for byte.
+// Keys are 64-bit words that sort as their values do within a space: the build gathers them
+// in record order and a stable radix sort groups them, so equal keys keep their records
+// ascending without a comparison sort.
 #include "platform/sql/EqualityIndex.h"
 
+#include "platform/dbase/CodePage.h"
 #include "platform/dbase/DbfTable.h"
+#include "platform/dbase/FieldCodec.h"
 #include "platform/sql/RomanianCollation.h"
 #include "platform/sql/SqlValues.h"
 
@@ -12,63 +15,184 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <iterator>
+#include <limits>
+#include <memory>
 
 namespace platform {
 
 namespace {
 
-std::string intKey(std::int64_t v)
+static_assert(std::endian::native == std::endian::little, "the index file is written as the memory holds it");
+
+using Key = EqualityIndex::Key;
+using Space = Key::Space;
+
+constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
+
+Key wholeKey(std::int64_t v)
 {
-    std::string key(9, 'i');
-    std::memcpy(&key[1], &v, sizeof v);
-    return key;
+    return {Space::Whole, static_cast<std::uint64_t>(v) ^ kSignBit};
 }
 
-std::string realKey(double v)
+std::int64_t wholeValue(std::uint64_t bits)
 {
+    return static_cast<std::int64_t>(bits ^ kSignBit);
+}
+
+// A double's bits turned so that unsigned order is numeric order.
+std::uint64_t orderedDouble(double v)
+{
+    const auto u = std::bit_cast<std::uint64_t>(v);
+    return (u & kSignBit) ? ~u : (u | kSignBit);
+}
+
+double fractionValue(std::uint64_t bits)
+{
+    return std::bit_cast<double>((bits & kSignBit) ? (bits & ~kSignBit) : ~bits);
+}
+
+Key numberKey(double v)
+{
+    // SQL has no NaN: such a result reads as NULL.
+    if (std::isnan(v))
+        return {};
     if (std::nearbyint(v) == v && std::fabs(v) < 9.2e18)
-        return intKey(static_cast<std::int64_t>(v));
-    std::string key(9, 'r');
-    std::memcpy(&key[1], &v, sizeof v);
-    return key;
+        return wholeKey(static_cast<std::int64_t>(v));
+    return {Space::Fraction, orderedDouble(v)};
 }
 
-std::string textKey(const std::string &text)
+Key dateKey(const DbfDate &date)
 {
-    size_t end = text.find_last_not_of(' ');
-    return "t" + romanianKey(std::string_view(text).substr(0, end == std::string::npos ? 0 : end + 1));
+    return {Space::Date, static_cast<std::uint64_t>(date.year) * 10000 +
+                             static_cast<std::uint64_t>(date.month) * 100 +
+                             static_cast<std::uint64_t>(date.day)};
 }
 
-const std::vector<std::uint32_t> noRecords;
+// FNV-1a over the collation key, then mixed so that near texts scatter: the index file keeps
+// these words, so the function may never change without the file's version.
+std::uint64_t textHash(std::string_view collationKey)
+{
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : collationKey) {
+        h ^= c;
+        h *= 0x100000001b3ull;
+    }
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return h;
+}
+
+Key textKey(std::string_view text)
+{
+    const size_t end = text.find_last_not_of(' ');
+    return {Space::Text, textHash(romanianKey(text.substr(0, end == std::string_view::npos ? 0 : end + 1)))};
+}
+
+// The numeric value of a Whole or Fraction key, exactly (a long double holds every int64).
+long double numericValue(const Key &key)
+{
+    return key.space == Space::Whole ? static_cast<long double>(wholeValue(key.bits))
+                                     : static_cast<long double>(fractionValue(key.bits));
+}
+
+long double numericValue(Space space, std::uint64_t bits)
+{
+    return numericValue(Key{space, bits});
+}
+
+// Stable sort of the pairs by key, least significant digit first over the bits the keys span.
+void sortByKey(std::vector<std::uint64_t> &keys, std::vector<std::uint32_t> &records)
+{
+    const size_t n = keys.size();
+    if (n < 2 || std::is_sorted(keys.begin(), keys.end()))
+        return;
+    const auto [lowest, highest] = std::minmax_element(keys.begin(), keys.end());
+    const std::uint64_t low = *lowest;
+    const int bits = std::bit_width(*highest - low);
+    constexpr int kDigitBits = 11;
+    constexpr size_t kBuckets = size_t{1} << kDigitBits;
+    std::vector<std::uint64_t> otherKeys(n);
+    std::vector<std::uint32_t> otherRecords(n);
+    std::vector<size_t> counts(kBuckets);
+    for (int shift = 0; shift < bits; shift += kDigitBits) {
+        std::fill(counts.begin(), counts.end(), 0);
+        for (std::uint64_t k : keys)
+            ++counts[((k - low) >> shift) & (kBuckets - 1)];
+        size_t total = 0;
+        for (size_t &count : counts)
+            total += std::exchange(count, total);
+        for (size_t i = 0; i < n; ++i) {
+            const size_t at = counts[((keys[i] - low) >> shift) & (kBuckets - 1)]++;
+            otherKeys[at] = keys[i];
+            otherRecords[at] = records[i];
+        }
+        keys.swap(otherKeys);
+        records.swap(otherRecords);
+    }
+}
+
+// Records read at a time while building: small enough for the processor's cache (see
+// ColumnCache::decodeInto for why not through the map).
+constexpr size_t kBlockBytes = 256 * 1024;
 
 } // namespace
 
-std::string EqualityIndex::keyOf(const DbfValue &value)
+std::size_t EqualityIndex::KeyHash::operator()(const Key &key) const noexcept
+{
+    return std::hash<std::uint64_t>()(key.bits * 0x9e3779b97f4a7c15ull +
+                                      static_cast<std::uint64_t>(key.space));
+}
+
+Key EqualityIndex::keyOf(const DbfValue &value)
 {
     if (auto text = std::get_if<std::string>(&value))
         return textKey(*text);
     if (auto i = std::get_if<std::int64_t>(&value))
-        return intKey(*i);
+        return wholeKey(*i);
     if (auto r = std::get_if<double>(&value))
-        return realKey(*r);
+        return numberKey(*r);
     if (auto date = std::get_if<DbfDate>(&value))
-        return textKey(sqlvalues::isoDate(*date));
+        return dateKey(*date);
     if (auto flag = std::get_if<bool>(&value))
-        return intKey(*flag ? 1 : 0);
+        return wholeKey(*flag ? 1 : 0);
     return {};
 }
 
-bool EqualityIndex::keyOfSql(const DbfField &field, sqlite3_value *value, std::string *key)
+bool EqualityIndex::keyBefore(const Key &a, const Key &b)
+{
+    auto rank = [](Space space) {
+        switch (space) {
+        case Space::Blank: return 0;
+        case Space::Whole:
+        case Space::Fraction: return 1;
+        case Space::Date: return 2;
+        case Space::Text: return 3;
+        }
+        return 3;
+    };
+    if (rank(a.space) != rank(b.space))
+        return rank(a.space) < rank(b.space);
+    if (rank(a.space) == 1)
+        return numericValue(a) < numericValue(b);
+    return a.bits < b.bits;
+}
+
+bool EqualityIndex::ordersValues(const DbfField &field)
+{
+    return sqlvalues::isNumeric(field) || field.type == 'D';
+}
+
+bool EqualityIndex::keyOfSql(const DbfField &field, sqlite3_value *value, Key *key)
 {
     const int type = sqlite3_value_type(value);
     if (sqlvalues::isNumeric(field)) {
         if (type == SQLITE_INTEGER) {
-            *key = intKey(sqlite3_value_int64(value));
+            *key = wholeKey(sqlite3_value_int64(value));
             return true;
         }
         if (type == SQLITE_FLOAT) {
-            *key = realKey(sqlite3_value_double(value));
+            *key = numberKey(sqlite3_value_double(value));
             return true;
         }
         if (type == SQLITE_TEXT) {
@@ -80,177 +204,563 @@ bool EqualityIndex::keyOfSql(const DbfField &field, sqlite3_value *value, std::s
             bool isInteger = false;
             if (!sqlvalues::parseNumber(s, &i, &r, &isInteger) || s.find_first_of(" \t") != std::string::npos)
                 return false;
-            *key = isInteger ? intKey(i) : realKey(r);
+            *key = isInteger ? wholeKey(i) : numberKey(r);
             return true;
         }
         return false;
     }
     if (type != SQLITE_TEXT)
         return false;
-    const unsigned char *text = sqlite3_value_text(value);
-    std::string s(reinterpret_cast<const char *>(text), sqlite3_value_bytes(value));
+    const std::string_view s(reinterpret_cast<const char *>(sqlite3_value_text(value)),
+                             static_cast<size_t>(sqlite3_value_bytes(value)));
+    if (field.type == 'D') {
+        // A date column reads as "YYYY-MM-DD"; any other text compares as text, which the
+        // date keys cannot answer.
+        DbfDate date;
+        if (s.size() != 10 || s[4] != '-' || !parseDateText(s, date))
+            return false;
+        *key = dateKey(date);
+        return true;
+    }
     // Stored text has no trailing blanks, so a key with them matches nothing; scanning says so too.
     if (!s.empty() && s.back() == ' ')
         return false;
-    *key = "t" + romanianKey(s);
+    *key = {Space::Text, textHash(romanianKey(s))};
     return true;
 }
 
 void EqualityIndex::build(const DbfTable &table, int field, std::uint32_t recordCount)
 {
-    m_map.clear();
-    m_blank.clear();
-    m_sorted.clear();
+    *this = EqualityIndex();
     m_count = recordCount;
-    for (std::uint32_t record = 0; record < recordCount; ++record) {
-        std::string key = keyOf(table.value(record, field));
-        if (key.empty())
+    const DbfField &f = table.fields()[static_cast<size_t>(field)];
+    const size_t stride = static_cast<size_t>(table.recordLength());
+    const std::uint32_t perBlock = static_cast<std::uint32_t>(std::max<size_t>(1, kBlockBytes / stride));
+    auto add = [this](const Key &key, std::uint32_t record) {
+        if (key.space == Space::Blank) {
             m_blank.push_back(record);
-        else
-            m_map[key].push_back(record);
+            return;
+        }
+        Keys &keys = m_spaces[slot(key.space)];
+        keys.keys.push_back(key.bits);
+        keys.records.push_back(record);
+    };
+    const auto block = std::make_unique_for_overwrite<char[]>(size_t(perBlock) * stride);
+    const CodePage &codePage = CodePage::forLanguageDriver(table.languageDriver());
+    for (std::uint32_t first = 0; first < recordCount; first += perBlock) {
+        const std::uint32_t count = std::min(perBlock, recordCount - first);
+        const bool buffered =
+            table.readFileInto(table.headerLength() + std::uint64_t(first) * stride, block.get(),
+                               size_t(count) * stride) == size_t(count) * stride;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint32_t record = first + i;
+            const char *bytes =
+                (buffered ? block.get() + size_t(i) * stride : table.recordData(record)) + f.offset;
+            if (f.type == 'N' || f.type == 'F') {
+                PlainNumber number;
+                if (scanPlainNumber(bytes, f.length, number)) {
+                    if (number.blank)
+                        add({}, record);
+                    else if (number.fraction == 0)
+                        add(wholeKey(number.mantissa), record);
+                    else
+                        add(numberKey(number.value()), record);
+                    continue;
+                }
+            }
+            add(keyOf(decodeField(f, bytes, codePage)), record);
+        }
     }
+    finish();
 }
 
 void EqualityIndex::build(const DbfTable &table, int field, std::uint32_t recordCount,
                           const ColumnCache::Column &column)
 {
-    m_map.clear();
-    m_blank.clear();
-    m_sorted.clear();
+    *this = EqualityIndex();
     m_count = recordCount;
-    // Numbers are grouped by their binary value first: hashing a key text per record costs
-    // more than the rest of the build.
-    std::unordered_map<std::int64_t, std::vector<std::uint32_t>> whole;
-    std::unordered_map<std::int64_t, std::vector<std::uint32_t>> fractional; // by the double's bits
     for (std::uint32_t record = 0; record < recordCount; ++record) {
         const std::int64_t v = column.values[record];
+        Key key;
         switch (column.kinds[record]) {
-        case ColumnCache::Kind::Null:
+        case ColumnCache::Kind::Null: break;
+        case ColumnCache::Kind::Integer: key = wholeKey(v); break;
+        case ColumnCache::Kind::Real: key = numberKey(std::bit_cast<double>(v)); break;
+        case ColumnCache::Kind::Date: key = {Space::Date, static_cast<std::uint64_t>(v)}; break;
+        case ColumnCache::Kind::Other: key = keyOf(table.value(record, field)); break;
+        }
+        if (key.space == Space::Blank) {
             m_blank.push_back(record);
-            break;
-        case ColumnCache::Kind::Integer:
-            whole[v].push_back(record);
-            break;
-        case ColumnCache::Kind::Real: {
-            const double r = std::bit_cast<double>(v);
-            if (std::nearbyint(r) == r && std::fabs(r) < 9.2e18)
-                whole[static_cast<std::int64_t>(r)].push_back(record);
-            else
-                fractional[v].push_back(record);
-            break;
-        }
-        default: {
-            std::string key = keyOf(table.value(record, field));
-            if (key.empty())
-                m_blank.push_back(record);
-            else
-                m_map[key].push_back(record);
-        }
-        }
-    }
-    auto adopt = [this](const std::string &key, std::vector<std::uint32_t> &&records) {
-        std::vector<std::uint32_t> &group = m_map[key];
-        if (group.empty()) {
-            group = std::move(records);
         } else {
-            std::vector<std::uint32_t> merged;
-            merged.reserve(group.size() + records.size());
-            std::merge(group.begin(), group.end(), records.begin(), records.end(),
-                       std::back_inserter(merged));
-            group = std::move(merged);
+            Keys &keys = m_spaces[slot(key.space)];
+            keys.keys.push_back(key.bits);
+            keys.records.push_back(record);
         }
-    };
-    for (auto &[value, records] : whole)
-        adopt(intKey(value), std::move(records));
-    for (auto &[bits, records] : fractional)
-        adopt(realKey(std::bit_cast<double>(bits)), std::move(records));
-}
-
-bool EqualityIndex::keyBefore(const std::string &a, const std::string &b)
-{
-    if (a.empty() || b.empty())
-        return a.empty() && !b.empty();
-    auto number = [](const std::string &key) -> long double {
-        if (key[0] == 'i') {
-            std::int64_t v;
-            std::memcpy(&v, &key[1], sizeof v);
-            return static_cast<long double>(v);
-        }
-        double v;
-        std::memcpy(&v, &key[1], sizeof v);
-        return v;
-    };
-    const bool textA = a[0] == 't', textB = b[0] == 't';
-    if (textA || textB)
-        return textA == textB ? a < b : textB;
-    return number(a) < number(b);
-}
-
-std::vector<std::int64_t> EqualityIndex::ordered(bool descending, std::uint32_t limit)
-{
-    if (m_sorted.size() != m_map.size()) {
-        std::vector<const std::string *> keys;
-        keys.reserve(m_map.size());
-        for (const auto &entry : m_map)
-            keys.push_back(&entry.first);
-        std::sort(keys.begin(), keys.end(),
-                  [](const std::string *a, const std::string *b) { return keyBefore(*a, *b); });
-        m_sorted.clear();
-        for (const std::string *key : keys)
-            m_sorted.push_back(&m_map.find(*key)->second);
     }
-    std::vector<std::int64_t> rows;
-    rows.reserve(m_count);
-    auto append = [&](const std::vector<std::uint32_t> &group) {
-        for (std::uint32_t record : group) {
-            if (record < limit)
-                rows.push_back(record);
-        }
+    finish();
+}
+
+void EqualityIndex::finish()
+{
+    m_distinct = 0;
+    for (Keys &space : m_spaces) {
+        sortByKey(space.keys, space.records);
+        for (size_t i = 0; i < space.keys.size(); ++i)
+            m_distinct += i == 0 || space.keys[i] != space.keys[i - 1];
+        space.keys.shrink_to_fit();
+        space.records.shrink_to_fit();
+    }
+    m_blank.shrink_to_fit();
+}
+
+std::span<const std::uint64_t> EqualityIndex::keys(int space) const
+{
+    if (m_backing)
+        return {m_mapped[space].keys, m_mapped[space].size};
+    return m_spaces[space].keys;
+}
+
+std::span<const std::uint32_t> EqualityIndex::records(int space) const
+{
+    if (m_backing)
+        return {m_mapped[space].records, m_mapped[space].size};
+    return m_spaces[space].records;
+}
+
+std::span<const std::uint32_t> EqualityIndex::blank() const
+{
+    if (m_backing)
+        return {m_mappedBlank, m_mappedBlankSize};
+    return m_blank;
+}
+
+void EqualityIndex::touch(const void *data, std::size_t bytes) const
+{
+    if (m_backing && bytes > 0)
+        m_backing->check(data, bytes);
+}
+
+void EqualityIndex::touchAll() const
+{
+    if (!m_backing)
+        return;
+    touch(m_mappedBlank, m_mappedBlankSize * sizeof(std::uint32_t));
+    for (int s = 0; s < kSpaces; ++s) {
+        touch(m_mapped[s].keys, m_mapped[s].size * sizeof(std::uint64_t));
+        touch(m_mapped[s].records, m_mapped[s].size * sizeof(std::uint32_t));
+    }
+}
+
+std::span<const std::uint32_t> EqualityIndex::find(const Key &key) const
+{
+    if (key.space == Space::Blank)
+        return {};
+    const int s = slot(key.space);
+    const std::span<const std::uint64_t> sorted = keys(s);
+    // A binary search of its own, so that only the blocks of a backing it reads are checked.
+    auto at = [&](std::size_t i) {
+        touch(&sorted[i], sizeof(std::uint64_t));
+        return sorted[i];
     };
-    if (!descending)
-        append(m_blank);
-    if (descending) {
-        for (auto it = m_sorted.rbegin(); it != m_sorted.rend(); ++it)
-            append(**it);
+    std::size_t low = 0, count = sorted.size();
+    while (count > 0) {
+        const std::size_t half = count / 2;
+        if (at(low + half) < key.bits) {
+            low += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    std::size_t high = low;
+    for (count = sorted.size() - low; count > 0;) {
+        const std::size_t half = count / 2;
+        if (at(high + half) <= key.bits) {
+            high += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    const std::span<const std::uint32_t> found = records(s).subspan(low, high - low);
+    touch(found.data(), found.size_bytes());
+    return found;
+}
+
+std::vector<std::uint32_t> EqualityIndex::range(const Bound *lower, const Bound *upper) const
+{
+    std::vector<std::uint32_t> out;
+    touchAll();
+    auto take = [&](Space space, auto above, auto below) {
+        const std::span<const std::uint64_t> sorted = keys(slot(space));
+        const std::span<const std::uint32_t> held = records(slot(space));
+        const auto from = std::partition_point(sorted.begin(), sorted.end(), above);
+        const auto to = std::partition_point(from, sorted.end(), below);
+        out.insert(out.end(), held.begin() + (from - sorted.begin()), held.begin() + (to - sorted.begin()));
+    };
+    const Bound *bound = lower ? lower : upper;
+    if (!bound)
+        return out;
+    if (bound->key.space == Space::Date) {
+        if ((lower && lower->key.space != Space::Date) || (upper && upper->key.space != Space::Date))
+            return out;
+        // Still before the range / still inside it, for partition_point.
+        auto before = [&](std::uint64_t k) {
+            return lower && (lower->strict ? k <= lower->key.bits : k < lower->key.bits);
+        };
+        auto inside = [&](std::uint64_t k) {
+            return !upper || (upper->strict ? k < upper->key.bits : k <= upper->key.bits);
+        };
+        take(Space::Date, before, inside);
     } else {
-        for (const auto *group : m_sorted)
-            append(*group);
+        for (const Bound *b : {lower, upper})
+            if (b && b->key.space != Space::Whole && b->key.space != Space::Fraction)
+                return out;
+        const long double low = lower ? numericValue(lower->key) : 0;
+        const long double high = upper ? numericValue(upper->key) : 0;
+        for (Space space : {Space::Whole, Space::Fraction}) {
+            auto before = [&](std::uint64_t k) {
+                const long double v = numericValue(space, k);
+                return lower && (lower->strict ? v <= low : v < low);
+            };
+            auto inside = [&](std::uint64_t k) {
+                const long double v = numericValue(space, k);
+                return !upper || (upper->strict ? v < high : v <= high);
+            };
+            take(space, before, inside);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::int64_t> EqualityIndex::ordered(bool descending, std::uint32_t limit) const
+{
+    // The groups in ascending order: numbers (whole and fractional merged by value), then dates.
+    struct Group
+    {
+        const std::uint32_t *first;
+        size_t size;
+    };
+    std::vector<Group> groups;
+    touchAll();
+    auto groupsOf = [this](Space space, size_t &i) {
+        const std::span<const std::uint64_t> sorted = keys(slot(space));
+        const size_t start = i;
+        while (++i < sorted.size() && sorted[i] == sorted[start]) {
+        }
+        return Group{records(slot(space)).data() + start, i - start};
+    };
+    const std::span<const std::uint64_t> whole = keys(slot(Space::Whole));
+    const std::span<const std::uint64_t> fraction = keys(slot(Space::Fraction));
+    size_t w = 0, f = 0;
+    while (w < whole.size() || f < fraction.size()) {
+        const bool takeWhole =
+            f == fraction.size() || (w < whole.size() && numericValue(Space::Whole, whole[w]) <
+                                                             numericValue(Space::Fraction, fraction[f]));
+        groups.push_back(takeWhole ? groupsOf(Space::Whole, w) : groupsOf(Space::Fraction, f));
+    }
+    for (Space space : {Space::Date, Space::Text}) {
+        for (size_t i = 0; i < keys(slot(space)).size();)
+            groups.push_back(groupsOf(space, i));
     }
     if (descending)
-        append(m_blank);
+        std::reverse(groups.begin(), groups.end());
+    const Group blank{this->blank().data(), this->blank().size()};
+    if (!descending)
+        groups.insert(groups.begin(), blank);
+    else
+        groups.push_back(blank);
+    std::vector<std::int64_t> rows;
+    rows.reserve(m_count);
+    for (const Group &group : groups) {
+        for (size_t i = 0; i < group.size; ++i) {
+            if (group.first[i] < limit)
+                rows.push_back(group.first[i]);
+        }
+    }
     return rows;
 }
 
-const std::vector<std::uint32_t> &EqualityIndex::find(const std::string &key) const
+EqualityIndex EqualityIndex::withChanges(std::vector<Change> changes, std::uint32_t recordCount) const
 {
-    auto it = m_map.find(key);
-    return it == m_map.end() ? noRecords : it->second;
+    struct Entry
+    {
+        std::uint64_t key;
+        std::uint32_t record;
+        bool operator<(const Entry &o) const { return key != o.key ? key < o.key : record < o.record; }
+        bool operator==(const Entry &) const = default;
+    };
+    std::vector<Entry> removed[kSpaces], added[kSpaces];
+    std::vector<std::uint32_t> blankRemoved, blankAdded;
+    for (const Change &change : changes) {
+        const bool held = change.record < m_count;
+        if (held && change.oldKey == change.newKey)
+            continue;
+        if (held) {
+            if (change.oldKey.space == Space::Blank)
+                blankRemoved.push_back(change.record);
+            else
+                removed[slot(change.oldKey.space)].push_back({change.oldKey.bits, change.record});
+        }
+        if (change.newKey.space == Space::Blank)
+            blankAdded.push_back(change.record);
+        else
+            added[slot(change.newKey.space)].push_back({change.newKey.bits, change.record});
+    }
+    EqualityIndex out;
+    out.m_count = std::max(recordCount, m_count);
+    touchAll();
+    for (int s = 0; s < kSpaces; ++s) {
+        std::sort(removed[s].begin(), removed[s].end());
+        std::sort(added[s].begin(), added[s].end());
+        const std::span<const std::uint64_t> fromKeys = keys(s);
+        const std::span<const std::uint32_t> fromRecords = records(s);
+        Keys &to = out.m_spaces[s];
+        to.keys.reserve(fromKeys.size() + added[s].size());
+        to.records.reserve(fromKeys.size() + added[s].size());
+        auto gone = removed[s].begin();
+        auto next = added[s].begin();
+        auto put = [&](const Entry &e) {
+            to.keys.push_back(e.key);
+            to.records.push_back(e.record);
+        };
+        for (size_t i = 0; i < fromKeys.size(); ++i) {
+            const Entry entry{fromKeys[i], fromRecords[i]};
+            while (next != added[s].end() && *next < entry)
+                put(*next++);
+            while (gone != removed[s].end() && *gone < entry)
+                ++gone;
+            if (gone != removed[s].end() && *gone == entry) {
+                ++gone;
+                continue;
+            }
+            put(entry);
+        }
+        while (next != added[s].end())
+            put(*next++);
+        for (size_t i = 0; i < to.keys.size(); ++i)
+            out.m_distinct += i == 0 || to.keys[i] != to.keys[i - 1];
+    }
+    std::sort(blankRemoved.begin(), blankRemoved.end());
+    std::sort(blankAdded.begin(), blankAdded.end());
+    std::vector<std::uint32_t> kept;
+    const std::span<const std::uint32_t> blanks = blank();
+    std::set_difference(blanks.begin(), blanks.end(), blankRemoved.begin(), blankRemoved.end(),
+                        std::back_inserter(kept));
+    std::merge(kept.begin(), kept.end(), blankAdded.begin(), blankAdded.end(),
+               std::back_inserter(out.m_blank));
+    return out;
 }
 
-void EqualityIndex::replace(std::uint32_t record, const std::string &oldKey, const std::string &newKey)
+bool EqualityIndex::appendAtEnd(std::vector<Change> changes, std::uint32_t recordCount)
 {
-    if (oldKey == newKey)
-        return;
-    m_sorted.clear();
-    auto &oldGroup = oldKey.empty() ? m_blank : m_map[oldKey];
-    auto at = std::lower_bound(oldGroup.begin(), oldGroup.end(), record);
-    if (at != oldGroup.end() && *at == record)
-        oldGroup.erase(at);
-    if (!oldKey.empty() && oldGroup.empty())
-        m_map.erase(oldKey);
-    auto &newGroup = newKey.empty() ? m_blank : m_map[newKey];
-    newGroup.insert(std::lower_bound(newGroup.begin(), newGroup.end(), record), record);
+    // An index read in place from its file is not ours to change.
+    if (m_backing)
+        return false;
+    auto before = [](const Change &a, const Change &b) {
+        if (a.newKey.space != b.newKey.space)
+            return a.newKey.space < b.newKey.space;
+        return a.newKey.bits != b.newKey.bits ? a.newKey.bits < b.newKey.bits : a.record < b.record;
+    };
+    std::sort(changes.begin(), changes.end(), before);
+    for (const Change &change : changes) {
+        if (change.record < m_count)
+            return false;
+        if (change.newKey.space == Space::Blank)
+            continue;
+        const Keys &keys = m_spaces[slot(change.newKey.space)];
+        if (!keys.keys.empty() && change.newKey.bits < keys.keys.back())
+            return false;
+    }
+    for (const Change &change : changes) {
+        if (change.newKey.space == Space::Blank) {
+            // Appended records come after every record held, and in order: sorted above.
+            m_blank.push_back(change.record);
+            continue;
+        }
+        Keys &keys = m_spaces[slot(change.newKey.space)];
+        m_distinct += keys.keys.empty() || keys.keys.back() != change.newKey.bits;
+        keys.keys.push_back(change.newKey.bits);
+        keys.records.push_back(change.record);
+    }
+    m_count = std::max(m_count, recordCount);
+    return true;
 }
 
-void EqualityIndex::add(std::uint32_t record, const std::string &key)
+std::size_t EqualityIndex::memoryBytes() const
 {
-    m_sorted.clear();
-    if (key.empty())
-        m_blank.push_back(record);
-    else
-        m_map[key].push_back(record);
-    if (record >= m_count)
-        m_count = record + 1;
+    std::size_t bytes = m_blank.capacity() * sizeof(std::uint32_t);
+    for (const Keys &space : m_spaces)
+        bytes +=
+            space.keys.capacity() * sizeof(std::uint64_t) + space.records.capacity() * sizeof(std::uint32_t);
+    return bytes;
+}
+
+namespace {
+
+// Where toBytes puts each array: the counts, the blank records, then per space its keys and its
+// records, each array starting at a multiple of eight bytes.
+struct Layout
+{
+    std::size_t blank = 0;
+    std::size_t keys[EqualityIndex::kSpaces] = {};
+    std::size_t records[EqualityIndex::kSpaces] = {};
+    std::size_t end = 0;
+};
+constexpr std::size_t kCountsBytes = 32; // count, blank, four sizes, distinct
+
+std::size_t padded(std::size_t bytes)
+{
+    return (bytes + 7) / 8 * 8;
+}
+
+Layout layoutOf(std::uint64_t blank, const std::uint64_t (&sizes)[EqualityIndex::kSpaces])
+{
+    Layout l;
+    std::size_t at = kCountsBytes;
+    l.blank = at;
+    at = padded(at + blank * 4);
+    for (int s = 0; s < EqualityIndex::kSpaces; ++s) {
+        l.keys[s] = at;
+        at += sizes[s] * 8;
+        l.records[s] = at;
+        at = padded(at + sizes[s] * 4);
+    }
+    l.end = at;
+    return l;
+}
+
+// The counts at the start of the bytes: false when they are not there or do not add up to
+// recordCount.
+bool readCounts(std::string_view bytes, std::uint32_t recordCount, std::uint32_t &blank,
+                std::uint64_t (&sizes)[EqualityIndex::kSpaces], std::uint64_t &distinct)
+{
+    if (bytes.size() < kCountsBytes)
+        return false;
+    std::uint32_t words[6];
+    std::memcpy(words, bytes.data(), sizeof words);
+    std::memcpy(&distinct, bytes.data() + 24, 8);
+    if (words[0] != recordCount)
+        return false;
+    blank = words[1];
+    std::uint64_t total = blank;
+    for (int s = 0; s < EqualityIndex::kSpaces; ++s) {
+        sizes[s] = words[2 + s];
+        total += sizes[s];
+    }
+    return total == recordCount && distinct <= recordCount;
+}
+
+} // namespace
+
+std::string EqualityIndex::toBytes() const
+{
+    touchAll();
+    std::uint64_t sizes[kSpaces];
+    for (int s = 0; s < kSpaces; ++s)
+        sizes[s] = keys(s).size();
+    const Layout l = layoutOf(blank().size(), sizes);
+    std::string out(l.end, '\0');
+    const std::uint32_t words[6] = {m_count,
+                                    static_cast<std::uint32_t>(blank().size()),
+                                    static_cast<std::uint32_t>(sizes[0]),
+                                    static_cast<std::uint32_t>(sizes[1]),
+                                    static_cast<std::uint32_t>(sizes[2]),
+                                    static_cast<std::uint32_t>(sizes[3])};
+    std::memcpy(out.data(), words, sizeof words);
+    const std::uint64_t distinct = m_distinct;
+    std::memcpy(out.data() + 24, &distinct, 8);
+    auto put = [&out](std::size_t at, const auto span) {
+        if (!span.empty())
+            std::memcpy(out.data() + at, span.data(), span.size_bytes());
+    };
+    put(l.blank, blank());
+    for (int s = 0; s < kSpaces; ++s) {
+        put(l.keys[s], keys(s));
+        put(l.records[s], records(s));
+    }
+    return out;
+}
+
+bool EqualityIndex::fromBytes(std::string_view bytes, std::uint32_t recordCount)
+{
+    std::uint32_t blank = 0;
+    std::uint64_t sizes[kSpaces] = {}, distinct = 0;
+    if (!readCounts(bytes, recordCount, blank, sizes, distinct))
+        return false;
+    const Layout l = layoutOf(blank, sizes);
+    if (bytes.size() != l.end)
+        return false;
+    EqualityIndex read;
+    read.m_count = recordCount;
+    auto take = [&bytes](std::size_t at, auto &words, std::size_t count) {
+        words.resize(count);
+        if (count > 0)
+            std::memcpy(words.data(), bytes.data() + at, count * sizeof(words[0]));
+    };
+    take(l.blank, read.m_blank, blank);
+    for (int s = 0; s < kSpaces; ++s) {
+        take(l.keys[s], read.m_spaces[s].keys, sizes[s]);
+        take(l.records[s], read.m_spaces[s].records, sizes[s]);
+    }
+    // Every record exactly once (there are as many entries as records), each group's records
+    // ascending, the keys in order.
+    std::vector<std::uint64_t> seen((size_t(recordCount) + 63) / 64);
+    bool ok = true;
+    auto see = [&](std::uint32_t record) {
+        const std::uint64_t bit = std::uint64_t{1} << (record & 63);
+        std::uint64_t &word = seen[record < recordCount ? record >> 6 : 0];
+        ok &= record < recordCount && !(word & bit);
+        word |= bit;
+    };
+    const std::uint32_t *blanks = read.m_blank.data();
+    for (size_t i = 0; i < read.m_blank.size(); ++i) {
+        see(blanks[i]);
+        ok &= i == 0 || blanks[i] > blanks[i - 1];
+    }
+    for (const Keys &space : read.m_spaces) {
+        const std::uint64_t *keys = space.keys.data();
+        const std::uint32_t *records = space.records.data();
+        for (size_t i = 0; i < space.keys.size(); ++i) {
+            see(records[i]);
+            const bool sameKey = i > 0 && keys[i] == keys[i - 1];
+            ok &= i == 0 || keys[i] > keys[i - 1] || (sameKey && records[i] > records[i - 1]);
+            read.m_distinct += !sameKey;
+        }
+    }
+    if (!ok || read.m_distinct != distinct)
+        return false;
+    *this = std::move(read);
+    return true;
+}
+
+bool EqualityIndex::fromBacking(std::shared_ptr<const Backing> backing, const char *bytes, std::size_t size,
+                                std::uint32_t recordCount)
+{
+    if (!backing || reinterpret_cast<std::uintptr_t>(bytes) % 8 != 0 || size < kCountsBytes)
+        return false;
+    backing->check(bytes, kCountsBytes);
+    std::uint32_t blank = 0;
+    std::uint64_t sizes[kSpaces] = {}, distinct = 0;
+    if (!readCounts(std::string_view(bytes, size), recordCount, blank, sizes, distinct))
+        return false;
+    const Layout l = layoutOf(blank, sizes);
+    if (size != l.end)
+        return false;
+    EqualityIndex read;
+    read.m_count = recordCount;
+    read.m_distinct = static_cast<std::size_t>(distinct);
+    read.m_mappedBlank = reinterpret_cast<const std::uint32_t *>(bytes + l.blank);
+    read.m_mappedBlankSize = blank;
+    for (int s = 0; s < kSpaces; ++s) {
+        read.m_mapped[s] = {reinterpret_cast<const std::uint64_t *>(bytes + l.keys[s]),
+                            reinterpret_cast<const std::uint32_t *>(bytes + l.records[s]),
+                            static_cast<std::size_t>(sizes[s])};
+    }
+    read.m_backing = std::move(backing);
+    *this = std::move(read);
+    return true;
 }
 
 } // namespace platform

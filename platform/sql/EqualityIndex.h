@@ -1,15 +1,20 @@
-// An in-memory hash index of one column: value -> record numbers in file order.
+// The index of one column: every record under the key of its value, the keys sorted, so that
+// an equality lookup, and a range of numbers or dates, is a binary search.
 //
-// Built on the first equality lookup of the column and kept while the file stays the same,
-// so that `WHERE IDOM = ?` and join lookups do not scan the table.
+// Twelve bytes a record and one pass over the file to build; immutable once built, so the
+// connections of a process share it for as long as the file stays as it was (IndexStore),
+// and a commit of ours makes a new one from the old with its changes.
 #pragma once
 
 #include "platform/dbase/DbfTypes.h"
 #include "platform/sql/ColumnCache.h"
 
 #include <cstdint>
+#include <memory>
+#include <span>
+#include <stdexcept>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 struct sqlite3_value;
@@ -21,41 +26,137 @@ class DbfTable;
 class EqualityIndex
 {
 public:
-    // Canonical key of a stored value; empty for a blank one (NULL equals nothing). Texts are keyed
-    // under the Romanian collation the text columns declare, so "ŞTEFAN" and "ștefan" share a key.
-    static std::string keyOf(const DbfValue &value);
+    // A value's key. Within a space the bits sort as the values do (text excepted).
+    struct Key
+    {
+        enum class Space : std::uint8_t {
+            Blank,    // NULL: equals nothing
+            Whole,    // a whole number, however stored: 5, 5.0 and a numeric field holding "5" meet
+            Fraction, // any other number
+            Date,     // a calendar date, year * 10000 + month * 100 + day
+            Text,     // a hash of the text's collation key: equal texts share it, a few others may
+        };
+        Space space = Space::Blank;
+        std::uint64_t bits = 0;
+        bool operator==(const Key &) const = default;
+    };
+    struct KeyHash
+    {
+        std::size_t operator()(const Key &key) const noexcept;
+    };
+    static constexpr int kSpaces = 4; // the spaces after Blank
+
+    // The key of a stored value.
+    static Key keyOf(const DbfValue &value);
     // Key of a value compared against the column, after the conversion SQLite applies for
     // the column's type. False when that comparison cannot be answered by this index
-    // (another collation of types, a blob, a NULL): the caller then scans.
-    static bool keyOfSql(const DbfField &field, sqlite3_value *value, std::string *key);
-
-    // SQL order of keys: blank first, then numbers by value, then text keys byte by byte (which is
-    // not the collation's order: only numeric columns are handed over ordered).
-    static bool keyBefore(const std::string &a, const std::string &b);
+    // (another collation of types, a blob, a NULL, a date that is not "YYYY-MM-DD"): the
+    // caller then scans.
+    static bool keyOfSql(const DbfField &field, sqlite3_value *value, Key *key);
+    // Whether the column's keys are ordered as SQL orders its values (numbers and dates), so
+    // that a range of values is a range of keys.
+    static bool ordersValues(const DbfField &field);
+    // SQL order of keys: blank first, then numbers by value, then dates, then texts (by their
+    // hash, which is no order of theirs: only numbers and dates are handed over ordered).
+    static bool keyBefore(const Key &a, const Key &b);
 
     void build(const DbfTable &table, int field, std::uint32_t recordCount);
     // The same from the field's decoded column, which covers recordCount records.
     void build(const DbfTable &table, int field, std::uint32_t recordCount,
                const ColumnCache::Column &column);
+
     // Record numbers with that key, ascending; deleted records included.
-    const std::vector<std::uint32_t> &find(const std::string &key) const;
+    std::span<const std::uint32_t> find(const Key &key) const;
+
+    // One end of a range: the key of a number (Whole or Fraction) or of a date.
+    struct Bound
+    {
+        Key key;
+        bool strict = false; // > or < rather than >= or <=
+    };
+    // Records whose value lies between the bounds (a missing bound is open), ascending; blank
+    // values never do. Only for columns whose keys order their values (ordersValues).
+    std::vector<std::uint32_t> range(const Bound *lower, const Bound *upper) const;
 
     // Every record, grouped by value and the groups in SQL order (blank first, then numbers
-    // ascending, then text); reversed with descending. Records at or past limit are left out.
-    std::vector<std::int64_t> ordered(bool descending, std::uint32_t limit);
+    // ascending, then dates); reversed with descending. Records at or past limit are left out.
+    // For columns whose keys order their values.
+    std::vector<std::int64_t> ordered(bool descending, std::uint32_t limit) const;
 
-    // Keeps the index true after records changed: a record's old and new key.
-    void replace(std::uint32_t record, const std::string &oldKey, const std::string &newKey);
-    void add(std::uint32_t record, const std::string &key);
+    // A record's key after a commit: its old one (Blank for a record the commit appended)
+    // and its new one.
+    struct Change
+    {
+        std::uint32_t record = 0;
+        Key oldKey;
+        Key newKey;
+    };
+    // This index with the changes made, for recordCount records.
+    EqualityIndex withChanges(std::vector<Change> changes, std::uint32_t recordCount) const;
+    // The same in place, when every change appends a record whose key sorts at the end of its
+    // space (new ids, numbers and dates): false, nothing changed, otherwise.
+    bool appendAtEnd(std::vector<Change> changes, std::uint32_t recordCount);
 
     std::uint32_t recordCount() const { return m_count; }
-    size_t distinctKeys() const { return m_map.size(); }
+    // Distinct keys, blank not counted (a text hash shared by two texts counts once).
+    std::size_t distinctKeys() const { return m_distinct; }
+    std::size_t memoryBytes() const;
+
+    // The index as bytes and back, for the file beside the table; its arrays start at multiples
+    // of eight bytes, so that they can be read in place. fromBytes is given bytes from outside:
+    // false, the index untouched, unless every record of recordCount stands exactly once under a
+    // key, in order.
+    std::string toBytes() const;
+    bool fromBytes(std::string_view bytes, std::uint32_t recordCount);
+
+    // The memory of an index file, read in place: each block of it is checked the first time the
+    // index reads it, and a block that is not as written throws Damaged.
+    class Backing
+    {
+    public:
+        virtual ~Backing() = default;
+        virtual void check(const void *data, std::size_t bytes) const = 0;
+    };
+    class Damaged : public std::runtime_error
+    {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+    // The index over toBytes' bytes in the backing's memory (aligned to eight bytes), kept alive
+    // with it. False when the counts do not describe recordCount records in exactly `size` bytes;
+    // the keys' order is trusted to the blocks' checks.
+    bool fromBacking(std::shared_ptr<const Backing> backing, const char *bytes, std::size_t size,
+                     std::uint32_t recordCount);
 
 private:
-    std::unordered_map<std::string, std::vector<std::uint32_t>> m_map;
-    std::vector<std::uint32_t> m_blank;                       // records with a blank value (NULL)
-    std::vector<const std::vector<std::uint32_t> *> m_sorted; // groups in key order, built on demand
+    struct Keys
+    {
+        std::vector<std::uint64_t> keys; // sorted; ties by record
+        std::vector<std::uint32_t> records;
+    };
+    static int slot(Key::Space space) { return static_cast<int>(space) - 1; }
+    void finish(); // sorts what the build gathered and counts the keys
+    // The arrays, held or in a backing.
+    std::span<const std::uint64_t> keys(int space) const;
+    std::span<const std::uint32_t> records(int space) const;
+    std::span<const std::uint32_t> blank() const;
+    void touch(const void *data, std::size_t bytes) const;
+    void touchAll() const; // checks every block of a backing, for the uses that read everything
+
+    Keys m_spaces[kSpaces];
+    std::vector<std::uint32_t> m_blank; // records with a blank value, ascending
     std::uint32_t m_count = 0;
+    std::size_t m_distinct = 0;
+    std::shared_ptr<const Backing> m_backing; // when the arrays below are read in place
+    struct Mapped
+    {
+        const std::uint64_t *keys = nullptr;
+        const std::uint32_t *records = nullptr;
+        std::size_t size = 0;
+    };
+    Mapped m_mapped[kSpaces];
+    const std::uint32_t *m_mappedBlank = nullptr;
+    std::size_t m_mappedBlankSize = 0;
 };
 
 } // namespace platform

@@ -102,9 +102,22 @@ bool isNumeric(const DbfField &field)
 
 std::string isoDate(const DbfDate &date)
 {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year, date.month, date.day);
-    return buffer;
+    // Every date a scan reads goes through here: no format string to parse each time. Dates out
+    // of the calendar's four-digit years are not stored, but are written as before.
+    if (date.year < 0 || date.year > 9999 || date.month < 0 || date.month > 99 || date.day < 0 || date.day > 99) {
+        char buffer[48];
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year, date.month, date.day);
+        return buffer;
+    }
+    std::string text(10, '-');
+    auto put = [&text](size_t at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + static_cast<size_t>(i)] = static_cast<char>('0' + value % 10);
+    };
+    put(0, date.year, 4);
+    put(5, date.month, 2);
+    put(8, date.day, 2);
+    return text;
 }
 
 void setResult(sqlite3_context *context, const DbfField &field, const DbfValue &value)

@@ -39,6 +39,7 @@ struct DbfCursor : sqlite3_vtab_cursor
     std::int64_t row = -1;
     bool eof = true;
     std::uint64_t faults = 0; // SharedFile::faultCount() when the scan began
+    bool looked = false;      // the file was looked at for this cursor's statement
 };
 
 // A file cut short under a scan by a program outside the folder's lock read as zeros where
@@ -56,6 +57,15 @@ enum Plan {
     ByRowid = 1,
     ByColumn = 2,        // + column number: equality lookup
     OrderedBy = 1 << 20, // + 2 * column number (+ 1 descending): every row in the column's order
+    ByRange = 1 << 21,   // + 16 * column number + RangeBounds: the rows between two values
+};
+
+// The low bits of a ByRange plan: which ends xFilter gets, lower before upper.
+enum RangeBounds {
+    HasLower = 1,
+    LowerStrict = 2, // > rather than >=
+    HasUpper = 4,
+    UpperStrict = 8, // < rather than <=
 };
 
 DbfVtab *vtabOf(sqlite3_vtab *vtab)
@@ -155,25 +165,75 @@ int xDisconnect(sqlite3_vtab *vtab)
     return SQLITE_OK;
 }
 
+// Whether a constraint's collation lets the column's index answer it: text keys are hashed
+// under the Romanian collation, a superset for BINARY; numbers and dates know no other.
+bool indexableCollation(sqlite3_index_info *info, int constraint)
+{
+    const char *collation = sqlite3_vtab_collation(info, constraint);
+    return !collation || sqlite3_stricmp(collation, "BINARY") == 0 ||
+           sqlite3_stricmp(collation, kRomanianCollation) == 0;
+}
+
+// Whether a comparison is the plain one the keys of numbers and dates order by.
+bool binaryCollation(sqlite3_index_info *info, int constraint)
+{
+    const char *collation = sqlite3_vtab_collation(info, constraint);
+    return !collation || sqlite3_stricmp(collation, "BINARY") == 0;
+}
+
 int xBestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
 {
     return guarded(vtab, [&] {
         TableSession &session = *vtabOf(vtab)->session;
+        const auto &fields = session.fields();
         const double rows = std::max<double>(1.0, static_cast<double>(session.estimatedRows()));
-        int rowidConstraint = -1, columnConstraint = -1;
+        const double probe = 20 + std::log2(rows); // finding the key; the first use also builds the index
+        int rowidConstraint = -1;
+        int equality = -1;       // the constraint of the best equality lookup
+        double equalityRows = 0; // and the rows it is expected to give
+        struct Range
+        {
+            int lower = -1, upper = -1;
+        };
+        std::vector<Range> ranges(fields.size());
         for (int i = 0; i < info->nConstraint; ++i) {
             const auto &c = info->aConstraint[i];
-            if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_EQ)
+            if (!c.usable)
                 continue;
             if (c.iColumn < 0) {
-                rowidConstraint = i;
-            } else if (columnConstraint < 0 && c.iColumn < static_cast<int>(session.fields().size())) {
-                // Text keys are hashed under the Romanian collation: a superset for BINARY.
-                const char *collation = sqlite3_vtab_collation(info, i);
-                if (!collation || sqlite3_stricmp(collation, "BINARY") == 0 ||
-                    sqlite3_stricmp(collation, kRomanianCollation) == 0)
-                    columnConstraint = i;
+                if (c.op == SQLITE_INDEX_CONSTRAINT_EQ)
+                    rowidConstraint = i;
+                continue;
             }
+            if (c.iColumn >= static_cast<int>(fields.size()) || !indexableCollation(info, i))
+                continue;
+            const DbfField &field = fields[static_cast<size_t>(c.iColumn)];
+            if (c.op == SQLITE_INDEX_CONSTRAINT_EQ) {
+                // Ids are nearly unique; text columns hold few values (a series, a locality). The
+                // index's own counts say better once the connection holds it.
+                double expected =
+                    sqlvalues::isNumeric(field) || field.type == 'D' ? 10 : std::max(10.0, rows / 10);
+                if (const auto stats = session.indexStats(c.iColumn); stats && stats->second > 0)
+                    expected = std::max(1.0, double(stats->first) / double(stats->second));
+                if (equality < 0 || expected < equalityRows) {
+                    equality = i;
+                    equalityRows = expected;
+                }
+            } else if (EqualityIndex::ordersValues(field) && binaryCollation(info, i)) {
+                Range &range = ranges[static_cast<size_t>(c.iColumn)];
+                if (c.op == SQLITE_INDEX_CONSTRAINT_GT || c.op == SQLITE_INDEX_CONSTRAINT_GE)
+                    range.lower = i;
+                else if (c.op == SQLITE_INDEX_CONSTRAINT_LT || c.op == SQLITE_INDEX_CONSTRAINT_LE)
+                    range.upper = i;
+            }
+        }
+        // A range with both ends, a period say: some sixteenth of the table. An open range (all
+        // invoices up to a date) is most of it, which a scan of the cached columns reads faster.
+        int rangeColumn = -1;
+        const double rangeRows = std::max(10.0, rows / 16);
+        for (size_t column = 0; column < ranges.size() && rangeColumn < 0; ++column) {
+            if (ranges[column].lower >= 0 && ranges[column].upper >= 0)
+                rangeColumn = static_cast<int>(column);
         }
         // The engine checks every constraint again (no omit), so a lookup only has to find a
         // superset of the matching rows.
@@ -182,15 +242,25 @@ int xBestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
             info->aConstraintUsage[rowidConstraint].argvIndex = 1;
             info->estimatedCost = 1;
             info->estimatedRows = 1;
-        } else if (columnConstraint >= 0) {
-            info->idxNum = ByColumn + info->aConstraint[columnConstraint].iColumn;
-            info->aConstraintUsage[columnConstraint].argvIndex = 1;
-            // A hash probe plus a handful of rows; the first use also builds the index (one scan).
-            info->estimatedCost = 20 + std::log2(rows);
-            info->estimatedRows = 10;
+        } else if (equality >= 0 && (rangeColumn < 0 || equalityRows <= rangeRows)) {
+            info->idxNum = ByColumn + info->aConstraint[equality].iColumn;
+            info->aConstraintUsage[equality].argvIndex = 1;
+            info->estimatedCost = probe + equalityRows;
+            info->estimatedRows = static_cast<sqlite3_int64>(equalityRows);
+        } else if (rangeColumn >= 0) {
+            const Range &range = ranges[static_cast<size_t>(rangeColumn)];
+            const auto &lower = info->aConstraint[range.lower];
+            const auto &upper = info->aConstraint[range.upper];
+            info->idxNum = ByRange + 16 * rangeColumn + HasLower + HasUpper +
+                           (lower.op == SQLITE_INDEX_CONSTRAINT_GT ? LowerStrict : 0) +
+                           (upper.op == SQLITE_INDEX_CONSTRAINT_LT ? UpperStrict : 0);
+            info->aConstraintUsage[range.lower].argvIndex = 1;
+            info->aConstraintUsage[range.upper].argvIndex = 2;
+            info->estimatedCost = probe + rangeRows;
+            info->estimatedRows = static_cast<sqlite3_int64>(rangeRows);
         } else if (info->nOrderBy == 1 && info->aOrderBy[0].iColumn >= 0 &&
-                   info->aOrderBy[0].iColumn < static_cast<int>(session.fields().size()) &&
-                   sqlvalues::isNumeric(session.fields()[static_cast<size_t>(info->aOrderBy[0].iColumn)])) {
+                   info->aOrderBy[0].iColumn < static_cast<int>(fields.size()) &&
+                   sqlvalues::isNumeric(fields[static_cast<size_t>(info->aOrderBy[0].iColumn)])) {
             // ORDER BY or GROUP BY one numeric column (IDOM, say): the column's index hands the
             // rows over already grouped and ordered, which spares the engine a sort of the whole
             // table. Text columns are left to the engine, whose collations we do not repeat.
@@ -271,17 +341,13 @@ bool rowidOf(sqlite3_value *value, std::int64_t *row)
 }
 
 // Fields a scan of this plan reads from every row: bit i of colUsed is field i, bit 63 stands
-// for field 63 and all after it. A lookup (by row id or through an index) reads a few rows and
-// leaves the cache alone, but for the index's own column.
+// for field 63 and all after it. A lookup (by row id or through an index) reads the rows it
+// finds and leaves the cache alone.
 std::vector<int> scannedFields(int idxNum, const char *idxStr, size_t fieldCount)
 {
     std::vector<int> fields;
-    if (idxNum == ByRowid)
+    if (idxNum == ByRowid || (idxNum >= ByColumn && idxNum < OrderedBy) || idxNum >= ByRange)
         return fields;
-    if (idxNum >= ByColumn && idxNum < OrderedBy) {
-        fields.push_back(idxNum - ByColumn);
-        return fields;
-    }
     const unsigned long long used = idxStr ? std::strtoull(idxStr, nullptr, 16) : 0;
     for (size_t i = 0; i < fieldCount; ++i) {
         if (used & (1ull << std::min<size_t>(i, 63)))
@@ -298,9 +364,10 @@ int xFilter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
         DbfCursor *cursor = cursorOf(base);
         TableSession &session = sessionOf(base);
         cursor->faults = SharedFile::faultCount();
-        const bool lookup = idxNum >= ByColumn && idxNum < OrderedBy;
-        session.beginRead(scannedFields(idxNum, idxStr, session.fields().size()),
-                          lookup ? idxNum - ByColumn : -1);
+        // A cursor serves one statement, which may filter it once per row of an outer table:
+        // the file is looked at (and the caches checked against it) at its first filter only.
+        session.beginRead(scannedFields(idxNum, idxStr, session.fields().size()), !cursor->looked);
+        cursor->looked = true;
         cursor->rows.clear();
         cursor->useRows = false;
         cursor->next = 0;
@@ -311,6 +378,18 @@ int xFilter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
             cursor->useRows = true;
             if (rowidOf(argv[0], &row))
                 cursor->rows.push_back(row);
+        } else if (idxNum >= ByRange) {
+            const int bounds = (idxNum - ByRange) % 16;
+            sqlite3_value *lower = (bounds & HasLower) && argc > 0 ? argv[0] : nullptr;
+            sqlite3_value *upper = (bounds & HasUpper) && argc > ((bounds & HasLower) ? 1 : 0)
+                                       ? argv[(bounds & HasLower) ? 1 : 0]
+                                       : nullptr;
+            if (auto rows =
+                    session.rangeCandidates((idxNum - ByRange) / 16, lower, (bounds & LowerStrict) != 0,
+                                            upper, (bounds & UpperStrict) != 0)) {
+                cursor->rows = std::move(*rows);
+                cursor->useRows = true;
+            }
         } else if (idxNum >= OrderedBy) {
             cursor->rows = session.orderedRows((idxNum - OrderedBy) / 2, (idxNum - OrderedBy) % 2 == 1);
             cursor->useRows = true;
@@ -320,6 +399,11 @@ int xFilter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
                 cursor->useRows = true;
             }
         }
+        // A lookup that found much of the table (ten years of a period, say) reads its columns as
+        // a scan would: decoded once into arrays rather than record by record through the map.
+        if (cursor->useRows && idxNum != ByRowid &&
+            cursor->rows.size() > std::max<std::size_t>(4096, static_cast<std::size_t>(session.fileRows()) / 8))
+            session.beginRead(scannedFields(FullScan, idxStr, session.fields().size()), false);
         advance(cursor, session);
         requireIntact(cursor, session);
         return SQLITE_OK;

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,19 +40,10 @@ bool quickNumber(const char *p, const DbfField &field, DbfValue *out)
     return true;
 }
 
-// How long after a file's last change its stamp is trusted to catch the next change. File
-// clocks tick coarsely (a jiffy on Linux, more on shares); a second is generous for both.
-constexpr std::int64_t kSettleNanoseconds = 1000000000;
-
 std::atomic<std::uint64_t> buildCount{0};
 
-std::int64_t wallClockNow()
-{
-    // The file clock counts from the epoch too.
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
+// Fields read through a table's map between two lettings-go of its pages.
+constexpr std::uint64_t kForgetEvery = 8192;
 
 } // namespace
 
@@ -98,6 +90,11 @@ bool TableSession::reopenIfReplaced()
         const int error = errno;
         throw DbfError("Tabela " + fileName(m_path) + " nu mai poate fi deschisa: " + std::strerror(error));
     }
+    return reopenIfReplaced(st);
+}
+
+bool TableSession::reopenIfReplaced(const struct stat &st)
+{
     const auto id = m_table->fileId();
     if (id.first == static_cast<std::uint64_t>(st.st_dev) &&
         id.second == static_cast<std::uint64_t>(st.st_ino))
@@ -145,13 +142,20 @@ void TableSession::cursorClosed()
 {
     if (m_openCursors > 0)
         --m_openCursors;
+    // A period's rows read one by one would otherwise keep the table's pages counted as this
+    // process's memory until it ends: a ten-year print would hold the whole file.
+    if (m_openCursors == 0 && m_mappedReads >= kForgetEvery / 4) {
+        m_table->forgetReadPages();
+        m_mappedReads = 0;
+    }
 }
 
 void TableSession::dropCaches()
 {
     m_indexes.clear();
+    m_damaged.clear();
     m_columns.clear();
-    m_cacheStamp = FileStamp();
+    m_cacheStamp = TableStamp();
     m_settled = false;
 }
 
@@ -160,39 +164,52 @@ std::uint64_t TableSession::cacheBuilds()
     return buildCount.load();
 }
 
-bool TableSession::settles(const FileStamp &stamp, std::int64_t now)
+bool TableSession::settles(const TableStamp &stamp, std::int64_t now)
 {
     // Every writer of ours moves the counter, so a stamp holding one catches their changes
     // however soon they follow; other programs do not, and only time separates theirs.
     if (stamp.counter != 0)
         return true;
-    return stamp.mtime >= 0 && stamp.mtime + kSettleNanoseconds < now;
+    return stamp.settledBy(now);
 }
 
-void TableSession::checkCaches()
+void TableSession::checkCaches(const struct stat *st)
 {
-    const std::int64_t now = wallClockNow();
-    const FileStamp current = stamp();
+    const std::int64_t now = fileClockNow();
+    const TableStamp current = stamp(st);
     if (current == m_cacheStamp)
         return;
     dropCaches();
     m_cacheStamp = current;
+    m_cacheStampTaken = now;
     m_settled = settles(current, now);
 }
 
-void TableSession::beginRead(const std::vector<int> &cachedFields, int lookupField)
+void TableSession::beginRead(const std::vector<int> &cachedFields, bool look)
 {
-    if (!m_writing)
-        reopenIfReplaced();
+    if (!look && !m_writing && !m_layoutChanged) {
+        if (!cachedFields.empty() && m_columns.prepare(*m_table, cachedFields, m_table->recordCount()))
+            ++buildCount;
+        return;
+    }
+    // One look at the file serves both: it was taken before the records are read, so caches
+    // built now are never stamped newer than what they hold.
+    struct stat st;
+    const bool found = ::stat(m_path.c_str(), &st) == 0;
+    if (!m_writing) {
+        if (!found) {
+            const int error = errno;
+            throw DbfError("Tabela " + fileName(m_path) +
+                           " nu mai poate fi deschisa: " + std::strerror(error));
+        }
+        reopenIfReplaced(st);
+    }
     requireLayout();
     m_table->refresh();
     if (!m_writing)
         m_fileRows = m_table->recordCount();
-    checkCaches();
-    std::vector<int> wanted = cachedFields;
-    if (lookupField >= 0 && m_indexes.count(lookupField) != 0)
-        wanted.erase(std::remove(wanted.begin(), wanted.end(), lookupField), wanted.end());
-    if (!wanted.empty() && m_columns.prepare(*m_table, wanted, m_table->recordCount()))
+    checkCaches(found ? &st : nullptr);
+    if (!cachedFields.empty() && m_columns.prepare(*m_table, cachedFields, m_table->recordCount()))
         ++buildCount;
 }
 
@@ -238,6 +255,10 @@ void TableSession::result(sqlite3_context *context, std::int64_t row, int field)
                 }
             }
         }
+        // A long read through the map lets go of the pages it passed now and then: what it holds
+        // stays a few thousand pages, however many records it reads.
+        if (++m_mappedReads % kForgetEvery == 0)
+            m_table->forgetReadPages();
         if (f.type == 'C') {
             // Text straight from the record; only text with letters beyond ASCII is converted.
             const char *bytes = m_table->recordData(static_cast<std::uint32_t>(row)) + f.offset;
@@ -332,50 +353,102 @@ std::string TableSession::image(std::int64_t row) const
     return m_appended.at(static_cast<size_t>(row - m_fileRows));
 }
 
-TableSession::FileStamp TableSession::stamp() const
+TableStamp TableSession::stamp(const struct stat *known) const
 {
-    FileStamp s;
+    TableStamp s;
     struct stat st;
     // By name: a descriptor of our own would drop the table's fcntl locks when closed.
-    if (::stat(m_path.c_str(), &st) == 0) {
-        s.size = st.st_size;
-        s.mtime = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-        s.inode = static_cast<std::int64_t>(st.st_ino);
+    if (!known && ::stat(m_path.c_str(), &st) == 0)
+        known = &st;
+    if (known) {
+        s.device = static_cast<std::uint64_t>(known->st_dev);
+        s.inode = static_cast<std::uint64_t>(known->st_ino);
+        s.size = known->st_size;
+        s.modified = static_cast<std::int64_t>(known->st_mtim.tv_sec) * 1000000000 + known->st_mtim.tv_nsec;
+        s.changed = static_cast<std::int64_t>(known->st_ctim.tv_sec) * 1000000000 + known->st_ctim.tv_nsec;
     }
     s.count = m_table->recordCount();
     s.counter = m_table->changeCounter();
     return s;
 }
 
-EqualityIndex &TableSession::index(int field)
+IndexStore::Column TableSession::indexColumn(int field) const
+{
+    return {m_path, field, fields()[static_cast<size_t>(field)], m_table->headerLength(),
+            static_cast<std::uint32_t>(m_table->recordLength())};
+}
+
+void TableSession::readIndex(int field, const std::function<void(const EqualityIndex &)> &read)
+{
+    try {
+        read(index(field));
+    } catch (const EqualityIndex::Damaged &) {
+        // Its file is not as it was written: read the table instead, and keep that in the file.
+        m_indexes.erase(field);
+        m_damaged.insert(field);
+        read(index(field));
+    }
+}
+
+const EqualityIndex &TableSession::index(int field)
 {
     // beginRead has checked the caches against the file.
-    auto it = m_indexes.find(field);
-    if (it == m_indexes.end()) {
-        it = m_indexes.emplace(field, EqualityIndex()).first;
-        const std::uint32_t count = m_table->recordCount();
-        const ColumnCache::Column *column = m_columns.rows() == count ? m_columns.column(field) : nullptr;
-        if (column)
-            it->second.build(*m_table, field, count, *column);
-        else
-            it->second.build(*m_table, field, count);
-        ++buildCount;
+    if (auto it = m_indexes.find(field); it != m_indexes.end())
+        return *it->second;
+    const IndexStore::Column column = indexColumn(field);
+    const std::uint32_t count = m_table->recordCount();
+    // Only caches that vouch for the file across statements are shared; the file holds only
+    // indexes read from a table whose times had settled before the read began.
+    const bool inFile = count >= IndexStore::fileThreshold() && m_cacheStamp.count == count;
+    const bool damaged = m_damaged.count(field) != 0;
+    std::shared_ptr<const EqualityIndex> found =
+        m_settled && !damaged ? IndexStore::shared(column, m_cacheStamp) : nullptr;
+    if (!found && inFile && !damaged) {
+        found = IndexStore::load(column, m_cacheStamp);
+        if (found && m_settled)
+            IndexStore::share(column, m_cacheStamp, found);
     }
-    return it->second;
+    if (!found) {
+        auto built = std::make_shared<EqualityIndex>();
+        const ColumnCache::Column *decoded = m_columns.rows() == count ? m_columns.column(field) : nullptr;
+        if (decoded)
+            built->build(*m_table, field, count, *decoded);
+        else
+            built->build(*m_table, field, count);
+        ++buildCount;
+        // What was read is the file at the stamp only if the stamp still holds after the read.
+        if (inFile && m_cacheStamp.settledBy(m_cacheStampTaken) && stamp() == m_cacheStamp)
+            IndexStore::save(column, m_cacheStamp, *built);
+        if (m_settled)
+            IndexStore::share(column, m_cacheStamp, built);
+        found = std::move(built);
+    }
+    return *m_indexes.emplace(field, std::move(found)).first->second;
+}
+
+std::optional<std::pair<std::uint32_t, std::size_t>> TableSession::indexStats(int field) const
+{
+    const auto it = m_indexes.find(field);
+    if (it == m_indexes.end())
+        return std::nullopt;
+    return std::make_pair(it->second->recordCount(), it->second->distinctKeys());
 }
 
 std::optional<std::vector<std::int64_t>> TableSession::candidates(int field, sqlite3_value *key)
 {
-    std::string indexKey;
+    EqualityIndex::Key indexKey;
     if (field < 0 || field >= static_cast<int>(fields().size()) ||
         !EqualityIndex::keyOfSql(fields()[static_cast<size_t>(field)], key, &indexKey))
         return std::nullopt;
     std::vector<std::int64_t> rows;
-    for (std::uint32_t record : index(field).find(indexKey)) {
-        if (record >= m_fileRows)
-            break;
-        rows.push_back(record);
-    }
+    readIndex(field, [&](const EqualityIndex &index) {
+        rows.clear();
+        for (std::uint32_t record : index.find(indexKey)) {
+            if (record >= m_fileRows)
+                break;
+            rows.push_back(record);
+        }
+    });
     if (hasChanges()) {
         // Only the pending rows that may hold the key now: taking them all would make each lookup
         // of a long transaction slower than the one before.
@@ -385,6 +458,42 @@ std::optional<std::vector<std::int64_t>> TableSession::candidates(int field, sql
             std::sort(rows.begin(), rows.end());
             rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
         }
+    }
+    return rows;
+}
+
+std::optional<std::vector<std::int64_t>> TableSession::rangeCandidates(int field, sqlite3_value *lower,
+                                                                       bool lowerStrict, sqlite3_value *upper,
+                                                                       bool upperStrict)
+{
+    if (field < 0 || field >= static_cast<int>(fields().size()))
+        return std::nullopt;
+    const DbfField &f = fields()[static_cast<size_t>(field)];
+    if (!EqualityIndex::ordersValues(f))
+        return std::nullopt;
+    EqualityIndex::Bound low, high;
+    if ((lower && !EqualityIndex::keyOfSql(f, lower, &low.key)) ||
+        (upper && !EqualityIndex::keyOfSql(f, upper, &high.key)))
+        return std::nullopt;
+    low.strict = lowerStrict;
+    high.strict = upperStrict;
+    std::vector<std::int64_t> rows;
+    readIndex(field, [&](const EqualityIndex &index) {
+        rows.clear();
+        for (std::uint32_t record : index.range(lower ? &low : nullptr, upper ? &high : nullptr)) {
+            if (record >= m_fileRows)
+                break;
+            rows.push_back(record);
+        }
+    });
+    if (hasChanges()) {
+        // The pending rows are few next to a range: all of them, the engine checks each.
+        for (const auto &entry : m_updated)
+            rows.push_back(entry.first);
+        for (size_t i = 0; i < m_appended.size(); ++i)
+            rows.push_back(m_fileRows + static_cast<std::int64_t>(i));
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     }
     return rows;
 }
@@ -411,12 +520,17 @@ void TableSession::notePending(std::int64_t row, const std::string &image)
 
 std::vector<std::int64_t> TableSession::orderedRows(int field, bool descending)
 {
-    if (!hasChanges())
-        return index(field).ordered(descending, static_cast<std::uint32_t>(m_fileRows));
+    if (!hasChanges()) {
+        std::vector<std::int64_t> rows;
+        readIndex(field, [&](const EqualityIndex &index) {
+            rows = index.ordered(descending, static_cast<std::uint32_t>(m_fileRows));
+        });
+        return rows;
+    }
     // Inside a write transaction the index does not know the pending rows: sort them all.
     struct Entry
     {
-        std::string key;
+        EqualityIndex::Key key;
         std::int64_t row;
     };
     std::vector<Entry> entries;
@@ -592,7 +706,7 @@ TableSession::Plan TableSession::plan()
             for (const auto &entry : plan.finalImages)
                 keys.push_back(entry.first < current
                                    ? EqualityIndex::keyOf(m_table->value(entry.first, field))
-                                   : std::string());
+                                   : EqualityIndex::Key());
         }
     }
     return plan;
@@ -602,22 +716,38 @@ void TableSession::applied(const Plan &plan)
 {
     m_columns.clear();
     if (plan.indexesCurrent) {
-        for (auto &[field, index] : m_indexes) {
+        const std::uint32_t count = m_table->recordCount();
+        for (auto it = m_indexes.begin(); it != m_indexes.end();) {
+            const int field = it->first;
+            std::shared_ptr<const EqualityIndex> &index = it->second;
+            std::vector<EqualityIndex::Change> changes;
+            changes.reserve(plan.finalImages.size());
             auto old = plan.oldKeys.at(field).begin();
-            for (const auto &[record, bytes] : plan.finalImages) {
-                std::string key = EqualityIndex::keyOf(decode(bytes, field));
-                if (record < index.recordCount())
-                    index.replace(record, *old, key);
-                else
-                    index.add(record, key);
-                ++old;
+            for (const auto &[record, bytes] : plan.finalImages)
+                changes.push_back({record, *old++, EqualityIndex::keyOf(decode(bytes, field))});
+            try {
+                // New invoices take new ids, numbers and dates: their keys go at the end in place,
+                // unless another connection still reads this index.
+                if (!IndexStore::changeIfSole(
+                        index, [&](EqualityIndex &own) { return own.appendAtEnd(changes, count); }))
+                    index = std::make_shared<EqualityIndex>(index->withChanges(std::move(changes), count));
+                ++it;
+            } catch (const EqualityIndex::Damaged &) {
+                // Read from a file found damaged now: the next lookup reads the table.
+                it = m_indexes.erase(it);
             }
         }
         // The commit moved the change counter, so the next write of ours moves it again; in a
         // file that had none, another write in the tick of ours would leave the stamp as it is
-        // now and these indexes serve until the next statement only.
+        // now and these indexes serve until the next statement only. They follow the file
+        // rather than having read it, so they are shared but never kept in a file.
         m_cacheStamp = stamp();
-        m_settled = settles(m_cacheStamp, wallClockNow());
+        m_cacheStampTaken = fileClockNow();
+        m_settled = settles(m_cacheStamp, m_cacheStampTaken);
+        if (m_settled) {
+            for (const auto &[field, index] : m_indexes)
+                IndexStore::share(indexColumn(field), m_cacheStamp, index);
+        }
     } else {
         dropCaches();
     }

@@ -8,12 +8,16 @@
 #include "platform/dbase/DbfTable.h"
 #include "platform/sql/ColumnCache.h"
 #include "platform/sql/EqualityIndex.h"
+#include "platform/sql/IndexStore.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unordered_map>
 #include <vector>
@@ -41,11 +45,12 @@ public:
     // Start of a statement's scan: sees other processes' commits unless this connection is
     // writing the table (its row ids must stay put until the commit). The fields listed are
     // decoded into the column cache, so that a scan reading them row after row reads arrays.
-    // lookupField is the column an equality lookup of the statement probes: it is decoded only
-    // when its index has to be built.
-    void beginRead(const std::vector<int> &cachedFields = {}, int lookupField = -1);
-    // How many times, in this process, an equality index or columns of the column cache were
-    // built from a file: tests watch it to see caches reused or rebuilt.
+    // look is false for a later filter of the same statement, which needs no new look at the
+    // file: the statement holds the folder, so no writer of ours can have come in between.
+    void beginRead(const std::vector<int> &cachedFields = {}, bool look = true);
+    // How many times, in this process, an index or columns of the column cache were built by
+    // reading the table: tests watch it to see caches reused (from this connection, another
+    // connection of the process or an index file) or rebuilt.
     static std::uint64_t cacheBuilds();
     // Records of the file the connection reads, then the appended ones.
     std::int64_t fileRows() const { return m_fileRows; }
@@ -69,6 +74,14 @@ public:
     // Rows whose field may equal the key (a superset, ascending, pending changes included);
     // nullopt when the column cannot be looked up and must be scanned.
     std::optional<std::vector<std::int64_t>> candidates(int field, sqlite3_value *key);
+    // Rows whose field may lie between the bounds (either may be null; strict for > and <), a
+    // superset, ascending; nullopt when the column's index cannot answer and it must be scanned.
+    std::optional<std::vector<std::int64_t>> rangeCandidates(int field, sqlite3_value *lower,
+                                                             bool lowerStrict, sqlite3_value *upper,
+                                                             bool upperStrict);
+    // Records and distinct keys of the field's index when the connection holds it, for the
+    // planner's estimates.
+    std::optional<std::pair<std::uint32_t, std::size_t>> indexStats(int field) const;
 
     // Every live row ordered by the field's value (blank first), for ORDER BY and GROUP BY on
     // the column without a sort.
@@ -95,7 +108,7 @@ public:
         std::uint64_t newSize = 0;
         std::map<std::uint32_t, std::string> finalImages; // record number -> new bytes
         bool indexesCurrent = false; // the indexes were built on the file as it is before the commit
-        std::map<int, std::vector<std::string>> oldKeys; // field -> key of each final image's record
+        std::map<int, std::vector<EqualityIndex::Key>> oldKeys; // field -> key of each final image's record
     };
     Plan plan();
     // Once the commit wrote the plan's edits into the file.
@@ -108,23 +121,22 @@ private:
     // A field of a pending record image, read exactly as the file's own records are.
     DbfValue decode(const std::string &record, int field) const;
     void setImage(std::int64_t row, std::string image);
-    struct FileStamp
-    {
-        off_t size = -1;
-        std::int64_t mtime = -1;
-        std::int64_t inode = -1;
-        std::uint32_t count = 0;
-        std::uint32_t counter = 0; // the header's change counter
-        bool operator==(const FileStamp &) const = default;
-    };
-    FileStamp stamp() const;
+    // The file's stamp, from what stat said of it when given.
+    TableStamp stamp(const struct stat *known = nullptr) const;
+    bool reopenIfReplaced(const struct stat &st);
     // Whether caches taken at this stamp would see the next change by their stamp alone.
-    static bool settles(const FileStamp &stamp, std::int64_t now);
+    static bool settles(const TableStamp &stamp, std::int64_t now);
     // Drops the caches when the file changed or when they cannot vouch for it (see m_settled).
-    void checkCaches();
+    void checkCaches(const struct stat *st);
     // True when the record is read from the file as it is now, not from a pending change.
     bool fromFile(std::int64_t row) const;
-    EqualityIndex &index(int field);
+    // The field's index for the file at m_cacheStamp: held, shared by another connection,
+    // loaded from its file, or built (and then kept in its file when the table is large).
+    const EqualityIndex &index(int field);
+    // Hands the field's index to read; an index file found damaged as it is read is given up
+    // for one read from the table.
+    void readIndex(int field, const std::function<void(const EqualityIndex &)> &read);
+    IndexStore::Column indexColumn(int field) const;
 
     void requireLayout() const;
 
@@ -153,21 +165,27 @@ private:
     // The pending rows by the key of a field, for the transaction's lookups, built at the first
     // lookup of the field and followed as rows change: a superset (a row changed twice stays
     // under its earlier key too, and the engine checks every row again).
-    using PendingKeys = std::unordered_map<std::string, std::vector<std::int64_t>>;
+    using PendingKeys =
+        std::unordered_map<EqualityIndex::Key, std::vector<std::int64_t>, EqualityIndex::KeyHash>;
     std::map<int, PendingKeys> m_pendingKeys;
     PendingKeys &pendingKeys(int field);
     void notePending(std::int64_t row, const std::string &image);
 
     // Caches of the file's contents, valid while the file keeps m_cacheStamp.
-    std::map<int, EqualityIndex> m_indexes;
+    std::map<int, std::shared_ptr<const EqualityIndex>> m_indexes;
+    std::set<int> m_damaged; // fields whose index file was found damaged at this stamp
     ColumnCache m_columns;
-    FileStamp m_cacheStamp;
+    TableStamp m_cacheStamp;
+    std::int64_t m_cacheStampTaken = 0; // when m_cacheStamp was read, on the file clock
     // False when the stamp may not catch the next change: a file our writers never counted
     // changes in (counter 0) that changed so shortly before the stamp was taken that another
     // write could still land in the same tick of the file clock and leave the stamp as it was.
     // Such caches serve one statement only.
     bool m_settled = false;
     int m_openCursors = 0;
+    // Fields read through the file's map since the last statement ended: a statement that read
+    // many lets go of the pages they brought in.
+    std::uint64_t m_mappedReads = 0;
     std::string m_text; // the text of the last text result, converted from the code page
 };
 

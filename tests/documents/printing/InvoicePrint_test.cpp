@@ -254,6 +254,162 @@ TEST_F(InvoicePrint, PeriodRoadWritesEveryInvoiceOfThePeriodWithItsArrears)
     EXPECT_EQ(none.path, program + QStringLiteral("/Fact0.rtf"));
 }
 
+// A period's rows are read a month at a time and joined to their consumers apart from the
+// invoices: the rows, their order and their consumers must be those of one joined query.
+TEST_F(InvoicePrint, PeriodRowsAreThoseOfOneJoinedQueryInItsOrder)
+{
+    data.addConsumer(3, "\u015etef\u0103ne\u015fti", "Dan", 0, 0, 0, 1);
+    data.addConsumer(3, "Sibiu", "Dan the second", 0, 0, 0, 1); // an id twice: both are joined
+    const struct
+    {
+        std::int64_t idom; // 0: none
+        const char *series;
+        std::int64_t number;
+        const char *date;
+    } invoices[] = {
+        {1, "AB", 30, "2025-12-31"}, {2, "\u0102B", 31, "2025-12-31"}, {3, "ab", 32, "2025-12-31"},
+        {1, "AB", 29, "2026-01-01"}, {99, "AB", 33, "2026-01-15"},     {0, "AB", 34, "2026-01-15"},
+        {3, "AC", 1, "2026-03-31"},  {2, "AB", 2, "2026-03-01"},       {1, "Z", 3, "2026-04-01"},
+    };
+    std::int64_t id = 100;
+    for (const auto &i : invoices)
+        data.db().execute(
+            "INSERT INTO Facturi (IDOM, IDFACT, TOTAL, SERIEF, NRF, DATAF) VALUES (?, ?, 1, ?, ?, ?)",
+            {i.idom ? platform::Value(i.idom) : platform::Value(), id++, std::string(i.series), i.number,
+             std::string(i.date)});
+    const QDate first(2025, 12, 31), last(2026, 3, 31);
+    for (const QString &locality :
+         {QString(), QStringLiteral("\u0219tef\u0103ne\u0219ti"), QStringLiteral("Sibiu")}) {
+        SCOPED_TRACE(locality.toStdString());
+        std::string sql =
+            "SELECT F.NRF, F.SERIEF, F.DATAF, O.NUMEP, O.LOC FROM Facturi F LEFT JOIN Oameni O ON "
+            "F.IDOM=O.IDOM WHERE F.DATAF>=? AND F.DATAF<=?";
+        if (!locality.isEmpty())
+            sql += " AND O.LOC=?";
+        sql += " ORDER BY F.DATAF, F.SERIEF, F.NRF";
+        auto st = data.db().prepare(sql);
+        st.bind(1, std::string("2025-12-31")).bind(2, std::string("2026-03-31"));
+        if (!locality.isEmpty())
+            st.bind(3, locality.toStdString());
+        QStringList expected;
+        while (st.step())
+            expected << QString::fromStdString(st.toText(0) + "|" + st.toText(1) + "|" + st.toText(2) + "|" +
+                                               st.toText(3) + "|" + st.toText(4));
+        QStringList found;
+        for (const InvoicePrintRow &row : documents::PeriodInvoices(data.db(), first, last, locality))
+            found << QString::number(row.NRF) + u'|' + row.SERIEF + u'|' + row.DATAF.toString(Qt::ISODate) +
+                         u'|' + row.NUMEP + u'|' + row.LOC;
+        // An invoice of an id two consumers share comes twice, in no set order: each run of rows
+        // of one invoice is compared as a set.
+        const auto runsSorted = [](QStringList rows) {
+            for (qsizetype i = 0; i < rows.size();) {
+                qsizetype end = i + 1;
+                while (end < rows.size() && rows[end].section(u'|', 0, 2) == rows[i].section(u'|', 0, 2))
+                    ++end;
+                std::sort(rows.begin() + i, rows.begin() + end);
+                i = end;
+            }
+            return rows.join(u'\n').toStdString();
+        };
+        EXPECT_EQ(runsSorted(found), runsSorted(expected));
+        EXPECT_EQ(documents::CountPeriodInvoices(data.db(), first, last, locality), expected.size());
+    }
+}
+
+// The period road reads of each consumer's invoices only the newest ones that cover what he owes,
+// a month at a time: the arrears and penalties must be those of his every invoice, newest first.
+TEST_F(InvoicePrint, PeriodDebtsAreThoseOfEveryInvoiceNewestFirst)
+{
+    settings.Penal = true;
+    settings.ZiPen = 10;
+    data.addConsumer(3, "Sibiu", "Owes it all", 0, 0, 0, 1);
+    data.addConsumer(4, "Sibiu", "Paid ahead", 0, 0, 0, 1);
+    data.addConsumer(5, "Sibiu", "Undated", 0, 0, 0, 1);
+    data.addConsumer(5, "Sibiu", "Undated again", 0, 0, 0, 1); // an id twice, another opening balance
+    data.addConsumer(6, "Sibiu", "Stopped", 0, 0, 0, 1);
+    data.addConsumer(7, "Sibiu", "Never dated", 0, 0, 0, 1);
+    data.db().execute("UPDATE Oameni SET REST=? WHERE IDOM=3", {55.5});
+    data.db().execute("UPDATE Oameni SET REST=? WHERE NUMEP='Undated again'", {20.0});
+    data.db().execute("UPDATE Oameni SET CSTOP='X', CDATASTOP='2025-06-30' WHERE IDOM=6");
+    std::int64_t id = 100;
+    const auto invoice = [&](std::int64_t idom, const char *date, double total, std::int64_t number) {
+        data.db().execute(
+            "INSERT INTO Facturi (IDOM, IDFACT, TOTAL, SERIEF, NRF, DATAF) VALUES (?, ?, ?, 'S', ?, ?)",
+            {idom, id++, total, number, date ? platform::Value(std::string(date)) : platform::Value()});
+    };
+    // Three years of monthly invoices for 3, 4 and 6; 5 has dated and undated ones, 7 undated ones
+    // only; consumer 0 (none on record) two; ties of date and number on the 15th of each month.
+    for (int m = 0; m < 36; ++m) {
+        const std::string day = QDate(2023, 1, 15).addMonths(m).toString(Qt::ISODate).toStdString();
+        invoice(3, day.c_str(), 10 + m % 7, m);
+        invoice(4, day.c_str(), 12.25, m);
+        invoice(6, day.c_str(), 9, m);
+        if (m % 5 == 0)
+            invoice(3, day.c_str(), 3, m); // the same day and number again
+    }
+    invoice(5, "2025-02-01", 30, 1);
+    invoice(5, nullptr, 40, 2);
+    invoice(5, nullptr, 15, 3);
+    invoice(7, nullptr, 25, 6);
+    invoice(7, nullptr, 5, 7);
+    invoice(0, "2025-12-20", 8, 4);
+    invoice(0, "2024-12-20", 6, 5);
+    data.db().execute(
+        "INSERT INTO Chitante (IDOM, IDCHIT, TIP, NRC, SERIEC, DATAC, SUMA, RESTANTA, PENAL) VALUES "
+        "(3, 10, 'C', 1, 'CH', '2025-01-05', 100, 0, 0), (4, 11, 'C', 2, 'CH', '2025-01-05', 900, 0, 0), "
+        "(6, 12, 'C', 3, 'CH', '2025-01-05', 250, 0, 0), (5, 13, 'C', 4, 'CH', '2025-01-05', 10, 0, 0)");
+    const QDate today(2026, 1, 20);
+    documents::PeriodDebts debts(data.db(), settings, today);
+
+    // The plain reading: every invoice of the consumer, newest first, numbers breaking date ties.
+    const auto everyInvoice = [&](std::int64_t idom) {
+        std::vector<std::pair<double, billing::InvoiceAmount>> all;
+        auto st = data.db().prepare("SELECT DATAF, TOTAL, NRF FROM Facturi WHERE IDOM=?");
+        st.bind(1, idom);
+        while (st.step())
+            all.push_back({st.toDouble(2),
+                           {QDate::fromString(QString::fromStdString(st.toText(0)), Qt::ISODate),
+                            billing::storedAmount(st.toDouble(1))}});
+        std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) {
+            return a.second.date != b.second.date ? a.second.date > b.second.date : a.first > b.first;
+        });
+        std::vector<billing::InvoiceAmount> list;
+        for (const auto &entry : all)
+            list.push_back(entry.second);
+        return list;
+    };
+    const auto arrears = documents::ConsumerArrears(data.db());
+    int withPenalties = 0;
+    // The rows of the period, and the undated invoices as a row of their consumer would print them.
+    std::vector<InvoicePrintRow> rows =
+        documents::PeriodInvoices(data.db(), QDate(2023, 1, 1), QDate(2026, 1, 31), {});
+    for (const InvoicePrintRow &dated : rows)
+        if (dated.IDOM == 5) {
+            InvoicePrintRow row = dated;
+            row.TOTAL = 40;
+            rows.push_back(row);
+            break;
+        }
+    InvoicePrintRow never;
+    never.IDOM = 7;
+    never.TOTAL = 25;
+    rows.push_back(never);
+    for (const InvoicePrintRow &row : rows) {
+        SCOPED_TRACE(std::to_string(row.IDOM) + " " + row.NUMEP.toStdString() + " " +
+                     row.DATAF.toString(Qt::ISODate).toStdString());
+        const InvoiceDebt debt = debts.of(row);
+        const auto found = arrears.find(row.IDOM);
+        const double expectedArrears = found == arrears.end() ? 0 : found->second - row.TOTAL + row.REST;
+        EXPECT_DOUBLE_EQ(debt.arrears, expectedArrears);
+        const billing::PenaltyStop stop{row.CSTOP.trimmed() == QStringLiteral("X"), row.CDATASTOP};
+        EXPECT_DOUBLE_EQ(debt.penalties, billing::ConsumerPenalties(settings, everyInvoice(row.IDOM), stop,
+                                                                    row.TOTAL + expectedArrears, today));
+        withPenalties += debt.penalties > 0.005;
+    }
+    // The case is worth its name: some of them owe penalties, among them the undated ones.
+    EXPECT_GT(withPenalties, 10);
+}
+
 TEST_F(InvoicePrint, OneInvoiceRoadCountsOnlyWhatIsDatedUpToTheInvoice)
 {
     settings.Penal = true;

@@ -64,9 +64,10 @@ TEST_F(Road, ResourceTemplateWrittenFreshOrTold)
 
 TEST(SheetLimit, TheBandTakesTheBandRowsPlace)
 {
-    // A template of 8 rows: 65,529 more rows fill the sheet, one more passes it.
-    EXPECT_TRUE(BandFitsOneSheet(8, 65529));
-    EXPECT_FALSE(BandFitsOneSheet(8, 65530));
+    // A template of 8 rows: 65,528 band rows fill the sheet (with the band row still there while
+    // they are copied in), one more passes it.
+    EXPECT_TRUE(BandFitsOneSheet(8, 65528));
+    EXPECT_FALSE(BandFitsOneSheet(8, 65529));
     EXPECT_TRUE(BandFitsOneSheet(8, 0));
     EXPECT_FALSE(BandFitsOneSheet(8, 65600));
 }

@@ -4,7 +4,12 @@
 #include "documents/reports/ReportWorkbooks.h"
 
 #include "DocumentsTest.h"
+#include "billing/CashRegister.h"
+#include "documents/printing/Listings.h"
+#include "documents/reports/BalanceRows.h"
+#include "documents/reports/PeriodRows.h"
 #include "documents/reports/SalesJournal.h"
+#include "frame/core/SettingsStore.h"
 #include "reports_fixture.h"
 
 #include "frame/core/Folders.h"
@@ -348,6 +353,49 @@ TEST_F(Workbooks, ABandBeyondOneSheetStopsBeforeFilling)
               QStringLiteral(
                   "\rRaportul are prea multe randuri pentru o foaie Excel!\rAlegeti o perioada mai scurta."));
     EXPECT_TRUE(reportFiles().isEmpty());
+
+    // The cash register's listing of the same receipts says so too, before it builds its list.
+    frame::SettingsStore store(data.path(), data.path());
+    const DocumentContext documents{data.db(), settings, store, folders, frame::Clock::Fixed(d1), {}, false};
+    EXPECT_EQ(ListCashRegisterFromTables(documents, d0, d1).message, result.message);
+    EXPECT_TRUE(reportFiles().isEmpty());
+}
+
+// Each report counts its rows before working them out, to refuse a period that cannot fit at
+// once: the count must be the rows the report then lists, whatever the mode, period or locality.
+TEST_F(Workbooks, CountsAreTheRowsListed)
+{
+    data.addInvoice(9, "2026-03-20", 5);                       // its consumer is not on record
+    data.addReceipt(9, "2026-03-20", 5);                       // nor this one's
+    data.addReceipt(1, "2026-03-31", 7, 0, 0, "B", "CARD", 5); // a card payment, on the last day
+    data.addReceipt(2, "2026-02-28", 7);                       // the day before the period
+    data.addCash("2026-03-31", "RC", 10, "Pop", 0, 3);         // an expense: no income
+    data.addInvoice(1, "2026-04-01", 8);                       // the day after
+    const std::pair<QDate, QDate> periods[] = {{d0, d1},
+                                               {QDate(2026, 3, 2), QDate(2026, 3, 20)},
+                                               {QDate(2026, 1, 1), QDate(2026, 12, 31)},
+                                               {d1, d0}};
+    for (const auto &[from, to] : periods) {
+        SCOPED_TRACE(from.toString(Qt::ISODate).toStdString() + " " + to.toString(Qt::ISODate).toStdString());
+        for (ReceiptMode mode : {ReceiptMode::Receipts, ReceiptMode::Transfers, ReceiptMode::All})
+            EXPECT_EQ(CountReceipts(data.db(), from, to, mode),
+                      std::int64_t(ListReceipts(data.db(), from, to, mode).size()))
+                << int(mode);
+        EXPECT_EQ(CountSalesJournal(data.db(), from, to),
+                  std::int64_t(SalesJournal(data.db(), settings, from, to).size()));
+        for (const QString &locality : {QString(), QStringLiteral("sibiu"), QStringLiteral("Cluj")})
+            EXPECT_EQ(CountWaterBordereau(data.db(), from, to, locality),
+                      std::int64_t(WaterBordereau(data.db(), from, to, locality).size()))
+                << locality.toStdString();
+        billing::BuildCashTable(data.db());
+        platform::Statement cash = data.db().prepare(billing::CashPeriodSql);
+        cash.bind(1, from.toString(Qt::ISODate).toStdString())
+            .bind(2, to.toString(Qt::ISODate).toStdString());
+        std::int64_t listed = 0;
+        while (cash.step())
+            ++listed;
+        EXPECT_EQ(billing::CashRowsInPeriod(data.db(), from, to), listed);
+    }
 }
 
 } // namespace

@@ -93,6 +93,32 @@ TEST_F(XlsFiller, NoRecordsLeaveTheSheetWithoutTheBandRow)
     EXPECT_EQ(saved(model), (QStringList{"A1=Lista", "A2=Total"}));
 }
 
+// A band that would run past the sheet's last row is not written at all: the caller refuses the
+// report with its message instead of the engine failing half way.
+TEST_F(XlsFiller, ABandPastTheLastRowWritesNothing)
+{
+    for (const int rowsBelow : {0, 3}) {
+        SCOPED_TRACE(rowsBelow);
+        TExportXLSModel model;
+        // The band row 65530, with rowsBelow rows under it: 6 - rowsBelow band rows fit (the band
+        // row stays while they are copied in).
+        std::vector<documents_test::TemplateCell> cells{
+            {1, 1, "Lista"}, {65530, 1, "#NUME"}, {65530, 2, "#DBF"}};
+        for (int r = 1; r <= rowsBelow; ++r)
+            cells.push_back({65530 + r, 1, "Total"});
+        open(model, cells);
+        const int fitting = 6 - rowsBelow;
+        std::vector<std::vector<platform::Value>> many(std::size_t(fitting + 1), {std::string("x")});
+        MemoryRows tooMany({"NUME"}, many);
+        EXPECT_EQ(model.FillFromDataSet(tooMany), -1);
+        EXPECT_EQ(model.Cells().MaxRow(), 65530 + rowsBelow);
+        many.pop_back();
+        MemoryRows justEnough({"NUME"}, many);
+        EXPECT_EQ(model.FillFromDataSet(justEnough), fitting);
+        EXPECT_EQ(model.Cells().MaxRow(), 65535);
+    }
+}
+
 TEST_F(XlsFiller, ATotalStartingAboveTheBandCoversTheFilledRows)
 {
     TExportXLSModel model;

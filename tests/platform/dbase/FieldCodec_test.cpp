@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 
 using namespace platform;
 
@@ -75,6 +76,39 @@ TEST(FieldCodec, NumbersRoundHalfAwayFromZeroOnTheirDecimalText)
     EXPECT_EQ(encode(id, -2.5), "        -3");
     EXPECT_EQ(encode(id, std::int64_t{9999999999}), "9999999999");
     EXPECT_EQ(encode(id, std::int64_t{-999999999}), "-999999999");
+}
+
+// Whole numbers and amounts that need no rounding are written without the general road: the
+// bytes must be the ones that road writes, for every width, sign and magnitude.
+TEST(FieldCodec, NumbersWithoutRoundingAreWrittenAsByTheirDecimalText)
+{
+    std::mt19937_64 random(36);
+    const double scales[] = {1, 10, 100, 1e4, 1e6, 1e9, 1e12, 1e15, 1e17};
+    for (int decimals : {0, 1, 2, 3, 4}) {
+        const DbfField field{"N", 'N', 20, decimals};
+        for (int i = 0; i < 4000; ++i) {
+            const double scale = scales[random() % std::size(scales)];
+            DbfValue value;
+            switch (i % 4) {
+            case 0: value = std::int64_t(random() % 2000000001) - 1000000000; break;
+            case 1: value = std::round(double(random() % 100000000) - 5e7) / scale; break;
+            case 2: value = double(std::int64_t(random() % 2000001) - 1000000) / 100.0; break;
+            default: value = (double(random() % 1000000) - 5e5) / scale * 3.7; break;
+            }
+            std::string text;
+            const std::string source = std::holds_alternative<std::int64_t>(value)
+                                           ? std::to_string(std::get<std::int64_t>(value))
+                                           : shortestText(std::get<double>(value));
+            if (!roundDecimalText(source, decimals, text) || text.size() > 20)
+                continue;
+            EXPECT_EQ(encode(field, value), std::string(20 - text.size(), ' ') + text)
+                << source << " " << decimals;
+        }
+    }
+    const DbfField money{"TOTAL", 'N', 10, 2};
+    EXPECT_EQ(encode(money, -0.0), "      0.00");
+    // A field whose header claims more decimals than a number can have goes the general road.
+    EXPECT_EQ(encode(DbfField{"N", 'N', 40, 30}, 1.5), std::string(8, ' ') + "1.5" + std::string(29, '0'));
 }
 
 TEST(FieldCodec, RoundDecimalTextTable)

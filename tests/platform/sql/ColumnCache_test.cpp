@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <sys/stat.h>
+#include <thread>
 
 using platform::Database;
 using platform::DbfTable;
@@ -55,7 +59,8 @@ void setModified(const std::string &path, FileTime when)
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
-// Puts the file's last change an hour back, so that its stamp counts as settled.
+// Puts the file's modification time an hour back, as a copy that keeps times leaves it. (Its
+// change time stays recent: only a change counter of ours or a second's wait settles a stamp.)
 void ageFile(const std::string &path)
 {
     FileTime old = modified(path);
@@ -335,12 +340,79 @@ TEST(DatabaseCacheTest, CachesServeTheNextStatementsRightAfterAChange)
 
     // A file no writer of ours has counted changes in, changed a moment ago: the caches serve
     // one statement at a time until the change is a second old.
+    // (Setting the modification time back does not make it old: the change time, which no
+    // program can set back, says when the file last changed.)
     setChangeCounter(path, 0);
     EXPECT_TRUE(lookupOf(2, "10"));
     EXPECT_TRUE(lookupOf(2, "10"));
     ageFile(path);
     EXPECT_TRUE(lookupOf(2, "10"));
+    EXPECT_TRUE(lookupOf(2, "10"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_TRUE(lookupOf(2, "10"));
     EXPECT_FALSE(lookupOf(2, "10"));
+}
+
+TEST(DatabaseCacheTest, ATableOfHundredsOfThousandsOfRecordsIsDecodedWhole)
+{
+    // Large tables are decoded in parts: every record, at every part's edges, must come out as
+    // it reads, deleted ones included. The records are written straight into the file.
+    ScratchFolder folder("sql-cache-parts");
+    const std::string path = folder.file("Mari.dbf");
+    DbfTable::create(path, {field("A", 'N', 7), field("E", 'D', 8)});
+    constexpr std::uint32_t count = 750007;
+    const auto amount = [](std::uint32_t r) { return std::int64_t(r) * 7 % 1000003; };
+    const auto blank = [](std::uint32_t r) { return r % 97 == 5; };
+    const auto deleted = [](std::uint32_t r) { return r % 101 == 3 || r + 1 == count; };
+    const auto day = [](std::uint32_t r) { return 1 + r % 28; };
+    std::uint32_t headerLength = 0;
+    {
+        auto table = DbfTable::open(path, DbfTable::Mode::ReadOnly);
+        headerLength = static_cast<std::uint32_t>(table->headerLength());
+        ASSERT_EQ(table->recordLength(), 16);
+    }
+    {
+        std::string records;
+        records.reserve(size_t(count) * 16 + 1);
+        char record[17];
+        for (std::uint32_t r = 0; r < count; ++r) {
+            std::snprintf(record, sizeof record, "%c%7lld2024%02u%02u", deleted(r) ? '*' : ' ',
+                          static_cast<long long>(amount(r)), 1 + r % 12, day(r));
+            if (blank(r))
+                std::memset(record + 1, ' ', 7);
+            records.append(record, 16);
+        }
+        records.push_back('\x1a');
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(4);
+        const unsigned char n[4] = {static_cast<unsigned char>(count), static_cast<unsigned char>(count >> 8),
+                                    static_cast<unsigned char>(count >> 16),
+                                    static_cast<unsigned char>(count >> 24)};
+        file.write(reinterpret_cast<const char *>(n), 4);
+        file.seekp(headerLength);
+        file.write(records.data(), static_cast<std::streamsize>(records.size()));
+    }
+    Database db(folder.path());
+    auto st = db.prepare("SELECT rowid, A, E FROM Mari");
+    std::uint32_t expected = 0, seen = 0;
+    while (st.step()) {
+        while (deleted(expected))
+            ++expected;
+        ASSERT_EQ(st.toInt(0), std::int64_t(expected));
+        if (blank(expected))
+            ASSERT_TRUE(st.isNull(1)) << expected;
+        else
+            ASSERT_EQ(st.toInt(1), amount(expected)) << expected;
+        char date[11];
+        std::snprintf(date, sizeof date, "2024-%02u-%02u", 1 + expected % 12, day(expected));
+        ASSERT_EQ(st.toText(2), date) << expected;
+        ++expected;
+        ++seen;
+    }
+    std::uint32_t live = 0;
+    for (std::uint32_t r = 0; r < count; ++r)
+        live += !deleted(r);
+    EXPECT_EQ(seen, live);
 }
 
 } // namespace

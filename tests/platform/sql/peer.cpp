@@ -14,9 +14,15 @@
 //   direct-hold FOLDER          holds C's write lock (DbfTable), says "w", waits to be killed
 //   read-hold FOLDER            stops in the middle of a scan of C (holding SHARED), says "r",
 //                               waits to be killed
+//   lookup FOLDER SQL VALUE     runs the query with the whole number VALUE bound, tables of any
+//                               size keeping their indexes in files; prints the first column of
+//                               the rows ("a,b,c") and, on a line of its own, "built B loaded L"
+//                               (indexes read from the table, from their files)
 #include "platform/dbase/DbfTable.h"
 #include "platform/dbase/FolderLock.h"
 #include "platform/sql/Database.h"
+#include "platform/sql/IndexStore.h"
+#include "platform/sql/TableSession.h"
 
 #include <chrono>
 #include <cstdio>
@@ -142,6 +148,18 @@ int main(int argc, char **argv)
                 }
                 std::fflush(stdout);
             }
+            return 0;
+        }
+        if (job == "lookup" && argc == 5) {
+            platform::IndexStore::setFileThreshold(1);
+            platform::Statement query = db.prepare(argv[3]);
+            query.bind(1, std::int64_t{std::stoll(argv[4])});
+            std::string found;
+            while (query.step())
+                found += (found.empty() ? "" : ",") + std::to_string(query.toInt(0));
+            std::printf("%s\nbuilt %llu loaded %llu\n", found.c_str(),
+                        static_cast<unsigned long long>(platform::TableSession::cacheBuilds()),
+                        static_cast<unsigned long long>(platform::IndexStore::loads()));
             return 0;
         }
         if (job == "idle") {

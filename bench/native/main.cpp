@@ -1,0 +1,642 @@
+// quenta-bench-native FOLDER [--runs N] [--part lookups|printing|refusals|distribution|balances|all]
+//
+// On a copy of a folder written by quenta-datagen (it writes index files and distribution runs
+// into it, and the company's data the e-invoice needs into its Ixo.i), times as whole processes,
+// each alternated with its reference and given as the median and range of N runs:
+//   lookups       the first lookup by IDFACT in a process (no index file / with one / a second
+//                 connection), one invoice, one receipt and one e-invoice as processes, later
+//                 lookups and the aggregate SUM(TOTAL) GROUP BY IDOM, against native SQLite;
+//   printing      a month, a year and ten years of invoices printed, against the native query of
+//                 the same rows;
+//   refusals      the ten-year workbook reports that must refuse, against a native COUNT;
+//   distribution  a run over every consumer with its checks, against the native statements;
+//   balances      the balances report, against the native statements.
+// Native SQLite is the same rows imported into FOLDER.native-indexed.sqlite and
+// FOLDER.native-plain.sqlite (made once, kept beside the folder).
+#include "Native.h"
+#include "Processes.h"
+
+#include "billing/ConsumerList.h"
+#include "billing/Distribution.h"
+#include "billing/DistributionChecks.h"
+#include "frame/core/AdminSettings.h"
+#include "frame/core/SettingsStore.h"
+#include "platform/sql/Database.h"
+#include "platform/sql/IndexStore.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using bench::ProcessRun;
+using bench::runProcess;
+using bench::Spread;
+using bench::spread;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::string self;     // this program, for its child jobs
+std::string toolsDir; // where quenta-report and quenta-einvoice are
+
+std::int64_t scalar(platform::Database &db, const std::string &sql)
+{
+    platform::Statement st = db.prepare(sql);
+    return st.step() ? st.toInt(0) : 0;
+}
+
+// ---- child jobs: each runs in a process of its own -------------------------------------------
+
+void readRow(platform::Statement &st)
+{
+    std::size_t bytes = 0;
+    for (int c = 0; c < st.columnCount(); ++c)
+        bytes += st.toText(c).size();
+    if (bytes == 0)
+        throw std::runtime_error("empty row");
+}
+
+int childLookup(const std::string &folder, std::int64_t id)
+{
+    platform::Database db(folder);
+    platform::Statement st = db.prepare("SELECT * FROM Facturi WHERE IDFACT = ?");
+    st.bind(1, id);
+    while (st.step())
+        readRow(st);
+    return 0;
+}
+
+// Prints the milliseconds of opening the folder, of the first lookup by IDFACT, and of a first
+// lookup on a second connection of the same process.
+int childFirstLookup(const std::string &folder, std::int64_t id)
+{
+    auto start = Clock::now();
+    platform::Database db(folder);
+    const double open = msSince(start);
+    start = Clock::now();
+    {
+        platform::Statement st = db.prepare("SELECT * FROM Facturi WHERE IDFACT = ?");
+        st.bind(1, id);
+        while (st.step())
+            readRow(st);
+    }
+    const double first = msSince(start);
+    platform::Database other(folder);
+    start = Clock::now();
+    {
+        platform::Statement st = other.prepare("SELECT * FROM Facturi WHERE IDFACT = ?");
+        st.bind(1, id + 1);
+        while (st.step())
+            readRow(st);
+    }
+    std::printf("%.3f %.3f %.3f\n", open, first, msSince(start));
+    return 0;
+}
+
+// Prints the microseconds of a later lookup by IDFACT and the seconds of the aggregate.
+int childLater(const std::string &folder)
+{
+    platform::Database db(folder);
+    const std::int64_t count = scalar(db, "SELECT MAX(IDFACT) FROM Facturi");
+    std::mt19937 random(36);
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < 5000; ++i)
+        ids.push_back(1 + std::int64_t(random() % std::uint32_t(count)));
+    platform::Statement st = db.prepare("SELECT * FROM Facturi WHERE IDFACT = ?");
+    st.bind(1, ids.front());
+    while (st.step()) {
+    }
+    st.reset();
+    auto start = Clock::now();
+    for (std::int64_t id : ids) {
+        st.reset();
+        st.bind(1, id);
+        while (st.step())
+            readRow(st);
+    }
+    const double later = msSince(start) * 1000 / double(ids.size());
+    double aggregate = 0;
+    for (int round = 0; round < 2; ++round) {
+        start = Clock::now();
+        platform::Statement sum = db.prepare("SELECT IDOM, SUM(TOTAL) FROM Facturi GROUP BY IDOM");
+        double total = 0;
+        while (sum.step())
+            total += sum.toDouble(1);
+        aggregate = msSince(start) / 1000;
+        if (total == 0)
+            throw std::runtime_error("no invoices");
+    }
+    std::printf("%.3f %.4f\n", later, aggregate);
+    return 0;
+}
+
+// The distribution form's "Adauga consum" over every consumer, flat rate, questions answered Da.
+int childDistribute(const std::string &folder, const std::string &series, std::int64_t first,
+                    const std::string &date)
+{
+    platform::Database db(folder);
+    const QString data = QString::fromStdString(folder);
+    frame::SettingsStore store(data, data);
+    frame::AdminSettings settings;
+    frame::LoadSettings(settings, store, QString());
+    billing::DistributionInput in;
+    in.filter.TIP = 0;
+    in.series = series;
+    in.firstNumber = first;
+    in.date = QDate::fromString(QString::fromStdString(date), Qt::ISODate);
+    std::vector<billing::ListedConsumer> listed;
+    {
+        platform::Statement st = db.prepare("SELECT IDOM, NUMEP, IDX FROM Oameni ORDER BY LOC, NUMEP");
+        while (st.step())
+            listed.push_back({st.toInt(0), st.toText(1), st.toDouble(2)});
+    }
+    billing::CheckUi ui;
+    ui.problem = [](billing::CheckField, const std::string &text) { throw std::runtime_error(text); };
+    ui.ask = [](const std::string &, const std::string &, billing::MessageKind) { return true; };
+    if (!billing::CheckDistribution(db, settings, in, listed, &listed.front(), ui))
+        return 1;
+    std::vector<std::int64_t> ids;
+    for (const auto &c : listed)
+        ids.push_back(c.IDOM);
+    const billing::RunResult run = billing::DistributeConsumption(db, store, settings, in, ids, ids.front());
+    std::printf("%lld\n", static_cast<long long>(run.IDDIS));
+    return 0;
+}
+
+// The numbering checks of a run alone, as the form makes them before anything is written.
+int childChecks(const std::string &folder, const std::string &series, std::int64_t first,
+                const std::string &date)
+{
+    platform::Database db(folder);
+    const QDate day = QDate::fromString(QString::fromStdString(date), Qt::ISODate);
+    const std::int64_t consumers = scalar(db, "SELECT COUNT(*) FROM Oameni");
+    billing::FindUsedNumber(db, series, first, consumers, day);
+    billing::FindOutOfOrder(db, series, first, day);
+    billing::FindInvoiceInMonth(db, scalar(db, "SELECT MIN(IDOM) FROM Oameni"), day);
+    return 0;
+}
+
+int childUndo(const std::string &folder, std::int64_t iddis)
+{
+    platform::Database db(folder);
+    billing::UndoDistribution(db, iddis);
+    // The undone invoices stay in the file as deleted records: packed away, so that every run
+    // meets the table as generated.
+    db.pack("Facturi");
+    return 0;
+}
+
+int child(const std::vector<std::string> &a)
+{
+    const std::string &job = a.at(0);
+    if (job == "lookup")
+        return childLookup(a.at(1), std::stoll(a.at(2)));
+    if (job == "first-lookup")
+        return childFirstLookup(a.at(1), std::stoll(a.at(2)));
+    if (job == "later")
+        return childLater(a.at(1));
+    if (job == "distribute")
+        return childDistribute(a.at(1), a.at(2), std::stoll(a.at(3)), a.at(4));
+    if (job == "checks")
+        return childChecks(a.at(1), a.at(2), std::stoll(a.at(3)), a.at(4));
+    if (job == "undo")
+        return childUndo(a.at(1), std::stoll(a.at(2)));
+    if (job == "native-lookup") {
+        bench::native::lookup(a.at(1), a.at(2), a.at(3), std::stoll(a.at(4)));
+        return 0;
+    }
+    if (job == "native-later") {
+        std::mt19937 random(36);
+        std::vector<std::int64_t> ids;
+        const auto count = std::uint32_t(std::stoll(a.at(2)));
+        for (int i = 0; i < 5000; ++i)
+            ids.push_back(1 + std::int64_t(random() % count));
+        std::printf("%.3f %.4f\n", bench::native::laterLookups(a.at(1), ids),
+                    bench::native::aggregate(a.at(1)));
+        return 0;
+    }
+    if (job == "native-aggregate") {
+        std::printf("%.4f\n", bench::native::aggregate(a.at(1)));
+        return 0;
+    }
+    if (job == "native-distribute") {
+        bench::native::distribute(a.at(1), a.at(2), std::stoll(a.at(3)), a.at(4));
+        return 0;
+    }
+    if (job == "native-undo") {
+        bench::native::undoDistribution(a.at(1));
+        return 0;
+    }
+    if (job == "native-period") {
+        std::printf("%lld\n", static_cast<long long>(bench::native::periodRows(a.at(1), a.at(2), a.at(3))));
+        return 0;
+    }
+    if (job == "native-balances") {
+        bench::native::balances(a.at(1), a.at(2), a.at(3));
+        return 0;
+    }
+    if (job == "native-count") {
+        std::printf("%lld\n", static_cast<long long>(
+                                  bench::native::countPeriod(a.at(1), a.at(2), a.at(3), a.at(4), a.at(5))));
+        return 0;
+    }
+    throw std::runtime_error("unknown job " + job);
+}
+
+// ---- the parent --------------------------------------------------------------------------------
+
+struct Figure
+{
+    std::vector<double> ours, reference;
+    std::vector<double> oursMemory, oursPrivate;
+};
+
+ProcessRun mustRun(const std::vector<std::string> &argv)
+{
+    ProcessRun run = runProcess(argv);
+    if (run.status != 0)
+        throw std::runtime_error(argv[0] + " " + (argv.size() > 1 ? argv[1] : "") + " failed: " + run.output);
+    return run;
+}
+
+void report(const std::string &what, const Figure &f, const char *unit, double scale, const std::string &aim)
+{
+    const Spread ours = spread(f.ours);
+    std::printf("%-46s %9.1f %s [%.1f-%.1f]", what.c_str(), ours.median * scale, unit, ours.low * scale,
+                ours.high * scale);
+    if (!f.reference.empty()) {
+        const Spread ref = spread(f.reference);
+        std::vector<double> ratios;
+        for (size_t i = 0; i < f.ours.size() && i < f.reference.size(); ++i)
+            ratios.push_back(f.ours[i] / f.reference[i]);
+        const Spread r = spread(ratios);
+        std::printf("  ref %8.1f %s  ratio %.2f [%.2f-%.2f]", ref.median * scale, unit, r.median, r.low,
+                    r.high);
+    }
+    if (!f.oursMemory.empty())
+        std::printf("  peak %.0f MiB (private %.0f MiB)", spread(f.oursMemory).high / 1024,
+                    spread(f.oursPrivate).high / 1024);
+    std::printf("   %s\n", aim.c_str());
+    std::fflush(stdout);
+}
+
+std::string nativeIndexed, nativePlain;
+
+void ensureNative(const std::string &folder)
+{
+    std::printf("native copies: %s, %s\n", nativeIndexed.c_str(), nativePlain.c_str());
+    bench::native::importFolder(folder, nativeIndexed, true);
+    bench::native::importFolder(folder, nativePlain, false);
+}
+
+// The company data an e-invoice needs, when the folder's settings lack them.
+void ensureCompany(const std::string &folder)
+{
+    const QString data = QString::fromStdString(folder);
+    frame::SettingsStore store(data, data);
+    if (!store.ReadSharedIni(QStringLiteral("CONST"), QStringLiteral("LOCALIT")).isEmpty())
+        return;
+    const std::pair<const char *, const char *> values[] = {{"DENUMSOC", "Apa Test SRL"},
+                                                            {"CODFISC", "18547290"},
+                                                            {"LOCALIT", "Cluj-Napoca"},
+                                                            {"ADRESA", "str. Avram Iancu 3"},
+                                                            {"JUDET", "CLUJ"}};
+    for (const auto &[key, value] : values)
+        store.WriteSharedIni(QStringLiteral("CONST"), QString::fromLatin1(key), QString::fromLatin1(value));
+}
+
+std::string indexFileOfIdfact(const std::string &folder)
+{
+    platform::Database db(folder);
+    return platform::IndexStore::filePath(db.tablePath("Facturi"), 1);
+}
+
+void partLookups(const std::string &folder, int runs)
+{
+    ensureNative(folder);
+    ensureCompany(folder);
+    std::int64_t idfact = 0, idchit = 0, einvoice = 0, invoices = 0;
+    {
+        platform::Database db(folder);
+        invoices = scalar(db, "SELECT MAX(IDFACT) FROM Facturi");
+        idfact = invoices / 2;
+        idchit = scalar(db, "SELECT MAX(IDCHIT) FROM Chitante") / 2;
+        einvoice =
+            scalar(db, "SELECT MAX(F.IDFACT) FROM Facturi F JOIN Oameni O ON F.IDOM=O.IDOM "
+                       "WHERE O.CNP LIKE 'RO%' AND O.IDOM IN (SELECT IDOM FROM Oameni WHERE CNP LIKE 'RO%' "
+                       "LIMIT 1)");
+    }
+    const std::string indexFile = indexFileOfIdfact(folder);
+    const std::string ours = std::to_string(idfact);
+
+    Figure open, coldFirst, warmFirst, secondConnection, coldProcess;
+    for (int i = 0; i < runs; ++i) {
+        std::filesystem::remove(indexFile);
+        const ProcessRun cold = mustRun({self, "--child", "first-lookup", folder, ours});
+        const ProcessRun warm = mustRun({self, "--child", "first-lookup", folder, ours});
+        double o, f, s;
+        if (std::sscanf(cold.output.c_str(), "%lf %lf %lf", &o, &f, &s) == 3) {
+            coldFirst.ours.push_back(f / 1000);
+            coldProcess.ours.push_back(cold.seconds);
+        }
+        if (std::sscanf(warm.output.c_str(), "%lf %lf %lf", &o, &f, &s) == 3) {
+            open.ours.push_back(o / 1000);
+            warmFirst.ours.push_back(f / 1000);
+            secondConnection.ours.push_back(s / 1000);
+        }
+    }
+    std::printf("\nfirst lookup by IDFACT of %lld invoices, in-process\n", static_cast<long long>(invoices));
+    report("open of the folder", open, "ms", 1000, "");
+    report("first lookup, no index file (reads the table)", coldFirst, "ms", 1000, "");
+    report("first lookup, index file beside the table", warmFirst, "ms", 1000, "< 30 ms");
+    report("first lookup on a second connection", secondConnection, "ms", 1000, "");
+
+    Figure process, native, plain, factura, chitanta, einv;
+    for (int i = 0; i < runs; ++i) {
+        process.ours.push_back(mustRun({self, "--child", "lookup", folder, ours}).seconds);
+        native.ours.push_back(
+            mustRun({self, "--child", "native-lookup", nativeIndexed, "Facturi", "IDFACT", ours}).seconds);
+        plain.ours.push_back(
+            mustRun({self, "--child", "native-lookup", nativePlain, "Facturi", "IDFACT", ours}).seconds);
+        factura.ours.push_back(mustRun({toolsDir + "/quenta-report", "--out",
+                                        "/tmp/quenta-bench-native-f.rtf", folder, "factura", ours})
+                                   .seconds);
+        chitanta.ours.push_back(
+            mustRun({toolsDir + "/quenta-report", "--out", "/tmp/quenta-bench-native-c.rtf", folder,
+                     "chitanta", std::to_string(idchit)})
+                .seconds);
+        einv.ours.push_back(mustRun({toolsDir + "/quenta-einvoice", "--yes", folder, std::to_string(einvoice),
+                                     "/tmp/quenta-bench-native-e.xml"})
+                                .seconds);
+    }
+    process.reference = native.ours;
+    factura.reference = native.ours;
+    chitanta.reference = native.ours;
+    einv.reference = native.ours;
+    coldProcess.reference = native.ours;
+    plain.reference = native.ours;
+    std::printf("\nwhole processes (ref: native SQLite, indexed, the same lookup as a process)\n");
+    report("native SQLite, indexed", native, "ms", 1000, "");
+    report("native SQLite, no index (ratio to indexed)", plain, "ms", 1000, "");
+    report("lookup by IDFACT", process, "ms", 1000, "within 10x");
+    report("lookup by IDFACT, no index file", coldProcess, "ms", 1000, "");
+    report("quenta-report factura", factura, "ms", 1000, "< 150 ms");
+    report("quenta-report chitanta", chitanta, "ms", 1000, "< 150 ms");
+    report("quenta-einvoice", einv, "ms", 1000, "< 150 ms");
+
+    Figure later, aggregate, aggregateIndexed;
+    for (int i = 0; i < runs; ++i) {
+        double a, b, c, d;
+        if (std::sscanf(mustRun({self, "--child", "later", folder}).output.c_str(), "%lf %lf", &a, &b) != 2 ||
+            std::sscanf(mustRun({self, "--child", "native-later", nativeIndexed, std::to_string(invoices)})
+                            .output.c_str(),
+                        "%lf %lf", &c, &d) != 2)
+            throw std::runtime_error("later lookups");
+        double g;
+        if (std::sscanf(mustRun({self, "--child", "native-aggregate", nativePlain}).output.c_str(), "%lf",
+                        &g) != 1)
+            throw std::runtime_error("native aggregate");
+        later.ours.push_back(a / 1e6);
+        later.reference.push_back(c / 1e6);
+        aggregate.ours.push_back(b);
+        aggregate.reference.push_back(g);
+        aggregateIndexed.ours.push_back(b);
+        aggregateIndexed.reference.push_back(d);
+    }
+    std::printf("\nin one connection\n");
+    report("later lookup by IDFACT (ref: native indexed)", later, "us", 1e6, "at par");
+    report("SUM(TOTAL) GROUP BY IDOM (ref: native, no index)", aggregate, "ms", 1000, "<= 1");
+    report("SUM(TOTAL) GROUP BY IDOM (ref: native, indexed)", aggregateIndexed, "ms", 1000, "");
+}
+
+void partPrinting(const std::string &folder, int runs)
+{
+    ensureNative(folder);
+    std::string last;
+    {
+        platform::Database db(folder);
+        platform::Statement st = db.prepare("SELECT MAX(DATAF) FROM Facturi");
+        st.step();
+        last = st.toText(0);
+    }
+    const int year = std::stoi(last.substr(0, 4));
+    const struct
+    {
+        const char *what;
+        std::string from, to;
+        int runs;
+    } periods[] = {
+        {"a month", last.substr(0, 8) + "01", last, runs},
+        {"a year", std::to_string(year) + "-01-01", std::to_string(year) + "-12-31", runs},
+        {"ten years", std::to_string(year - 9) + "-01-01", std::to_string(year) + "-12-31",
+         std::max(3, runs / 2)},
+    };
+    std::printf("\nperiod printing, quenta-report facturi (ref: the native query of the period's rows)\n");
+    std::map<std::string, double> medians;
+    for (const auto &p : periods) {
+        Figure f;
+        for (int i = 0; i < p.runs; ++i) {
+            const ProcessRun run =
+                mustRun({toolsDir + "/quenta-report", "--out", "/tmp/quenta-bench-native-p.rtf", folder,
+                         "facturi", p.from, p.to});
+            f.ours.push_back(run.seconds);
+            f.oursMemory.push_back(double(run.peakKb));
+            f.oursPrivate.push_back(double(run.peakPrivateKb));
+            f.reference.push_back(
+                mustRun({self, "--child", "native-period", nativeIndexed, p.from, p.to}).seconds);
+        }
+        std::filesystem::remove("/tmp/quenta-bench-native-p.rtf");
+        report(std::string(p.what) + " " + p.from + " - " + p.to, f, "ms", 1000,
+               std::string(p.what) == "a year" ? "< 2 s, < 200 MiB" : "< 200 MiB");
+        medians[p.what] = spread(f.ours).median;
+    }
+    std::printf("ten years : a year = %.2f (aim within 10)\n", medians["ten years"] / medians["a year"]);
+}
+
+void partRefusals(const std::string &folder, int runs)
+{
+    ensureNative(folder);
+    std::printf("\nten-year workbook reports that refuse (ref: native COUNT of the period's rows)\n");
+    const std::string from = "2016-01-01", to = "2025-12-31";
+    const struct
+    {
+        std::vector<std::string> args;
+        const char *table, *column;
+    } reports[] = {
+        {{"chitante", "1", from, to}, "Chitante", "DATAC"},
+        {{"chitante", "3", from, to}, "Chitante", "DATAC"},
+        {{"jurnal", from, to}, "Facturi", "DATAF"},
+        {{"borderou", from, to}, "Facturi", "DATAF"},
+        {{"registru", from, to}, "Chitante", "DATAC"},
+    };
+    for (const auto &r : reports) {
+        Figure f;
+        std::string said;
+        for (int i = 0; i < runs; ++i) {
+            std::vector<std::string> argv{toolsDir + "/quenta-report", "--out",
+                                          "/tmp/quenta-bench-native-r.xls", folder};
+            argv.insert(argv.end(), r.args.begin(), r.args.end());
+            const ProcessRun run = runProcess(argv);
+            said = run.output;
+            f.ours.push_back(run.seconds);
+            f.oursMemory.push_back(double(run.peakKb));
+            f.oursPrivate.push_back(double(run.peakPrivateKb));
+            f.reference.push_back(
+                mustRun({self, "--child", "native-count", nativeIndexed, r.table, r.column, from, to})
+                    .seconds);
+        }
+        std::string name;
+        for (const auto &a : r.args)
+            name += a + " ";
+        report(name, f, "ms", 1000, "< 500 ms");
+        const bool refused = said.find("prea multe") != std::string::npos;
+        std::printf("    %s\n", refused ? "refused: too many rows" : ("NOT refused: " + said).c_str());
+    }
+}
+
+void partDistribution(const std::string &folder, int runs)
+{
+    ensureNative(folder);
+    std::string series, date;
+    std::int64_t first = 0, consumers = 0;
+    {
+        platform::Database db(folder);
+        platform::Statement st =
+            db.prepare("SELECT SERIEF, MAX(NRF), MAX(DATAF) FROM Facturi GROUP BY SERIEF "
+                       "ORDER BY COUNT(*) DESC LIMIT 1");
+        st.step();
+        series = st.toText(0);
+        first = st.toInt(1) + 1;
+        date = st.toText(2);
+        consumers = scalar(db, "SELECT COUNT(*) FROM Oameni");
+    }
+    // Each run is undone before the next. A run usually comes long after the last change of the
+    // invoices, when their index files are there: the checks are run once (untimed) on the settled
+    // table before the run that is timed with the files; the other run follows a change at once
+    // and reads what it needs from the table.
+    Figure withFiles, afterChange;
+    const std::vector<std::string> run{self, "--child", "distribute", folder, series, std::to_string(first),
+                                       date};
+    for (int i = 0; i < runs; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        mustRun({self, "--child", "checks", folder, series, std::to_string(first), date});
+        ProcessRun timed = mustRun(run);
+        withFiles.ours.push_back(timed.seconds);
+        withFiles.oursMemory.push_back(double(timed.peakKb));
+        withFiles.oursPrivate.push_back(double(timed.peakPrivateKb));
+        mustRun({self, "--child", "undo", folder, std::to_string(std::stoll(timed.output))});
+        timed = mustRun(run);
+        afterChange.ours.push_back(timed.seconds);
+        mustRun({self, "--child", "undo", folder, std::to_string(std::stoll(timed.output))});
+        const double native = mustRun({self, "--child", "native-distribute", nativeIndexed, series,
+                                       std::to_string(first), date})
+                                  .seconds;
+        mustRun({self, "--child", "native-undo", nativeIndexed});
+        withFiles.reference.push_back(native);
+        afterChange.reference.push_back(native);
+    }
+    std::printf("\ndistribution run over %lld consumers, checks included, as a process (ref: the native "
+                "statements, indexed)\n",
+                static_cast<long long>(consumers));
+    report("run, index files current", withFiles, "ms", 1000, "< 500 ms, within 1.5x");
+    report("run right after a change of the invoices", afterChange, "ms", 1000, "");
+}
+
+void partBalances(const std::string &folder, int runs)
+{
+    ensureNative(folder);
+    std::string last;
+    {
+        platform::Database db(folder);
+        platform::Statement st = db.prepare("SELECT MAX(DATAF) FROM Facturi");
+        st.step();
+        last = st.toText(0);
+    }
+    Figure f;
+    for (int i = 0; i < runs; ++i) {
+        const ProcessRun run = mustRun({toolsDir + "/quenta-report", "--out",
+                                        "/tmp/quenta-bench-native-s.xls", folder, "solduri", "1", last});
+        f.ours.push_back(run.seconds);
+        f.oursMemory.push_back(double(run.peakKb));
+        f.oursPrivate.push_back(double(run.peakPrivateKb));
+        const std::string due = QDate::fromString(QString::fromStdString(last), Qt::ISODate)
+                                    .addDays(-31)
+                                    .toString(Qt::ISODate)
+                                    .toStdString();
+        f.reference.push_back(mustRun({self, "--child", "native-balances", nativePlain, last, due}).seconds);
+    }
+    std::printf("\nbalances report as a process, workbook included (ref: its statements on native SQLite, no "
+                "index, as a process)\n");
+    report("quenta-report solduri 1 " + last, f, "ms", 1000, "< 2 s at 50,000 consumers");
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: quenta-bench-native FOLDER [--runs N] "
+                         "[--part lookups|printing|refusals|distribution|balances|all]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    self = std::filesystem::canonical("/proc/self/exe").string();
+    toolsDir = std::filesystem::path(self).parent_path().string();
+    std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        if (!args.empty() && args[0] == "--child")
+            return child(std::vector<std::string>(args.begin() + 1, args.end()));
+        if (args.empty() || args[0].empty() || args[0][0] == '-')
+            return usage();
+        const std::string folder = std::filesystem::canonical(args[0]).string();
+        int runs = 7;
+        std::string part = "all";
+        for (size_t i = 1; i + 1 < args.size(); i += 2) {
+            if (args[i] == "--runs")
+                runs = std::max(1, std::stoi(args[i + 1]));
+            else if (args[i] == "--part")
+                part = args[i + 1];
+            else
+                return usage();
+        }
+        if (args.size() % 2 == 0)
+            return usage();
+        nativeIndexed = folder + ".native-indexed.sqlite";
+        nativePlain = folder + ".native-plain.sqlite";
+        const std::map<std::string, std::function<void(const std::string &, int)>> parts{
+            {"lookups", partLookups},
+            {"printing", partPrinting},
+            {"refusals", partRefusals},
+            {"distribution", partDistribution},
+            {"balances", partBalances}};
+        if (part == "all") {
+            for (const char *p : {"lookups", "printing", "refusals", "balances", "distribution"})
+                parts.at(p)(folder, runs);
+        } else if (parts.count(part)) {
+            parts.at(part)(folder, runs);
+        } else {
+            return usage();
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "quenta-bench-native: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,409 @@
+// The process's shared indexes and the index files. A file is hostile until checked: its
+// length is bounded before it is read, its header must name the table's column and stamp,
+// a checksum covers header and contents, and the contents must place every record once.
+#include "platform/sql/IndexStore.h"
+
+#include "platform/file/ReplacingFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+std::atomic<std::uint32_t> threshold{65536};
+std::atomic<std::uint64_t> loadCount{0};
+std::atomic<std::uint64_t> saveCount{0};
+
+// The file: magic, header words, checksum, then the index's own bytes.
+constexpr char kMagic[8] = {'Q', 'U', 'E', 'N', 'T', 'A', 'I', 'X'};
+// Moves whenever the layout, the keys or their hash change: an old file is then simply stale.
+constexpr std::uint32_t kVersion = 2;
+// The blocks checked apart as an index is read in place.
+constexpr std::size_t kIndexBlock = 64 * 1024;
+// Temporary files a crashed writer left behind are removed once they are this old.
+constexpr std::int64_t kStaleTempSeconds = 600;
+
+std::string layoutText(const IndexStore::Column &column)
+{
+    const DbfField &f = column.layout;
+    return f.name + '|' + f.type + '|' + std::to_string(f.length) + '|' + std::to_string(f.decimals) + '|' +
+           std::to_string(f.offset) + '|' + std::to_string(column.headerLength) + '|' +
+           std::to_string(column.recordLength);
+}
+
+struct Shared
+{
+    std::string layout;
+    TableStamp stamp;
+    std::weak_ptr<const EqualityIndex> index;
+};
+
+std::mutex sharedMutex;
+std::map<std::pair<std::string, int>, Shared> &sharedIndexes()
+{
+    static std::map<std::pair<std::string, int>, Shared> indexes;
+    return indexes;
+}
+
+void putWord(std::string &out, std::uint64_t value, size_t bytes)
+{
+    for (size_t i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+// The header as written: everything the index depends on but the device, which another
+// workstation sees differently for the same file.
+std::string header(const IndexStore::Column &column, const TableStamp &stamp, std::uint64_t payloadBytes)
+{
+    std::string out(kMagic, sizeof kMagic);
+    putWord(out, kVersion, 4);
+    putWord(out, stamp.inode, 8);
+    putWord(out, static_cast<std::uint64_t>(stamp.size), 8);
+    putWord(out, static_cast<std::uint64_t>(stamp.modified), 8);
+    putWord(out, static_cast<std::uint64_t>(stamp.changed), 8);
+    putWord(out, stamp.count, 4);
+    putWord(out, stamp.counter, 4);
+    const std::string layout = layoutText(column);
+    putWord(out, static_cast<std::uint32_t>(column.field), 4);
+    putWord(out, layout.size(), 4);
+    out += layout;
+    putWord(out, payloadBytes, 8);
+    return out;
+}
+
+// A 64-bit checksum, eight bytes at a time.
+std::uint64_t checksum(std::string_view a, std::string_view b)
+{
+    std::uint64_t h = 0x243f6a8885a308d3ull;
+    auto mix = [&h](std::uint64_t word) {
+        h ^= word;
+        h *= 0x9e3779b97f4a7c15ull;
+        h ^= h >> 29;
+    };
+    for (std::string_view part : {a, b}) {
+        size_t i = 0;
+        for (; i + 8 <= part.size(); i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, part.data() + i, 8);
+            mix(word);
+        }
+        std::uint64_t tail = part.size();
+        for (size_t shift = 0; i < part.size(); ++i, shift += 8)
+            tail ^= std::uint64_t(static_cast<unsigned char>(part[i])) << shift;
+        mix(tail);
+    }
+    return h;
+}
+
+// Removes temporary files of this index that a writer which died left behind.
+void removeStaleTemps(int folderFd, const std::string &base)
+{
+    const int fd = ::dup(folderFd);
+    if (fd < 0)
+        return;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    const std::int64_t now = fileClockNow() / 1000000000;
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, base.size(), base) != 0 || !isReplacingTemporaryName(name))
+            continue;
+        struct stat st;
+        if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_mtim.tv_sec + kStaleTempSeconds < now)
+            ::unlinkat(folderFd, name.c_str(), 0);
+    }
+    ::closedir(dir);
+}
+
+} // namespace
+
+bool TableStamp::settledBy(std::int64_t now) const
+{
+    return modified >= 0 && changed >= 0 && std::max(modified, changed) + kSettleNanoseconds < now;
+}
+
+std::int64_t fileClockNow()
+{
+    // File times count from the epoch too.
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::shared_ptr<const EqualityIndex> IndexStore::shared(const Column &column, const TableStamp &stamp)
+{
+    std::lock_guard<std::mutex> guard(sharedMutex);
+    auto &indexes = sharedIndexes();
+    const auto it = indexes.find({column.tablePath, column.field});
+    if (it == indexes.end())
+        return nullptr;
+    if (it->second.stamp != stamp || it->second.layout != layoutText(column))
+        return nullptr;
+    std::shared_ptr<const EqualityIndex> index = it->second.index.lock();
+    if (!index)
+        indexes.erase(it);
+    return index;
+}
+
+void IndexStore::share(const Column &column, const TableStamp &stamp,
+                       const std::shared_ptr<const EqualityIndex> &index)
+{
+    std::lock_guard<std::mutex> guard(sharedMutex);
+    auto &indexes = sharedIndexes();
+    // Entries nobody holds any more go as new ones come.
+    for (auto it = indexes.begin(); it != indexes.end();)
+        it = it->second.index.expired() ? indexes.erase(it) : std::next(it);
+    indexes[{column.tablePath, column.field}] = Shared{layoutText(column), stamp, index};
+}
+
+bool IndexStore::changeIfSole(const std::shared_ptr<const EqualityIndex> &index,
+                              const std::function<bool(EqualityIndex &)> &change)
+{
+    // Other connections take an index only from here, under this lock.
+    std::lock_guard<std::mutex> guard(sharedMutex);
+    if (index.use_count() != 1)
+        return false;
+    // Every index is made as a mutable object and only handed out as const.
+    return change(*std::const_pointer_cast<EqualityIndex>(index));
+}
+
+std::uint32_t IndexStore::fileThreshold()
+{
+    return threshold.load();
+}
+
+void IndexStore::setFileThreshold(std::uint32_t records)
+{
+    threshold.store(records);
+}
+
+std::uint64_t IndexStore::loads()
+{
+    return loadCount.load();
+}
+
+std::uint64_t IndexStore::saves()
+{
+    return saveCount.load();
+}
+
+std::string IndexStore::filePath(const std::string &tablePath, int field)
+{
+    if (field < 0)
+        return {};
+    const size_t slash = tablePath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : tablePath.substr(0, slash);
+    const std::string name = slash == std::string::npos ? tablePath : tablePath.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        return {};
+    for (const unsigned char c : name) {
+        if (c < 0x20 || c == 0x7f || c == '\\' || c == ':')
+            return {};
+    }
+    return folder + '/' + kFolderName + '/' + name + '.' + std::to_string(field) + ".qix";
+}
+
+namespace {
+
+// An index file's contents read in place, block by block as the index first reads each, every
+// block checked against its checksum in the file's directory: a lookup reads a few blocks of a
+// file of tens of megabytes, never the whole of it.
+class FileBacking : public EqualityIndex::Backing
+{
+public:
+    FileBacking(int fd, std::uint64_t offset, std::size_t size, std::vector<std::uint64_t> sums)
+        : m_fd(fd), m_offset(offset), m_size(size), m_sums(std::move(sums)),
+          m_data(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(size, 1))),
+          m_ready(std::make_unique<std::atomic<bool>[]>(m_sums.size()))
+    {
+    }
+    ~FileBacking() override { ::close(m_fd); }
+    FileBacking(const FileBacking &) = delete;
+    FileBacking &operator=(const FileBacking &) = delete;
+
+    const char *data() const { return m_data.get(); }
+
+    void check(const void *data, std::size_t bytes) const override
+    {
+        const auto from = static_cast<std::size_t>(static_cast<const char *>(data) - m_data.get());
+        if (from > m_size || bytes > m_size - from)
+            throw EqualityIndex::Damaged("indexul citeste in afara fisierului sau");
+        for (std::size_t block = from / kIndexBlock; block <= (from + bytes - 1) / kIndexBlock; ++block) {
+            if (!m_ready[block].load(std::memory_order_acquire))
+                load(block);
+        }
+    }
+
+private:
+    void load(std::size_t block) const
+    {
+        const std::lock_guard<std::mutex> guard(m_loading);
+        if (m_ready[block].load(std::memory_order_relaxed))
+            return;
+        char *at = m_data.get() + block * kIndexBlock;
+        const std::size_t length = std::min(kIndexBlock, m_size - block * kIndexBlock);
+        std::size_t done = 0;
+        while (done < length) {
+            const ssize_t got =
+                ::pread(m_fd, at + done, length - done, off_t(m_offset + block * kIndexBlock + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                throw EqualityIndex::Damaged("fisierul indexului a fost scurtat");
+            done += static_cast<std::size_t>(got);
+        }
+        if (checksum(std::string_view(at, length), {}) != m_sums[block])
+            throw EqualityIndex::Damaged("fisierul indexului nu mai este cel scris");
+        m_ready[block].store(true, std::memory_order_release);
+    }
+
+    int m_fd;
+    std::uint64_t m_offset;
+    std::size_t m_size;
+    std::vector<std::uint64_t> m_sums;
+    std::unique_ptr<char[]> m_data;
+    std::unique_ptr<std::atomic<bool>[]> m_ready;
+    mutable std::mutex m_loading;
+};
+
+bool preadAll(int fd, char *data, std::size_t size, std::uint64_t offset)
+{
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, data, size, off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        data += got;
+        size -= static_cast<std::size_t>(got);
+        offset += static_cast<std::uint64_t>(got);
+    }
+    return true;
+}
+
+// The directory after the header: the block size and count, each block's checksum, and a
+// checksum of the header and the directory.
+std::string directory(const std::string &head, const std::vector<std::uint64_t> &sums)
+{
+    std::string out;
+    putWord(out, kIndexBlock, 4);
+    putWord(out, sums.size(), 4);
+    for (const std::uint64_t sum : sums)
+        putWord(out, sum, 8);
+    putWord(out, checksum(head, out), 8);
+    return out;
+}
+
+std::size_t padded(std::size_t bytes)
+{
+    return (bytes + 7) / 8 * 8;
+}
+
+} // namespace
+
+std::shared_ptr<const EqualityIndex> IndexStore::load(const Column &column, const TableStamp &stamp)
+{
+    const std::string path = filePath(column.tablePath, column.field);
+    if (path.empty())
+        return nullptr;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct Closer
+    {
+        int fd;
+        ~Closer()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
+        return nullptr;
+    const auto fileSize = static_cast<std::uint64_t>(st.st_size);
+    // The header as it must read for this column and stamp; its length does not depend on the
+    // payload's, which it ends with.
+    std::string head = header(column, stamp, 0);
+    if (fileSize < head.size() + 8 || !preadAll(fd, head.data(), head.size(), 0))
+        return nullptr;
+    std::uint64_t payloadBytes = 0;
+    std::memcpy(&payloadBytes, head.data() + head.size() - 8, 8);
+    // An index of `count` records takes at most sixteen bytes a record, with its counts and padding.
+    if (payloadBytes > 96 + 16 * std::uint64_t(stamp.count) || head != header(column, stamp, payloadBytes))
+        return nullptr;
+    const std::uint64_t blocks = (payloadBytes + kIndexBlock - 1) / kIndexBlock;
+    std::string listed(8 + 8 * blocks + 8, '\0');
+    if (!preadAll(fd, listed.data(), listed.size(), head.size()))
+        return nullptr;
+    std::vector<std::uint64_t> sums(blocks);
+    if (blocks > 0)
+        std::memcpy(sums.data(), listed.data() + 8, 8 * blocks);
+    if (listed != directory(head, sums))
+        return nullptr;
+    const std::uint64_t payloadAt = padded(head.size() + listed.size());
+    if (fileSize != payloadAt + payloadBytes)
+        return nullptr;
+    auto backing =
+        std::make_shared<FileBacking>(fd, payloadAt, static_cast<std::size_t>(payloadBytes), std::move(sums));
+    closer.fd = -1;
+    auto index = std::make_shared<EqualityIndex>();
+    try {
+        if (!index->fromBacking(backing, backing->data(), static_cast<std::size_t>(payloadBytes),
+                                stamp.count))
+            return nullptr;
+    } catch (const EqualityIndex::Damaged &) {
+        return nullptr;
+    }
+    ++loadCount;
+    return index;
+}
+
+bool IndexStore::save(const Column &column, const TableStamp &stamp, const EqualityIndex &index)
+{
+    const std::string path = filePath(column.tablePath, column.field);
+    if (path.empty())
+        return false;
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = path.substr(0, slash);
+    const std::string base = path.substr(slash + 1);
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+        return false;
+    // The folder must be ours, not a link that leads the file somewhere else.
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0)
+        return false;
+    removeStaleTemps(folderFd, base);
+    ::close(folderFd);
+    const std::string payload = index.toBytes();
+    const std::string head = header(column, stamp, payload.size());
+    std::vector<std::uint64_t> sums;
+    for (std::size_t at = 0; at < payload.size(); at += kIndexBlock)
+        sums.push_back(checksum(std::string_view(payload).substr(at, kIndexBlock), {}));
+    const std::string listed = directory(head, sums);
+    const std::string padding(padded(head.size() + listed.size()) - head.size() - listed.size(), '\0');
+    ReplacingFile file(path);
+    const bool ok =
+        file.write(head) && file.write(listed) && file.write(padding) && file.write(payload) && file.commit();
+    if (ok)
+        ++saveCount;
+    return ok;
+}
+
+} // namespace platform

@@ -1,0 +1,92 @@
+// Where a column's index lives between builds: shared by the connections of this process for
+// as long as the table file stays as it was, and, for a large table, kept in a file beside it
+// ("quenta.index/<table file>.<field>.qix") that other processes and workstations load instead
+// of reading the whole table again.
+//
+// Nothing is trusted on a stale file: an index is used only with the stamp of the table it was
+// built from (identity, length, modification and change times, record count and the header's
+// change counter), so a change by another workstation (which moves the counter) or by any other
+// program (which moves the change time, however it sets the modification time) makes it stale.
+#pragma once
+
+#include "platform/dbase/DbfTypes.h"
+#include "platform/sql/EqualityIndex.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// The state of a table file that caches of its contents depend on.
+struct TableStamp
+{
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = -1;
+    std::int64_t modified = -1; // nanoseconds since the epoch
+    std::int64_t changed = -1;  // the inode's change time: no program can set it back
+    std::uint32_t count = 0;    // records present
+    std::uint32_t counter = 0;  // the header's change counter
+    bool operator==(const TableStamp &) const = default;
+
+    // Whether the file last changed more than a file-clock tick before `now` (nanoseconds since
+    // the epoch): a later change then cannot leave both times as they are. A second is generous
+    // for the coarse clocks of local disks and shares.
+    bool settledBy(std::int64_t now) const;
+    static constexpr std::int64_t kSettleNanoseconds = 1000000000;
+};
+
+// Wall-clock time as file times count it.
+std::int64_t fileClockNow();
+
+class IndexStore
+{
+public:
+    // One column of one table file, as the index was built for it.
+    struct Column
+    {
+        std::string tablePath;
+        int field = 0;
+        DbfField layout;
+        std::uint32_t headerLength = 0;
+        std::uint32_t recordLength = 0;
+    };
+
+    // The index another connection of this process built or loaded at that stamp; null when none.
+    static std::shared_ptr<const EqualityIndex> shared(const Column &column, const TableStamp &stamp);
+    // Offers an index at that stamp to the other connections (held while one of them uses it).
+    static void share(const Column &column, const TableStamp &stamp,
+                      const std::shared_ptr<const EqualityIndex> &index);
+
+    // Runs change on the index when no other connection holds it (nor can take it meanwhile);
+    // false when another does, or when change says so.
+    static bool changeIfSole(const std::shared_ptr<const EqualityIndex> &index,
+                             const std::function<bool(EqualityIndex &)> &change);
+
+    // Tables of this many records or more keep their indexes in files.
+    static std::uint32_t fileThreshold();
+    // For tests: lowers or raises the threshold for the process.
+    static void setFileThreshold(std::uint32_t records);
+
+    // The index kept in the file for the column at that stamp; null when there is none, it was built
+    // at another stamp, or the file is not whole.
+    static std::shared_ptr<const EqualityIndex> load(const Column &column, const TableStamp &stamp);
+    // Keeps the index in its file, written aside and renamed into place. Only an index read from
+    // the file at a stamp that had settled before the build began may be saved. False, nothing
+    // changed, when the file cannot be written (a read-only folder, say).
+    static bool save(const Column &column, const TableStamp &stamp, const EqualityIndex &index);
+
+    // The file of a table's field, "<folder>/quenta.index/<table file>.<field>.qix"; empty when the
+    // table's name cannot name a file inside that folder (no name, "." or "..", a separator or a
+    // control character) or the field is negative.
+    static std::string filePath(const std::string &tablePath, int field);
+    static constexpr const char *kFolderName = "quenta.index";
+
+    // Files loaded and saved by this process, for tests.
+    static std::uint64_t loads();
+    static std::uint64_t saves();
+};
+
+} // namespace platform

@@ -1,0 +1,334 @@
+// The column indexes behind equality and range lookups: the rows a scan finds, whatever the
+// values' types, after our own commits, shared between connections, and index bytes from
+// outside taken only when they place every record once and in order.
+#include "platform/dbase/DbfTable.h"
+#include "platform/sql/Database.h"
+#include "platform/sql/EqualityIndex.h"
+#include "platform/sql/IndexStore.h"
+#include "platform/sql/TableSession.h"
+#include "sql_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+using platform::Database;
+using platform::DbfDate;
+using platform::DbfTable;
+using platform::DbfValue;
+using platform::EqualityIndex;
+using platform::IndexStore;
+using platform::Value;
+using sqltest::field;
+using sqltest::rows;
+using sqltest::ScratchFolder;
+
+namespace {
+
+// The plan SQLite chose for a query, to see that a case really went through the index.
+std::string plan(Database &db, const std::string &sql)
+{
+    return rows(db, "EXPLAIN QUERY PLAN " + sql);
+}
+
+std::vector<DbfValue> valori(DbfValue a, DbfValue b, DbfValue e, DbfValue t)
+{
+    return {std::move(a), std::move(b), std::move(e), std::move(t)};
+}
+
+void makeValori(const std::string &path)
+{
+    DbfTable::create(path,
+                     {field("A", 'N', 10), field("B", 'N', 10, 2), field("E", 'D', 8), field("T", 'C', 20)});
+    auto table = DbfTable::open(path);
+    const std::vector<std::vector<DbfValue>> records{
+        valori(std::int64_t{5}, 5.0, DbfDate{2024, 3, 1}, std::string("Popescu")),
+        valori(std::int64_t{-3}, 2.5, DbfDate{2024, 2, 29}, std::string("POPESCU")),
+        valori(std::monostate{}, std::monostate{}, std::monostate{}, std::string()),
+        valori(std::int64_t{5}, -0.25, DbfDate{2023, 12, 31}, std::string("Ştefan")),
+        valori(std::int64_t{0}, 0.0, DbfDate{2024, 3, 1}, std::string("ștefan")),
+        valori(std::int64_t{9999999999}, 1e6, DbfDate{1900, 1, 1}, std::string("stefan")),
+        valori(std::int64_t{7}, 7.01, DbfDate{2024, 3, 2}, std::string("Popescu Ion")),
+        valori(std::int64_t{-3}, 2.5, DbfDate{9999, 12, 31}, std::string("5")),
+    };
+    for (const auto &record : records)
+        table->append(record);
+    table->setDeleted(6, true);
+}
+
+TEST(EqualityIndexTest, LookupsFindWhatAScanFinds)
+{
+    ScratchFolder folder("sql-index-values");
+    makeValori(folder.file("Valori.dbf"));
+    Database db(folder.path());
+
+    // Each comparison is asked through the index and by a scan: inside a CASE the comparison is
+    // the same (the column keeps its affinity) but no constraint the table could use.
+    struct Case
+    {
+        const char *where; // with ? for each value
+        std::vector<Value> values;
+        bool indexed; // the plan must use the column's index
+    };
+    const Case cases[] = {
+        {"A = ?", {std::int64_t{5}}, true},
+        {"A = ?", {5.0}, true},
+        {"A = ?", {std::string("5")}, true},
+        {"A = ?", {std::string(" 5")}, true},
+        {"A = ?", {std::string("abc")}, true},
+        {"A = ?", {5.5}, true},
+        {"A = ?", {std::int64_t{9999999999}}, true},
+        {"A = ?", {Value()}, true},
+        {"B = ?", {std::int64_t{5}}, true},
+        {"B = ?", {2.5}, true},
+        {"B = ?", {-0.25}, true},
+        {"B = ?", {std::int64_t{0}}, true},
+        {"B = ?", {std::string("2.50")}, true},
+        {"E = ?", {std::string("2024-03-01")}, true},
+        {"E = ?", {std::string("01.03.2024")}, true},
+        {"E = ?", {std::string("2024-3-1")}, true},
+        {"E = ?", {std::int64_t{20240301}}, true},
+        {"T = ?", {std::string("popescu")}, true},
+        {"T = ?", {std::string("ȘTEFAN")}, true},
+        {"T = ?", {std::string("Popescu ")}, true},
+        {"T = ?", {std::string("")}, true},
+        {"T = ?", {std::int64_t{5}}, true},
+        {"A >= ? AND A <= ?", {std::int64_t{-3}, std::int64_t{5}}, true},
+        {"A > ? AND A < ?", {std::int64_t{-3}, std::int64_t{7}}, true},
+        {"A > ? AND A <= ?", {-3.5, 4.99}, true},
+        {"A >= ? AND A < ?", {std::string("0"), std::string("1e10")}, true},
+        {"A >= ? AND A <= ?", {std::string("x"), std::int64_t{10}}, true},
+        {"A >= ? AND A <= ?", {Value(), std::int64_t{10}}, true},
+        {"B >= ? AND B <= ?", {-1.0, std::int64_t{5}}, true},
+        {"B > ? AND B < ?", {-0.25, 2.5}, true},
+        {"B >= ? AND B < ?", {std::int64_t{0}, 1e7}, true},
+        {"E >= ? AND E <= ?", {std::string("2024-01-01"), std::string("2024-03-01")}, true},
+        {"E > ? AND E < ?", {std::string("2023-12-31"), std::string("2024-03-02")}, true},
+        {"E >= ? AND E <= ?", {std::string("2024-01"), std::string("2024-03-01")}, true},
+        {"E >= ? AND E <= ?", {std::string("1900-01-01"), std::string("9999-12-31")}, true},
+        {"E >= ? AND E <= ?", {std::int64_t{0}, std::string("2024-03-01")}, true},
+        // One end only: left to the scan.
+        {"A >= ?", {std::int64_t{0}}, false},
+        {"E <= ?", {std::string("2024-02-29")}, false},
+    };
+    for (const Case &c : cases) {
+        std::string described = c.where;
+        for (const Value &v : c.values)
+            described += " | " + std::visit(
+                                     [](const auto &x) -> std::string {
+                                         using T = std::decay_t<decltype(x)>;
+                                         if constexpr (std::is_same_v<T, std::monostate>)
+                                             return "NULL";
+                                         else if constexpr (std::is_same_v<T, std::string>)
+                                             return "'" + x + "'";
+                                         else
+                                             return std::to_string(x);
+                                     },
+                                     v);
+        SCOPED_TRACE(described);
+        const std::string indexed =
+            std::string("SELECT rowid FROM Valori WHERE ") + c.where + " ORDER BY rowid";
+        const std::string scanned = std::string("SELECT rowid FROM Valori WHERE CASE WHEN ") + c.where +
+                                    " THEN 1 ELSE 0 END ORDER BY rowid";
+        std::string expected;
+        {
+            auto st = db.prepare(scanned);
+            for (size_t i = 0; i < c.values.size(); ++i)
+                st.bind(static_cast<int>(i) + 1, c.values[i]);
+            while (st.step())
+                expected += std::to_string(st.toInt(0)) + ";";
+        }
+        std::string found;
+        {
+            auto st = db.prepare(indexed);
+            for (size_t i = 0; i < c.values.size(); ++i)
+                st.bind(static_cast<int>(i) + 1, c.values[i]);
+            while (st.step())
+                found += std::to_string(st.toInt(0)) + ";";
+        }
+        EXPECT_EQ(found, expected);
+        EXPECT_EQ(plan(db, indexed).find("INDEX 0:") == std::string::npos, c.indexed) << plan(db, indexed);
+        EXPECT_NE(plan(db, scanned).find("INDEX 0:"), std::string::npos) << plan(db, scanned);
+    }
+}
+
+TEST(EqualityIndexTest, OurCommitsKeepTheIndexesTrue)
+{
+    ScratchFolder folder("sql-index-commits");
+    const std::string path = folder.file("Facturi.dbf");
+    DbfTable::create(path, sqltest::facturiFields());
+    Database db(folder.path());
+    std::mt19937 random(36);
+    auto pick = [&](int n) { return std::int64_t(random() % std::uint32_t(n)); };
+    for (int i = 0; i < 200; ++i)
+        db.execute("INSERT INTO Facturi (IDOM, IDFACT, TOTAL, DATAF) VALUES (?, ?, ?, ?)",
+                   {pick(20), std::int64_t{i}, double(pick(1000)) / 4,
+                    "2024-0" + std::to_string(1 + pick(9)) + "-1" + std::to_string(pick(10))});
+    auto check = [&](const std::string &when) {
+        SCOPED_TRACE(when);
+        for (std::int64_t idom = -1; idom <= 21; ++idom)
+            EXPECT_EQ(rows(db, "SELECT rowid FROM Facturi WHERE IDOM = ? ORDER BY rowid", {idom}),
+                      rows(db, "SELECT rowid FROM Facturi WHERE +IDOM = ? ORDER BY rowid", {idom}))
+                << idom;
+        EXPECT_EQ(rows(db, "SELECT rowid FROM Facturi WHERE DATAF >= ? AND DATAF <= ? ORDER BY rowid",
+                       {std::string("2024-03-01"), std::string("2024-06-15")}),
+                  rows(db, "SELECT rowid FROM Facturi WHERE +DATAF >= ? AND +DATAF <= ? ORDER BY rowid",
+                       {std::string("2024-03-01"), std::string("2024-06-15")}));
+        EXPECT_EQ(rows(db, "SELECT IDOM, COUNT(*) FROM Facturi GROUP BY IDOM"),
+                  rows(db, "SELECT IDOM, COUNT(*) FROM Facturi GROUP BY +IDOM"));
+    };
+    check("built");
+    for (int round = 0; round < 12; ++round) {
+        // A transaction of a few changes of every kind, some undone by a savepoint.
+        auto tx = db.transaction();
+        for (int change = 0; change < 6; ++change) {
+            switch (pick(4)) {
+            case 0:
+                db.execute(
+                    "INSERT INTO Facturi (IDOM, IDFACT, DATAF) VALUES (?, ?, ?)",
+                    {pick(22) - 1, std::int64_t{1000 + round * 10 + change}, std::string("2024-05-05")});
+                break;
+            case 1:
+                db.execute("UPDATE Facturi SET IDOM = ?, DATAF = ? WHERE IDFACT = ?",
+                           {pick(22) - 1, std::string("2024-04-0") + std::to_string(1 + pick(9)), pick(200)});
+                break;
+            case 2: db.execute("DELETE FROM Facturi WHERE IDFACT = ?", {pick(200)}); break;
+            default:
+                db.execute("SAVEPOINT s");
+                db.execute("UPDATE Facturi SET IDOM = NULL WHERE IDOM = ?", {pick(20)});
+                if (pick(2) == 0)
+                    db.execute("ROLLBACK TO s");
+                db.execute("RELEASE s");
+            }
+        }
+        tx.commit();
+        check("round " + std::to_string(round));
+    }
+}
+
+TEST(EqualityIndexTest, TheConnectionsOfAProcessShareAnIndex)
+{
+    ScratchFolder folder("sql-index-shared");
+    const std::string path = folder.file("Facturi.dbf");
+    DbfTable::create(path, sqltest::facturiFields());
+    Database first(folder.path());
+    for (std::int64_t i = 0; i < 100; ++i)
+        first.execute("INSERT INTO Facturi (IDOM, IDFACT) VALUES (?, ?)", {i % 7, i});
+    Database second(folder.path());
+    auto builds = [](const std::function<void()> &fn) {
+        const std::uint64_t start = platform::TableSession::cacheBuilds();
+        fn();
+        return platform::TableSession::cacheBuilds() - start;
+    };
+    const std::string lookup = "SELECT COUNT(*) FROM Facturi WHERE IDOM = ?";
+    EXPECT_EQ(builds([&] { EXPECT_EQ(rows(first, lookup, {std::int64_t{3}}), "14"); }), 1u);
+    EXPECT_EQ(builds([&] { EXPECT_EQ(rows(second, lookup, {std::int64_t{3}}), "14"); }), 0u);
+    // A commit of one connection hands the index, with the change, to the other.
+    first.execute("UPDATE Facturi SET IDOM = 3 WHERE IDFACT = 0");
+    EXPECT_EQ(builds([&] { EXPECT_EQ(rows(second, lookup, {std::int64_t{3}}), "15"); }), 0u);
+    EXPECT_EQ(builds([&] { EXPECT_EQ(rows(first, lookup, {std::int64_t{0}}), "14"); }), 0u);
+    // A change the process did not make is read anew by both.
+    {
+        auto table = DbfTable::open(path);
+        std::vector<DbfValue> values(sqltest::facturiFields().size(), std::monostate{});
+        values[0] = std::int64_t{3};
+        values[1] = std::int64_t{500};
+        table->append(values);
+    }
+    EXPECT_EQ(builds([&] { EXPECT_EQ(rows(second, lookup, {std::int64_t{3}}), "16"); }), 1u);
+    EXPECT_EQ(builds([&] { EXPECT_EQ(rows(first, lookup, {std::int64_t{3}}), "16"); }), 0u);
+}
+
+// Builds the index of A in a small table and hands back its bytes.
+std::string valoriIndexBytes(const ScratchFolder &folder, std::uint32_t *count)
+{
+    makeValori(folder.file("Valori.dbf"));
+    auto table = DbfTable::open(folder.file("Valori.dbf"), DbfTable::Mode::ReadOnly);
+    EqualityIndex index;
+    index.build(*table, 0, table->recordCount());
+    *count = table->recordCount();
+    return index.toBytes();
+}
+
+TEST(EqualityIndexTest, IndexBytesFromOutsideAreTakenOnlyWhole)
+{
+    ScratchFolder folder("sql-index-bytes");
+    std::uint32_t count = 0;
+    const std::string bytes = valoriIndexBytes(folder, &count);
+    EqualityIndex read;
+    ASSERT_TRUE(read.fromBytes(bytes, count));
+    EXPECT_EQ(read.toBytes(), bytes);
+
+    // The layout: record count, blank count, four space counts, distinct keys (8 bytes); the
+    // blank records; then per space its keys (8 bytes) and its records (4 bytes), each array at a
+    // multiple of eight. A holds one blank (record 2) and seven whole numbers: -3, -3, 0, 5, 5, 7,
+    // 9999999999 in records 1, 7, 4, 0, 3, 6, 5.
+    ASSERT_EQ(bytes.size(), 128u);
+    const size_t blanks = 32;
+    const size_t wholeKeys = 40;
+    const size_t wholeRecords = wholeKeys + 7 * 8;
+    auto word = [](std::string s, size_t at, std::uint32_t value) {
+        std::memcpy(&s[at], &value, 4);
+        return s;
+    };
+    auto swapKeys = [&](std::string s) {
+        std::swap_ranges(s.begin() + long(wholeKeys), s.begin() + long(wholeKeys + 8),
+                         s.begin() + long(wholeKeys + 16));
+        return s;
+    };
+    const struct
+    {
+        const char *what;
+        std::string bytes;
+        std::uint32_t count;
+    } damaged[] = {
+        {"empty", "", count},
+        {"cut short", bytes.substr(0, bytes.size() - 1), count},
+        {"a byte too many", bytes + '\0', count},
+        {"another record count", bytes, count + 1},
+        {"counts that do not add up", word(bytes, 4, 2), count},
+        {"a record past the table", word(bytes, wholeRecords, count), count},
+        {"a record twice", word(bytes, wholeRecords, 7), count},
+        {"keys out of order", swapKeys(bytes), count},
+        {"records of one key out of order", word(word(bytes, wholeRecords, 7), wholeRecords + 4, 1), count},
+        {"the blank record under a key too", word(bytes, wholeRecords, 2), count},
+        {"another number of distinct keys", word(bytes, 24, 6), count},
+        {"a blank record past the table", word(bytes, blanks, count), count},
+    };
+    for (const auto &d : damaged) {
+        EqualityIndex index;
+        EXPECT_FALSE(index.fromBytes(d.bytes, d.count)) << d.what;
+    }
+}
+
+TEST(EqualityIndexTest, IndexFilesStayInTheirFolder)
+{
+    const struct
+    {
+        const char *table;
+        int field;
+        const char *file; // empty: no file may be written
+    } cases[] = {
+        {"/data/Facturi.dbf", 1, "/data/quenta.index/Facturi.dbf.1.qix"},
+        {"/data/Conturi.DBF", 0, "/data/quenta.index/Conturi.DBF.0.qix"},
+        {"Facturi.dbf", 2, "./quenta.index/Facturi.dbf.2.qix"},
+        {"/Facturi.dbf", 0, "/quenta.index/Facturi.dbf.0.qix"},
+        {"/data/a b.dbf", 0, "/data/quenta.index/a b.dbf.0.qix"},
+        {"/data/Facturi.dbf", -1, ""},
+        {"", 0, ""},
+        {"/data/", 0, ""},
+        {"/data/..", 0, ""},
+        {"/data/.", 0, ""},
+        {"..", 0, ""},
+        {"/data/Fac\nturi.dbf", 0, ""},
+        {"/data/Fac\\..\\turi.dbf", 0, ""},
+        {"/data/C:Facturi.dbf", 0, ""},
+        {"/data/\x7f.dbf", 0, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IndexStore::filePath(c.table, c.field), c.file) << c.table;
+    EXPECT_EQ(IndexStore::filePath(std::string("/data/a\0b.dbf", 13), 0), "");
+}
+
+} // namespace

@@ -1,0 +1,327 @@
+// Index files beside large tables, with other processes: one process builds and keeps the
+// index, the next loads it, and a table changed since, by another workstation or by another
+// dBASE program (python3-dbf), is never answered from the stale file or from a connection's
+// own copy.
+#include "platform/dbase/DbfTable.h"
+#include "platform/sql/Database.h"
+#include "platform/sql/IndexStore.h"
+#include "platform/sql/TableSession.h"
+#include "sql_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using platform::Database;
+using platform::DbfTable;
+using platform::DbfValue;
+using platform::IndexStore;
+using sqltest::rows;
+using sqltest::ScratchFolder;
+using sqltest::shellQuote;
+
+namespace {
+
+const std::string peerTool = QUENTA_PEER;
+const std::string dbfsqlTool = QUENTA_BINARY_DIR "/bin/dbfsql";
+const std::string lookup = "SELECT IDFACT FROM Facturi WHERE IDOM = ? ORDER BY IDFACT";
+
+// 600 invoices of consumers 0 to 29; IDFACT is the record number.
+void makeInvoices(const ScratchFolder &folder)
+{
+    DbfTable::create(folder.file("Facturi.dbf"), sqltest::facturiFields());
+    auto table = DbfTable::open(folder.file("Facturi.dbf"));
+    for (std::int64_t i = 0; i < 600; ++i) {
+        std::vector<DbfValue> values(sqltest::facturiFields().size(), std::monostate{});
+        values[0] = i % 30;
+        values[1] = i;
+        values[3] = 1.5;
+        table->append(values);
+    }
+}
+
+// A file's times count as settled once they are more than a second old; the change time cannot
+// be set back, so the tests wait.
+void letTheTableSettle()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+}
+
+struct PeerLookup
+{
+    std::string found;  // "a,b,c"
+    std::string counts; // "built B loaded L"
+};
+
+// A lookup by another process, tables of any size keeping their index files.
+PeerLookup peerLookup(const ScratchFolder &folder, std::int64_t idom)
+{
+    std::string out;
+    const int status = sqltest::runCommand(shellQuote(peerTool) + " lookup " + shellQuote(folder.path()) +
+                                               " " + shellQuote(lookup) + " " + std::to_string(idom),
+                                           &out);
+    EXPECT_EQ(status, 0) << out;
+    const size_t line = out.find('\n');
+    PeerLookup result;
+    result.found = out.substr(0, line);
+    if (line != std::string::npos)
+        result.counts = out.substr(line + 1, out.find('\n', line + 1) - line - 1);
+    return result;
+}
+
+// The same, read by a scan in this process: what the answer must be.
+std::string scanned(Database &db, std::int64_t idom)
+{
+    std::string found;
+    auto st = db.prepare("SELECT IDFACT FROM Facturi WHERE +IDOM = ? ORDER BY +IDFACT");
+    st.bind(1, idom);
+    while (st.step())
+        found += (found.empty() ? "" : ",") + std::to_string(st.toInt(0));
+    return found;
+}
+
+std::string ourLookup(Database &db, std::int64_t idom)
+{
+    std::string found;
+    auto st = db.prepare(lookup);
+    st.bind(1, idom);
+    while (st.step())
+        found += (found.empty() ? "" : ",") + std::to_string(st.toInt(0));
+    return found;
+}
+
+std::string indexFile(const ScratchFolder &folder)
+{
+    return IndexStore::filePath(folder.file("Facturi.dbf"), 0);
+}
+
+bool python3DbfAvailable()
+{
+    return sqltest::runCommand("/usr/bin/python3 -c 'import dbf' 2>/dev/null") == 0;
+}
+
+// python3-dbf sets IDOM of the invoice IDFACT in place, then puts the file's modification time
+// back as it was, as a copy that keeps times would: only the change time still tells.
+void python3DbfSetIdom(const ScratchFolder &folder, std::int64_t idfact, std::int64_t idom)
+{
+    const std::string script = "import dbf, os, sys\n"
+                               "path = sys.argv[1]\n"
+                               "before = os.stat(path)\n"
+                               "t = dbf.Table(path)\n"
+                               "t.open(dbf.READ_WRITE)\n"
+                               "for r in t:\n"
+                               "    if r.idfact == int(sys.argv[2]):\n"
+                               "        dbf.write(r, idom=int(sys.argv[3]))\n"
+                               "t.close()\n"
+                               "os.utime(path, ns=(before.st_atime_ns, before.st_mtime_ns))\n";
+    std::string out;
+    ASSERT_EQ(sqltest::runCommand("/usr/bin/python3 -c " + shellQuote(script) + " " +
+                                      shellQuote(folder.file("Facturi.dbf")) + " " + std::to_string(idfact) +
+                                      " " + std::to_string(idom) + " 2>&1",
+                                  &out),
+              0)
+        << out;
+}
+
+TEST(IndexFileTest, AFileServesTheNextProcessesUntilTheTableChanges)
+{
+    IndexStore::setFileThreshold(1);
+    ScratchFolder folder("sql-index-file");
+    makeInvoices(folder);
+    letTheTableSettle();
+    Database db(folder.path());
+    const std::string seven = scanned(db, 7);
+    ASSERT_EQ(seven.substr(0, 10), "7,37,67,97");
+
+    // The first process reads the table and keeps the index; the next one loads it.
+    EXPECT_EQ(peerLookup(folder, 7).found, seven);
+    EXPECT_TRUE(std::filesystem::exists(indexFile(folder)));
+    const PeerLookup second = peerLookup(folder, 7);
+    EXPECT_EQ(second.found, seven);
+    EXPECT_EQ(second.counts, "built 0 loaded 1");
+    // This process too, and its connection keeps it.
+    EXPECT_EQ(ourLookup(db, 7), seven);
+
+    // Another workstation moves invoice 3 to consumer 7.
+    std::string out;
+    ASSERT_EQ(sqltest::runCommand(shellQuote(dbfsqlTool) + " " + shellQuote(folder.path()) +
+                                      " 'UPDATE Facturi SET IDOM = 7 WHERE IDFACT = 3'",
+                                  &out),
+              0)
+        << out;
+    const std::string withThree = scanned(db, 7);
+    ASSERT_NE(withThree, seven);
+    EXPECT_EQ(ourLookup(db, 7), withThree);
+    const PeerLookup afterChange = peerLookup(folder, 7);
+    EXPECT_EQ(afterChange.found, withThree);
+    EXPECT_EQ(afterChange.counts, "built 1 loaded 0");
+
+    if (!python3DbfAvailable())
+        GTEST_SKIP() << "python3-dbf is not installed: the change by another dBASE program is not tried";
+    // Settled again, a process keeps the new index; then python3-dbf moves invoice 4 to
+    // consumer 7 in place, leaving the header's change counter and the modification time as
+    // they were.
+    letTheTableSettle();
+    EXPECT_EQ(peerLookup(folder, 7).found, withThree);
+    EXPECT_EQ(peerLookup(folder, 7).counts, "built 0 loaded 1");
+    EXPECT_EQ(ourLookup(db, 7), withThree);
+    python3DbfSetIdom(folder, 4, 7);
+    const std::string withFour = scanned(db, 7);
+    ASSERT_NE(withFour, withThree);
+    EXPECT_EQ(ourLookup(db, 7), withFour);
+    const PeerLookup afterPython = peerLookup(folder, 7);
+    EXPECT_EQ(afterPython.found, withFour);
+    EXPECT_EQ(afterPython.counts, "built 1 loaded 0");
+}
+
+TEST(IndexFileTest, AFreshlyChangedTableKeepsNoFile)
+{
+    IndexStore::setFileThreshold(1);
+    ScratchFolder folder("sql-index-fresh");
+    makeInvoices(folder);
+    // Changed a moment ago: another change could still land in the same tick of the file clock.
+    const std::uint64_t saves = IndexStore::saves();
+    Database db(folder.path());
+    EXPECT_EQ(ourLookup(db, 5), scanned(db, 5));
+    EXPECT_EQ(IndexStore::saves(), saves);
+    EXPECT_FALSE(std::filesystem::exists(indexFile(folder)));
+}
+
+TEST(IndexFileTest, ADamagedOrForeignFileIsNotUsed)
+{
+    IndexStore::setFileThreshold(1);
+    ScratchFolder folder("sql-index-damaged");
+    makeInvoices(folder);
+    letTheTableSettle();
+    const std::string expected = peerLookup(folder, 11).found;
+    const std::string file = indexFile(folder);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    const auto size = std::filesystem::file_size(file);
+    const std::string otherColumn = IndexStore::filePath(folder.file("Facturi.dbf"), 1);
+
+    const struct
+    {
+        const char *what;
+        std::function<void()> damage;
+    } cases[] = {
+        {"a byte of the index changed",
+         [&] {
+             std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(static_cast<std::streamoff>(size - 3));
+             f.put('\x7f');
+         }},
+        {"cut short", [&] { std::filesystem::resize_file(file, size - 12); }},
+        {"the index of another column",
+         [&] {
+             std::filesystem::copy_file(otherColumn, file, std::filesystem::copy_options::overwrite_existing);
+         }},
+        {"a link to a file elsewhere",
+         [&] {
+             std::filesystem::remove(file);
+             std::filesystem::create_symlink(otherColumn, file);
+         }},
+    };
+    // The index of IDFACT, to be passed off as IDOM's.
+    Database db(folder.path());
+    IndexStore::setFileThreshold(1);
+    ASSERT_EQ(rows(db, "SELECT IDOM FROM Facturi WHERE IDFACT = ?", {std::int64_t{40}}), "10");
+    ASSERT_TRUE(std::filesystem::exists(otherColumn));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        EXPECT_EQ(peerLookup(folder, 11).counts, "built 1 loaded 0");
+        c.damage();
+        const PeerLookup after = peerLookup(folder, 11);
+        EXPECT_EQ(after.found, expected);
+        EXPECT_EQ(after.counts, "built 1 loaded 0");
+    }
+}
+
+// A large index file is read in place, a block at a time: a block damaged since it was written
+// is found when a lookup first reads it, and the lookup is answered from the table instead.
+TEST(IndexFileTest, ADamagedBlockFoundByALookupIsReadFromTheTable)
+{
+    IndexStore::setFileThreshold(1);
+    ScratchFolder folder("sql-index-blocks");
+    DbfTable::create(folder.file("Facturi.dbf"), sqltest::facturiFields());
+    {
+        auto table = DbfTable::open(folder.file("Facturi.dbf"));
+        std::vector<DbfValue> values(sqltest::facturiFields().size(), std::monostate{});
+        for (std::int64_t i = 0; i < 20000; ++i) {
+            values[0] = i % 30;
+            values[1] = i;
+            table->append(values);
+        }
+    }
+    letTheTableSettle();
+    // Only the index of IDOM: the rows come unordered and are sorted here.
+    const auto lookupOnly = [](Database &db, std::int64_t idom) {
+        std::vector<std::int64_t> ids;
+        auto st = db.prepare("SELECT IDFACT FROM Facturi WHERE IDOM = ?");
+        st.bind(1, idom);
+        while (st.step())
+            ids.push_back(st.toInt(0));
+        std::sort(ids.begin(), ids.end());
+        std::string found;
+        for (const std::int64_t id : ids)
+            found += (found.empty() ? "" : ",") + std::to_string(id);
+        return found;
+    };
+    std::string expected;
+    {
+        Database db(folder.path());
+        expected = lookupOnly(db, 7);
+        ASSERT_EQ(expected, scanned(db, 7));
+    }
+    const std::string file = indexFile(folder);
+    const auto size = std::filesystem::file_size(file);
+    ASSERT_GT(size, 3u * 65536);
+    {
+        // A byte of every block but the first (which holds the counts) changed.
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        for (std::uint64_t at = size - 5; at > 70000; at -= 65536) {
+            f.seekg(static_cast<std::streamoff>(at));
+            const char c = static_cast<char>(f.get());
+            f.seekp(static_cast<std::streamoff>(at));
+            f.put(static_cast<char>(c ^ 0x5a));
+        }
+    }
+    const std::uint64_t loads = IndexStore::loads(), saves = IndexStore::saves();
+    {
+        Database db(folder.path());
+        EXPECT_EQ(lookupOnly(db, 7), expected);
+        const std::string last = lookupOnly(db, 29);
+        EXPECT_EQ(last, scanned(db, 29));
+    }
+    EXPECT_EQ(IndexStore::loads(), loads + 1);
+    EXPECT_EQ(IndexStore::saves(), saves + 1); // the file is whole again
+    Database db(folder.path());
+    EXPECT_EQ(lookupOnly(db, 7), expected);
+    EXPECT_EQ(IndexStore::loads(), loads + 2);
+    EXPECT_EQ(IndexStore::saves(), saves + 1);
+}
+
+TEST(IndexFileTest, AReadOnlyFolderIsReadWithoutAFile)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes into read-only folders";
+    IndexStore::setFileThreshold(1);
+    ScratchFolder folder("sql-index-readonly");
+    makeInvoices(folder);
+    letTheTableSettle();
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
+    const PeerLookup found = peerLookup(folder, 2);
+    ::chmod(folder.path().c_str(), 0755);
+    Database db(folder.path());
+    EXPECT_EQ(found.found, scanned(db, 2));
+    EXPECT_EQ(found.counts, "built 1 loaded 0");
+    EXPECT_FALSE(std::filesystem::exists(indexFile(folder)));
+}
+
+} // namespace
