@@ -424,16 +424,19 @@ void partLookups(const std::string &folder, int runs)
     report("SUM(TOTAL) GROUP BY IDOM (ref: native, indexed)", aggregateIndexed, "ms", 1000, "");
 }
 
+// The date of the folder's newest invoice, as ISO text.
+std::string lastInvoiceDate(const std::string &folder)
+{
+    platform::Database db(folder);
+    platform::Statement st = db.prepare("SELECT MAX(DATAF) FROM Facturi");
+    st.step();
+    return st.toText(0);
+}
+
 void partPrinting(const std::string &folder, int runs)
 {
     ensureNative(folder);
-    std::string last;
-    {
-        platform::Database db(folder);
-        platform::Statement st = db.prepare("SELECT MAX(DATAF) FROM Facturi");
-        st.step();
-        last = st.toText(0);
-    }
+    const std::string last = lastInvoiceDate(folder);
     const int year = std::stoi(last.substr(0, 4));
     const struct
     {
@@ -560,13 +563,7 @@ void partDistribution(const std::string &folder, int runs)
 void partBalances(const std::string &folder, int runs)
 {
     ensureNative(folder);
-    std::string last;
-    {
-        platform::Database db(folder);
-        platform::Statement st = db.prepare("SELECT MAX(DATAF) FROM Facturi");
-        st.step();
-        last = st.toText(0);
-    }
+    const std::string last = lastInvoiceDate(folder);
     Figure f;
     for (int i = 0; i < runs; ++i) {
         const ProcessRun run = mustRun({toolsDir + "/quenta-report", "--out",

@@ -703,8 +703,18 @@ void PeriodDebts::collectNewest(platform::Database &db, std::unordered_map<std::
         newest = newest.isValid() ? std::max(newest, c.last) : c.last;
         oldest = oldest.isValid() ? std::min(oldest, c.first) : c.first;
     }
-    const auto newestFirst = [](const auto &a, const auto &b) {
-        return a.second.date != b.second.date ? a.second.date > b.second.date : a.first > b.first;
+    // Keeps a consumer's invoices just read, newest first, until they cover what he has left.
+    const auto keepWhileShort = [this](std::int64_t idom, Short &s) {
+        std::sort(s.month.begin(), s.month.end(), [](const auto &a, const auto &b) {
+            return a.second.date != b.second.date ? a.second.date > b.second.date : a.first > b.first;
+        });
+        std::vector<billing::InvoiceAmount> &kept = m_invoices[idom].newestFirst;
+        for (const auto &entry : s.month) {
+            if (s.left <= 0)
+                break;
+            kept.push_back(entry.second);
+            s.left -= billing::toDouble(entry.second.total);
+        }
     };
     // The dated invoices, a month at a time from the newest; a consumer drops out once they cover
     // his target or none of his are left.
@@ -726,14 +736,7 @@ void PeriodDebts::collectNewest(platform::Database &db, std::unordered_map<std::
         }
         for (const std::int64_t idom : touched) {
             Short &s = shortOf.at(idom);
-            std::sort(s.month.begin(), s.month.end(), newestFirst);
-            std::vector<billing::InvoiceAmount> &kept = m_invoices[idom].newestFirst;
-            for (const auto &entry : s.month) {
-                if (s.left <= 0)
-                    break;
-                kept.push_back(entry.second);
-                s.left -= billing::toDouble(entry.second.total);
-            }
+            keepWhileShort(idom, s);
             s.dated -= std::int64_t(s.month.size());
             s.month.clear();
             if (s.left <= 0 || (s.dated <= 0 && consumers.at(idom).undated == 0))
@@ -753,16 +756,8 @@ void PeriodDebts::collectNewest(platform::Database &db, std::unordered_map<std::
             found->second.month.push_back(
                 {undated.toDouble(2), {QDate(), billing::storedAmount(undated.toDouble(1))}});
     }
-    for (auto &[idom, s] : shortOf) {
-        std::sort(s.month.begin(), s.month.end(), newestFirst);
-        std::vector<billing::InvoiceAmount> &kept = m_invoices[idom].newestFirst;
-        for (const auto &entry : s.month) {
-            if (s.left <= 0)
-                break;
-            kept.push_back(entry.second);
-            s.left -= billing::toDouble(entry.second.total);
-        }
-    }
+    for (auto &[idom, s] : shortOf)
+        keepWhileShort(idom, s);
 }
 
 InvoiceDebt PeriodDebts::of(const InvoicePrintRow &row)
