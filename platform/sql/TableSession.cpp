@@ -187,7 +187,8 @@ void TableSession::checkCaches(const struct stat *st)
 
 void TableSession::beginRead(const std::vector<int> &cachedFields, bool look)
 {
-    if (!look && !m_writing && !m_layoutChanged) {
+    // Writing changes nothing here: the statement's own changes wait in the session, not the file.
+    if (!look && !m_layoutChanged) {
         if (!cachedFields.empty() && m_columns.prepare(*m_table, cachedFields, m_table->recordCount()))
             ++buildCount;
         return;
@@ -701,6 +702,17 @@ TableSession::Plan TableSession::plan()
     } else {
         plan.newSize = m_table->fileSize();
     }
+    // Records that follow each other in the file go in one write (and one read of what they
+    // replace): a run of thousands of invoices, or of the consumers it moves, is then a few
+    // system calls instead of one or two a record.
+    std::vector<FileEdit> merged;
+    for (FileEdit &edit : plan.edits) {
+        if (!merged.empty() && merged.back().offset + merged.back().bytes.size() == edit.offset)
+            merged.back().bytes += edit.bytes;
+        else
+            merged.push_back(std::move(edit));
+    }
+    plan.edits = std::move(merged);
     // Records first, the header last: a reader of another process that sees the new count or
     // the new change counter finds the records already there.
     if (!plan.edits.empty())
