@@ -486,7 +486,7 @@ int xFilter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
         session.beginRead(scannedFields(idxNum, idxStr, session.fields().size()), !cursor->looked);
         cursor->looked = true;
         cursor->rows.clear();
-        cursor->read = scannedFields(FullScan, idxStr, session.fields().size());
+        cursor->read.clear();
         cursor->filters.clear();
         {
             // The filters' values come last, one for each ":field,op" of the plan.
@@ -536,6 +536,10 @@ int xFilter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
                 cursor->useRows = true;
             }
         }
+        // Rows found out of the file's order have their cells fetched ahead (see advance); a few
+        // are not worth it.
+        if (cursor->useRows && cursor->rows.size() >= 1024)
+            cursor->read = scannedFields(FullScan, idxStr, session.fields().size());
         // A lookup that found much of the table (ten years of a period, say) reads its columns as
         // a scan would: decoded once into arrays rather than record by record through the map.
         if (cursor->useRows && idxNum != ByRowid &&
