@@ -5,7 +5,10 @@
 #include "documents/reports/ReportValues.h"
 #include "platform/sql/Database.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <future>
 #include <unordered_map>
 
 namespace documents {
@@ -34,6 +37,26 @@ std::vector<BalanceRow> ListBalances(platform::Database &db, const frame::AdminS
 {
     std::unordered_map<std::int64_t, Sums> sums;
     const QDate due = std::min(DueLimit(settings, date), date);
+    // The receipts are summed on a connection of their own while this one sums the invoices:
+    // each pass is mostly the decoding of its table's columns, and the two tables share nothing.
+    // Inside a transaction the caller's pending changes must be seen, so both stay on its
+    // connection.
+    const auto collected = [date](platform::Database &on) {
+        std::vector<std::pair<std::int64_t, Money>> out;
+        // Penalties collected never lower a balance.
+        auto st = on.prepare("SELECT IDOM, SUM(COALESCE(SUMA,0)+COALESCE(RESTANTA,0)) "
+                             "FROM Chitante WHERE DATAC<=? GROUP BY IDOM");
+        st.bind(1, isoDay(date));
+        while (st.step())
+            out.emplace_back(st.toInt(0), amountAt(st, 1));
+        return out;
+    };
+    std::future<std::vector<std::pair<std::int64_t, Money>>> receipts;
+    if (sqlite3_get_autocommit(db.handle()))
+        receipts = std::async(std::launch::async, [&db, &collected] {
+            platform::Database own(db.folder(), db.busyTimeout());
+            return collected(own);
+        });
     {
         // What fell due: most of the invoices, read once each in the consumers' order.
         auto st = db.prepare("SELECT IDOM, SUM(TOTAL) FROM Facturi WHERE DATAF<=? GROUP BY IDOM");
@@ -49,14 +72,8 @@ std::vector<BalanceRow> ListBalances(platform::Database &db, const frame::AdminS
         while (st.step())
             sums[st.toInt(0)].current = amountAt(st, 1);
     }
-    {
-        // Penalties collected never lower a balance.
-        auto st = db.prepare("SELECT IDOM, SUM(COALESCE(SUMA,0)+COALESCE(RESTANTA,0)) "
-                             "FROM Chitante WHERE DATAC<=? GROUP BY IDOM");
-        st.bind(1, isoDay(date));
-        while (st.step())
-            sums[st.toInt(0)].collected = amountAt(st, 1);
-    }
+    for (const auto &[consumer, amount] : receipts.valid() ? receipts.get() : collected(db))
+        sums[consumer].collected = amount;
 
     std::vector<BalanceRow> rows;
     auto st = db.prepare("SELECT IDOM, LOC, ROL, ADRESA, NUMEP, REST FROM Oameni WHERE IDOM>=0 "

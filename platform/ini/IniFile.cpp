@@ -36,13 +36,18 @@ IniDocument load(const QString &path)
     return bytes ? IniDocument::parse(*bytes) : IniDocument();
 }
 
-IniDocument loadForWriting(const QString &path)
+QByteArray bytesForWriting(const QString &path)
 {
-    const std::optional<QByteArray> bytes = readBytes(path);
+    std::optional<QByteArray> bytes = readBytes(path);
     if (!bytes)
         throw IniError("Fisierul de setari " + path.toStdString() +
                        " nu poate fi citit: rescrierea lui i-ar pierde continutul");
-    return IniDocument::parse(*bytes);
+    return std::move(*bytes);
+}
+
+IniDocument loadForWriting(const QString &path)
+{
+    return IniDocument::parse(bytesForWriting(path));
 }
 
 void save(const QString &path, const IniDocument &doc, IniFile::Access access)
@@ -76,8 +81,14 @@ QString IniFile::read(const QString &section, const QString &key, const QString 
 void IniFile::write(const QString &section, const QString &key, const QString &value)
 {
     SettingsLock lock(lockPath());
-    IniDocument doc = loadForWriting(m_path);
+    const QByteArray bytes = bytesForWriting(m_path);
+    IniDocument doc = IniDocument::parse(bytes);
     doc.setValue(section, key, value);
+    // A value written again as it stands (the next number a run proposed, the series it used)
+    // leaves the shared file as it is: replacing it would only force the same bytes to disk. A
+    // private file is written all the same, which also makes it private again.
+    if (m_access == Access::Shared && !bytes.isEmpty() && doc.serialize() == bytes)
+        return;
     save(m_path, doc, m_access);
 }
 

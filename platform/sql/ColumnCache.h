@@ -57,6 +57,7 @@ public:
     // 0 while no column is held.
     std::uint32_t rows() const { return m_rows; }
     bool live(std::uint32_t row) const { return m_live[row] != 0; }
+    void prefetchLive(size_t row) const { __builtin_prefetch(m_live.data() + row); }
     const Column *column(int field) const
     {
         return static_cast<size_t>(field) < m_columns.size() ? m_columns[static_cast<size_t>(field)].get()

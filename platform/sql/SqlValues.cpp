@@ -148,6 +148,21 @@ void setResult(sqlite3_context *context, const DbfField &field, const DbfValue &
     }
 }
 
+void isoDay(std::int64_t date, char *out)
+{
+    int parts[3] = {static_cast<int>(date / 10000), static_cast<int>(date / 100 % 100), static_cast<int>(date % 100)};
+    const int widths[3] = {4, 2, 2};
+    for (int i = 0; i < 3; ++i) {
+        if (i)
+            *out++ = '-';
+        for (int w = widths[i] - 1; w >= 0; --w) {
+            out[w] = static_cast<char>('0' + parts[i] % 10);
+            parts[i] /= 10;
+        }
+        out += widths[i];
+    }
+}
+
 bool parseNumber(const std::string &input, std::int64_t *integer, double *real, bool *isInteger)
 {
     std::string text = trimmed(input);

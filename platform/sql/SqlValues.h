@@ -6,6 +6,7 @@
 
 #include "platform/dbase/DbfTypes.h"
 
+#include <cstdint>
 #include <string>
 
 struct sqlite3_context;
@@ -22,6 +23,8 @@ std::string columnDeclaration(const DbfField &field);
 bool isNumeric(const DbfField &field);
 
 std::string isoDate(const DbfDate &date);
+// The same ten characters for a date held as year * 10000 + month * 100 + day (a valid date).
+void isoDay(std::int64_t date, char *out);
 
 // Hands a field value to SQLite in the field's SQL type.
 void setResult(sqlite3_context *context, const DbfField &field, const DbfValue &value);

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -31,9 +32,83 @@ struct DbfVtab : sqlite3_vtab
     std::shared_ptr<TableSession> session;
 };
 
+// A comparison of a date column with a value, which the scan decides in the engine's place.
+// A date column hands the engine NULL or the ISO text of a valid date, compared as text under
+// BINARY: with a value that is the ISO text of a date too, as the numbers yyyymmdd compare.
+struct DateFilter
+{
+    int field = 0;
+    unsigned char op = 0;     // SQLITE_INDEX_CONSTRAINT_EQ, _GT, _LE, _LT or _GE
+    enum { Never, Always, Number, Text } how = Never; // what the value allows for a date
+    std::int64_t date = 0;    // Number: the value as yyyymmdd
+    std::string text;         // Text: the value, compared with each date's ISO text
+
+    bool accepts(const TableSession &session, std::int64_t row) const
+    {
+        std::int64_t day = 0;
+        if (how == Never || !session.dateAt(row, field, &day))
+            return false; // a comparison with NULL holds for no row
+        if (how == Always)
+            return true;
+        int order = 0;
+        if (how == Number) {
+            order = day < date ? -1 : day > date ? 1 : 0;
+        } else {
+            char iso[10];
+            sqlvalues::isoDay(day, iso);
+            const int common = std::memcmp(iso, text.data(), std::min<size_t>(10, text.size()));
+            order = common != 0 ? common : 10 < text.size() ? -1 : 10 > text.size() ? 1 : 0;
+        }
+        switch (op) {
+        case SQLITE_INDEX_CONSTRAINT_EQ: return order == 0;
+        case SQLITE_INDEX_CONSTRAINT_GT: return order > 0;
+        case SQLITE_INDEX_CONSTRAINT_GE: return order >= 0;
+        case SQLITE_INDEX_CONSTRAINT_LT: return order < 0;
+        default: return order <= 0;
+        }
+    }
+};
+
+// The filter for a comparison of the field with the value, as the engine would make it.
+DateFilter dateFilter(int field, unsigned char op, sqlite3_value *value)
+{
+    DateFilter filter;
+    filter.field = field;
+    filter.op = op;
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL: filter.how = DateFilter::Never; break;
+    case SQLITE_BLOB:
+        // Text sorts before every blob.
+        filter.how = op == SQLITE_INDEX_CONSTRAINT_LT || op == SQLITE_INDEX_CONSTRAINT_LE ? DateFilter::Always
+                                                                                          : DateFilter::Never;
+        break;
+    default: {
+        // A number meets the column's text affinity as its text, as a literal or a bound value
+        // does. (A numeric column on the other side would make the engine compare the other way,
+        // every date after every number; no statement of the program compares a date so.)
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        filter.text.assign(bytes ? bytes : "", static_cast<size_t>(sqlite3_value_bytes(value)));
+        filter.how = DateFilter::Text;
+        const std::string &t = filter.text;
+        bool iso = t.size() == 10 && t[4] == '-' && t[7] == '-';
+        for (size_t i = 0; iso && i < 10; ++i)
+            iso = i == 4 || i == 7 || (t[i] >= '0' && t[i] <= '9');
+        if (iso) {
+            filter.how = DateFilter::Number;
+            filter.date = std::stoll(t.substr(0, 4)) * 10000 + std::stoll(t.substr(5, 2)) * 100 +
+                          std::stoll(t.substr(8, 2));
+        }
+        break;
+    }
+    }
+    return filter;
+}
+
 struct DbfCursor : sqlite3_vtab_cursor
 {
     std::vector<std::int64_t> rows; // candidate rows of an equality lookup
+    std::vector<int> read;          // the fields the statement reads, whose cells a lookup prefetches
+    std::vector<DateFilter> filters; // comparisons of date columns the engine left to the scan
     bool useRows = false;
     size_t next = 0;
     std::int64_t row = -1;
@@ -273,8 +348,31 @@ int xBestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
             info->estimatedCost = rows * 2;
             info->estimatedRows = static_cast<sqlite3_int64>(rows);
         }
+        // Comparisons of date columns the plan does not use are decided by the scan, on the decoded
+        // dates, rather than by the engine on text made for every row. They follow the plan's own
+        // values, and are listed after the columns the statement reads as ":field,op".
+        std::string filters;
+        if (info->idxNum != ByRowid) {
+            int next = 0;
+            for (int i = 0; i < info->nConstraint; ++i)
+                next = std::max(next, info->aConstraintUsage[i].argvIndex);
+            for (int i = 0; i < info->nConstraint; ++i) {
+                const auto &c = info->aConstraint[i];
+                if (!c.usable || c.iColumn < 0 || c.iColumn >= static_cast<int>(fields.size()) ||
+                    fields[static_cast<size_t>(c.iColumn)].type != 'D' || info->aConstraintUsage[i].argvIndex ||
+                    !binaryCollation(info, i))
+                    continue;
+                if (c.op != SQLITE_INDEX_CONSTRAINT_EQ && c.op != SQLITE_INDEX_CONSTRAINT_GT &&
+                    c.op != SQLITE_INDEX_CONSTRAINT_GE && c.op != SQLITE_INDEX_CONSTRAINT_LT &&
+                    c.op != SQLITE_INDEX_CONSTRAINT_LE)
+                    continue;
+                info->aConstraintUsage[i].argvIndex = ++next;
+                info->aConstraintUsage[i].omit = 1;
+                filters += ":" + std::to_string(c.iColumn) + "," + std::to_string(c.op);
+            }
+        }
         // The columns the statement reads, for xFilter to decode them in one pass.
-        info->idxStr = sqlite3_mprintf("%llx", static_cast<unsigned long long>(info->colUsed));
+        info->idxStr = sqlite3_mprintf("%llx%s", static_cast<unsigned long long>(info->colUsed), filters.c_str());
         info->needToFreeIdxStr = 1;
         return SQLITE_OK;
     });
@@ -294,12 +392,26 @@ int xClose(sqlite3_vtab_cursor *cursor)
     return SQLITE_OK;
 }
 
+bool passes(const DbfCursor *cursor, const TableSession &session, std::int64_t row)
+{
+    for (const DateFilter &filter : cursor->filters) {
+        if (!filter.accepts(session, row))
+            return false;
+    }
+    return true;
+}
+
 void advance(DbfCursor *cursor, TableSession &session)
 {
     if (cursor->useRows) {
+        // Rows handed over in a column's order jump across the decoded arrays: their cells are
+        // asked for some rows ahead of their turn.
+        constexpr size_t kAhead = 16;
         while (cursor->next < cursor->rows.size()) {
+            if (cursor->next + kAhead < cursor->rows.size())
+                session.prefetch(cursor->rows[cursor->next + kAhead], cursor->read);
             std::int64_t row = cursor->rows[cursor->next++];
-            if (session.isLive(row)) {
+            if (session.isLive(row) && passes(cursor, session, row)) {
                 cursor->row = row;
                 return;
             }
@@ -308,7 +420,7 @@ void advance(DbfCursor *cursor, TableSession &session)
         return;
     }
     for (std::int64_t row = cursor->row + 1; row < session.rowEnd(); ++row) {
-        if (session.isLive(row)) {
+        if (session.isLive(row) && passes(cursor, session, row)) {
             cursor->row = row;
             return;
         }
@@ -355,6 +467,11 @@ std::vector<int> scannedFields(int idxNum, const char *idxStr, size_t fieldCount
     }
     if (idxNum >= OrderedBy)
         fields.push_back((idxNum - OrderedBy) / 2);
+    for (const char *at = idxStr ? std::strchr(idxStr, ':') : nullptr; at; at = std::strchr(at + 1, ':')) {
+        const int field = std::atoi(at + 1);
+        if (std::find(fields.begin(), fields.end(), field) == fields.end())
+            fields.push_back(field);
+    }
     return fields;
 }
 
@@ -369,6 +486,26 @@ int xFilter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
         session.beginRead(scannedFields(idxNum, idxStr, session.fields().size()), !cursor->looked);
         cursor->looked = true;
         cursor->rows.clear();
+        cursor->read.clear();
+        cursor->filters.clear();
+        {
+            // The filters' values come last, one for each ":field,op" of the plan.
+            int count = 0;
+            for (const char *at = idxStr ? std::strchr(idxStr, ':') : nullptr; at; at = std::strchr(at + 1, ':'))
+                ++count;
+            int value = argc - count;
+            if (value < 0)
+                return report(base->pVtab, "Plan de cautare nepotrivit");
+            for (const char *at = idxStr ? std::strchr(idxStr, ':') : nullptr; at; at = std::strchr(at + 1, ':')) {
+                const int field = std::atoi(at + 1);
+                const char *comma = std::strchr(at, ',');
+                const int op = comma ? std::atoi(comma + 1) : 0;
+                if (field < 0 || field >= static_cast<int>(session.fields().size()) || op <= 0)
+                    return report(base->pVtab, "Plan de cautare nepotrivit");
+                cursor->filters.push_back(dateFilter(field, static_cast<unsigned char>(op), argv[value++]));
+            }
+            argc -= count;
+        }
         cursor->useRows = false;
         cursor->next = 0;
         cursor->row = -1;
@@ -399,6 +536,10 @@ int xFilter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
                 cursor->useRows = true;
             }
         }
+        // Rows found out of the file's order have their cells fetched ahead (see advance); a few
+        // are not worth it.
+        if (cursor->useRows && cursor->rows.size() >= 1024)
+            cursor->read = scannedFields(FullScan, idxStr, session.fields().size());
         // A lookup that found much of the table (ten years of a period, say) reads its columns as
         // a scan would: decoded once into arrays rather than record by record through the map.
         if (cursor->useRows && idxNum != ByRowid &&

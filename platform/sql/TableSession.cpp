@@ -187,7 +187,8 @@ void TableSession::checkCaches(const struct stat *st)
 
 void TableSession::beginRead(const std::vector<int> &cachedFields, bool look)
 {
-    if (!look && !m_writing && !m_layoutChanged) {
+    // Writing changes nothing here: the statement's own changes wait in the session, not the file.
+    if (!look && !m_layoutChanged) {
         if (!cachedFields.empty() && m_columns.prepare(*m_table, cachedFields, m_table->recordCount()))
             ++buildCount;
         return;
@@ -219,6 +220,26 @@ bool TableSession::fromFile(std::int64_t row) const
            (m_updated.empty() || m_updated.find(static_cast<std::uint32_t>(row)) == m_updated.end());
 }
 
+bool TableSession::dateAt(std::int64_t row, int field, std::int64_t *out) const
+{
+    if (row >= 0 && row < m_columns.rows() && fromFile(row)) {
+        if (const ColumnCache::Column *column = m_columns.column(field)) {
+            const auto at = static_cast<size_t>(row);
+            switch (column->kinds[at]) {
+            case ColumnCache::Kind::Null: return false;
+            case ColumnCache::Kind::Date: *out = column->values[at]; return true;
+            default: break;
+            }
+        }
+    }
+    const DbfValue value = this->value(row, field);
+    const auto *date = std::get_if<DbfDate>(&value);
+    if (!date)
+        return false;
+    *out = std::int64_t(date->year) * 10000 + date->month * 100 + date->day;
+    return true;
+}
+
 void TableSession::result(sqlite3_context *context, std::int64_t row, int field)
 {
     const DbfField &f = fields()[static_cast<size_t>(field)];
@@ -235,19 +256,7 @@ void TableSession::result(sqlite3_context *context, std::int64_t row, int field)
                 case ColumnCache::Kind::Date: {
                     // YYYY-MM-DD, as sqlvalues::isoDate writes it.
                     char iso[10];
-                    int parts[3] = {static_cast<int>(v / 10000), static_cast<int>(v / 100 % 100),
-                                    static_cast<int>(v % 100)};
-                    int widths[3] = {4, 2, 2};
-                    char *out = iso;
-                    for (int i = 0; i < 3; ++i) {
-                        if (i)
-                            *out++ = '-';
-                        for (int w = widths[i] - 1; w >= 0; --w) {
-                            out[w] = static_cast<char>('0' + parts[i] % 10);
-                            parts[i] /= 10;
-                        }
-                        out += widths[i];
-                    }
+                    sqlvalues::isoDay(v, iso);
                     sqlite3_result_text(context, iso, 10, SQLITE_TRANSIENT);
                     return;
                 }
@@ -693,6 +702,17 @@ TableSession::Plan TableSession::plan()
     } else {
         plan.newSize = m_table->fileSize();
     }
+    // Records that follow each other in the file go in one write (and one read of what they
+    // replace): a run of thousands of invoices, or of the consumers it moves, is then a few
+    // system calls instead of one or two a record.
+    std::vector<FileEdit> merged;
+    for (FileEdit &edit : plan.edits) {
+        if (!merged.empty() && merged.back().offset + merged.back().bytes.size() == edit.offset)
+            merged.back().bytes += edit.bytes;
+        else
+            merged.push_back(std::move(edit));
+    }
+    plan.edits = std::move(merged);
     // Records first, the header last: a reader of another process that sees the new count or
     // the new change counter finds the records already there.
     if (!plan.edits.empty())

@@ -66,6 +66,24 @@ public:
     // A warning when the header promises more records than the file holds (the ones present
     // are read); empty otherwise.
     std::string shortfall() const;
+    // Asks the processor for the decoded cells of the fields at the row, which a scan in another
+    // order than the file's (a column's order, say) will want shortly: read in their turn, each
+    // would wait for memory on its own.
+    void prefetch(std::int64_t row, const std::vector<int> &fields) const
+    {
+        if (row < 0 || row >= m_columns.rows())
+            return;
+        const auto at = static_cast<size_t>(row);
+        m_columns.prefetchLive(at);
+        for (int field : fields) {
+            if (const ColumnCache::Column *column = m_columns.column(field)) {
+                __builtin_prefetch(column->kinds.data() + at);
+                __builtin_prefetch(column->values.data() + at);
+            }
+        }
+    }
+    // A date field of the row as year * 10000 + month * 100 + day; false when it holds none.
+    bool dateAt(std::int64_t row, int field, std::int64_t *out) const;
     // The row's field as SQLite wants it.
     DbfValue value(std::int64_t row, int field) const;
     // The same handed straight to SQLite, from the column cache when it holds the field.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -142,6 +143,31 @@ TEST_F(IniFileTest, WritesInPlaceAndKeepsEveryOtherLine)
                                                   "[D394]\r\n"
                                                   "Luna=12\r\n");
     EXPECT_EQ(readAll(path), expected);
+}
+
+TEST_F(IniFileTest, AValueWrittenAgainAsItStandsLeavesTheFileAlone)
+{
+    // The file replaced gets a new inode: one kept means the file was not written.
+    const auto inode = [&] {
+        struct stat st{};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        return st.st_ino;
+    };
+    writeAll(path, sample);
+    IniFile ini(path);
+    const auto before = inode();
+    ini.write(QStringLiteral("index"), QStringLiteral("IDOM"), QStringLiteral("15"));
+    ini.write(QStringLiteral("SERVER"), QStringLiteral("Formula"), QStringLiteral("a=b"));
+    EXPECT_EQ(inode(), before);
+    EXPECT_EQ(readAll(path), sample);
+    // The same value in a line written otherwise ("Gol =") is written in the program's own way.
+    ini.write(QStringLiteral("index"), QStringLiteral("Gol"), QString());
+    EXPECT_NE(inode(), before);
+    EXPECT_TRUE(readAll(path).contains("\r\nGol=\r\n"));
+    const auto after = inode();
+    ini.write(QStringLiteral("index"), QStringLiteral("IDOM"), QStringLiteral("16"));
+    EXPECT_NE(inode(), after);
+    EXPECT_EQ(ini.read(QStringLiteral("index"), QStringLiteral("IDOM")), QStringLiteral("16"));
 }
 
 TEST_F(IniFileTest, RemoveDropsOnlyTheKeyLine)

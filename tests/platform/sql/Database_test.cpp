@@ -437,3 +437,77 @@ TEST_F(DatabaseTest, OrderingAndGroupingByANumericColumnMatchTheEngine)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DatabaseTest, DateComparisonsLeftToTheScanMatchTheEngine)
+{
+    // A blank date is NULL; the others sort as their ISO text. Inside coalesce() the comparison is
+    // no constraint the planner hands to the table, so the engine makes it itself.
+    db->execute("INSERT INTO Facturi (IDOM, IDFACT, TOTAL, DATAF) VALUES (2, 20, 1, NULL), (3, 21, 2, '2023-01-16'),"
+                "(1, 22, 4, '2023-01-14'), (3, 23, 8, '1999-12-31')");
+    const char *comparisons[] = {"DATAF = ?", "DATAF < ?", "DATAF <= ?", "DATAF > ?", "DATAF >= ?"};
+    const Value values[] = {
+        std::string("2023-01-15"),
+        std::string("2024-02-10"),
+        std::string("2023-01"),     // a prefix of some dates
+        std::string("2023-01-15 "), // longer than the date it starts with
+        std::string("2023-1-15"),   // not the ISO shape: compared as text all the same
+        std::string(""),
+        std::monostate{},
+        std::int64_t{2023}, // a bound number meets the column as its text
+        2023.5,
+        std::int64_t{-1},
+    };
+    auto check = [&](const char *when) {
+        for (const char *comparison : comparisons) {
+            for (const Value &value : values) {
+                const std::string where = comparison;
+                const std::string label = where + " [" + std::to_string(value.index()) + "] " + when;
+                EXPECT_EQ(rows(*db, "SELECT IDFACT FROM Facturi WHERE " + where + " ORDER BY IDFACT", {value}),
+                          rows(*db, "SELECT IDFACT FROM Facturi WHERE coalesce(" + where + ", 0) ORDER BY IDFACT",
+                               {value}))
+                    << label;
+                // Grouped through the consumers' column, the rows come in its order.
+                EXPECT_EQ(rows(*db, "SELECT IDOM, SUM(TOTAL) FROM Facturi WHERE " + where + " GROUP BY IDOM", {value}),
+                          rows(*db, "SELECT IDOM, SUM(TOTAL) FROM Facturi WHERE coalesce(" + where +
+                                        ", 0) GROUP BY +IDOM",
+                               {value}))
+                    << label;
+            }
+        }
+        const char *more[][2] = {
+            // A blob sorts after all text.
+            {"DATAF < X'00'", "coalesce(DATAF < X'00', 0)"},
+            {"DATAF >= X'00'", "coalesce(DATAF >= X'00', 0)"},
+            // Two ends find the rows through the dates; a third comparison is left to the scan.
+            {"DATAF >= '2023-01-01' AND DATAF <= '2024-12-31' AND DATAF < '2023-01-16'",
+             "coalesce(DATAF >= '2023-01-01' AND DATAF <= '2024-12-31' AND DATAF < '2023-01-16', 0)"},
+            // Looked up by the consumer, then compared.
+            {"IDOM = 3 AND DATAF > '2000-01-01'", "coalesce(IDOM = 3 AND DATAF > '2000-01-01', 0)"},
+            {"DATAF = '2023-01-15' AND DATAF <= '2023-01-15'", "coalesce(DATAF = '2023-01-15', 0)"},
+        };
+        for (const auto &pair : more)
+            EXPECT_EQ(rows(*db, std::string("SELECT IDFACT FROM Facturi WHERE ") + pair[0] + " ORDER BY IDFACT"),
+                      rows(*db, std::string("SELECT IDFACT FROM Facturi WHERE ") + pair[1] + " ORDER BY IDFACT"))
+                << pair[0] << " " << when;
+        // Joined: the date of each consumer's start compared with the invoices' dates.
+        EXPECT_EQ(rows(*db, "SELECT O.IDOM, F.IDFACT FROM Oameni O JOIN Facturi F ON F.IDOM = O.IDOM AND "
+                            "F.DATAF >= O.CONDATA ORDER BY 1, 2"),
+                  rows(*db, "SELECT O.IDOM, F.IDFACT FROM Oameni O JOIN Facturi F ON F.IDOM = O.IDOM AND "
+                            "coalesce(F.DATAF >= O.CONDATA, 0) ORDER BY 1, 2"))
+            << when;
+    };
+    check("from the file");
+    auto t = db->transaction();
+    db->execute("UPDATE Facturi SET DATAF = NULL WHERE IDFACT = 10");
+    db->execute("UPDATE Facturi SET DATAF = '2023-01-15' WHERE IDFACT = 20");
+    db->execute("INSERT INTO Facturi (IDOM, IDFACT, TOTAL, DATAF) VALUES (2, 30, 16, '2023-01-15')");
+    check("with pending changes");
+    t.commit();
+    check("after the commit");
+    EXPECT_EQ(rows(*db, "SELECT IDFACT FROM Facturi WHERE DATAF <= ? ORDER BY IDFACT", {std::string("2023-01-15")}),
+              "11|20|22|23|30");
+}
+
+} // namespace
