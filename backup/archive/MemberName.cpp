@@ -4,6 +4,7 @@
 #include "platform/dbase/DbfJournal.h"
 #include "platform/dbase/DbfTable.h"
 #include "platform/dbase/FolderLock.h"
+#include "platform/sql/IndexStore.h"
 
 #include <QString>
 
@@ -26,7 +27,8 @@ bool isBareMemberName(const QByteArray &cp1250)
 bool isReservedMemberName(const QByteArray &cp1250)
 {
     return sameMemberName(cp1250, QByteArray(platform::DbfJournal::fileName)) ||
-           sameMemberName(cp1250, QByteArray(platform::FolderLock::fileName));
+           sameMemberName(cp1250, QByteArray(platform::FolderLock::fileName)) ||
+           sameMemberName(cp1250, QByteArray(platform::IndexStore::kFolderName));
 }
 
 bool sameMemberName(const QByteArray &a, const QByteArray &b)

@@ -13,9 +13,9 @@ inline constexpr int kMaxMemberNameBytes = 255;
 // other control character, and neither "." nor "..".
 bool isBareMemberName(const QByteArray &cp1250);
 
-// The data layer's own files in a data folder ("quenta.journal", "quenta.lock", in
-// any letter case): no archive member and no received file may take such a name,
-// since the next reader of the folder would act on it.
+// The data layer's own files in a data folder ("quenta.journal", "quenta.lock" and the
+// index folder "quenta.index", in any letter case): no archive member and no received
+// file may take such a name, since the next reader of the folder would act on it.
 bool isReservedMemberName(const QByteArray &cp1250);
 
 // Two names that are one file on a Windows folder: equal without regard to

@@ -162,6 +162,7 @@ QList<DamagedArchive> damagedArchives()
         {"member quenta.journal", named("quenta.journal")},
         {"member QUENTA.Lock after a good one",
          archive({rawMember(x, 3, abc), rawMember("QUENTA.Lock", 3, abc)})},
+        {"member Quenta.Index", named("Quenta.Index")},
     };
 }
 
