@@ -88,7 +88,7 @@ void ExtractResource(const QString &type, const QString &name, const QString &fi
     QCoreApplication::processEvents();
     QFile resource(TemplateResourcePath(type, name));
     if (!resource.open(QIODevice::ReadOnly))
-        throw ResourceError("Resource " + type.toStdString() + " not found");
+        throw ResourceError("Resursa " + type.toStdString() + " lipseste din program");
     QString error;
     if (!platform::replaceFile(file, resource.readAll(), &error))
         throw std::runtime_error(error.toStdString());

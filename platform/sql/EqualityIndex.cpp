@@ -373,13 +373,19 @@ std::span<const std::uint32_t> EqualityIndex::find(const Key &key) const
         }
     }
     std::size_t high = low;
-    for (count = sorted.size() - low; count > 0;) {
-        const std::size_t half = count / 2;
-        if (at(high + half) <= key.bits) {
-            high += half + 1;
-            count -= half + 1;
-        } else {
-            count = half;
+    if (low < sorted.size() && at(low) == key.bits && (low + 1 == sorted.size() || at(low + 1) != key.bits)) {
+        // A unique id (most lookups) ends where it starts: one key more tells, without a second
+        // search.
+        high = low + 1;
+    } else {
+        for (count = sorted.size() - low; count > 0;) {
+            const std::size_t half = count / 2;
+            if (at(high + half) <= key.bits) {
+                high += half + 1;
+                count -= half + 1;
+            } else {
+                count = half;
+            }
         }
     }
     const std::span<const std::uint32_t> found = records(s).subspan(low, high - low);

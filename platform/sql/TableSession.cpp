@@ -42,7 +42,7 @@ bool quickNumber(const char *p, const DbfField &field, DbfValue *out)
 
 std::atomic<std::uint64_t> buildCount{0};
 
-// Fields read through a table's map between two lettings-go of its pages.
+// Records read through a table's map between two lettings-go of its pages.
 constexpr std::uint64_t kForgetEvery = 8192;
 
 } // namespace
@@ -266,8 +266,14 @@ void TableSession::result(sqlite3_context *context, std::int64_t row, int field)
         }
         // A long read through the map lets go of the pages it passed now and then: what it holds
         // stays a few thousand pages, however many records it reads.
-        if (++m_mappedReads % kForgetEvery == 0)
-            m_table->forgetReadPages();
+        // Counted by record, not by field: a lookup reading every field of one record would
+        // otherwise let go of the whole map every few dozen statements, and fault its pages in
+        // again.
+        if (row != m_lastMappedRow) {
+            m_lastMappedRow = row;
+            if (++m_mappedReads % kForgetEvery == 0)
+                m_table->forgetReadPages();
+        }
         if (f.type == 'C') {
             // Text straight from the record; only text with letters beyond ASCII is converted.
             const char *bytes = m_table->recordData(static_cast<std::uint32_t>(row)) + f.offset;

@@ -201,9 +201,10 @@ private:
     // Such caches serve one statement only.
     bool m_settled = false;
     int m_openCursors = 0;
-    // Fields read through the file's map since the last statement ended: a statement that read
-    // many lets go of the pages they brought in.
+    // Records read through the file's map since its pages were last let go (a statement that
+    // read many lets go of them when it ends), and the last of them.
     std::uint64_t m_mappedReads = 0;
+    std::int64_t m_lastMappedRow = -1;
     std::string m_text; // the text of the last text result, converted from the code page
 };
 
