@@ -106,4 +106,35 @@ public:
     void SaveRangeToStream(Stream &stream, std::int32_t firstColumn, std::int32_t lastColumn) const;
 };
 
+// Row heights kept the same way by every list of rows that offers HasRow, GetRow and AddRow (the
+// sheet's cell store, the list of ROW records).
+template <class Rows> std::uint16_t RowHeightIn(const Rows &rows, std::int64_t row)
+{
+    return rows.HasRow(row) ? rows.GetRow(row).Height() : 0;
+}
+
+// Adds the row when missing, stores the height and marks it set by hand.
+template <class Rows> void SetRowHeightIn(Rows &rows, std::int64_t row, std::uint16_t height)
+{
+    rows.AddRow(row);
+    auto &&fields = rows.GetRow(row);
+    fields.SetHeight(height);
+    fields.ManualHeight();
+}
+
+template <class Rows> bool IsAutoRowHeightIn(const Rows &rows, std::int64_t row)
+{
+    return !rows.HasRow(row) || rows.GetRow(row).IsAutoHeight();
+}
+
+template <class Rows> void SetAutoRowHeightIn(Rows &rows, std::int64_t row, bool automatic)
+{
+    if (!rows.HasRow(row))
+        return;
+    if (automatic)
+        rows.GetRow(row).AutoHeight();
+    else
+        rows.GetRow(row).ManualHeight();
+}
+
 } // namespace spreadsheet

@@ -44,29 +44,22 @@ void TRowRecordList::AddRow(std::int64_t row)
 
 std::uint16_t TRowRecordList::RowHeight(std::int64_t row) const
 {
-    return HasRow(row) ? GetRow(row).Height() : 0;
+    return RowHeightIn(*this, row);
 }
 
 void TRowRecordList::SetRowHeight(std::int64_t row, std::uint16_t height)
 {
-    AddRow(row);
-    GetRow(row).SetHeight(height);
-    GetRow(row).ManualHeight();
+    SetRowHeightIn(*this, row, height);
 }
 
 bool TRowRecordList::IsAutoRowHeight(std::int64_t row) const
 {
-    return !HasRow(row) || GetRow(row).IsAutoHeight();
+    return IsAutoRowHeightIn(*this, row);
 }
 
 void TRowRecordList::SetAutoRowHeight(std::int64_t row, bool automatic)
 {
-    if (!HasRow(row))
-        return;
-    if (automatic)
-        GetRow(row).AutoHeight();
-    else
-        GetRow(row).ManualHeight();
+    SetAutoRowHeightIn(*this, row, automatic);
 }
 
 void TRowRecordList::DeleteRows(std::int64_t row, std::int64_t count, const TSheetInfo &sheetInfo)

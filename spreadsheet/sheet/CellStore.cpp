@@ -220,29 +220,22 @@ std::int32_t CellStore::RowXF(std::int64_t row) const
 
 std::uint16_t CellStore::RowHeight(std::int64_t row) const
 {
-    return HasRow(row) ? GetRow(row).Height() : 0;
+    return RowHeightIn(*this, row);
 }
 
 void CellStore::SetRowHeight(std::int64_t row, std::uint16_t height)
 {
-    AddRow(row);
-    GetRow(row).SetHeight(height);
-    GetRow(row).ManualHeight();
+    SetRowHeightIn(*this, row, height);
 }
 
 bool CellStore::IsAutoRowHeight(std::int64_t row) const
 {
-    return !HasRow(row) || GetRow(row).IsAutoHeight();
+    return IsAutoRowHeightIn(*this, row);
 }
 
 void CellStore::SetAutoRowHeight(std::int64_t row, bool automatic)
 {
-    if (!HasRow(row))
-        return;
-    if (automatic)
-        GetRow(row).AutoHeight();
-    else
-        GetRow(row).ManualHeight();
+    SetAutoRowHeightIn(*this, row, automatic);
 }
 
 void CellStore::CalcGuts(TGutsRecord &guts) const
