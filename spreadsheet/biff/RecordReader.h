@@ -52,6 +52,13 @@ inline std::uint16_t HeaderSize(std::uint32_t header)
 {
     return static_cast<std::uint16_t>(header >> 16);
 }
+// The header a sheet's reader goes by: a FORMULA under the id of the files
+// before BIFF8 (which some writers still put in BIFF8 sheets, with the BIFF8
+// layout) is read as the FORMULA it is, and saved so.
+inline std::uint32_t SheetRecordHeader(std::uint32_t header)
+{
+    return HeaderId(header) == RecordId::OldFormula ? (header & 0xFFFF0000u) | RecordId::Formula : header;
+}
 
 // Reads one record whose header (id in the low 16 bits, size in the high 16)
 // has been read: its data (a record that claims more bytes than remain raises

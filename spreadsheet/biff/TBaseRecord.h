@@ -34,6 +34,9 @@ inline constexpr std::uint16_t Row = 0x0208;
 inline constexpr std::uint16_t Array = 0x0221;
 inline constexpr std::uint16_t Table = 0x0236;
 inline constexpr std::uint16_t ShrFmla = 0x04BC;
+// The FORMULA id of the files before BIFF8, which some writers still put in
+// BIFF8 sheets with the BIFF8 layout.
+inline constexpr std::uint16_t OldFormula = 0x0406;
 inline constexpr std::uint16_t HLinkTooltip = 0x0800;
 inline constexpr std::uint16_t Bof = 0x0809;
 } // namespace RecordId

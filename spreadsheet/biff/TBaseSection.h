@@ -68,6 +68,10 @@ public:
     virtual void ArrangeInsertSheets(const TSheetInfo &sheetInfo) = 0;
     // The id of the record that carries this client data; 0 for none.
     virtual std::uint16_t RecordIdOf() const { return 0; }
+    // The drawing's next bytes, when the file continued them in CONTINUE
+    // records after this object's record instead of a new MSODRAWING: taken
+    // out of the object (empty when it has none).
+    virtual std::vector<std::uint8_t> TakeDrawingContinuation() { return {}; }
 };
 
 } // namespace spreadsheet

@@ -98,6 +98,8 @@ const char *MessageText(MessageId id)
     case MessageId::FileInvalid: return "Error reading Excel records. File invalid";
     case MessageId::ErrorWritingFile: return "Error writing output file";
     case MessageId::CantOpenStream: return "Can't open Stream \"%s\"";
+    case MessageId::SheetDirectoryMismatch:
+        return "Registrul nu poate fi salvat: fișierul citit numește %d foi, dar conține %d";
     }
     return "";
 }

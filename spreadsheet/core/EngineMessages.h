@@ -98,6 +98,8 @@ enum class MessageId : int {
     FileInvalid = 65085,
     ErrorWritingFile = 65086,
     CantOpenStream = 65087,
+    // A save refused because of what the file read held, said as such.
+    SheetDirectoryMismatch = 65088,
 };
 
 // One argument of a message: an integer for %d and %x, a text for %s.

@@ -154,6 +154,35 @@ void TMsObj::LoadFromStream(Stream &stream, std::unique_ptr<TBaseRecord> first)
     }
 }
 
+namespace {
+
+// The CONTINUE records an object did not use, when they hold Escher records
+// (the first begins with an Escher header): their bytes, and the records gone.
+std::vector<std::uint8_t> EscherBytesOf(std::vector<std::unique_ptr<TBaseRecord>> &pieces)
+{
+    std::vector<std::uint8_t> bytes;
+    if (pieces.empty() || !pieces.front() || pieces.front()->DataSize() < 8 ||
+        GetWord(pieces.front()->Data(), 2) < 0xF000)
+        return bytes;
+    for (const auto &piece : pieces)
+        if (piece)
+            bytes.insert(bytes.end(), piece->Data().begin(), piece->Data().end());
+    pieces.clear();
+    return bytes;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> TMsObj::TakeDrawingContinuation()
+{
+    return EscherBytesOf(asideContinues_);
+}
+
+std::vector<std::uint8_t> TTXO::TakeDrawingContinuation()
+{
+    return EscherBytesOf(asideContinues_);
+}
+
 void TMsObj::SaveToStream(Stream &stream) const
 {
     if (!obj_)

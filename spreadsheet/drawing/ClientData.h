@@ -51,6 +51,7 @@ public:
                        std::int64_t columnCount, bool forced, const TSheetInfo &sheetInfo) override;
     void ArrangeInsertSheets(const TSheetInfo &sheetInfo) override;
     std::uint16_t RecordIdOf() const override { return 0x005D; }
+    std::vector<std::uint8_t> TakeDrawingContinuation() override;
 
 private:
     static std::unique_ptr<TMsObj> NewObject(std::uint16_t objectType, std::uint16_t options,
@@ -88,6 +89,7 @@ public:
     }
     void ArrangeInsertSheets(const TSheetInfo &) override {}
     std::uint16_t RecordIdOf() const override { return 0x01B6; }
+    std::vector<std::uint8_t> TakeDrawingContinuation() override;
 
 private:
     // Moves the CONTINUE records past the text and runs aside.

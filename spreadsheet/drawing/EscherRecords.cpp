@@ -50,6 +50,13 @@ public:
         }
     }
     Stream &stream() { return stream_; }
+    // Bytes that go on where this piece ended, found in CONTINUE records
+    // after an object's record rather than in a new piece.
+    void Resume(std::vector<std::uint8_t> bytes)
+    {
+        bytes_ = std::move(bytes);
+        position_ = 0;
+    }
 
 private:
     void Next()
@@ -144,7 +151,10 @@ std::unique_ptr<TEscherRecord> Parse(PieceReader &reader, LoadState &state, int 
         else
             client = std::make_unique<TTXO>();
         client->LoadFromStream(reader.stream(), LoadRecord(reader.stream(), biffHeader));
+        std::vector<std::uint8_t> continued = client->TakeDrawingContinuation();
         static_cast<TEscherClientDataRecord &>(*record).SetClientData(std::move(client));
+        if (!continued.empty())
+            reader.Resume(std::move(continued));
     }
     return record;
 }

@@ -123,9 +123,11 @@ void TXLSFile::AddNamedRange(const TNamedRange &range)
     TWorkbook &book = Book();
     const int sheet = range.NameSheetIndex - 1;
     book.SetFormulaSheet(ActiveIndex());
-    auto name = TNameRecord::CreateFromText(range.Name, range.RangeFormula, range.OptionFlags, sheet,
-                                            GetActiveSheetName(), &book, &book);
-    book.Globals().AddName(std::move(name), range.Name.toStdU16String(), range.OptionFlags, sheet);
+    book.Globals().AddName(range.Name.toStdU16String(), range.OptionFlags, sheet,
+                           [&](std::uint16_t optionFlags) -> std::unique_ptr<TBaseRecord> {
+                               return TNameRecord::CreateFromText(range.Name, range.RangeFormula, optionFlags,
+                                                                  sheet, GetActiveSheetName(), &book, &book);
+                           });
 }
 
 void TXLSFile::SetColumnWindow(int nameIndex)

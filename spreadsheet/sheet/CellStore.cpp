@@ -181,6 +181,7 @@ void CellStore::AddRowData(const std::uint8_t *data)
     if (slot.State != RowState::None)
         RaiseMessage(MessageId::DuplicatedRowRecord);
     std::memcpy(slot.Data.data(), data, slot.Data.size());
+    slot.Data[8] = slot.Data[9] = 0; // a word with no meaning for readers
     slot.State = RowState::Packed;
 }
 
@@ -195,6 +196,7 @@ void CellStore::AddRowRecord(std::unique_ptr<TBaseRecord> record)
     RowSlot &slot = Slot(Word(record->Data().data()));
     if (slot.State != RowState::None)
         RaiseMessage(MessageId::DuplicatedRowRecord);
+    record->Data()[8] = record->Data()[9] = 0;
     slot.RecordIndex = Keep(std::move(record));
     slot.State = RowState::Record;
 }
@@ -249,11 +251,26 @@ void CellStore::CalcGuts(TGutsRecord &guts) const
 
 std::int32_t CellStore::MaxRowColumn() const
 {
+    // From the cells, not from the spans the ROW records declare: other
+    // writers declare (0, 0) for rows full of cells.
     std::int32_t result = 0;
     for (const RowSlot &slot : rows_)
-        if (slot.State != RowState::None)
-            result = std::max<std::int32_t>(result, RowFields(RowBytes(slot)).MaxCol());
+        if (slot.Count > 0)
+            result = std::max<std::int32_t>(result, CellSpan(slot).second);
     return result;
+}
+
+std::pair<std::uint16_t, std::uint16_t> CellStore::CellSpan(const RowSlot &slot) const
+{
+    if (slot.Count == 0)
+        return {0, 0};
+    std::int64_t first = LastColumn + 1, last = -1;
+    for (std::uint32_t i = 0; i < slot.Count; ++i) {
+        const std::int64_t column = TrueColumn(arena_[slot.First + i]);
+        first = std::min(first, column);
+        last = std::max(last, column);
+    }
+    return {static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last + 1)};
 }
 
 void CellStore::FixRows()
@@ -270,15 +287,7 @@ void CellStore::FixRowSpans()
     for (RowSlot &slot : rows_) {
         if (slot.State == RowState::None)
             continue;
-        std::uint16_t first = 0, lastPlusOne = 0;
-        if (slot.Count > 0) {
-            first = 0xFFFF;
-            for (std::uint32_t i = 0; i < slot.Count; ++i) {
-                const auto column = static_cast<std::uint16_t>(TrueColumn(arena_[slot.First + i]));
-                first = std::min(first, column);
-                lastPlusOne = std::max<std::uint16_t>(lastPlusOne, static_cast<std::uint16_t>(column + 1));
-            }
-        }
+        const auto [first, lastPlusOne] = CellSpan(slot);
         RowFields fields(RowBytes(slot));
         fields.SetMinCol(first);
         fields.SetMaxCol(lastPlusOne);
@@ -311,15 +320,32 @@ void CellStore::SortRow(const RowSlot &slot) const
     if (!slot.Unsorted)
         return;
     slot.Unsorted = false;
-    // Stable: cells of one column keep the order they came in.
-    std::stable_sort(CellsOf(slot), CellsOf(slot) + slot.Count,
+    // Stable: cells of one column keep the order they came in, so that of two
+    // records a file holds for one cell the later is the one kept.
+    PackedCell *cells = CellsOf(slot);
+    std::stable_sort(cells, cells + slot.Count,
                      [](const PackedCell &a, const PackedCell &b) { return a.Column < b.Column; });
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 0; i < slot.Count; ++i) {
+        if (kept > 0 && TrueColumn(cells[kept - 1]) == TrueColumn(cells[i])) {
+            // The store itself is never const: only the lookups that meet an
+            // unsorted row are.
+            const_cast<CellStore *>(this)->Release(cells[kept - 1]);
+            cells[kept - 1] = cells[i];
+            continue;
+        }
+        cells[kept++] = cells[i];
+    }
+    const_cast<RowSlot &>(slot).Count = kept;
 }
 
 std::size_t CellStore::CellCount(std::int64_t row) const
 {
     const RowSlot *slot = SlotOrNull(row);
-    return slot ? slot->Count : 0;
+    if (!slot)
+        return 0;
+    SortRow(*slot);
+    return slot->Count;
 }
 
 const PackedCell *CellStore::Cells(std::int64_t row) const
@@ -542,7 +568,9 @@ void CellStore::Reserve(RowSlot &slot, std::size_t count)
 
 void CellStore::AppendTo(RowSlot &slot, const PackedCell &cell)
 {
-    if (slot.Count > 0 && cell.Column < arena_[slot.First + slot.Count - 1].Column)
+    // A cell at or before the row's last column: the row is sorted (and a
+    // second record for one cell given its place) before it is next looked at.
+    if (slot.Count > 0 && cell.Column <= arena_[slot.First + slot.Count - 1].Column)
         slot.Unsorted = true;
     if (slot.Count == slot.Capacity && slot.Capacity > 0 && slot.First + slot.Capacity == arena_.size()) {
         // The last row of the arena, full: it grows by the cell.

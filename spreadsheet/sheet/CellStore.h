@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace spreadsheet {
@@ -133,12 +134,20 @@ public:
     void SetAutoRowHeight(std::int64_t row, bool automatic);
     // The largest outline level of the rows goes into the GUTS record.
     void CalcGuts(TGutsRecord &guts) const;
-    // The largest stored last column + 1 over the ROW records.
+    // The largest last column + 1 over the rows' cells.
     std::int32_t MaxRowColumn() const;
     // Every row with cells, and the last row, get a ROW record.
     void FixRows();
     // Each ROW record's column span from the cells of its row (0 and 0 without cells).
     void FixRowSpans();
+    // Before a save: FixRows, then FixRowSpans, so that a row's span (and the
+    // DIMENSIONS built from the spans) holds every cell, whatever span the
+    // file read declared.
+    void FixForSave()
+    {
+        FixRows();
+        FixRowSpans();
+    }
     // Drops trailing rows that have neither cells nor a ROW record beyond the
     // defaults, stopping above keepRow when it is 0 or more.
     void TrimEnd(std::int64_t keepRow);
@@ -257,6 +266,8 @@ private:
     bool Pack(const TCellRecord &record, PackedCell &cell);
     // The column a cell really has (a kept record's own, which may pass 255).
     std::int64_t TrueColumn(const PackedCell &cell) const;
+    // The first column and the last + 1 of the row's cells; (0, 0) without cells.
+    std::pair<std::uint16_t, std::uint16_t> CellSpan(const RowSlot &slot) const;
     // A copy of the cell for another row or column: a new reference to a
     // string, a clone of a record.
     PackedCell Duplicate(const PackedCell &cell);

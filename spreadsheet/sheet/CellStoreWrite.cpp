@@ -94,7 +94,8 @@ enum class RunKind { None, Blank, RK };
 // Room for one cell record of `size` bytes after its header, the header and the cell's row,
 // column and format written; the caller writes the value at p + 10.
 template <typename Cell>
-std::uint8_t *cellHeader(Writer &out, std::uint16_t id, std::uint16_t size, std::uint16_t row, const Cell &cell)
+std::uint8_t *cellHeader(Writer &out, std::uint16_t id, std::uint16_t size, std::uint16_t row,
+                         const Cell &cell)
 {
     std::uint8_t *p = out.Take(4u + size);
     PutWord(p, id);
@@ -112,7 +113,7 @@ std::uint8_t *cellHeader(Writer &out, std::uint16_t id, std::uint16_t size, std:
 TXlsCellRange CellStore::Dimensions() const
 {
     TXlsCellRange range{0, 0, 0, -1};
-    bool first = true;
+    bool first = true, firstColumn = true;
     std::int32_t maxPlusOne = 0;
     for (std::size_t row = 0; row < rows_.size(); ++row) {
         if (rows_[row].State == RowState::None)
@@ -120,10 +121,13 @@ TXlsCellRange CellStore::Dimensions() const
         const RowFields fields(RowBytes(rows_[row]));
         if (first) {
             range.Top = static_cast<std::int32_t>(row);
-            range.Left = fields.MinCol();
             first = false;
         }
-        range.Left = std::min<std::int32_t>(range.Left, fields.MinCol());
+        // A row spanning no column (no cells) says nothing of the columns.
+        if (fields.MaxCol() <= fields.MinCol())
+            continue;
+        range.Left = firstColumn ? fields.MinCol() : std::min<std::int32_t>(range.Left, fields.MinCol());
+        firstColumn = false;
         maxPlusOne = std::max<std::int32_t>(maxPlusOne, fields.MaxCol());
     }
     range.Bottom = static_cast<std::int32_t>(rows_.size()) - 1;
@@ -184,9 +188,14 @@ std::int64_t CellStore::Write(Stream *stream, const TXlsCellRange &range) const
             PutWord(p + 2, static_cast<std::uint16_t>(size));
             std::memcpy(p + 4, bytes, size);
             PutWord(p + 4, static_cast<std::uint16_t>(row));
-            if (range.Left > Word(bytes + 2))
+            // The word at 8 means nothing to a reader; what a file held there
+            // is not carried on.
+            PutWord(p + 12, 0);
+            // A row without cells spans nothing and keeps saying so.
+            const bool spans = Word(bytes + 4) > Word(bytes + 2);
+            if (spans && range.Left > Word(bytes + 2))
                 PutWord(p + 6, static_cast<std::uint16_t>(range.Left));
-            if (range.Right + 1 < Word(bytes + 4))
+            if (spans && range.Right + 1 < Word(bytes + 4))
                 PutWord(p + 8, static_cast<std::uint16_t>(range.Right + 1));
             if (slot.State == RowState::Record) {
                 // Its CONTINUE records are not written with it, but counted, as

@@ -405,25 +405,25 @@ void TCells::ArrangeInsert(std::int64_t rowPosition, std::int64_t rowCount, std:
 
 void TCells::SaveToStream(Stream &stream)
 {
-    store_.FixRows();
+    store_.FixForSave();
     store_.Write(&stream, store_.Dimensions());
 }
 
 void TCells::SaveRangeToStream(Stream &stream, const TXlsCellRange &range)
 {
-    store_.FixRows();
+    store_.FixForSave();
     store_.Write(&stream, range);
 }
 
 std::int64_t TCells::TotalSize()
 {
-    store_.FixRows();
+    store_.FixForSave();
     return store_.Write(nullptr, store_.Dimensions());
 }
 
 std::int64_t TCells::TotalRangeSize(const TXlsCellRange &range)
 {
-    store_.FixRows();
+    store_.FixForSave();
     return store_.Write(nullptr, range);
 }
 

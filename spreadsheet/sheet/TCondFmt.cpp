@@ -180,10 +180,9 @@ void TCondFmt::ArrangeInsert(std::int64_t rowPosition, std::int64_t rowCount, st
 void TCondFmt::InsertAndCopy(std::int64_t first, std::int64_t last, std::int64_t destination,
                              std::int64_t copies, bool columns, const TSheetInfo &sheetInfo)
 {
-    const std::size_t before = ranges_.Count();
-    ranges_.InsertAndCopy(first, last, destination, copies, columns);
-    // The ranges have moved and been copied; the bounds and formulas follow
-    // the inserted band.
+    ranges_.InsertAndCopyByExtension(first, last, destination, copies, columns);
+    // The ranges have moved, grown and been copied; the bounds and formulas
+    // follow the inserted band.
     const TRangeValuesList moved = ranges_;
     const std::int64_t count = (last - first + 1) * copies;
     if (columns)
@@ -191,7 +190,7 @@ void TCondFmt::InsertAndCopy(std::int64_t first, std::int64_t last, std::int64_t
     else
         ArrangeInsert(destination, count, 0, 0, sheetInfo);
     ranges_ = moved;
-    for (std::size_t i = before; i < ranges_.Count(); ++i) {
+    for (std::size_t i = 0; i < ranges_.Count(); ++i) {
         const TRangeValue r = ranges_.Item(i);
         bounds_ = {std::min(bounds_.FirstRow, r.FirstRow), std::max(bounds_.LastRow, r.LastRow),
                    std::min(bounds_.FirstCol, r.FirstCol), std::max(bounds_.LastCol, r.LastCol)};

@@ -195,6 +195,58 @@ void TRangeValuesList::InsertAndCopy(std::int64_t first, std::int64_t last, std:
     }
 }
 
+void TRangeValuesList::InsertAndCopyByExtension(std::int64_t first, std::int64_t last,
+                                                std::int64_t destination, std::int64_t copies, bool columns)
+{
+    const std::int64_t height = last - first + 1, inserted = height * copies;
+    const std::int64_t limit = columns ? LastCol : LastRow;
+    if (columns)
+        ArrangeInsert(0, 0, destination, inserted);
+    else
+        ArrangeInsert(destination, inserted, 0, 0);
+    const bool after = first < destination;
+    // The block where it now stands.
+    const std::int64_t blockFirst = first + (first >= destination ? inserted : 0);
+    const std::int64_t blockLast = last + (last >= destination ? inserted : 0);
+    const auto check = [limit](std::int64_t index) {
+        if (index > limit || index < 0)
+            RaiseMessage(MessageId::TooManyEntries, {index, limit});
+        return static_cast<std::uint16_t>(index);
+    };
+    const std::size_t before = items_.size();
+    for (std::size_t i = 0; i < before; ++i) {
+        const TRangeValue source = items_[i];
+        const std::int64_t rangeFirst = FirstOf(items_[i], columns), rangeLast = LastOf(items_[i], columns);
+        if (rangeLast < blockFirst || rangeFirst > blockLast)
+            continue;
+        if (after && rangeLast == destination - 1 && rangeFirst <= blockFirst) {
+            LastOf(items_[i], columns) = check(rangeLast + inserted);
+            continue;
+        }
+        if (!after && rangeFirst == destination + inserted && rangeLast >= blockLast) {
+            FirstOf(items_[i], columns) = check(destination);
+            continue;
+        }
+        if (after ? rangeLast >= destination : rangeFirst < destination + inserted)
+            continue;
+        if (rangeFirst <= blockFirst && rangeLast >= blockLast) {
+            TRangeValue copy = source;
+            FirstOf(copy, columns) = check(destination);
+            LastOf(copy, columns) = check(destination + inserted - 1);
+            items_.push_back(copy);
+            continue;
+        }
+        const std::int64_t startsIn = std::max<std::int64_t>(0, rangeFirst - blockFirst);
+        const std::int64_t endsBefore = std::max<std::int64_t>(0, blockLast - rangeLast);
+        for (std::int64_t k = 0; k < copies; ++k) {
+            TRangeValue copy = source;
+            FirstOf(copy, columns) = check(destination + height * k + startsIn);
+            LastOf(copy, columns) = check(destination + height * (k + 1) - 1 - endsBefore);
+            items_.push_back(copy);
+        }
+    }
+}
+
 // TRangeEntry
 
 void TRangeEntry::InsertAndCopy(std::int64_t first, std::int64_t last, std::int64_t destination,

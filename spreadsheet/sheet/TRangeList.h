@@ -72,6 +72,12 @@ public:
     // Copies ranges lying in first..last (after the band is inserted) to each copy.
     void InsertAndCopy(std::int64_t first, std::int64_t last, std::int64_t destination, std::int64_t copies,
                        bool columns);
+    // The same by extension, as formats follow copied bands: a range that
+    // ends just where the copies go in (or starts just after them) and holds
+    // the block's edge grows over them; any other range meeting the block is
+    // copied with its part of the block. Ranges that change grow the bounds.
+    void InsertAndCopyByExtension(std::int64_t first, std::int64_t last, std::int64_t destination,
+                                  std::int64_t copies, bool columns);
 
 private:
     std::size_t extra_;

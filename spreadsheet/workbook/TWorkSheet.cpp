@@ -224,6 +224,7 @@ void TWorkSheet::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord> firs
             RaiseMessage(MessageId::FileInvalid);
         if (store.TakeFromStream(stream, HeaderId(header), HeaderSize(header)))
             continue;
+        header = SheetRecordHeader(header);
         std::unique_ptr<TBaseRecord> record = LoadRecord(stream, header);
         const std::uint16_t id = record->Id();
         if (id == Window2Id)
@@ -359,6 +360,7 @@ void TWorkSheet::SaveToStream(Stream &stream) const
     BOFRecord()->SaveToStream(stream);
     if (auto *guts = dynamic_cast<TGutsRecord *>(KeptRecord(Kept::Guts)); guts && guts->Recalc()) {
         guts->SetColLevel(colInfo_.MaxOutlineLevel());
+        cells_->RowRecords().CalcGuts(*guts);
         guts->SetRecalc(false);
     }
     head_.SaveToStream(stream);

@@ -165,7 +165,8 @@ std::int64_t TWorkbook::PrepareSave(std::vector<std::uint32_t> &offsets)
     FixCodeNames();
     globals_->SST.DropUnused();
     if (globals_->SheetCount() != SheetCount())
-        RaiseMessage(MessageId::FileInvalid);
+        RaiseMessage(MessageId::SheetDirectoryMismatch,
+                     {std::int64_t{globals_->SheetCount()}, std::int64_t{SheetCount()}});
     std::int32_t firstVisible = -1;
     for (std::int32_t i = SheetCount(); i-- > 0;) {
         if (globals_->GetSheetVisible(i) == 0)
@@ -219,7 +220,8 @@ void TWorkbook::SaveRangeToStream(Stream &stream, std::int32_t sheet, const TXls
     FixCodeNames();
     globals_->SST.DropUnused();
     if (globals_->SheetCount() != SheetCount())
-        RaiseMessage(MessageId::FileInvalid);
+        RaiseMessage(MessageId::SheetDirectoryMismatch,
+                     {std::int64_t{globals_->SheetCount()}, std::int64_t{SheetCount()}});
     globals_->SetSheetOffset(sheet, std::uint32_t(globals_->TotalRangeSize(sheet)));
     globals_->SaveRangeToStream(stream, sheet);
     Sheet(sheet).SaveCellRangeToStream(stream, range);

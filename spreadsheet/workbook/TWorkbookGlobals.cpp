@@ -17,6 +17,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace spreadsheet {
 
 namespace {
@@ -242,12 +244,23 @@ void TWorkbookGlobals::InsertSheets(std::int32_t copyFrom, std::int32_t beforeSh
     if (copyFrom < 0)
         return;
     const std::int32_t source = copyFrom + (beforeSheet <= copyFrom ? count : 0);
-    // The copies of the names local to the copied sheet, one set per new sheet.
+    // The copies of the names local to the copied sheet, and of the workbook
+    // names that point into it, one set per new sheet, each local to its sheet.
+    const auto sheetOf = [this](int externSheet) {
+        return externSheet >= 0 && std::size_t(externSheet) < References.Count()
+                   ? int(References.GetSheetOfExternSheet(externSheet))
+                   : -1;
+    };
     const std::size_t existing = Names.Count();
+    std::vector<bool> copied(existing, false);
+    for (std::size_t i = 0; i < existing; ++i)
+        if (const TNameRecord *nameRecord = NameAt(Names, i))
+            copied[i] = nameRecord->Sheet() == source ||
+                        (nameRecord->Sheet() < 0 && nameRecord->RangeSheet(sheetOf) == source);
     for (std::int32_t copy = 0; copy < count; ++copy) {
         for (std::size_t i = 0; i < existing; ++i) {
             TNameRecord *nameRecord = NameAt(Names, i);
-            if (!nameRecord || nameRecord->Sheet() != source)
+            if (!nameRecord || !copied[i])
                 continue;
             auto clone =
                 std::unique_ptr<TNameRecord>(static_cast<TNameRecord *>(nameRecord->Clone().release()));
@@ -365,10 +378,11 @@ void TWorkbookGlobals::SetPaletteColor(std::int32_t index, std::uint32_t color)
     OtherRecords.AdaptSize(palette_->TotalSize() - before);
 }
 
-void TWorkbookGlobals::AddName(std::unique_ptr<TBaseRecord> name, const std::u16string &text,
-                               std::uint16_t optionFlags, std::int32_t sheet)
+void TWorkbookGlobals::AddName(const std::u16string &text, std::uint16_t optionFlags, std::int32_t sheet,
+                               const std::function<std::unique_ptr<TBaseRecord>(std::uint16_t)> &build)
 {
     const bool valid = ValidName(text, optionFlags);
+    std::unique_ptr<TBaseRecord> name = build(optionFlags);
     const QString upper = QString::fromStdU16String(text).toUpper();
     for (std::size_t i = 0; i < Names.Count(); ++i) {
         TNameRecord *existing = NameAt(Names, i);

@@ -11,6 +11,8 @@
 #include "spreadsheet/sheet/TReferences.h"
 #include "spreadsheet/workbook/TSheetNameList.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace spreadsheet {
@@ -95,9 +97,11 @@ public:
     const std::u16string &CodeName() const { return codeName_; }
 
     // Adds a defined name (or replaces the one of the same sheet and name);
-    // "Invalid named range: "%s"" for a name that cannot be stored.
-    void AddName(std::unique_ptr<TBaseRecord> name, const std::u16string &text, std::uint16_t optionFlags,
-                 std::int32_t sheet);
+    // "Invalid named range: "%s"" for a name that cannot be stored. The NAME
+    // record is built from the option flags as the name's check leaves them
+    // (a built-in name gains its flag).
+    void AddName(const std::u16string &text, std::uint16_t optionFlags, std::int32_t sheet,
+                 const std::function<std::unique_ptr<TBaseRecord>(std::uint16_t optionFlags)> &build);
 
 private:
     void Remember(TBaseRecord *record);

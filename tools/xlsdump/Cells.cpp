@@ -132,7 +132,8 @@ private:
             // A sheet's value cells go straight into its store.
             if (sheet && sheet->cells.Store().TakeFromStream(stream, HeaderId(header), HeaderSize(header)))
                 continue;
-            std::unique_ptr<TBaseRecord> record = LoadRecord(stream, header);
+            std::unique_ptr<TBaseRecord> record =
+                LoadRecord(stream, sheet ? SheetRecordHeader(header) : header);
             const std::uint16_t id = record->Id();
             if (auto *bof = dynamic_cast<TBOFRecord *>(record.get())) {
                 inGlobals = bof->BofType() == std::uint16_t(TBOFRecord::Kind::Globals);

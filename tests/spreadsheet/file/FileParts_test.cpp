@@ -182,6 +182,34 @@ TEST_F(NewWorkbook, NamedRangesAndTheColumnWindow)
     EXPECT_NE(seen.find("name Zona"), std::string::npos) << seen;
 }
 
+TEST_F(NewWorkbook, CopyingASheetCopiesTheNamesPointingIntoIt)
+{
+    file.AddNamedRange({"Zona", "=Sheet1!$B$2:$D$5", 0, 0});   // a workbook name on Sheet1
+    file.AddNamedRange({"Alta", "=Sheet2!$A$1:$A$3", 0, 0});   // a workbook name on Sheet2
+    file.AddNamedRange({"Locala", "=Sheet1!$C$1:$C$2", 0, 1}); // a name of Sheet1
+    file.InsertSheets(1, 3, 1);                                // Sheet1 copied to the end
+    const std::string seen = Saved();
+    // The copies are names of the new sheet (scope 2) on its own cells.
+    for (const char *line : {
+             "name Zona  -1 (0, 1, 1, 5, 1, 4)",
+             "name Zona  2 (2, 3, 1, 5, 1, 4)",
+             "name Alta  -1 (1, 2, 0, 3, 0, 1)",
+             "name Locala  0 (0, 1, 0, 2, 2, 3)",
+             "name Locala  2 (2, 3, 0, 2, 2, 3)",
+         })
+        EXPECT_TRUE(Has(seen, line)) << line << "\n" << seen;
+    EXPECT_EQ(seen.find("name Alta  2"), std::string::npos) << seen;
+}
+
+TEST_F(NewWorkbook, ABuiltInNameIsStoredAsBuiltIn)
+{
+    // Character 6 names the print area; the check that finds it built in
+    // marks the record so.
+    file.AddNamedRange({QString(QChar(6)), "=Sheet1!$A$1:$C$3", 0, 1});
+    const std::string seen = Saved();
+    EXPECT_TRUE(Has(seen, "name Print_Area  0 (0, 1, 0, 3, 0, 3)")) << seen;
+}
+
 TEST_F(NewWorkbook, PanesPrinterSettingsAndSheetOptions)
 {
     int row = 0, col = 0;

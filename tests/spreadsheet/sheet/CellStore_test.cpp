@@ -273,13 +273,11 @@ TEST(CellStore, RecordsReadStraightAgreeWithTheRecordClassesByteForByte)
                Cell(0x0203, 0, 3, 23, {0x6E, 0x86, 0x1B, 0xF0, 0xF9, 0x21, 0x09, 0x40}),
                Cell(0x0205, 0, 4, 24, {0x2A, 0x01}), Cell(0x0205, 0, 5, 25, {0x01, 0x00})})},
         {"runs of blanks and RKs",
-         Join({RowRecord(3, 1, 7), Record(0x00BE, {3, 0, 1, 0, 15, 0, 16, 0, 17, 0, 3, 0}),
+         Join({RowRecord(3, 1, 6), Record(0x00BE, {3, 0, 1, 0, 15, 0, 16, 0, 17, 0, 3, 0}),
                Record(0x00BD, {3, 0, 4, 0, 15, 0, 2, 0, 0, 0, 15, 0, 6, 0, 0, 0, 5, 0})})},
         {"records kept whole: a long NUMBER, a LABEL, a cell past column IV",
          Join({RowRecord(0, 1, 301), Cell(0x0203, 0, 1, 15, {0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0xAA, 0xBB}),
                Cell(0x0204, 0, 2, 15, {3, 0, 0, 'a', 'b', 'c'}), Cell(0x0201, 0, 300, 15, {})})},
-        {"two cells at one column, in the order they came",
-         Join({RowRecord(2, 0, 1), Cell(0x0201, 2, 0, 30, {}), Cell(0x027E, 2, 0, 31, {0x06, 0, 0, 0})})},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -291,6 +289,81 @@ TEST(CellStore, RecordsReadStraightAgreeWithTheRecordClassesByteForByte)
         // After DIMENSIONS the records come back as they were read.
         ASSERT_GE(written.size(), 18u);
         EXPECT_EQ(Bytes(written.begin() + 18, written.end()), c.records);
+    }
+}
+
+TEST(CellStore, OfTwoRecordsForOneCellTheLaterIsKept)
+{
+    TSST sst;
+    const struct
+    {
+        const char *what;
+        Bytes records;
+        Bytes kept; // the row's cell records as saved
+    } cases[] = {
+        {"a BLANK, then an RK",
+         Join({RowRecord(2, 0, 1), Cell(0x0201, 2, 0, 30, {}), Cell(0x027E, 2, 0, 31, {0x06, 0, 0, 0})}),
+         Cell(0x027E, 2, 0, 31, {0x06, 0, 0, 0})},
+        {"an RK, then a BLANK",
+         Join({RowRecord(2, 0, 1), Cell(0x027E, 2, 0, 31, {0x06, 0, 0, 0}), Cell(0x0201, 2, 0, 30, {})}),
+         Cell(0x0201, 2, 0, 30, {})},
+        {"a MULBLANK, then a NUMBER inside it",
+         Join({RowRecord(2, 0, 3), Record(0x00BE, {2, 0, 0, 0, 15, 0, 16, 0, 17, 0, 2, 0}),
+               Cell(0x0203, 2, 1, 40, {0x6E, 0x86, 0x1B, 0xF0, 0xF9, 0x21, 0x09, 0x40})}),
+         Join({Cell(0x0201, 2, 0, 15, {}),
+               Cell(0x0203, 2, 1, 40, {0x6E, 0x86, 0x1B, 0xF0, 0xF9, 0x21, 0x09, 0x40}),
+               Cell(0x0201, 2, 2, 17, {})})},
+        {"a LABEL kept whole, then a BLANK",
+         Join({RowRecord(2, 0, 1), Cell(0x0204, 2, 0, 15, {3, 0, 0, 'a', 'b', 'c'}),
+               Cell(0x0201, 2, 0, 30, {})}),
+         Cell(0x0201, 2, 0, 30, {})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TCells straight(sst), asRecords(sst);
+        Load(straight, c.records);
+        LoadAsRecords(asRecords, c.records);
+        const Bytes written = Saved(straight);
+        EXPECT_EQ(written, Saved(asRecords));
+        // DIMENSIONS, the ROW record, then the cells.
+        ASSERT_GE(written.size(), 18u + 20u);
+        EXPECT_EQ(Bytes(written.begin() + 38, written.end()), c.kept);
+        EXPECT_EQ(straight.CellList().CellCount(2), asRecords.CellList().CellCount(2));
+    }
+}
+
+TEST(CellStore, SavedRowsSpanTheirCellsWhateverSpanTheyDeclared)
+{
+    TSST sst;
+    const struct
+    {
+        const char *what;
+        std::uint16_t first, lastPlusOne; // as the ROW record declares them
+    } cases[] = {
+        {"(0, 0), as other writers declare", 0, 0},
+        {"narrower than the cells", 3, 4},
+        {"wider than the cells", 0, 200},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TCells cells(sst);
+        Load(cells, Join({RowRecord(0, c.first, c.lastPlusOne), Cell(0x0201, 0, 2, 15, {}),
+                          Cell(0x027E, 0, 5, 15, {0x06, 0, 0, 0}), RowRecord(1, c.first, c.lastPlusOne),
+                          Cell(0x0201, 1, 4, 15, {}), RowRecord(2, c.first, c.lastPlusOne)}));
+        EXPECT_EQ(cells.RowRecords().MaxRowColumn(), 6);
+        const std::vector<WrittenRecord> written = Split(Saved(cells));
+        ASSERT_EQ(written.size(), 7u);
+        // DIMENSIONS: rows 0..2, columns 2..5.
+        EXPECT_EQ(written[0].Data, Join({Bytes{0, 0, 0, 0, 3, 0, 0, 0, 2, 0, 6, 0, 0, 0}}));
+        const std::pair<int, int> spans[] = {{2, 6}, {4, 5}, {0, 0}};
+        for (int row = 0; row < 3; ++row) {
+            EXPECT_EQ(written[1 + row].Id, 0x0208);
+            EXPECT_EQ(written[1 + row].Data[2] | written[1 + row].Data[3] << 8, spans[row].first) << row;
+            EXPECT_EQ(written[1 + row].Data[4] | written[1 + row].Data[5] << 8, spans[row].second) << row;
+        }
+        const std::uint16_t cellIds[] = {0x0201, 0x027E, 0x0201};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(written[4 + i].Id, cellIds[i]);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "spreadsheet/core/MemoryStream.h"
 #include "spreadsheet/drawing/SheetRecordClasses.h"
 #include "spreadsheet/sheet/PageBreaks.h"
+#include "spreadsheet/sheet/TCondFmt.h"
 #include "spreadsheet/sheet/TRangeList.h"
 #include "spreadsheet/sheet/TReferences.h"
 
@@ -95,6 +96,48 @@ TEST(MergedCells, InsertCopyAndMerge)
     past.MergeCells(65534, 0, 65534, 1);
     EXPECT_EQ(MessageOf([&] { past.InsertAndCopy(65534, 65534, 65536, 1, false, TSheetInfo{}); }),
               "Too many entries for this kind of record (65536 out of a maximum of 65535)");
+}
+
+TEST(ConditionalFormats, FollowCopiedRowsByExtension)
+{
+    // Ranges of one column, rows 1-based as the user sees them.
+    using Rows = std::vector<std::pair<int, int>>;
+    const struct
+    {
+        const char *what;
+        Rows ranges;
+        int first, last, dest, copies; // 1-based rows: first..last copied before dest
+        Rows after;
+        std::pair<int, int> bounds;
+    } cases[] = {
+        {"a range ending just above the copies grows over them", {{1, 2}}, 2, 2, 3, 2, {{1, 4}}, {1, 4}},
+        {"the band's own range grows over copies right below it", {{2, 2}}, 2, 2, 3, 3, {{2, 5}}, {2, 5}},
+        {"a range on the band, copies further down", {{2, 3}}, 2, 3, 6, 2, {{2, 3}, {6, 9}}, {2, 9}},
+        {"a range on part of the band, copied with that part",
+         {{3, 3}},
+         2,
+         3,
+         6,
+         2,
+         {{3, 3}, {7, 7}, {9, 9}},
+         {3, 9}},
+        {"copies above the band: a range starting on it grows up", {{5, 7}}, 5, 5, 5, 2, {{5, 9}}, {5, 9}},
+        {"copies above the band: a range below it is copied", {{6, 6}}, 6, 6, 2, 1, {{7, 7}, {2, 2}}, {2, 7}},
+        {"a range apart from the band only moves", {{1, 1}, {8, 9}}, 3, 3, 4, 2, {{1, 1}, {10, 11}}, {1, 11}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TCondFmt format;
+        for (const auto &[first, last] : c.ranges)
+            format.Ranges().Add({std::uint16_t(first - 1), std::uint16_t(last - 1), 0, 0});
+        format.InsertAndCopy(c.first - 1, c.last - 1, c.dest - 1, c.copies, false, TSheetInfo{});
+        Rows after;
+        for (std::size_t i = 0; i < format.Ranges().Count(); ++i)
+            after.emplace_back(format.Ranges().Item(i).FirstRow + 1, format.Ranges().Item(i).LastRow + 1);
+        EXPECT_EQ(after, c.after);
+        EXPECT_LE(format.Bounds().FirstRow + 1, c.bounds.first);
+        EXPECT_EQ(format.Bounds().LastRow + 1, c.bounds.second);
+    }
 }
 
 TEST(MergedCells, ManyRangesSplitOverRecords)

@@ -62,4 +62,16 @@ ToolRun Xlsdump(const QStringList &args)
     return RunTool(QStringLiteral(QUENTA_BINARY_DIR "/bin/xlsdump"), args);
 }
 
+ToolRun XlsdumpFill(const QString &in, const QString &out, const QString &commands, const QStringList &more)
+{
+    QProcess process;
+    process.start(QStringLiteral(QUENTA_BINARY_DIR "/bin/xlsdump"), QStringList{"--fill", in, out} + more);
+    process.write(commands.toUtf8());
+    process.closeWriteChannel();
+    process.waitForFinished(600000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
 } // namespace sheet_test

@@ -37,6 +37,9 @@ struct ToolRun
 ToolRun RunTool(const QString &program, const QStringList &args);
 // The built xlsdump.
 ToolRun Xlsdump(const QStringList &args);
+// xlsdump --fill IN OUT [more...] with the commands on its standard input.
+ToolRun XlsdumpFill(const QString &in, const QString &out, const QString &commands,
+                    const QStringList &more = {});
 
 // The engine's message of what throws, or "" when nothing does.
 template <class F> std::string MessageOf(F &&f)

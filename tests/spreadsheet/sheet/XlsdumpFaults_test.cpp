@@ -1,6 +1,7 @@
 // Faults of the record reader and the formula layers, tried from outside with
 // xlsdump on damaged and hand-made workbooks: a failing mode says why on
-// standard error, --copy keeps every byte of ROW records, parser messages show
+// standard error, --copy keeps every byte of ROW records (a save writes their
+// unused word 0), parser messages show
 // what the user typed, spaces render where they stood, and --parse knows the
 // sheets it is given.
 #include "Sheet_fixture.h"
@@ -81,6 +82,31 @@ TEST(XlsdumpFaults, CopyKeepsEveryByteOfRowRecords)
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     TXlsStorageList keptIn, keptOut;
     EXPECT_EQ(WorkbookOf(copy, keptOut), WorkbookOf(marked, keptIn));
+}
+
+TEST(XlsdumpFaults, ASaveWritesTheUnusedWordOfRowRecordsAsZero)
+{
+    // The record copy keeps the word; the workbook model writes its own ROW
+    // records, and nothing a file held there goes on.
+    QTemporaryDir dir;
+    const std::string marked = dir.filePath("marked.xls").toStdString();
+    const QString saved = dir.filePath("saved.xls");
+    WriteChanged(Corpus + "lo_simple.xls", marked, [](RecordStreamContents &contents) {
+        for (auto &record : contents.Records)
+            if (record->Id() == RecordId::Row)
+                SetWord(record->Data(), 8, 0x1234);
+    });
+    const ToolRun run = XlsdumpFill(QString::fromStdString(marked), saved, "");
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    TXlsStorageList kept;
+    MemoryStream in(WorkbookOf(saved.toStdString(), kept));
+    int rows = 0;
+    for (const auto &record : ReadRecordStream(in).Records)
+        if (record->Id() == RecordId::Row) {
+            EXPECT_EQ(GetWord(record->Data(), 8), 0);
+            ++rows;
+        }
+    EXPECT_GT(rows, 0);
 }
 
 TEST(XlsdumpFaults, ParserMessagesShowWhatWasTyped)

@@ -215,3 +215,85 @@ TEST(Palette, ASetColourCreatesTheStandardPaletteOnce)
 }
 
 } // namespace
+
+namespace {
+
+// The GUTS record of the first worksheet of a saved workbook stream.
+Bytes SavedGuts(const Bytes &stream)
+{
+    int bofs = 0;
+    for (std::size_t at = 0; at + 4 <= stream.size();) {
+        const std::uint16_t id = GetWord(stream, at), size = GetWord(stream, at + 2);
+        if (id == 0x0809)
+            ++bofs;
+        if (id == 0x0080 && bofs == 2)
+            return Bytes(stream.begin() + std::ptrdiff_t(at + 4),
+                         stream.begin() + std::ptrdiff_t(at + 4 + size));
+        at += 4 + std::size_t(size);
+    }
+    return {};
+}
+
+TEST(WorkbookGlobals, ASaveTheFileReadCannotMakeSaysSo)
+{
+    // A file naming more or fewer sheets than it holds is read; only the save
+    // cannot point every BOUNDSHEET at a sheet.
+    const struct
+    {
+        int named, held;
+    } cases[] = {{2, 1}, {1, 2}};
+    for (const auto &c : cases) {
+        const Bytes stream = WorkbookStream(
+            [&](Bytes &out) {
+                Record(out, 0x003D, Window1());
+                for (int i = 0; i < c.named; ++i)
+                    Record(out, 0x0085, BoundSheet(std::string(1, char('A' + i))));
+            },
+            c.held);
+        TWorkbook book;
+        MemoryStream in(stream);
+        book.LoadFromStream(in);
+        const std::string expected = "Registrul nu poate fi salvat: fișierul citit numește " +
+                                     std::to_string(c.named) + " foi, dar conține " + std::to_string(c.held);
+        MemoryStream out;
+        EXPECT_EQ(Message([&] { book.SaveToStream(out); }), expected);
+        EXPECT_EQ(Message([&] { book.SaveRangeToStream(out, 0, TXlsCellRange{0, 0, 1, 1}); }), expected);
+    }
+}
+
+TEST(WorkSheet, GutsTakesItsLevelsFromTheRowsAndTheColumns)
+{
+    const struct
+    {
+        const char *what;
+        std::vector<std::pair<int, int>> rows, columns; // (index, outline level)
+        Bytes guts; // row gutter, column gutter, row levels, column levels
+    } cases[] = {
+        {"one row at level 2", {{3, 2}}, {}, {53, 0, 0, 0, 3, 0, 0, 0}},
+        {"the highest of the rows", {{1, 1}, {5, 3}, {6, 2}}, {}, {65, 0, 0, 0, 4, 0, 0, 0}},
+        {"rows and columns", {{2, 1}}, {{1, 2}}, {41, 0, 53, 0, 2, 0, 3, 0}},
+        {"columns only", {}, {{4, 1}}, {0, 0, 41, 0, 0, 0, 2, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes stream = WorkbookStream(
+            [](Bytes &out) {
+                Record(out, 0x003D, Window1());
+                Record(out, 0x0085, BoundSheet("A"));
+            },
+            1);
+        TWorkbook book;
+        MemoryStream in(stream);
+        book.LoadFromStream(in);
+        TWorkSheet &sheet = book.WorkSheets(0);
+        for (const auto &[row, level] : c.rows)
+            sheet.SetRowOutlineLevel(row, level);
+        for (const auto &[column, level] : c.columns)
+            sheet.SetColOutlineLevel(column, level);
+        MemoryStream out;
+        book.SaveToStream(out);
+        EXPECT_EQ(SavedGuts(out.Bytes()), c.guts);
+    }
+}
+
+} // namespace
