@@ -227,7 +227,7 @@ TEST_F(CellListTest, DimensionsFollowTheRows)
     Bytes dimensions;
     PutLongWord(dimensions, 4);
     PutLongWord(dimensions, 10);
-    PutWord(dimensions, 0); // a new ROW record spans from column 0
+    PutWord(dimensions, 2); // the saved rows span their cells: C10 and H5
     PutWord(dimensions, 8);
     PutWord(dimensions, 0);
     EXPECT_EQ(records[0].Data, dimensions);
