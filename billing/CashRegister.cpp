@@ -88,13 +88,14 @@ void BuildCashTable(platform::Database &db, const std::function<void(int done, i
     step(3);
 }
 
-std::int64_t CashRowsInPeriod(platform::Database &db, QDate first, QDate last)
+std::int64_t CashRowsInPeriod(platform::Database &db, QDate first, QDate last, std::int64_t atMost)
 {
-    // The receipts and the register's own documents, as BuildCashTable takes them.
-    platform::Statement st =
-        db.prepare("SELECT (SELECT COUNT(*) FROM Chitante WHERE TIP='C' AND DATAC>=?1 AND DATAC<=?2) + "
-                   "(SELECT COUNT(*) FROM Plati WHERE DATAR>=?1 AND DATAR<=?2)");
-    st.bind(1, iso(first)).bind(2, iso(last));
+    // The receipts and the register's own documents, as BuildCashTable takes them; each part
+    // stops one row past atMost (LIMIT -1: no limit).
+    platform::Statement st = db.prepare(
+        "SELECT (SELECT COUNT(*) FROM (SELECT 1 FROM Chitante WHERE TIP='C' AND DATAC>=?1 AND DATAC<=?2 "
+        "LIMIT ?3)) + (SELECT COUNT(*) FROM (SELECT 1 FROM Plati WHERE DATAR>=?1 AND DATAR<=?2 LIMIT ?3))");
+    st.bind(1, iso(first)).bind(2, iso(last)).bind(3, atMost < 0 ? std::int64_t{-1} : atMost + 1);
     return st.step() ? st.toInt(0) : 0;
 }
 

@@ -31,8 +31,9 @@ extern const char *const CashTable;
 inline constexpr int CashTableSteps = 4;
 void BuildCashTable(platform::Database &db, const std::function<void(int done, int maximum)> &progress = {});
 // How many rows of the working list fall from first through last, counted in the tables it is
-// built from, without building it.
-std::int64_t CashRowsInPeriod(platform::Database &db, QDate first, QDate last);
+// built from, without building it. With atMost given, counting stops past it: a count above
+// atMost says only that there are more.
+std::int64_t CashRowsInPeriod(platform::Database &db, QDate first, QDate last, std::int64_t atMost = -1);
 // Its rows of a period, in the register's order: within a day, incomes before payments.
 extern const char *const CashPeriodSql; // two parameters: first and last date (ISO)
 

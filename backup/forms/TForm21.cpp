@@ -71,10 +71,10 @@ void TForm21::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-bool TForm21::SaveArchiveTo(const QString &path)
+bool TForm21::SaveArchiveTo(const QString &path, QString *why)
 {
     const Busy busy(this);
-    return backup::SaveArchiveTo(m_host, path);
+    return backup::SaveArchiveTo(m_host, path, why);
 }
 
 bool TForm21::RestoreArchive(const QString &path)

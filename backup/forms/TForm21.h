@@ -19,8 +19,9 @@ class TForm21 : public QDialog
 public:
     explicit TForm21(BackupHost &host, QWidget *parent = nullptr);
 
-    // The whole save without dialogs (the close-time backup, the remote copy).
-    bool SaveArchiveTo(const QString &path);
+    // The whole save without dialogs (the close-time backup, the remote copy);
+    // *why, when given, tells why it failed.
+    bool SaveArchiveTo(const QString &path, QString *why = nullptr);
     // The restore of a fetched archive; the caller ends the program on true.
     bool RestoreArchive(const QString &path);
 

@@ -142,7 +142,7 @@ bool unpackToScratch(BackupHost &host, const QString &archive, const QString &sc
 // The message of a restore that changed nothing, with its reason on a line of its own.
 QString restoreFailure(const QString &why)
 {
-    return why.isEmpty() ? texts::kRestaurareEsuata : texts::kRestaurareEsuata + u'\r' + why;
+    return withReason(texts::kRestaurareEsuata, why);
 }
 
 // The unpacked files moved into `staging` (on the data folder's volume),
@@ -245,8 +245,10 @@ SaveOutcome saveArchive(BackupHost &host, const QString &path, QString *reason)
     shown.restart(texts::kSalvez);
     const bool written = host.runLong([&]() {
         const MemberList list = listMembers(scratch->path());
-        if (!list.ok || list.members.isEmpty())
+        if (!list.ok || list.members.isEmpty()) {
+            why = list.ok ? QStringLiteral("nu sunt date de salvat") : list.error;
             return false;
+        }
         return writeArchiveFile(list.members, path, ops, progressOf(host), &why);
     });
     if (!written && reason)
@@ -254,9 +256,14 @@ SaveOutcome saveArchive(BackupHost &host, const QString &path, QString *reason)
     return written ? SaveOutcome::Saved : SaveOutcome::Failed;
 }
 
-bool SaveArchiveTo(BackupHost &host, const QString &path)
+bool SaveArchiveTo(BackupHost &host, const QString &path, QString *why)
 {
-    return saveArchive(host, path) == SaveOutcome::Saved;
+    return saveArchive(host, path, why) == SaveOutcome::Saved;
+}
+
+QString withReason(const QString &message, const QString &why)
+{
+    return why.isEmpty() ? message : message + u'\r' + why;
 }
 
 void saveOnDemand(BackupHost &host, const QString &file, const std::function<void()> &closeForm)
@@ -278,9 +285,7 @@ void saveOnDemand(BackupHost &host, const QString &file, const std::function<voi
     QString why;
     const SaveOutcome outcome = saveArchive(host, file, &why);
     if (outcome == SaveOutcome::Failed)
-        host.mesaj(texts::kSalvare,
-                   why.isEmpty() ? texts::kNuPotScrieSave : texts::kNuPotScrieSave + u'\r' + why, KindEroare,
-                   ButtonOK);
+        host.mesaj(texts::kSalvare, withReason(texts::kNuPotScrieSave, why), KindEroare, ButtonOK);
     if (outcome != SaveOutcome::Saved)
         return;
     if (closeForm)

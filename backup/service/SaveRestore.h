@@ -39,8 +39,12 @@ enum class SaveOutcome {
 // tells what failed.
 SaveOutcome saveArchive(BackupHost &host, const QString &path, QString *why = nullptr);
 
-// TForm21.SaveArchiveTo: true when the archive was written.
-bool SaveArchiveTo(BackupHost &host, const QString &path);
+// TForm21.SaveArchiveTo: true when the archive was written; otherwise *why,
+// when given, tells what failed (empty only when a message was shown already).
+bool SaveArchiveTo(BackupHost &host, const QString &path, QString *why = nullptr);
+
+// `message` followed by the reason of a failure on a line of its own, when there is one.
+QString withReason(const QString &message, const QString &why);
 
 // TForm21.BitBtn1Click after its dialog: the save on demand to `file` (empty:
 // cancelled). `closeForm` closes the backup form once the archive is written.

@@ -183,8 +183,16 @@ int main(int argc, char **argv)
         return run(tar, {QStringLiteral("czf"), tarball, QStringLiteral("-C"), host.programFolder(),
                          QStringLiteral("Data")});
     });
-    const Step save = measure(RUSAGE_SELF, host, [&] { return backup::SaveArchiveTo(host, archive); });
+    QString why;
+    const Step save = measure(RUSAGE_SELF, host, [&] { return backup::SaveArchiveTo(host, archive, &why); });
     const long saveRss = peakRssMiB();
+    if (!save.ok) {
+        // A refused save (a table past the archive's limits) is a figure too: say why and stop.
+        std::printf("save                 refused after %.2f s (tar czf %.2f s): %s\n", save.wall,
+                    tarSave.wall, qPrintable(why.isEmpty() ? QStringLiteral("no reason given") : why));
+        platform::DeleteFolderTree(work);
+        return 1;
+    }
     const Step tarRestore = measure(RUSAGE_CHILDREN, host, [&] {
         return run(tar, {QStringLiteral("xzf"), tarball, QStringLiteral("-C"), untar});
     });

@@ -1,4 +1,5 @@
-// quenta-bench-native FOLDER [--runs N] [--part lookups|printing|refusals|distribution|balances|all]
+// quenta-bench-native FOLDER [--runs N]
+//                     [--part lookups|commits|printing|refusals|distribution|balances|all]
 //
 // On a copy of a folder written by quenta-datagen (it writes index files and distribution runs
 // into it, and the company's data the e-invoice needs into its Ixo.i), times as whole processes,
@@ -6,6 +7,8 @@
 //   lookups       the first lookup by IDFACT in a process (no index file / with one / a second
 //                 connection), one invoice, one receipt and one e-invoice as processes, later
 //                 lookups and the aggregate SUM(TOTAL) GROUP BY IDOM, against native SQLite;
+//   commits       the first lookup by IDFACT in a process right after another process committed
+//                 an invoice, against native SQLite (it adds invoices to the folder);
 //   printing      a month, a year and ten years of invoices printed, against the native query of
 //                 the same rows;
 //   refusals      the ten-year workbook reports that must refuse, against a native COUNT;
@@ -105,6 +108,18 @@ int childFirstLookup(const std::string &folder, std::int64_t id)
             readRow(st);
     }
     std::printf("%.3f %.3f %.3f\n", open, first, msSince(start));
+    return 0;
+}
+
+// Another workstation's commit: one invoice appended, a copy of invoice `like` under the next id.
+int childAppend(const std::string &folder, std::int64_t like)
+{
+    platform::Database db(folder);
+    const std::int64_t next = scalar(db, "SELECT MAX(IDFACT) FROM Facturi") + 1;
+    db.execute("INSERT INTO Facturi (IDOM, IDFACT, IDDIS, CONSUMA, TOTAL, NRLUNI, SERIEF, NRF, DATAF) "
+               "SELECT IDOM, ?, IDDIS, CONSUMA, TOTAL, NRLUNI, SERIEF, NRF, DATAF FROM Facturi WHERE IDFACT = ?",
+               {next, like});
+    std::printf("%lld\n", static_cast<long long>(next));
     return 0;
 }
 
@@ -210,6 +225,8 @@ int child(const std::vector<std::string> &a)
         return childFirstLookup(a.at(1), std::stoll(a.at(2)));
     if (job == "later")
         return childLater(a.at(1));
+    if (job == "append")
+        return childAppend(a.at(1), std::stoll(a.at(2)));
     if (job == "distribute")
         return childDistribute(a.at(1), a.at(2), std::stoll(a.at(3)), a.at(4));
     if (job == "checks")
@@ -422,6 +439,53 @@ void partLookups(const std::string &folder, int runs)
     report("later lookup by IDFACT (ref: native indexed)", later, "us", 1e6, "at par");
     report("SUM(TOTAL) GROUP BY IDOM (ref: native, no index)", aggregate, "ms", 1000, "<= 1");
     report("SUM(TOTAL) GROUP BY IDOM (ref: native, indexed)", aggregateIndexed, "ms", 1000, "");
+
+}
+
+// Each run, another process commits one invoice and the next process looks one up, the index
+// file kept before the first of those commits. It adds invoices to the folder.
+void partCommits(const std::string &folder, int runs)
+{
+    ensureNative(folder);
+    std::int64_t invoices = 0;
+    {
+        platform::Database db(folder);
+        invoices = scalar(db, "SELECT MAX(IDFACT) FROM Facturi");
+    }
+    const std::string ours = std::to_string(invoices / 2);
+    std::string notes;
+    {
+        platform::Database db(folder);
+        notes = platform::IndexStore::appendsPath(db.tablePath("Facturi"));
+    }
+    Figure afterCommit, afterCommitFirst, afterCommitNative, withoutNotes;
+    mustRun({self, "--child", "first-lookup", folder, ours});
+    for (int i = 0; i < runs; ++i) {
+        const std::string added = mustRun({self, "--child", "append", folder, ours}).output;
+        // The invoice just added (read from past the index file) and an old one, in turn.
+        const std::string id = i % 2 == 0 ? std::to_string(std::stoll(added)) : ours;
+        const ProcessRun run = mustRun({self, "--child", "first-lookup", folder, id});
+        double o, f, s2;
+        if (std::sscanf(run.output.c_str(), "%lf %lf %lf", &o, &f, &s2) != 3)
+            throw std::runtime_error("first lookup after a commit");
+        afterCommit.ours.push_back(run.seconds);
+        afterCommitFirst.ours.push_back(f / 1000);
+        afterCommitNative.ours.push_back(
+            mustRun({self, "--child", "native-lookup", nativeIndexed, "Facturi", "IDFACT", ours}).seconds);
+        // The same lookup with the notes of the appends set aside: the table is read, as it was
+        // before commits left notes. They are put back for the next run.
+        std::filesystem::rename(notes, notes + ".aside");
+        withoutNotes.ours.push_back(mustRun({self, "--child", "first-lookup", folder, id}).seconds);
+        std::filesystem::rename(notes + ".aside", notes);
+    }
+    withoutNotes.reference = afterCommitNative.ours;
+    afterCommit.reference = afterCommitNative.ours;
+    afterCommitFirst.reference = afterCommitNative.ours;
+    std::printf("\nright after another process committed one invoice (ref: native SQLite, indexed, as a "
+                "process)\n");
+    report("lookup by IDFACT as a process", afterCommit, "ms", 1000, "within 3x");
+    report("its first lookup alone, in-process", afterCommitFirst, "ms", 1000, "");
+    report("the same without the notes of the appends", withoutNotes, "ms", 1000, "");
 }
 
 // The date of the folder's newest invoice, as ISO text.
@@ -585,7 +649,7 @@ void partBalances(const std::string &folder, int runs)
 int usage()
 {
     std::fprintf(stderr, "usage: quenta-bench-native FOLDER [--runs N] "
-                         "[--part lookups|printing|refusals|distribution|balances|all]\n");
+                         "[--part lookups|commits|printing|refusals|distribution|balances|all]\n");
     return 2;
 }
 
@@ -619,12 +683,13 @@ int main(int argc, char **argv)
         nativePlain = folder + ".native-plain.sqlite";
         const std::map<std::string, std::function<void(const std::string &, int)>> parts{
             {"lookups", partLookups},
+            {"commits", partCommits},
             {"printing", partPrinting},
             {"refusals", partRefusals},
             {"distribution", partDistribution},
             {"balances", partBalances}};
         if (part == "all") {
-            for (const char *p : {"lookups", "printing", "refusals", "balances", "distribution"})
+            for (const char *p : {"lookups", "printing", "refusals", "balances", "distribution", "commits"})
                 parts.at(p)(folder, runs);
         } else if (parts.count(part)) {
             parts.at(part)(folder, runs);

@@ -149,24 +149,26 @@ std::vector<CollectionRow> ListReceipts(platform::Database &db, QDate from, QDat
     return rows;
 }
 
-std::int64_t CountReceipts(platform::Database &db, QDate from, QDate to, ReceiptMode mode)
+std::int64_t CountReceipts(platform::Database &db, QDate from, QDate to, ReceiptMode mode, std::int64_t atMost)
 {
     // The period's rows go by their dates; "+" keeps the engine from asking for them consumer by
-    // consumer instead.
-    std::string sql = "SELECT (SELECT COUNT(*) FROM Chitante A WHERE A.DATAC>=?1 AND A.DATAC<=?2 AND "
-                      "+A.IDOM IN (SELECT IDOM FROM Oameni)";
+    // consumer instead. Each part stops one row past atMost (LIMIT -1: no limit).
+    std::string sql = "SELECT (SELECT COUNT(*) FROM (SELECT 1 FROM Chitante A WHERE A.DATAC>=?1 AND "
+                      "A.DATAC<=?2 AND +A.IDOM IN (SELECT IDOM FROM Oameni)";
     if (mode == ReceiptMode::Receipts)
         sql += " AND A.TIP=?3";
     else if (mode == ReceiptMode::Transfers)
         sql += " AND A.TIP<>?3";
-    sql += ")";
+    sql += " LIMIT ?4))";
     if (mode != ReceiptMode::Transfers)
-        sql += " + (SELECT COUNT(*) FROM Plati WHERE DATAR>=?1 AND DATAR<=?2 AND INCASAT>0)";
+        sql += " + (SELECT COUNT(*) FROM (SELECT 1 FROM Plati WHERE DATAR>=?1 AND DATAR<=?2 AND INCASAT>0 "
+               "LIMIT ?4))";
     auto st = db.prepare(sql);
     st.bind(1, isoDay(from));
     st.bind(2, isoDay(to));
     if (mode != ReceiptMode::All)
         st.bind(3, std::string("C"));
+    st.bind(4, atMost < 0 ? std::int64_t{-1} : atMost + 1);
     return st.step() ? st.toInt(0) : 0;
 }
 

@@ -66,8 +66,10 @@ struct CollectionRow
 // The collections from `from` through `to`, by date, series and number.
 std::vector<CollectionRow> ListReceipts(platform::Database &db, QDate from, QDate to, ReceiptMode mode);
 // How many rows ListReceipts gives, counted without reading them (a receipt whose consumer is on
-// record more than once counts once).
-std::int64_t CountReceipts(platform::Database &db, QDate from, QDate to, ReceiptMode mode);
+// record more than once counts once). With atMost given, counting stops past it: a count above
+// atMost says only that there are more.
+std::int64_t CountReceipts(platform::Database &db, QDate from, QDate to, ReceiptMode mode,
+                           std::int64_t atMost = -1);
 
 // The report's "[TITLU]" and the head of its document column "[Chitanta]".
 QString ReceiptsTitle(ReceiptMode mode);

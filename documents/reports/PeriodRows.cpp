@@ -64,18 +64,21 @@ std::vector<BordereauRow> WaterBordereau(platform::Database &db, QDate from, QDa
     return rows;
 }
 
-std::int64_t CountWaterBordereau(platform::Database &db, QDate from, QDate to, const QString &locality)
+std::int64_t CountWaterBordereau(platform::Database &db, QDate from, QDate to, const QString &locality,
+                                 std::int64_t atMost)
 {
     // The period's rows go by their dates; "+" keeps the engine from asking for them consumer by
-    // consumer instead.
-    std::string sql = "SELECT COUNT(*) FROM Facturi A WHERE A.DATAF>=? AND A.DATAF<=? AND +A.IDOM IN "
-                      "(SELECT IDOM FROM Oameni";
-    sql += locality.isEmpty() ? ")" : " WHERE LOC=?)";
+    // consumer instead. It stops one row past atMost (LIMIT -1: no limit).
+    std::string sql = "SELECT COUNT(*) FROM (SELECT 1 FROM Facturi A WHERE A.DATAF>=?1 AND A.DATAF<=?2 AND "
+                      "+A.IDOM IN (SELECT IDOM FROM Oameni";
+    sql += locality.isEmpty() ? ")" : " WHERE LOC=?3)";
+    sql += " LIMIT ?4)";
     auto st = db.prepare(sql);
     st.bind(1, isoDay(from));
     st.bind(2, isoDay(to));
     if (!locality.isEmpty())
         st.bind(3, locality.toStdString());
+    st.bind(4, atMost < 0 ? std::int64_t{-1} : atMost + 1);
     return st.step() ? st.toInt(0) : 0;
 }
 

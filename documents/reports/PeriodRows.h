@@ -34,8 +34,10 @@ struct BordereauRow
 // (as stored) or, with an empty one, of all.
 std::vector<BordereauRow> WaterBordereau(platform::Database &db, QDate from, QDate to,
                                          const QString &locality);
-// How many rows WaterBordereau gives, counted without reading them.
-std::int64_t CountWaterBordereau(platform::Database &db, QDate from, QDate to, const QString &locality);
+// How many rows WaterBordereau gives, counted without reading them; past atMost, when given, the
+// count stops (as CountReceipts).
+std::int64_t CountWaterBordereau(platform::Database &db, QDate from, QDate to, const QString &locality,
+                                 std::int64_t atMost = -1);
 
 // The synthetic balance's five figures, each to 0.01.
 struct SyntheticFigures

@@ -13,6 +13,8 @@
 #include "spreadsheet/core/EExcelException.h"
 #include "spreadsheet/file/TZuzImport.h"
 
+#include <functional>
+
 namespace documents {
 
 namespace {
@@ -57,16 +59,25 @@ struct Band
     std::vector<std::vector<platform::Value>> rows;
 };
 
-// Opens the template and checks that `rows` band rows fit on its sheet, before they are worked
-// out: a period too long is refused at once. The message when it stops.
-QString openFitting(ReportRoad &road, TExportXLSModel &model, const QString &templatePath, std::int64_t rows)
+// Opens the template and checks that the band rows fit on its sheet, before they are worked
+// out: a period too long is refused at once. count(atMost) counts the rows, and may stop past
+// atMost, the most that fit. The message when it stops.
+QString openFitting(ReportRoad &road, TExportXLSModel &model, const QString &templatePath,
+                    const std::function<std::int64_t(std::int64_t atMost)> &count)
 {
     if (const QString problem = OpenTemplateMessage(model, templatePath); !problem.isEmpty())
         return problem;
-    if (road.FitsOneSheet(model.Cells().MaxRow(), rows))
+    const int templateRows = model.Cells().MaxRow();
+    if (road.FitsOneSheet(templateRows, count(BandRowsThatFit(templateRows))))
         return {};
     model.Close();
     return road.message();
+}
+
+// A count known before the template is opened.
+std::function<std::int64_t(std::int64_t)> counted(std::int64_t rows)
+{
+    return [rows](std::int64_t) { return rows; };
 }
 
 // Replaces the single markers of the open template, fills the band and saves; empty, after the
@@ -114,7 +125,7 @@ DocumentResult ListBalancesWorkbook(const ReportContext &context, BalanceMode mo
     TExportXLSModel model;
     const std::int64_t listed =
         mode == BalanceMode::All ? consumersOnRecord(context.db, " WHERE IDOM>=0") : 0;
-    if (const QString stop = openFitting(road, model, path, listed); !stop.isEmpty())
+    if (const QString stop = openFitting(road, model, path, counted(listed)); !stop.isEmpty())
         return result({}, stop);
     Band band{{"IDOM", "LOC", "ROL", "ADRESA", "NUMEP", "REST", "FR", "FC", "TC", "SOLD"}, {}, {}};
     for (const BalanceRow &r : ListBalances(context.db, context.settings, date, mode))
@@ -131,7 +142,8 @@ DocumentResult ListReceiptsWorkbook(const ReportContext &context, ReceiptMode mo
     if (path.isEmpty())
         return result({}, road.message());
     TExportXLSModel model;
-    if (const QString stop = openFitting(road, model, path, CountReceipts(context.db, from, to, mode));
+    if (const QString stop = openFitting(
+            road, model, path, [&](std::int64_t atMost) { return CountReceipts(context.db, from, to, mode, atMost); });
         !stop.isEmpty())
         return result({}, stop);
     Band band{
@@ -158,7 +170,8 @@ DocumentResult SalesJournalWorkbook(const ReportContext &context, QDate from, QD
     if (path.isEmpty())
         return result({}, road.message());
     TExportXLSModel model;
-    if (const QString stop = openFitting(road, model, path, CountSalesJournal(context.db, from, to));
+    if (const QString stop = openFitting(
+            road, model, path, [&](std::int64_t atMost) { return CountSalesJournal(context.db, from, to, atMost); });
         !stop.isEmpty())
         return result({}, stop);
     Band band{{"SERIEF", "NRF", "DATAF", "NUMEP", "CNP", "TOTAL", "BAZA", "TVA"}, {"DATAF"}, {}};
@@ -187,7 +200,9 @@ DocumentResult WaterBordereauWorkbook(const ReportContext &context, QDate from, 
         return result({}, road.message());
     TExportXLSModel model;
     if (const QString stop =
-            openFitting(road, model, path, CountWaterBordereau(context.db, from, to, locality));
+            openFitting(road, model, path, [&](std::int64_t atMost) {
+                return CountWaterBordereau(context.db, from, to, locality, atMost);
+            });
         !stop.isEmpty())
         return result({}, stop);
     Band band{{"CONSUMA", "PIERDERE", "PRET", "NRLUNI", "SERIEF", "NRF", "DATAF", "NUMEP", "CNP", "CANAL"},
@@ -210,7 +225,8 @@ DocumentResult AnalyticBalanceWorkbook(const ReportContext &context, QDate from,
     if (path.isEmpty())
         return result({}, road.message());
     TExportXLSModel model;
-    if (const QString stop = openFitting(road, model, path, consumersOnRecord(context.db)); !stop.isEmpty())
+    if (const QString stop = openFitting(road, model, path, counted(consumersOnRecord(context.db)));
+        !stop.isEmpty())
         return result({}, stop);
     Band band{{"SOLDI", "CHIT1", "FACT1", "NUMEP", "CNP"}, {}, {}};
     {

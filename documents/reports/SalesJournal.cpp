@@ -94,14 +94,15 @@ std::vector<LFactRow> SalesJournal(platform::Database &db, const frame::AdminSet
     return rows;
 }
 
-std::int64_t CountSalesJournal(platform::Database &db, QDate from, QDate to)
+std::int64_t CountSalesJournal(platform::Database &db, QDate from, QDate to, std::int64_t atMost)
 {
     // The period's rows go by their dates; "+" keeps the engine from asking for them consumer by
-    // consumer instead.
-    auto st = db.prepare("SELECT COUNT(*) FROM Facturi F WHERE F.DATAF>=? AND F.DATAF<=? AND +F.IDOM IN "
-                         "(SELECT IDOM FROM Oameni)");
+    // consumer instead. It stops one row past atMost (LIMIT -1: no limit).
+    auto st = db.prepare("SELECT COUNT(*) FROM (SELECT 1 FROM Facturi F WHERE F.DATAF>=? AND F.DATAF<=? "
+                         "AND +F.IDOM IN (SELECT IDOM FROM Oameni) LIMIT ?)");
     st.bind(1, isoDay(from));
     st.bind(2, isoDay(to));
+    st.bind(3, atMost < 0 ? std::int64_t{-1} : atMost + 1);
     return st.step() ? st.toInt(0) : 0;
 }
 

@@ -45,7 +45,8 @@ frame::Money VatPart(frame::Money quantity, frame::Money price, frame::Money rat
 // journal's workbook is filled from it.
 std::vector<LFactRow> SalesJournal(platform::Database &db, const frame::AdminSettings &settings, QDate from,
                                    QDate to);
-// How many rows SalesJournal gives, counted without reading them.
-std::int64_t CountSalesJournal(platform::Database &db, QDate from, QDate to);
+// How many rows SalesJournal gives, counted without reading them; past atMost, when given, the
+// count stops (as CountReceipts).
+std::int64_t CountSalesJournal(platform::Database &db, QDate from, QDate to, std::int64_t atMost = -1);
 
 } // namespace documents

@@ -405,9 +405,14 @@ QString TooManyRowsText()
 
 bool BandFitsOneSheet(int templateRows, std::int64_t bandRows)
 {
+    return bandRows <= BandRowsThatFit(templateRows);
+}
+
+std::int64_t BandRowsThatFit(int templateRows)
+{
     // The band's rows take the place of the band row, but are copied in before it goes (so that
     // totals reaching down to the band row grow with them): for a moment the sheet holds both.
-    return std::int64_t(std::max(templateRows, 0)) + bandRows <= SheetRowCount;
+    return SheetRowCount - std::int64_t(std::max(templateRows, 0));
 }
 
 QString MissingTemplateText(const QString &file)

@@ -178,6 +178,8 @@ QString TooManyRowsText();
 // Whether a band of `bandRows` rows can be filled on the sheet of a template with `templateRows`
 // rows, the band row itself among them.
 bool BandFitsOneSheet(int templateRows, std::int64_t bandRows);
+// The most band rows that fit on one sheet below a template of templateRows rows.
+std::int64_t BandRowsThatFit(int templateRows);
 // Opens a template with `open`, which answers false for a file that is not there;
 // an empty result when it is open, else the message for the caller's title (an engine
 // refusal calls `close` first).

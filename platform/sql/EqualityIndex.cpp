@@ -436,7 +436,20 @@ std::vector<std::uint32_t> EqualityIndex::range(const Bound *lower, const Bound 
             take(space, before, inside);
         }
     }
-    std::sort(out.begin(), out.end());
+    // A long period is much of the table: marking its records and reading the marks in order
+    // costs a pass over the table's records, less than sorting millions of them.
+    if (out.size() > m_count / 64) {
+        std::vector<std::uint64_t> marks((m_count + 63) / 64, 0);
+        for (const std::uint32_t record : out)
+            marks[record / 64] |= std::uint64_t{1} << (record % 64);
+        out.clear();
+        for (std::size_t word = 0; word < marks.size(); ++word) {
+            for (std::uint64_t bits = marks[word]; bits != 0; bits &= bits - 1)
+                out.push_back(static_cast<std::uint32_t>(word * 64 + std::countr_zero(bits)));
+        }
+    } else {
+        std::sort(out.begin(), out.end());
+    }
     return out;
 }
 

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -404,6 +405,196 @@ bool IndexStore::save(const Column &column, const TableStamp &stamp, const Equal
     if (ok)
         ++saveCount;
     return ok;
+}
+
+namespace {
+
+// A note of an appending commit: magic, version, the table's header and record lengths, the
+// stamps before and after, and a checksum of all that. Notes have one length, so that a note
+// cut short by a failed write leaves every later one out of step and unread.
+constexpr char kAppendMagic[8] = {'Q', 'U', 'E', 'N', 'T', 'A', 'A', 'P'};
+constexpr std::uint32_t kAppendVersion = 1;
+constexpr std::size_t kStampBytes = 40;
+constexpr std::size_t kNoteBytes = sizeof kAppendMagic + 12 + 2 * kStampBytes + 8;
+// The notes' file starts again once it would pass this: readers with older index files then
+// read the table once, and keep a new file.
+constexpr std::size_t kMaxNotes = 8192;
+
+void putStamp(std::string &out, const TableStamp &stamp)
+{
+    putWord(out, stamp.inode, 8);
+    putWord(out, static_cast<std::uint64_t>(stamp.size), 8);
+    putWord(out, static_cast<std::uint64_t>(stamp.modified), 8);
+    putWord(out, static_cast<std::uint64_t>(stamp.changed), 8);
+    putWord(out, stamp.count, 4);
+    putWord(out, stamp.counter, 4);
+}
+
+std::uint64_t getWord(const char *at, size_t bytes)
+{
+    std::uint64_t value = 0;
+    for (size_t i = 0; i < bytes; ++i)
+        value |= std::uint64_t(static_cast<unsigned char>(at[i])) << (8 * i);
+    return value;
+}
+
+// The stamp as written by putStamp; the device is the reader's own.
+TableStamp getStamp(const char *at, std::uint64_t device)
+{
+    TableStamp stamp;
+    stamp.device = device;
+    stamp.inode = getWord(at, 8);
+    stamp.size = static_cast<std::int64_t>(getWord(at + 8, 8));
+    stamp.modified = static_cast<std::int64_t>(getWord(at + 16, 8));
+    stamp.changed = static_cast<std::int64_t>(getWord(at + 24, 8));
+    stamp.count = static_cast<std::uint32_t>(getWord(at + 32, 4));
+    stamp.counter = static_cast<std::uint32_t>(getWord(at + 36, 4));
+    return stamp;
+}
+
+std::string appendNote(std::uint32_t headerLength, std::uint32_t recordLength, const TableStamp &before,
+                       const TableStamp &after)
+{
+    std::string note(kAppendMagic, sizeof kAppendMagic);
+    putWord(note, kAppendVersion, 4);
+    putWord(note, headerLength, 4);
+    putWord(note, recordLength, 4);
+    putStamp(note, before);
+    putStamp(note, after);
+    putWord(note, checksum(note, {}), 8);
+    return note;
+}
+
+// A whole file of at most `limit` bytes, opened without following a link; nullopt otherwise.
+std::optional<std::string> readSmallFile(const std::string &path, std::size_t limit)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st;
+    std::optional<std::string> out;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+        static_cast<std::uint64_t>(st.st_size) <= limit) {
+        std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+        if (preadAll(fd, bytes.data(), bytes.size(), 0))
+            out = std::move(bytes);
+    }
+    ::close(fd);
+    return out;
+}
+
+} // namespace
+
+std::string IndexStore::appendsPath(const std::string &tablePath)
+{
+    const std::string any = filePath(tablePath, 0);
+    if (any.empty())
+        return {};
+    return any.substr(0, any.size() - std::strlen(".0.qix")) + ".app";
+}
+
+bool IndexStore::keepsFiles(const std::string &tablePath, std::uint32_t records)
+{
+    if (records < fileThreshold())
+        return false;
+    const std::string notes = appendsPath(tablePath);
+    if (notes.empty())
+        return false;
+    struct stat st;
+    return ::lstat(notes.substr(0, notes.find_last_of('/')).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void IndexStore::noteAppended(const std::string &tablePath, std::uint32_t headerLength,
+                              std::uint32_t recordLength, const TableStamp &before,
+                              const TableStamp &after) noexcept
+{
+    try {
+        const std::string path = appendsPath(tablePath);
+        if (path.empty())
+            return;
+        const std::string note = appendNote(headerLength, recordLength, before, after);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return;
+        struct stat st;
+        bool appended = false;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size % kNoteBytes == 0 &&
+            static_cast<std::uint64_t>(st.st_size) + kNoteBytes <= kMaxNotes * kNoteBytes) {
+            appended = ::write(fd, note.data(), note.size()) == static_cast<ssize_t>(note.size());
+        }
+        ::close(fd);
+        if (appended)
+            return;
+        // Full, out of step or not written: the notes start again from this one.
+        ReplacingFile file(path);
+        if (!(file.write(note) && file.commit()))
+            ::unlink(path.c_str());
+    } catch (...) {
+        // A note not written breaks the chain; the readers read the table.
+    }
+}
+
+std::shared_ptr<const EqualityIndex> IndexStore::loadEarlier(const Column &column, const TableStamp &stamp,
+                                                             std::uint32_t *covered)
+{
+    const std::string path = filePath(column.tablePath, column.field);
+    if (path.empty())
+        return nullptr;
+    // The stamp the file was kept at; load checks all of the file against it.
+    constexpr std::size_t kStampAt = sizeof kMagic + 4;
+    std::optional<std::string> head;
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        std::string bytes(kStampAt + kStampBytes, '\0');
+        if (preadAll(fd, bytes.data(), bytes.size(), 0))
+            head = std::move(bytes);
+        ::close(fd);
+    }
+    if (!head || head->compare(0, sizeof kMagic, kMagic, sizeof kMagic) != 0 ||
+        getWord(head->data() + sizeof kMagic, 4) != kVersion)
+        return nullptr;
+    const TableStamp kept = getStamp(head->data() + kStampAt, stamp.device);
+    if (kept == stamp || kept.count > stamp.count)
+        return nullptr;
+    const std::optional<std::string> notes = readSmallFile(appendsPath(column.tablePath), kMaxNotes * kNoteBytes);
+    if (!notes)
+        return nullptr;
+    // From the kept stamp to this one, each note starting where the last one ended.
+    TableStamp at = kept;
+    bool chained = false;
+    for (std::size_t offset = 0; offset + kNoteBytes <= notes->size() && !(chained && at == stamp);
+         offset += kNoteBytes) {
+        const std::string_view note(notes->data() + offset, kNoteBytes);
+        if (note.compare(0, sizeof kAppendMagic, std::string_view(kAppendMagic, sizeof kAppendMagic)) != 0 ||
+            getWord(note.data() + sizeof kAppendMagic, 4) != kAppendVersion ||
+            getWord(note.data() + kNoteBytes - 8, 8) != checksum(note.substr(0, kNoteBytes - 8), {}))
+            return nullptr;
+        if (getWord(note.data() + sizeof kAppendMagic + 4, 4) != column.headerLength ||
+            getWord(note.data() + sizeof kAppendMagic + 8, 4) != column.recordLength)
+            return nullptr;
+        const TableStamp before = getStamp(note.data() + sizeof kAppendMagic + 12, stamp.device);
+        const TableStamp after = getStamp(note.data() + sizeof kAppendMagic + 12 + kStampBytes, stamp.device);
+        if (!chained) {
+            // Notes older than the file are passed over.
+            if (!(before == at))
+                continue;
+            chained = true;
+        } else if (!(before == at)) {
+            // A change nobody noted came between: the file cannot be carried forward.
+            return nullptr;
+        }
+        if (after.count < before.count)
+            return nullptr;
+        at = after;
+    }
+    if (!chained || !(at == stamp))
+        return nullptr;
+    std::shared_ptr<const EqualityIndex> index = load(column, kept);
+    if (index)
+        *covered = kept.count;
+    return index;
 }
 
 } // namespace platform

@@ -115,7 +115,14 @@ struct DbfCursor : sqlite3_vtab_cursor
     bool eof = true;
     std::uint64_t faults = 0; // SharedFile::faultCount() when the scan began
     bool looked = false;      // the file was looked at for this cursor's statement
+    // Fields to decode into arrays once the cursor has gone through decodeAt of its rows.
+    std::vector<int> decodeLater;
+    size_t decodeAt = 0;
 };
+
+// Rows a lookup goes through one by one before it decodes its columns: more than a statement
+// that stops early (a count up to what fits on a sheet) reads.
+constexpr size_t kDecodeAfter = size_t{1} << 17;
 
 // A file cut short under a scan by a program outside the folder's lock read as zeros where
 // its pages were lost: the statement fails rather than count them.
@@ -408,6 +415,10 @@ void advance(DbfCursor *cursor, TableSession &session)
         // asked for some rows ahead of their turn.
         constexpr size_t kAhead = 16;
         while (cursor->next < cursor->rows.size()) {
+            if (!cursor->decodeLater.empty() && cursor->next >= cursor->decodeAt) {
+                session.beginRead(cursor->decodeLater, false);
+                cursor->decodeLater.clear();
+            }
             if (cursor->next + kAhead < cursor->rows.size())
                 session.prefetch(cursor->rows[cursor->next + kAhead], cursor->read);
             std::int64_t row = cursor->rows[cursor->next++];
@@ -541,10 +552,14 @@ int xFilter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
         if (cursor->useRows && cursor->rows.size() >= 1024)
             cursor->read = scannedFields(FullScan, idxStr, session.fields().size());
         // A lookup that found much of the table (ten years of a period, say) reads its columns as
-        // a scan would: decoded once into arrays rather than record by record through the map.
+        // a scan would: decoded once into arrays rather than record by record through the map,
+        // once it has gone through more rows than a statement that stops early reads.
+        cursor->decodeLater.clear();
         if (cursor->useRows && idxNum != ByRowid &&
-            cursor->rows.size() > std::max<std::size_t>(4096, static_cast<std::size_t>(session.fileRows()) / 8))
-            session.beginRead(scannedFields(FullScan, idxStr, session.fields().size()), false);
+            cursor->rows.size() > std::max<std::size_t>(4096, static_cast<std::size_t>(session.fileRows()) / 8)) {
+            cursor->decodeLater = scannedFields(FullScan, idxStr, session.fields().size());
+            cursor->decodeAt = cursor->rows.size() > kDecodeAfter ? kDecodeAfter : 0;
+        }
         advance(cursor, session);
         requireIntact(cursor, session);
         return SQLITE_OK;

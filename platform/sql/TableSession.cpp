@@ -153,6 +153,7 @@ void TableSession::cursorClosed()
 void TableSession::dropCaches()
 {
     m_indexes.clear();
+    m_tails.clear();
     m_damaged.clear();
     m_columns.clear();
     m_cacheStamp = TableStamp();
@@ -393,16 +394,35 @@ IndexStore::Column TableSession::indexColumn(int field) const
             static_cast<std::uint32_t>(m_table->recordLength())};
 }
 
-void TableSession::readIndex(int field, const std::function<void(const EqualityIndex &)> &read)
+void TableSession::readIndex(int field, const std::function<void(const EqualityIndex &)> &read, bool withTail)
 {
     try {
-        read(index(field));
+        index(field);
+        if (!withTail)
+            mergeTail(field);
+        read(*m_indexes.at(field));
     } catch (const EqualityIndex::Damaged &) {
         // Its file is not as it was written: read the table instead, and keep that in the file.
         m_indexes.erase(field);
+        m_tails.erase(field);
         m_damaged.insert(field);
         read(index(field));
     }
+}
+
+void TableSession::mergeTail(int field)
+{
+    const auto tail = m_tails.find(field);
+    if (tail == m_tails.end())
+        return;
+    std::vector<EqualityIndex::Change> changes;
+    for (const auto &[key, rows] : tail->second) {
+        for (const std::int64_t row : rows)
+            changes.push_back({static_cast<std::uint32_t>(row), EqualityIndex::Key(), key});
+    }
+    std::shared_ptr<const EqualityIndex> &index = m_indexes.at(field);
+    index = std::make_shared<EqualityIndex>(index->withChanges(std::move(changes), m_cacheStamp.count));
+    m_tails.erase(tail);
 }
 
 const EqualityIndex &TableSession::index(int field)
@@ -422,6 +442,21 @@ const EqualityIndex &TableSession::index(int field)
         found = IndexStore::load(column, m_cacheStamp);
         if (found && m_settled)
             IndexStore::share(column, m_cacheStamp, found);
+    }
+    if (!found && inFile && !damaged) {
+        // Another workstation appended since the file was kept (a receipt, a run of invoices):
+        // the file holds every older record as it is, and only the new ones are read. Past a
+        // share of the table, reading it whole keeps a file that needs no tail.
+        std::uint32_t covered = 0;
+        std::shared_ptr<const EqualityIndex> earlier = IndexStore::loadEarlier(column, m_cacheStamp, &covered);
+        if (earlier && count - covered <= std::max<std::uint32_t>(4096, count / 32)) {
+            PendingKeys &tail = m_tails[field];
+            tail.clear();
+            for (std::uint32_t record = covered; record < count; ++record)
+                tail[EqualityIndex::keyOf(m_table->value(record, field))].push_back(record);
+            // Not shared: the other connections would take it for the whole table.
+            return *(m_indexes[field] = std::move(earlier));
+        }
     }
     if (!found) {
         auto built = std::make_shared<EqualityIndex>();
@@ -456,14 +491,27 @@ std::optional<std::vector<std::int64_t>> TableSession::candidates(int field, sql
         !EqualityIndex::keyOfSql(fields()[static_cast<size_t>(field)], key, &indexKey))
         return std::nullopt;
     std::vector<std::int64_t> rows;
-    readIndex(field, [&](const EqualityIndex &index) {
-        rows.clear();
-        for (std::uint32_t record : index.find(indexKey)) {
-            if (record >= m_fileRows)
-                break;
-            rows.push_back(record);
-        }
-    });
+    readIndex(
+        field,
+        [&](const EqualityIndex &index) {
+            rows.clear();
+            for (std::uint32_t record : index.find(indexKey)) {
+                if (record >= m_fileRows)
+                    break;
+                rows.push_back(record);
+            }
+            // The tail's records follow the index's, each key's in ascending order.
+            if (const auto tail = m_tails.find(field); tail != m_tails.end()) {
+                if (const auto it = tail->second.find(indexKey); it != tail->second.end()) {
+                    for (const std::int64_t row : it->second) {
+                        if (row >= m_fileRows)
+                            break;
+                        rows.push_back(row);
+                    }
+                }
+            }
+        },
+        true);
     if (hasChanges()) {
         // Only the pending rows that may hold the key now: taking them all would make each lookup
         // of a long transaction slower than the one before.
@@ -724,6 +772,10 @@ TableSession::Plan TableSession::plan()
     if (!plan.edits.empty())
         plan.edits.push_back(m_table->headerEdit(next));
 
+    // A commit that only appends leaves every older record as an index file holds it.
+    if (m_updated.empty() && next != current && IndexStore::keepsFiles(m_path, next))
+        plan.appendedFrom = stamp();
+
     // Indexes built on the file as it is stay true by following the committed records.
     plan.indexesCurrent = !m_indexes.empty() && stamp() == m_cacheStamp;
     if (plan.indexesCurrent) {
@@ -741,7 +793,19 @@ TableSession::Plan TableSession::plan()
 void TableSession::applied(const Plan &plan)
 {
     m_columns.clear();
+    if (plan.appendedFrom)
+        IndexStore::noteAppended(m_path, m_table->headerLength(),
+                                 static_cast<std::uint32_t>(m_table->recordLength()), *plan.appendedFrom, stamp());
     if (plan.indexesCurrent) {
+        for (auto it = m_tails.begin(); it != m_tails.end();) {
+            const int field = (it++)->first;
+            try {
+                mergeTail(field);
+            } catch (const EqualityIndex::Damaged &) {
+                m_indexes.erase(field);
+                m_tails.erase(field);
+            }
+        }
         const std::uint32_t count = m_table->recordCount();
         for (auto it = m_indexes.begin(); it != m_indexes.end();) {
             const int field = it->first;

@@ -127,6 +127,9 @@ public:
         std::map<std::uint32_t, std::string> finalImages; // record number -> new bytes
         bool indexesCurrent = false; // the indexes were built on the file as it is before the commit
         std::map<int, std::vector<EqualityIndex::Key>> oldKeys; // field -> key of each final image's record
+        // The file's stamp before a commit that only appends, when its index files are worth
+        // carrying forward (IndexStore::noteAppended).
+        std::optional<TableStamp> appendedFrom;
     };
     Plan plan();
     // Once the commit wrote the plan's edits into the file.
@@ -153,7 +156,11 @@ private:
     const EqualityIndex &index(int field);
     // Hands the field's index to read; an index file found damaged as it is read is given up
     // for one read from the table.
-    void readIndex(int field, const std::function<void(const EqualityIndex &)> &read);
+    // withTail: the reader also takes the field's tail (m_tails) itself; otherwise the tail is
+    // merged into the index first.
+    void readIndex(int field, const std::function<void(const EqualityIndex &)> &read, bool withTail = false);
+    // Merges the records appended past the index's file into the index.
+    void mergeTail(int field);
     IndexStore::Column indexColumn(int field) const;
 
     void requireLayout() const;
@@ -192,6 +199,9 @@ private:
     // Caches of the file's contents, valid while the file keeps m_cacheStamp.
     std::map<int, std::shared_ptr<const EqualityIndex>> m_indexes;
     std::set<int> m_damaged; // fields whose index file was found damaged at this stamp
+    // Records that other workstations appended past the stamp of an index file, by key: the
+    // index holds the records before them (field -> its tail).
+    std::map<int, PendingKeys> m_tails;
     ColumnCache m_columns;
     TableStamp m_cacheStamp;
     std::int64_t m_cacheStampTaken = 0; // when m_cacheStamp was read, on the file clock

@@ -2,7 +2,9 @@
 // may quit.
 #include "archive_fixture.h"
 
+#include "backup/archive/ArchiveFormat.h"
 #include "backup/service/CloseBackup.h"
+#include "backup/service/SaveRestore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -108,4 +110,25 @@ TEST(CloseBackup, TheRemoteCopyGetsAByteEqualCopy)
     EXPECT_EQ(host.messages, QStringList({kQuestion, kRemote,
                                           QStringLiteral("Salvare pe server / \rSalvarea nu s-a facut!")}));
     EXPECT_TRUE(sent.isEmpty());
+}
+
+TEST(CloseBackup, ARefusedSaveSaysWhy)
+{
+    const QString reason = QStringLiteral("fisierul Facturi.dbf are peste 2 GB");
+    Scripted host;
+    QFile big(QDir(host.data).filePath(QStringLiteral("Facturi.dbf")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(kMaxMemberSize + 1)); // sparse: no disk space taken
+    big.close();
+
+    QString why;
+    EXPECT_FALSE(SaveArchiveTo(host, QDir(host.cale).filePath(QStringLiteral("a.ixo")), &why));
+    EXPECT_EQ(why, reason);
+
+    EXPECT_EQ(closeTimeBackup(host), CloseAnswer::StayOpen);
+
+    host.messages.clear();
+    saveOnDemand(host, QDir(host.cale).filePath(QStringLiteral("b.ixo")), {});
+    EXPECT_EQ(host.messages, QStringList({QStringLiteral("Salvare / Nu pot scrie pe harddisk!!\r") + reason}));
+    EXPECT_TRUE(host.backups().isEmpty());
 }

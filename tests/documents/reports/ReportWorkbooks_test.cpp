@@ -395,6 +395,24 @@ TEST_F(Workbooks, CountsAreTheRowsListed)
         while (cash.step())
             ++listed;
         EXPECT_EQ(billing::CashRowsInPeriod(data.db(), from, to), listed);
+
+        // Told the most rows that fit, a count may stop past them, but never says less.
+        for (const std::int64_t atMost : {0, 1, 2, 1000}) {
+            SCOPED_TRACE(atMost);
+            const auto stopsPast = [atMost](std::int64_t all, std::int64_t limited) {
+                return all <= atMost ? limited == all : limited > atMost && limited <= all;
+            };
+            for (ReceiptMode mode : {ReceiptMode::Receipts, ReceiptMode::Transfers, ReceiptMode::All})
+                EXPECT_TRUE(stopsPast(CountReceipts(data.db(), from, to, mode),
+                                      CountReceipts(data.db(), from, to, mode, atMost)))
+                    << int(mode);
+            EXPECT_TRUE(stopsPast(CountSalesJournal(data.db(), from, to),
+                                  CountSalesJournal(data.db(), from, to, atMost)));
+            for (const QString &locality : {QString(), QStringLiteral("Cluj")})
+                EXPECT_TRUE(stopsPast(CountWaterBordereau(data.db(), from, to, locality),
+                                      CountWaterBordereau(data.db(), from, to, locality, atMost)));
+            EXPECT_TRUE(stopsPast(listed, billing::CashRowsInPeriod(data.db(), from, to, atMost)));
+        }
     }
 }
 

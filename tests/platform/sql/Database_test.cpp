@@ -165,6 +165,32 @@ TEST_F(DatabaseTest, EqualityLookupsAgreeWithScans)
     EXPECT_EQ(rows(*db, "SELECT IDFACT FROM Facturi WHERE IDOM = 1"), "12");
 }
 
+// A period that is most of a large table is read record by record at first and from decoded
+// columns past a point: the answers are a scan's, whether the statement reads it all or stops.
+TEST_F(DatabaseTest, ALongPeriodReadsTheSameBeforeAndAfterItsColumnsAreDecoded)
+{
+    db->execute("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 149999) "
+                "INSERT INTO Facturi (IDOM, IDFACT, TOTAL, DATAF) SELECT i % 97, 100 + i, (i % 13) * 0.5, "
+                "date('2015-01-01', '+' || (i % 4000) || ' days') FROM n");
+    const std::string period = "F.DATAF >= '2015-02-01' AND F.DATAF <= '2025-12-31'";
+    const struct
+    {
+        const char *select;
+        const char *tail;
+    } cases[] = {
+        {"SELECT COUNT(*), SUM(F.TOTAL), SUM(F.IDOM * F.IDFACT % 1000) FROM Facturi F WHERE ", ""},
+        {"SELECT COUNT(*) FROM (SELECT 1 FROM Facturi F WHERE ", " AND F.IDOM > 3 LIMIT 65001)"},
+        {"SELECT MAX(F.IDFACT), MIN(F.TOTAL) FROM Facturi F WHERE ", " AND F.IDOM IN (1, 5, 96)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.select);
+        std::string scan = period;
+        for (std::size_t at = 0; (at = scan.find("F.DATAF", at)) != std::string::npos; at += 2)
+            scan.insert(at, "+");
+        EXPECT_EQ(rows(*db, c.select + period + c.tail), rows(*db, c.select + scan + c.tail));
+    }
+}
+
 TEST_F(DatabaseTest, JoinLookupsUseTheIndex)
 {
     {

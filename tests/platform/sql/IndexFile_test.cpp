@@ -180,6 +180,70 @@ TEST(IndexFileTest, AFileServesTheNextProcessesUntilTheTableChanges)
     EXPECT_EQ(afterPython.counts, "built 1 loaded 0");
 }
 
+// A commit of ours that only appends leaves a note beside the index files: the next reader takes
+// the file kept before it and reads only the new records. Any other change since, noted or not,
+// and a note not as written, send the reader to the table.
+TEST(IndexFileTest, AppendsAreReadPastTheFileAndAnythingElseReadsTheTable)
+{
+    IndexStore::setFileThreshold(1);
+    const bool python = python3DbfAvailable();
+    const auto notes = [](const ScratchFolder &folder) { return IndexStore::appendsPath(folder.file("Facturi.dbf")); };
+    const struct
+    {
+        const char *what;
+        std::function<void(Database &, const ScratchFolder &)> then;
+        const char *counts;
+    } cases[] = {
+        {"appends only", {}, "built 0 loaded 1"},
+        {"then an invoice changed by a commit",
+         [](Database &db, const ScratchFolder &) { db.execute("UPDATE Facturi SET IDOM = 7 WHERE IDFACT = 3"); },
+         "built 1 loaded 0"},
+        {"then a record changed in place by another program",
+         [](Database &, const ScratchFolder &folder) { python3DbfSetIdom(folder, 4, 7); }, "built 1 loaded 0"},
+        {"a note damaged",
+         [&](Database &, const ScratchFolder &folder) {
+             std::fstream f(notes(folder), std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(30);
+             f.put('\x7f');
+         },
+         "built 1 loaded 0"},
+        {"the notes cut short",
+         [&](Database &, const ScratchFolder &folder) {
+             std::filesystem::resize_file(notes(folder), std::filesystem::file_size(notes(folder)) - 1);
+         },
+         "built 1 loaded 0"},
+        {"the notes gone", [&](Database &, const ScratchFolder &folder) { std::filesystem::remove(notes(folder)); },
+         "built 1 loaded 0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!python && std::string(c.what).find("another program") != std::string::npos)
+            continue;
+        ScratchFolder folder("sql-index-appends");
+        makeInvoices(folder);
+        letTheTableSettle();
+        EXPECT_EQ(peerLookup(folder, 7).counts, "built 1 loaded 0");
+        ASSERT_TRUE(std::filesystem::exists(indexFile(folder)));
+        {
+            // Another workstation: two commits, two notes in a chain.
+            Database writer(folder.path());
+            writer.execute("INSERT INTO Facturi (IDOM, IDFACT) VALUES (7, 600)");
+            writer.execute("INSERT INTO Facturi (IDOM, IDFACT) VALUES (8, 601), (7, 602)");
+            ASSERT_TRUE(std::filesystem::exists(notes(folder)));
+            if (c.then)
+                c.then(writer, folder);
+        }
+        Database reader(folder.path());
+        const std::string expected = scanned(reader, 7);
+        ASSERT_NE(expected.find(",600,602"), std::string::npos) << expected;
+        const PeerLookup peer = peerLookup(folder, 7);
+        EXPECT_EQ(peer.found, expected);
+        EXPECT_EQ(peer.counts, c.counts);
+        EXPECT_EQ(ourLookup(reader, 7), expected);
+        EXPECT_EQ(ourLookup(reader, 8), scanned(reader, 8));
+    }
+}
+
 TEST(IndexFileTest, AFreshlyChangedTableKeepsNoFile)
 {
     IndexStore::setFileThreshold(1);
