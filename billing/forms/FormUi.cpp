@@ -1,5 +1,6 @@
 #include "billing/forms/FormUi.h"
 
+#include "controls/DateField.h"
 #include "controls/TBlockProgressBar.h"
 #include "controls/TFadeButton.h"
 #include "controls/TNumericF.h"
@@ -110,10 +111,8 @@ controls::TNumericF *NumericEdit(QWidget *parent, const char *name, int integers
 
 QDateEdit *DateEdit(QWidget *parent, const char *name)
 {
-    auto *edit = new QDateEdit(QDate::currentDate(), parent);
+    auto *edit = new controls::DateField(QDate::currentDate(), parent);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    edit->setCalendarPopup(true);
     return edit;
 }
 

@@ -3,6 +3,7 @@
 
 #include "billing/forms/ListColumns.h"
 #include "billing/forms/TAddPlata.h"
+#include "controls/DateField.h"
 #include "controls/TFadeButton.h"
 #include "controls/grid/TListGrid.h"
 #include "frame/core/Services.h"
@@ -31,8 +32,11 @@ TRegCasa::TRegCasa(frame::Services &services, FormUi ui, RecordsDocuments docume
     auto *period = new QHBoxLayout;
     Data0 = DateEdit(this, "Data0");
     Data1 = DateEdit(this, "Data1");
+    // The filter lets events run while it works: started from inside the date field's key
+    // handling, the keys typed meanwhile would land in the field half-way through the one before.
+    // It runs from the event loop instead, once the date typed is whole.
     for (QDateEdit *edit : {Data0, Data1})
-        connect(edit, &QDateEdit::dateChanged, this, &TRegCasa::Filtreaza);
+        connect(edit, &QDateEdit::dateChanged, this, &TRegCasa::PeriodChanged, Qt::QueuedConnection);
     period->addWidget(new QLabel(QStringLiteral("incepand cu"), this));
     period->addWidget(Data0);
     period->addWidget(new QLabel(QStringLiteral("terminand cu"), this));
@@ -151,6 +155,14 @@ void TRegCasa::Filtreaza()
         QCoreApplication::processEvents();
     } while (m_filterCount > 1);
     m_filterCount = 0;
+}
+
+void TRegCasa::PeriodChanged()
+{
+    for (QDateEdit *edit : {Data0, Data1})
+        if (auto *field = qobject_cast<controls::DateField *>(edit); field && !field->Whole())
+            return;
+    Filtreaza();
 }
 
 void TRegCasa::RxAfterScroll()
