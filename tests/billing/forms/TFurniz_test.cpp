@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -73,7 +74,9 @@ TEST(TFurniz, DialogListAndCursor)
                   field<QComboBox>(d, "TVAP")->currentText().toStdString();
         d.MBut1Click();
         field<QLineEdit>(d, "CUI")->setText(QStringLiteral("RO14399840"));
-        field<controls::TNumericF>(d, "Total")->setText(QStringLiteral("-119"));
+        // A credit invoice is typed with its sign.
+        field<controls::TNumericF>(d, "Total")->selectAll();
+        QTest::keyClicks(field<controls::TNumericF>(d, "Total"), QStringLiteral("-119"));
         d.MBut1Click();
     });
     form.AddFactClick();
@@ -215,4 +218,18 @@ TEST(TFurniz, TheVatBandStandsOverValueAndPercent)
     const QRect value = sectionRect("TVA");
     EXPECT_GT(ink(QRect(value.left(), vat.bottom() + 1, value.width(), value.height() - vat.height() - 1)),
               0);
+}
+
+// The amounts of a supplier invoice take a sign, typed as the first key.
+TEST(TAddFurniz, AmountsTakeASign)
+{
+    formstest::Scratch data;
+    TAddFurniz dialog(data.services(), data.ui());
+    for (const char *name : {"Total", "Baza", "TVA"}) {
+        auto *edit = field<controls::TNumericF>(dialog, name);
+        edit->setText(QStringLiteral("0"));
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("-12345678.905"));
+        EXPECT_EQ(edit->text(), QStringLiteral("-12345678.90")) << name;
+    }
 }
