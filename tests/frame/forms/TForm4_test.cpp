@@ -174,7 +174,6 @@ TEST_F(AdminFormTest, EnterMovesOnAndInThePriceOfSewerageSavesAndCloses)
 TEST_F(AdminFormTest, EnterInTheRepeatedPasswordChangesIt)
 {
     EXPECT_TRUE(form->PageControl1->widget(0)->isAncestorOf(form->Password));
-    answer("BE4");
     watch = whenModal([this](QWidget *) {
         answer("BE4");
         form->Password->Edit1->setFocus();
