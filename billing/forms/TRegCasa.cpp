@@ -48,8 +48,7 @@ TRegCasa::TRegCasa(frame::Services &services, FormUi ui, RecordsDocuments docume
 
     Rx = new platform::SqlQueryModel(m_services.db(), this);
     Rx->setIdColumn(QStringLiteral("IDTMP"));
-    Grid = new controls::TListGrid(this);
-    Grid->SetReadOnly(true);
+    Grid = ListGrid(this);
     layout->addWidget(Grid, 1);
 
     auto *totals = new QHBoxLayout;
@@ -143,7 +142,7 @@ void TRegCasa::Filtreaza()
         Rx->fetchAll();
         // The cursor stays on the period's last row.
         if (Rx->rowCount() > 0)
-            Grid->setCurrentIndex(Rx->index(Rx->rowCount() - 1, 1));
+            Grid->GoToRow(Rx->rowCount() - 1);
         m_figures = CashPeriod(m_services.db(), first, last);
         SoldP->setText(QStringLiteral(" Sold precedent: ") +
                        QString::fromStdString(formatMoney(m_figures.previous)));
@@ -216,7 +215,7 @@ void TRegCasa::FadeButton1Click()
     m_documents.listCashRegister(this, Data0->date(), Data1->date(),
                                  QString::fromStdString(formatMoney(m_figures.previous)), rows);
     if (Rx->rowCount() > 0)
-        Grid->setCurrentIndex(Rx->index(Rx->rowCount() - 1, 1));
+        Grid->GoToRow(Rx->rowCount() - 1);
 }
 
 } // namespace billing

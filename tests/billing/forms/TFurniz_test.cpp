@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -232,4 +233,40 @@ TEST(TAddFurniz, AmountsTakeASign)
         QTest::keyClicks(edit, QStringLiteral("-12345678.905"));
         EXPECT_EQ(edit->text(), QStringLiteral("-12345678.90")) << name;
     }
+}
+
+// The list is read only and selects whole rows; a title click and a saved invoice leave it where the
+// user scrolled it sideways, on the column the user was in.
+TEST(TFurniz, WholeRowsAndTheSidewaysPositionStays)
+{
+    formstest::Scratch data;
+    data.db().execute(
+        "INSERT INTO Furniz (IDFF, SERIEF, NRF, DATAF, NUME, CUI, ADRESA, BAZA, TVA, TVAP, TOTAL, "
+        "OBS) VALUES (101, 'EN', 1, '2026-03-02', 'ENEL SA', 'RO18547290', 'STR. 1', 50, 4.5, 9, "
+        "54.5, ''), (102, 'AP', 2, '2026-03-05', 'APA SA', 'RO14399840', 'STR. 2', 10, 1.9, 19, "
+        "11.9, '')");
+    TFurniz form(data.services(), data.ui());
+    form.OpenLists();
+    form.SetPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    form.resize(420, 400);
+    form.show();
+    QApplication::processEvents();
+    controls::TListGrid *grid = form.list();
+    EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_TRUE(grid->ReadOnly());
+    QScrollBar *sideways = grid->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0);
+    grid->SetCurrentColumnIndex(9); // "Total"
+    sideways->setValue(sideways->maximum());
+    const int scrolled = sideways->value();
+    auto stays = [&](const char *after) {
+        QApplication::processEvents();
+        EXPECT_EQ(sideways->value(), scrolled) << after;
+        EXPECT_EQ(grid->CurrentColumnIndex(), 9) << after;
+    };
+    grid->OnTitleClick(grid, grid->Columns()[3]);
+    stays("a title click");
+    onDialog(form, [&](TAddFurniz &d) { d.MBut1Click(); });
+    form.EditFactClick();
+    stays("a saved invoice");
 }
