@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -77,8 +78,25 @@ controls::TConvexButton *glyphButton(const QString &hint, QStyle::StandardPixmap
 {
     auto *button = new controls::TConvexButton;
     button->setToolTip(hint);
-    button->SetGlyph(QApplication::style()->standardIcon(glyph).pixmap(16, 16).toImage());
-    button->setFixedSize(24, 22);
+    // Two frames side by side: the picture, and the one a disabled button shows.
+    const QIcon icon = QApplication::style()->standardIcon(glyph);
+    QImage frames(32, 16, QImage::Format_ARGB32);
+    frames.fill(Qt::transparent);
+    {
+        QPainter paint(&frames);
+        paint.drawPixmap(0, 0, icon.pixmap(16, 16));
+        paint.drawPixmap(16, 0, icon.pixmap(16, 16, QIcon::Disabled));
+    }
+    button->SetGlyph(frames);
+    button->SetNumGlyphs(2);
+    button->SetTransparent(true);
+    button->SetColor(controls::clWhite);
+    QPalette white = button->palette();
+    white.setColor(QPalette::ButtonText, Qt::white);
+    white.setColor(QPalette::WindowText, Qt::white);
+    button->setPalette(white);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedSize(25, 25);
     return button;
 }
 

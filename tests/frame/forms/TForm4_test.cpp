@@ -3,6 +3,7 @@
 #include "FrameTest.h"
 #include "forms_fixture.h"
 
+#include "controls/TConvexButton.h"
 #include "controls/TFadeButton.h"
 #include "controls/TNumericF.h"
 #include "controls/grid/TListGrid.h"
@@ -226,6 +227,22 @@ TEST_F(AdminFormTest, KeepsItsSizeWhicheverWaterPrice)
     QTest::keyClicks(form->AbVal, "-1234567.891");
     EXPECT_EQ(form->AbVal->text(), "-1234567.89");
     form->hide();
+}
+
+// The two backup folder buttons: 25 x 25, white, transparent glyphs of two frames, the hand cursor.
+TEST_F(AdminFormTest, TheBackupFolderButtons)
+{
+    for (controls::TConvexButton *b : {form->ConvexButton5, form->ConvexButton6}) {
+        EXPECT_EQ(b->size(), QSize(25, 25));
+        EXPECT_TRUE(b->Transparent());
+        EXPECT_EQ(b->Color(), controls::clWhite);
+        EXPECT_EQ(b->NumGlyphs(), 2);
+        EXPECT_EQ(b->Glyph().width(), 2 * b->Glyph().height());
+        EXPECT_EQ(b->cursor().shape(), Qt::PointingHandCursor);
+        EXPECT_EQ(b->palette().color(QPalette::ButtonText), QColor(Qt::white));
+    }
+    EXPECT_EQ(form->ConvexButton5->toolTip(), "Anuleaza salvarea automata.");
+    EXPECT_EQ(form->ConvexButton6->toolTip(), "Alege calea salvarilor automate.");
 }
 
 TEST_F(AdminFormTest, LeavingANetworkFolderWithAShortPath)
