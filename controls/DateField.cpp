@@ -11,6 +11,8 @@ namespace controls {
 
 DateField::DateField(const QDate &date, QWidget *parent) : QDateEdit(date, parent)
 {
+    // The calendar names its months and days in Romanian, whatever the system's language.
+    setLocale(QLocale(QLocale::Romanian, QLocale::Romania));
     setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     setCalendarPopup(true);
 }

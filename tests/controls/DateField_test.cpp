@@ -5,6 +5,7 @@
 #include "controls/DateTyping.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -113,4 +114,18 @@ TEST(DateField, KeepsTheDateTypedAndPutsBackAHalfTypedOne)
     QApplication::processEvents();
     EXPECT_EQ(field->date(), QDate(2025, 12, 31));
     EXPECT_EQ(field->text(), QStringLiteral("31.12.2025"));
+}
+
+// The calendar speaks Romanian whatever the system's language.
+TEST(DateField, TheCalendarNamesMonthsAndDaysInRomanian)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    DateField field(QDate(2025, 12, 31));
+    QCalendarWidget *calendar = field.calendarWidget();
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->locale().monthName(12), QStringLiteral("decembrie"));
+    EXPECT_EQ(calendar->locale().dayName(1, QLocale::ShortFormat), QStringLiteral("lun."));
+    EXPECT_EQ(field.text(), QStringLiteral("31.12.2025"));
+    QLocale::setDefault(before);
 }
