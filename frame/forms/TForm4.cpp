@@ -254,16 +254,16 @@ QWidget *TForm4::buildSettingsTab()
     ProcVal->setText(QStringLiteral("100"));
     auto *sewerGrid = new QGridLayout(sewer);
     sewerGrid->addWidget(new QLabel(QStringLiteral("Denumirea creantei")), 0, 0);
-    sewerGrid->addWidget(DenumCanal, 0, 1, 1, 3);
+    sewerGrid->addWidget(DenumCanal, 0, 1);
     sewerGrid->addWidget(new QLabel(QStringLiteral("Codul din clasif.bugetara")), 1, 0);
-    sewerGrid->addWidget(CodCanal, 1, 1, 1, 3);
+    sewerGrid->addWidget(CodCanal, 1, 1);
     sewerGrid->addWidget(new QLabel(QStringLiteral("Pret unitar canal ")), 2, 0);
     sewerGrid->addWidget(PretUC, 2, 1);
-    sewerGrid->addWidget(CanalMc, 2, 2);
-    sewerGrid->addWidget(CanalPers, 2, 3);
-    sewerGrid->addWidget(CanalFix, 3, 2, 1, 2);
-    sewerGrid->addWidget(CanalProc, 4, 2, 1, 2);
-    sewerGrid->addWidget(ProcVal, 4, 1);
+    sewerGrid->addWidget(CanalMc, 3, 0, 1, 2);
+    sewerGrid->addWidget(CanalPers, 4, 0, 1, 2);
+    sewerGrid->addWidget(CanalFix, 5, 0, 1, 2);
+    sewerGrid->addWidget(CanalProc, 6, 0);
+    sewerGrid->addWidget(ProcVal, 6, 1);
 
     auto *templates = new QGroupBox(QStringLiteral(" Modificare modele de listare "));
     auto *modelFactB = new controls::TFadeButton;
@@ -335,10 +335,8 @@ QWidget *TForm4::buildSettingsTab()
     auto *right = new QVBoxLayout;
     right->addWidget(sewer);
     right->addWidget(subscription);
-    auto *templatesAndVat = new QHBoxLayout;
-    templatesAndVat->addWidget(templates);
-    templatesAndVat->addWidget(vat, 1);
-    right->addLayout(templatesAndVat);
+    right->addWidget(templates);
+    right->addWidget(vat);
     right->addLayout(folders);
     right->addStretch();
     auto *content = new QWidget;
@@ -350,7 +348,7 @@ QWidget *TForm4::buildSettingsTab()
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
     scroll->setWidget(content);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -204,6 +205,9 @@ TEST_F(AdminFormTest, KeepsItsSizeWhicheverWaterPrice)
         radio->click();
         QApplication::processEvents();
         EXPECT_EQ(form->size(), designed) << radio->text().toStdString();
+        // Nothing stands beyond the form's right edge.
+        for (QScrollArea *scroll : form->findChildren<QScrollArea *>())
+            EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << radio->text().toStdString();
         for (int tab = 0; tab < form->PageControl1->count(); ++tab) {
             form->PageControl1->setCurrentIndex(tab);
             QApplication::processEvents();
