@@ -133,9 +133,9 @@ TForm3::TForm3(Frame &frame, QWidget *parent)
         later(receipts->addAction(QString::fromLatin1(caption)));
     QMenu *situations = PopupMenu1->addMenu(QStringLiteral("Situatii Consumatori"));
     situations->setToolTipsVisible(true);
-    for (const char *caption : {"Lista De incasat", "Situatie Detaliata", "Situatie Sumara"})
+    for (const char *caption : {"Lista De incasat", "Situatie Detaliata", "Situatie Sumara", "Balanta analitica"})
         later(situations->addAction(QString::fromLatin1(caption)));
-    for (const char *caption : {"Balanta analitica", "Balanta Sintetica", "Borderou Consumuri Apa facturate"})
+    for (const char *caption : {"Balanta Sintetica", "Borderou Consumuri Apa facturate"})
         later(PopupMenu1->addAction(QString::fromLatin1(caption)));
     Listaconsumatorilorcucanalizare1 =
         PopupMenu1->addAction(QStringLiteral("Lista consumatorilor cu canalizare"));

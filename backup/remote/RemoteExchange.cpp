@@ -24,6 +24,7 @@ const QString kWaitedTooLong = QStringLiteral("Timp de asteptare prea mare!");
 const QString kNoAnswer = QStringLiteral("Serverul nu raspunde!");
 const QString kTransferError = QStringLiteral("Eroare la transmisie.");
 const QString kForcedStop = QStringLiteral("Oprire fortata.");
+const QString kNotConfigured = QStringLiteral("Serviciul de copiere la distanta nu este configurat!");
 const QString kCannotWrite = QStringLiteral("Nu pot scrie pe harddisk!!");
 
 QString tooSlow(qint64 seconds)
@@ -163,6 +164,11 @@ QString RemoteExchange::FetchServerAddress()
 
 bool RemoteExchange::ConnectToServer()
 {
+    // Without the service's address there is nothing to ask the network for.
+    if (m_settings.addressUrl.isEmpty()) {
+        m_error = kNotConfigured;
+        return false;
+    }
     const QString address = FetchServerAddress();
     if (address.isEmpty()) {
         m_error = kNoInternet;
@@ -201,6 +207,7 @@ bool RemoteExchange::SendCommand()
     m_error.clear();
     m_abort = false;
     m_timedOut = false;
+    m_deadlineHit = false;
     m_requestSent = m_replyStarted = m_replyComplete = false;
     m_replyPath.clear();
     m_reply = ReplyHead{};
@@ -222,8 +229,9 @@ bool RemoteExchange::SendCommand()
             armDeadline(m_out.size());
             m_cli1.SendStream(static_cast<qint32>(m_out.size()), kRequestDescription);
             waitUntil([this] { return m_abort || !m_cli1.Connected() || m_step == Broken; });
-            // Only the user stops a request by force; a timer that ended it said why already.
-            if (m_abort && !m_timedOut)
+            // Stopped while the request was on its way, by the user or by the wait for the
+            // service's answer; only the deadline of a slow transfer keeps its own reason.
+            if (m_abort && !m_deadlineHit)
                 m_error = kForcedStop;
         } else {
             m_error = kTransferError;
@@ -433,6 +441,7 @@ void RemoteExchange::AsteptareTimer()
 
 void RemoteExchange::DeadlineTimer()
 {
+    m_deadlineHit = true;
     if (m_error.isEmpty())
         m_error = tooSlow((m_deadline.interval() + 999) / 1000);
     m_abort = true;

@@ -107,6 +107,7 @@ private:
     int m_step = Broken;
     bool m_abort = false;
     bool m_timedOut = false; // a timer, not the user, ended the wait
+    bool m_deadlineHit = false; // the transfer's deadline, not the wait for an answer, ended it
     QString m_error;
     QString m_requestPath;
     QString m_replyPath;

@@ -1,5 +1,6 @@
 #include "billing/forms/FormUi.h"
 
+#include "controls/DateField.h"
 #include "controls/TBlockProgressBar.h"
 #include "controls/TFadeButton.h"
 #include "controls/TNumericF.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <cstdlib>
 #include <memory>
 
 namespace billing {
@@ -105,15 +107,15 @@ controls::TNumericF *NumericEdit(QWidget *parent, const char *name, int integers
     edit->setObjectName(QString::fromLatin1(name));
     edit->SetMaskInt(integers);
     edit->SetMaskZec(decimals);
+    // Room for every digit the masks let through, the separator and the sign.
+    edit->setMaxLength(std::abs(integers) + (decimals > 0 ? decimals + 1 : 0) + (integers < 0 ? 1 : 0));
     return edit;
 }
 
 QDateEdit *DateEdit(QWidget *parent, const char *name)
 {
-    auto *edit = new QDateEdit(QDate::currentDate(), parent);
+    auto *edit = new controls::DateField(QDate::currentDate(), parent);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    edit->setCalendarPopup(true);
     return edit;
 }
 
@@ -193,7 +195,14 @@ void EnterTab(const std::vector<QWidget *> &fields, std::function<void()> onLast
 {
     if (fields.empty())
         return;
-    auto *filter = new EnterFilter(fields.front(), fields.back(), std::move(onLast));
+    EnterTab(fields, fields.back(), std::move(onLast));
+}
+
+void EnterTab(const std::vector<QWidget *> &fields, QWidget *pressing, std::function<void()> onPress)
+{
+    if (fields.empty())
+        return;
+    auto *filter = new EnterFilter(fields.front(), pressing, std::move(onPress));
     for (QWidget *field : fields)
         field->installEventFilter(filter);
 }

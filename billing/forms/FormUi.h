@@ -64,5 +64,7 @@ controls::TFadeButton *SaveCancelRow(QDialog *dialog, QBoxLayout *layout);
 // Enter in one of the fields moves on to the next, as Tab does; in the last one it runs onLast
 // (the dialog's "Memoreaza"), or moves on as well when onLast is empty.
 void EnterTab(const std::vector<QWidget *> &fields, std::function<void()> onLast = {});
+// The same with the field on which Enter runs onPress named: Enter in the fields after it moves on.
+void EnterTab(const std::vector<QWidget *> &fields, QWidget *pressing, std::function<void()> onPress);
 
 } // namespace billing

@@ -23,6 +23,14 @@ bool rightAligned(const QVariant &alignment)
 
 } // namespace
 
+controls::TListGrid *ListGrid(QWidget *parent)
+{
+    auto *grid = new controls::TListGrid(parent);
+    grid->SetReadOnly(true);
+    grid->SetOptions(grid->Options().with(controls::GridOption::dgRowSelect).without(controls::GridOption::dgEditing));
+    return grid;
+}
+
 void SetListColumns(controls::TListGrid *grid, std::initializer_list<ListColumn> columns,
                     const QStringList &bands)
 {

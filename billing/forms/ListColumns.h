@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 class QAbstractItemModel;
+class QWidget;
 
 namespace controls {
 class TListGrid;
@@ -26,6 +27,9 @@ struct ListColumn
     // A computed number the statement gives as text, shown as numbers are: to the right.
     bool number = false;
 };
+
+// A list of the billing screens: read only, a whole row selected at a time.
+controls::TListGrid *ListGrid(QWidget *parent);
 
 // The grid's columns over the model it shows: each as wide as its field's display width (never
 // narrower than its title), numbers to the right, the rest to the left, as the model tells.

@@ -85,7 +85,7 @@ TAddConsum::TAddConsum(frame::Services &services, FormUi ui, QWidget *parent)
 
     S1 = new platform::SqlQueryModel(m_services.db(), this);
     S1->setIdColumn(QStringLiteral("IDOM"));
-    ListGrid3 = new TListGrid(this);
+    ListGrid3 = ListGrid(this);
     layout->addWidget(ListGrid3, 1);
     NrAfis = new QLabel(this);
     layout->addWidget(NrAfis);
@@ -290,7 +290,7 @@ void TAddConsum::reopenList(const QVariant &keepId)
     }
     NrAfis->setText(QStringLiteral("Titulari afisati : %1").arg(S1->rowCount()));
     if (!ListGrid3->LocateId(keepId) && S1->rowCount() > 0)
-        ListGrid3->setCurrentIndex(S1->index(0, 1));
+        ListGrid3->GoToRow(0);
 }
 
 DistributionInput TAddConsum::CurrentInput() const

@@ -74,7 +74,8 @@ TAddConsumator::TAddConsumator(frame::Services &services, FormUi ui, QWidget *pa
     CotaL = NumericEdit(this, "CotaL", 8, 2);
     m_fields[ConsumerField::CotaL] = CotaL;
     Canal = new QCheckBox(QStringLiteral("Are canalizare"), this);
-    RestL = NumericEdit(this, "RestL", 8, 2);
+    // An advance paid before the first invoice is a negative opening balance.
+    RestL = NumericEdit(this, "RestL", -8, 2);
     ConNr = line(ConsumerField::ConNr, true);
     ConData = DateEdit(this, "ConData");
     CSTOP = new QCheckBox(QStringLiteral("Oprire Penalitati de la data de"), this);
@@ -121,6 +122,10 @@ TAddConsumator::TAddConsumator(frame::Services &services, FormUi ui, QWidget *pa
     connect(TipC, &QComboBox::currentIndexChanged, this, &TAddConsumator::TipCChange);
     connect(SerieCL, &QComboBox::currentTextChanged, this, &TAddConsumator::SerieCLChange);
     connect(CSTOP, &QCheckBox::toggled, CDataStop, &QWidget::setEnabled);
+    ok->setObjectName(QStringLiteral("MBut1"));
+    EnterTab({NumeL, CNPL, CISeria, CINr, LocL, ROLL, NrPers, AdresaL, TipC, SerieCL, IdxL, CotaL, Canal, RestL,
+              ConNr, ConData, CSTOP, CDataStop},
+             RestL, [ok] { ok->click(); });
 }
 
 void TAddConsumator::Reset()

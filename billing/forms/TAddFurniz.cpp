@@ -74,9 +74,10 @@ TAddFurniz::TAddFurniz(frame::Services &services, FormUi ui, QWidget *parent)
     auto *amounts = new QFormLayout;
     TVAP = new QComboBox(this);
     TVAP->setObjectName(QStringLiteral("TVAP"));
-    Total = NumericEdit(this, "Total", 8, 2);
-    Baza = NumericEdit(this, "Baza", 8, 2);
-    TVA = NumericEdit(this, "TVA", 8, 2);
+    // A credit invoice from a supplier is negative, with its base and VAT.
+    Total = NumericEdit(this, "Total", -8, 2);
+    Baza = NumericEdit(this, "Baza", -8, 2);
+    TVA = NumericEdit(this, "TVA", -8, 2);
     Obs = new QPlainTextEdit(this);
     Obs->setObjectName(QStringLiteral("Obs"));
     Obs->setTabChangesFocus(true);

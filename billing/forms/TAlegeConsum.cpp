@@ -25,7 +25,7 @@ TAlegeConsum::TAlegeConsum(platform::Database &db, FormUi ui, QWidget *parent)
     layout->addWidget(TitleLine(this, QStringLiteral("Alegere Consum de sters")));
 
     S1 = new platform::SqlQueryModel(m_db, this);
-    ListGrid3 = new TListGrid(this);
+    ListGrid3 = ListGrid(this);
     layout->addWidget(ListGrid3, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -66,7 +66,7 @@ bool TAlegeConsum::Execute(std::int64_t preselected, std::int64_t *chosen)
                                {"NRF", "Nr."}});
     if (!ListGrid3->LocateId(QVariant::fromValue<qlonglong>(preselected)) && S1->rowCount() > 0) {
         S1->fetchAll();
-        ListGrid3->setCurrentIndex(S1->index(S1->rowCount() - 1, 1));
+        ListGrid3->GoToRow(S1->rowCount() - 1);
     }
     // The current cell in a shown column (the run's id is not shown), so that the view brings the
     // run into sight when it shows.
@@ -87,7 +87,7 @@ void TAlegeConsum::ListGrid3TitleClick(controls::TListGridColumn *column)
     const QVariant current = ListGrid3->CurrentId();
     S1->setQuery(DistributionRunsSql(m_sortField));
     if (!ListGrid3->LocateId(current) && S1->rowCount() > 0)
-        ListGrid3->setCurrentIndex(S1->index(0, 1));
+        ListGrid3->GoToRow(0);
 }
 
 void TAlegeConsum::MBut1Click()

@@ -99,12 +99,7 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, RecordsDocuments docu
     Cx->setIdColumn(QStringLiteral("IDCHIT"));
 
     auto *middle = new QHBoxLayout;
-    ListGrid3 = new TListGrid(this);
-    ListGrid3->SetReadOnly(true);
-    // The consumers are picked a whole row at a time and never edited in the list.
-    ListGrid3->SetOptions(ListGrid3->Options()
-                              .with(controls::GridOption::dgRowSelect)
-                              .without(controls::GridOption::dgEditing));
+    ListGrid3 = ListGrid(this);
     middle->addWidget(ListGrid3, 3);
     auto *side = new QVBoxLayout;
     auto *details = new QGroupBox(this);
@@ -157,8 +152,7 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, RecordsDocuments docu
     layout->addLayout(middle, 3);
 
     auto *invoices = new QHBoxLayout;
-    ListGrid1 = new TListGrid(this);
-    ListGrid1->SetReadOnly(true);
+    ListGrid1 = ListGrid(this);
     invoices->addWidget(ListGrid1, 1);
     auto *invoiceButtons = new QVBoxLayout;
     ListFactB = documentButton(this, "Listeaza Factura", bool(m_documents.listInvoice));
@@ -170,8 +164,7 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, RecordsDocuments docu
     layout->addLayout(invoices, 2);
 
     auto *receipts = new QHBoxLayout;
-    ListGrid2 = new TListGrid(this);
-    ListGrid2->SetReadOnly(true);
+    ListGrid2 = ListGrid(this);
     receipts->addWidget(ListGrid2, 1);
     auto *receiptButtons = new QVBoxLayout;
     AddChitB = button(this, "Adauga Incasare", "Incasare noua. Elibereaza chitanta.");
@@ -326,7 +319,7 @@ void TEvidente::reopenConsumers(const QVariant &keepId)
     Ox->fetchAll();
     NrConsumatoriL->setText(QString::number(Ox->rowCount()));
     if (!(keepId.isValid() && ListGrid3->LocateId(keepId)) && Ox->rowCount() > 0)
-        ListGrid3->setCurrentIndex(Ox->index(0, 1));
+        ListGrid3->GoToRow(0);
     OxAfterScroll();
 }
 
@@ -354,10 +347,10 @@ void TEvidente::reopenDetails(const QVariant &keepReceipt)
     Fx->fetchAll();
     // On the newest invoice, the one the documents' buttons are mostly wanted for.
     if (Fx->rowCount() > 0)
-        ListGrid1->setCurrentIndex(Fx->index(Fx->rowCount() - 1, 1));
+        ListGrid1->GoToRow(Fx->rowCount() - 1);
     Cx->fetchAll();
     if (!(keepReceipt.isValid() && ListGrid2->LocateId(keepReceipt)) && Cx->rowCount() > 0)
-        ListGrid2->setCurrentIndex(Cx->index(Cx->rowCount() - 1, 1));
+        ListGrid2->GoToRow(Cx->rowCount() - 1);
     const bool hasReceipts = Cx->rowCount() > 0;
     DelChitB->setEnabled(hasReceipts);
     StergeConB->setEnabled(currentConsumer() != 0);

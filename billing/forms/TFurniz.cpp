@@ -41,8 +41,7 @@ TFurniz::TFurniz(frame::Services &services, FormUi ui, QWidget *parent)
 
     Fx = new platform::SqlQueryModel(m_services.db(), this);
     Fx->setIdColumn(QStringLiteral("IDFF"));
-    Grid = new controls::TListGrid(this);
-    Grid->SetReadOnly(true);
+    Grid = ListGrid(this);
     layout->addWidget(Grid, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -112,7 +111,7 @@ void TFurniz::reopen(const QVariant &remembered)
     Fx->setQuery(SupplierListSql(m_sortField));
     Fx->fetchAll();
     if (!(remembered.isValid() && Grid->LocateId(remembered)) && Fx->rowCount() > 0)
-        Grid->setCurrentIndex(Fx->index(Fx->rowCount() - 1, 1));
+        Grid->GoToRow(Fx->rowCount() - 1);
     FxAfterScroll();
 }
 
@@ -191,7 +190,7 @@ void TFurniz::DelFactClick()
     reopen(QVariant());
     // The invoice that followed takes the deleted one's place; after the last, the new last row.
     if (Fx->rowCount() > 0)
-        Grid->setCurrentIndex(Fx->index(std::min(row, Fx->rowCount() - 1), 1));
+        Grid->GoToRow(std::min(row, Fx->rowCount() - 1));
 }
 
 } // namespace billing

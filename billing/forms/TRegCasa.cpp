@@ -3,6 +3,7 @@
 
 #include "billing/forms/ListColumns.h"
 #include "billing/forms/TAddPlata.h"
+#include "controls/DateField.h"
 #include "controls/TFadeButton.h"
 #include "controls/grid/TListGrid.h"
 #include "frame/core/Services.h"
@@ -31,8 +32,11 @@ TRegCasa::TRegCasa(frame::Services &services, FormUi ui, RecordsDocuments docume
     auto *period = new QHBoxLayout;
     Data0 = DateEdit(this, "Data0");
     Data1 = DateEdit(this, "Data1");
+    // The filter lets events run while it works: started from inside the date field's key
+    // handling, the keys typed meanwhile would land in the field half-way through the one before.
+    // It runs from the event loop instead, once the date typed is whole.
     for (QDateEdit *edit : {Data0, Data1})
-        connect(edit, &QDateEdit::dateChanged, this, &TRegCasa::Filtreaza);
+        connect(edit, &QDateEdit::dateChanged, this, &TRegCasa::PeriodChanged, Qt::QueuedConnection);
     period->addWidget(new QLabel(QStringLiteral("incepand cu"), this));
     period->addWidget(Data0);
     period->addWidget(new QLabel(QStringLiteral("terminand cu"), this));
@@ -44,8 +48,7 @@ TRegCasa::TRegCasa(frame::Services &services, FormUi ui, RecordsDocuments docume
 
     Rx = new platform::SqlQueryModel(m_services.db(), this);
     Rx->setIdColumn(QStringLiteral("IDTMP"));
-    Grid = new controls::TListGrid(this);
-    Grid->SetReadOnly(true);
+    Grid = ListGrid(this);
     layout->addWidget(Grid, 1);
 
     auto *totals = new QHBoxLayout;
@@ -139,7 +142,7 @@ void TRegCasa::Filtreaza()
         Rx->fetchAll();
         // The cursor stays on the period's last row.
         if (Rx->rowCount() > 0)
-            Grid->setCurrentIndex(Rx->index(Rx->rowCount() - 1, 1));
+            Grid->GoToRow(Rx->rowCount() - 1);
         m_figures = CashPeriod(m_services.db(), first, last);
         SoldP->setText(QStringLiteral(" Sold precedent: ") +
                        QString::fromStdString(formatMoney(m_figures.previous)));
@@ -151,6 +154,14 @@ void TRegCasa::Filtreaza()
         QCoreApplication::processEvents();
     } while (m_filterCount > 1);
     m_filterCount = 0;
+}
+
+void TRegCasa::PeriodChanged()
+{
+    for (QDateEdit *edit : {Data0, Data1})
+        if (auto *field = qobject_cast<controls::DateField *>(edit); field && !field->Whole())
+            return;
+    Filtreaza();
 }
 
 void TRegCasa::RxAfterScroll()
@@ -204,7 +215,7 @@ void TRegCasa::FadeButton1Click()
     m_documents.listCashRegister(this, Data0->date(), Data1->date(),
                                  QString::fromStdString(formatMoney(m_figures.previous)), rows);
     if (Rx->rowCount() > 0)
-        Grid->setCurrentIndex(Rx->index(Rx->rowCount() - 1, 1));
+        Grid->GoToRow(Rx->rowCount() - 1);
 }
 
 } // namespace billing

@@ -45,6 +45,8 @@ public:
 
 public slots:
     void Filtreaza();
+    // A date of the period changed: the filter, when both dates stand whole.
+    void PeriodChanged();
     void PlataButClick(bool isPayment);
     void DelChitBClick();
     void FadeButton1Click();

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace controls {
 
@@ -142,6 +143,11 @@ void TListGrid::setModel(QAbstractItemModel *newModel)
     state_ = DataState::Browse;
     if (!newModel)
         return;
+    // A re-query keeps the grid's sideways position and the current column.
+    connect(newModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        resetColumn_ = CurrentColumnIndex();
+        resetScroll_ = horizontalScrollBar()->value();
+    });
     connect(newModel, &QAbstractItemModel::modelReset, this, &TListGrid::onModelReset);
     connect(newModel, &QAbstractItemModel::columnsInserted, this, &TListGrid::onModelReset);
     connect(newModel, &QAbstractItemModel::columnsRemoved, this, &TListGrid::onModelReset);
@@ -164,14 +170,22 @@ void TListGrid::onModelReset()
     anchorRow_ = -1;
     // A re-query over the same fields (a title click sorting, a refresh) keeps the columns as the
     // user or a saved layout left them.
-    if (columns_->Count() == 0 || (dynamicColumns_ && !columnsMatchFields()))
+    const int keptColumn = std::exchange(resetColumn_, -1);
+    const int keptScroll = std::exchange(resetScroll_, -1);
+    const bool rebuilt = columns_->Count() == 0 || (dynamicColumns_ && !columnsMatchFields());
+    if (rebuilt)
         buildDynamicColumns();
     applyColumns();
     applySizes();
     UpdateTitleHeight();
+    const int column = !rebuilt && keptColumn >= 0 && keptColumn < columns_->Count() ? keptColumn : 0;
     if (model() && model()->rowCount() > 0) {
-        const int first = columns_->Count() > 0 ? SectionOfColumn(0) : 0;
-        setCurrentIndex(model()->index(0, std::max(first, 0)));
+        const int section = columns_->Count() > 0 ? SectionOfColumn(column) : 0;
+        setCurrentIndex(model()->index(0, std::max(section, 0)));
+    }
+    if (!rebuilt && keptScroll >= 0) {
+        updateGeometries();
+        horizontalScrollBar()->setValue(keptScroll);
     }
     fitRowHeights();
     UpdateFooter();
@@ -873,6 +887,14 @@ QVariant TListGrid::CurrentId() const
 {
     const QModelIndex cur = currentIndex();
     return cur.isValid() ? cur.data(kRowIdRole) : QVariant();
+}
+
+void TListGrid::GoToRow(int row)
+{
+    if (!model() || row < 0 || row >= model()->rowCount())
+        return;
+    const int s = currentIndex().isValid() ? currentIndex().column() : std::max(SectionOfColumn(0), 0);
+    setCurrentIndex(model()->index(row, s));
 }
 
 bool TListGrid::LocateId(const QVariant &id)

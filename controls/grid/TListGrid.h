@@ -158,6 +158,8 @@ public:
     // The index into Columns of the current column, or -1.
     int CurrentColumnIndex() const;
     void SetCurrentColumnIndex(int column);
+    // Makes the row current, the current column staying (the first one when there is none).
+    void GoToRow(int row);
     // Makes the row holding the record id current; false when no row has it.
     bool LocateId(const QVariant &id);
     // Reads the rows a model that grows by fetchMore still holds back, so "the last record" is it.
@@ -293,6 +295,9 @@ private:
     QString hintField_;
     int fixedCols_ = 0;
     int leftCol_ = 0;
+    // The current column and the sideways position while the model is being reset.
+    int resetColumn_ = -1;
+    int resetScroll_ = -1;
     bool adjustingBar_ = false;
     std::set<int> fittedRows_;
     TScrollStyle scrollBars_ = TScrollStyle::ssBoth;

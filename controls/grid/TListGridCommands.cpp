@@ -380,8 +380,9 @@ void TListGrid::ShowBlobEditor()
     TListGridColumn *column = ColumnOfSection(cur.column());
     if (!model() || !cur.isValid() || !column)
         return;
-    // Fixed columns never open the editor; every other column does, the first one included.
-    if (column->Index() < fixedCols_)
+    // Only a column past the fixed ones and past the first of the rest opens the editor: the
+    // grid's columns are counted from the indicator's place.
+    if (column->Index() <= fixedCols_)
         return;
     const FieldKind kind = FieldKindOf(cur);
     if (!isBlobKind(kind) && FieldSize(cur.column()) < 257)

@@ -1,5 +1,6 @@
 #include "documents/dialogs/DialogParts.h"
 
+#include "controls/DateField.h"
 #include "controls/TFadeButton.h"
 #include "controls/TGradientPanel.h"
 
@@ -26,9 +27,7 @@ void addHeader(QWidget *dialog, QBoxLayout *layout, const QString &title)
 
 QDateEdit *datePicker(QWidget *parent, QDate day)
 {
-    auto *edit = new QDateEdit(day, parent);
-    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    edit->setCalendarPopup(true);
+    auto *edit = new controls::DateField(day, parent);
     edit->setMinimumWidth(140);
     return edit;
 }

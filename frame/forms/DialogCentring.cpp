@@ -2,7 +2,8 @@
 
 #include <QDialog>
 #include <QEvent>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QLayout>
 #include <QScreen>
 
 #include <algorithm>
@@ -14,6 +15,46 @@ QPoint CentredTopLeft(const QRect &screenFree, const QSize &window)
     const int x = screenFree.left() + (screenFree.width() - window.width()) / 2;
     const int y = screenFree.top() + (screenFree.height() - window.height()) / 2;
     return {std::max(x, screenFree.left()), std::max(y, screenFree.top())};
+}
+
+QSize FittedSize(const QRect &screenFree, const QMargins &frame, const QSize &wanted, const QSize &minimum)
+{
+    const QSize room(screenFree.width() - frame.left() - frame.right(),
+                     screenFree.height() - frame.top() - frame.bottom());
+    return wanted.boundedTo(room).expandedTo(minimum);
+}
+
+QMargins WindowFrame(const QWidget *window)
+{
+    auto frameOf = [](const QWidget *w) {
+        const QRect outer = w->frameGeometry(), inner = w->geometry();
+        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                        outer.bottom() - inner.bottom());
+    };
+    if (window->frameGeometry() != window->geometry())
+        return frameOf(window);
+    // The window system frames every window of the program alike.
+    for (const QWidget *other : QApplication::topLevelWidgets())
+        if (other != window && other->isVisible() && !other->isMinimized())
+            return frameOf(other);
+    // Not known before the window system has framed one: a title bar and thin borders.
+    return QMargins(4, 30, 4, 4);
+}
+
+void FitToScreen(QWidget *window)
+{
+    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect free = screen->availableGeometry();
+    const QMargins frame = WindowFrame(window);
+    QSize minimum = window->minimumSize();
+    if (window->layout())
+        minimum = minimum.expandedTo(window->layout()->minimumSize());
+    const QSize size = FittedSize(free, frame, window->size(), minimum);
+    if (size != window->size())
+        window->resize(size);
+    window->move(CentredTopLeft(free, size.grownBy(frame)));
 }
 
 void CentreOnScreen(QWidget *window)
@@ -33,7 +74,7 @@ bool DialogCentring::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Show) {
         auto *dialog = qobject_cast<QDialog *>(watched);
         if (dialog && dialog->isWindow())
-            CentreOnScreen(dialog);
+            FitToScreen(dialog);
     }
     return QObject::eventFilter(watched, event);
 }

@@ -13,6 +13,7 @@
 #include "platform/system/Shell.h"
 
 #include <QApplication>
+#include <cstdlib>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -23,7 +24,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -58,6 +61,8 @@ controls::TNumericF *numeric(int integerDigits, int decimals)
     auto *edit = new controls::TNumericF;
     edit->SetMaskInt(integerDigits);
     edit->SetMaskZec(decimals);
+    // Room for every digit the masks let through, the separator and the sign.
+    edit->setMaxLength(std::abs(integerDigits) + (decimals > 0 ? decimals + 1 : 0) + (integerDigits < 0 ? 1 : 0));
     edit->setMaximumWidth(90);
     return edit;
 }
@@ -73,8 +78,25 @@ controls::TConvexButton *glyphButton(const QString &hint, QStyle::StandardPixmap
 {
     auto *button = new controls::TConvexButton;
     button->setToolTip(hint);
-    button->SetGlyph(QApplication::style()->standardIcon(glyph).pixmap(16, 16).toImage());
-    button->setFixedSize(24, 22);
+    // Two frames side by side: the picture, and the one a disabled button shows.
+    const QIcon icon = QApplication::style()->standardIcon(glyph);
+    QImage frames(32, 16, QImage::Format_ARGB32);
+    frames.fill(Qt::transparent);
+    {
+        QPainter paint(&frames);
+        paint.drawPixmap(0, 0, icon.pixmap(16, 16));
+        paint.drawPixmap(16, 0, icon.pixmap(16, 16, QIcon::Disabled));
+    }
+    button->SetGlyph(frames);
+    button->SetNumGlyphs(2);
+    button->SetTransparent(true);
+    button->SetColor(controls::clWhite);
+    QPalette white = button->palette();
+    white.setColor(QPalette::ButtonText, Qt::white);
+    white.setColor(QPalette::WindowText, Qt::white);
+    button->setPalette(white);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedSize(25, 25);
     return button;
 }
 
@@ -100,6 +122,7 @@ TForm4::TForm4(Frame &frame, QWidget *parent) : QDialog(parent), m_frame(frame)
     endApplication = [] { QCoreApplication::quit(); };
 
     PageControl1 = new QTabWidget;
+    Password = new PasswordPanel(m_frame);
     PageControl1->addTab(buildSettingsTab(), QStringLiteral("  Setari  "));
     PageControl1->addTab(buildCompanyTab(), QStringLiteral("  Date Facturare  "));
 
@@ -123,9 +146,12 @@ TForm4::TForm4(Frame &frame, QWidget *parent) : QDialog(parent), m_frame(frame)
     layout->addLayout(bottom);
 
     buildTemplateMenu();
+    // The password's edits answer Enter themselves: the new password moves on, the repeated one
+    // changes it.
     for (QWidget *w : findChildren<QWidget *>())
-        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QCheckBox *>(w) ||
-            qobject_cast<QRadioButton *>(w))
+        if ((qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QCheckBox *>(w) ||
+             qobject_cast<QRadioButton *>(w)) &&
+            !Password->isAncestorOf(w))
             w->installEventFilter(this);
 }
 
@@ -197,18 +223,22 @@ QWidget *TForm4::buildSettingsTab()
     waterGrid->addWidget(new QLabel(QStringLiteral("Pret unitar apa (lei / mc)")), 2, 0);
     waterGrid->addWidget(PretFixC, 2, 1);
     waterGrid->addWidget(PretUApa, 2, 2);
-    waterGrid->addWidget(PretVarC, 3, 1);
-    waterGrid->addWidget(PretOmV, 4, 1);
-    waterGrid->addWidget(PageControl2, 3, 2, 3, 4);
+    waterGrid->addWidget(PretVarC, 3, 1, 1, 2);
+    waterGrid->addWidget(PretOmV, 4, 1, 1, 2);
+    waterGrid->addWidget(PageControl2, 5, 0, 1, 6);
     auto *penaltyRow = new QHBoxLayout;
     penaltyRow->addWidget(Penal);
     penaltyRow->addWidget(ZiPen);
-    penaltyRow->addWidget(new QLabel(QStringLiteral("-a, in valoare de")));
-    penaltyRow->addWidget(PenProc);
-    penaltyRow->addWidget(new QLabel(QStringLiteral("% pe")));
-    penaltyRow->addWidget(PenPe);
+    penaltyRow->addWidget(new QLabel(QStringLiteral("-a,")));
     penaltyRow->addStretch();
     waterGrid->addLayout(penaltyRow, 6, 0, 1, 6);
+    auto *penaltyValue = new QHBoxLayout;
+    penaltyValue->addWidget(new QLabel(QStringLiteral("in valoare de")));
+    penaltyValue->addWidget(PenProc);
+    penaltyValue->addWidget(new QLabel(QStringLiteral("% pe")));
+    penaltyValue->addWidget(PenPe);
+    penaltyValue->addStretch();
+    waterGrid->addLayout(penaltyValue, 7, 0, 1, 6);
 
     auto *sewer = new QGroupBox(QStringLiteral(" Consum canal "));
     DenumCanal = text(60);
@@ -224,16 +254,16 @@ QWidget *TForm4::buildSettingsTab()
     ProcVal->setText(QStringLiteral("100"));
     auto *sewerGrid = new QGridLayout(sewer);
     sewerGrid->addWidget(new QLabel(QStringLiteral("Denumirea creantei")), 0, 0);
-    sewerGrid->addWidget(DenumCanal, 0, 1, 1, 3);
+    sewerGrid->addWidget(DenumCanal, 0, 1);
     sewerGrid->addWidget(new QLabel(QStringLiteral("Codul din clasif.bugetara")), 1, 0);
-    sewerGrid->addWidget(CodCanal, 1, 1, 1, 3);
+    sewerGrid->addWidget(CodCanal, 1, 1);
     sewerGrid->addWidget(new QLabel(QStringLiteral("Pret unitar canal ")), 2, 0);
     sewerGrid->addWidget(PretUC, 2, 1);
-    sewerGrid->addWidget(CanalMc, 2, 2);
-    sewerGrid->addWidget(CanalFix, 2, 3);
-    sewerGrid->addWidget(CanalPers, 3, 2);
-    sewerGrid->addWidget(CanalProc, 3, 3);
-    sewerGrid->addWidget(ProcVal, 3, 4);
+    sewerGrid->addWidget(CanalMc, 3, 0, 1, 2);
+    sewerGrid->addWidget(CanalPers, 4, 0, 1, 2);
+    sewerGrid->addWidget(CanalFix, 5, 0, 1, 2);
+    sewerGrid->addWidget(CanalProc, 6, 0);
+    sewerGrid->addWidget(ProcVal, 6, 1);
 
     auto *templates = new QGroupBox(QStringLiteral(" Modificare modele de listare "));
     auto *modelFactB = new controls::TFadeButton;
@@ -254,19 +284,22 @@ QWidget *TForm4::buildSettingsTab()
 
     auto *subscription = new QGroupBox(QStringLiteral(" Abonament lunar "));
     AbDA = new QCheckBox(QStringLiteral("Se percepe abonament lunar in valoare de"));
-    AbVal = numeric(7, 2);
+    AbVal = numeric(-7, 2);
     AbonamentNume = text(60);
     auto *subscriptionGrid = new QGridLayout(subscription);
-    subscriptionGrid->addWidget(AbDA, 0, 0);
-    subscriptionGrid->addWidget(AbVal, 0, 1);
-    subscriptionGrid->addWidget(new QLabel(QStringLiteral("Lei / luna")), 0, 2);
-    subscriptionGrid->addWidget(new QLabel(QStringLiteral("Denumirea abonamentului")), 1, 0);
-    subscriptionGrid->addWidget(AbonamentNume, 1, 1, 1, 2);
+    subscriptionGrid->addWidget(AbDA, 0, 0, 1, 3);
+    subscriptionGrid->addWidget(AbVal, 1, 1);
+    subscriptionGrid->addWidget(new QLabel(QStringLiteral("Lei / luna")), 1, 2);
+    subscriptionGrid->addWidget(new QLabel(QStringLiteral("Denumirea abonamentului")), 2, 0);
+    subscriptionGrid->addWidget(AbonamentNume, 2, 1, 1, 2);
 
     CaleSalvari = new QLabel(QStringLiteral("-"));
+    // A long folder is cut at the form's edge rather than widening it.
+    CaleSalvari->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ConvexButton6 = glyphButton(QStringLiteral("Alege calea salvarilor automate."), QStyle::SP_DirOpenIcon);
     ConvexButton5 = glyphButton(QStringLiteral("Anuleaza salvarea automata."), QStyle::SP_DialogCancelButton);
     CaleServer = new QLabel(QStringLiteral("-"));
+    CaleServer->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ModiCaleB = glyphButton(QStringLiteral("Modificare cale server."), QStyle::SP_DriveNetIcon);
     DelCaleB =
         glyphButton(QStringLiteral("Stergere cale server. Lucru local."), QStyle::SP_DialogCancelButton);
@@ -275,8 +308,9 @@ QWidget *TForm4::buildSettingsTab()
     connect(ModiCaleB, &QAbstractButton::clicked, this, &TForm4::ModiCaleBClick);
     connect(DelCaleB, &QAbstractButton::clicked, this, &TForm4::DelCaleBClick);
     auto *folders = new QGridLayout;
-    folders->addWidget(new QLabel(QStringLiteral("Copie de siguranta automata la inchiderea programului")), 0,
-                       0, 1, 4);
+    auto *backupCaption = new QLabel(QStringLiteral("Copie de siguranta automata la inchiderea programului"));
+    backupCaption->setWordWrap(true);
+    folders->addWidget(backupCaption, 0, 0, 1, 4);
     folders->addWidget(new QLabel(QStringLiteral("Cale salvari: ")), 1, 0);
     folders->addWidget(CaleSalvari, 1, 1);
     folders->addWidget(ConvexButton6, 1, 2);
@@ -287,18 +321,38 @@ QWidget *TForm4::buildSettingsTab()
     folders->addWidget(DelCaleB, 2, 3);
     folders->setColumnStretch(1, 1);
 
-    auto *side = new QVBoxLayout;
-    side->addWidget(templates);
-    side->addWidget(vat);
-    side->addStretch();
-    auto *lower = new QHBoxLayout;
-    lower->addWidget(subscription, 1);
-    lower->addLayout(side);
+    // Two columns, so that the steps of the water price show within the form's size: the water and
+    // the sewerage on the left, the rest on the right. The steps keep their room while hidden, so
+    // the form keeps its size whichever price is chosen.
+    QSizePolicy keep = PageControl2->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    PageControl2->setSizePolicy(keep);
+    PretUApa->setSizePolicy(keep);
+    auto *left = new QVBoxLayout;
+    left->addWidget(water);
+    left->addWidget(Password);
+    left->addStretch();
+    auto *right = new QVBoxLayout;
+    right->addWidget(sewer);
+    right->addWidget(subscription);
+    right->addWidget(templates);
+    right->addWidget(vat);
+    right->addLayout(folders);
+    right->addStretch();
+    auto *content = new QWidget;
+    auto *columns = new QHBoxLayout(content);
+    columns->setContentsMargins(4, 4, 4, 4);
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
+    // The page scrolls rather than grow the form past a small screen.
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+
+    scroll->setWidget(content);
     auto *layout = new QVBoxLayout(page);
-    layout->addWidget(water);
-    layout->addWidget(sewer);
-    layout->addLayout(lower);
-    layout->addLayout(folders);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
     return page;
 }
 
@@ -319,11 +373,9 @@ QWidget *TForm4::buildCompanyTab()
     form->addRow(QStringLiteral("Localitatea"), Localit);
     form->addRow(QStringLiteral("Adresa"), Adresa);
     Accounts = new AccountsPanel(m_frame);
-    Password = new PasswordPanel(m_frame);
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(box);
     layout->addWidget(Accounts);
-    layout->addWidget(Password);
     layout->addStretch();
     return page;
 }

@@ -81,7 +81,7 @@ public:
     QComboBox *Jud = nullptr;
     controls::TFadeButton *MBut1 = nullptr, *FadeButton2 = nullptr;
     QMenu *PopupMenu1 = nullptr;
-    // "Conturi Banci" and " Schimbare parola  " on the "Date Facturare" tab.
+    // "Conturi Banci" on the "Date Facturare" tab, " Schimbare parola  " on "Setari".
     AccountsPanel *Accounts = nullptr;
     PasswordPanel *Password = nullptr;
 

@@ -2,6 +2,7 @@
 #include "platform/system/RomanianQtTexts.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
 #include <cstring>
 
@@ -150,6 +151,8 @@ QString RomanianQtTexts::translate(const char *context, const char *sourceText, 
 
 void installRomanianQtTexts()
 {
+    // Month and day names, in the calendars too, whatever the system's own language.
+    QLocale::setDefault(QLocale(QLocale::Romanian, QLocale::Romania));
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QCoreApplication::installTranslator(new RomanianQtTexts(QCoreApplication::instance()));
 }

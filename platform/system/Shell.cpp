@@ -5,6 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
+
+#include <memory>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
@@ -79,9 +83,29 @@ QString openFailureText(const QString &path)
            QStringLiteral("\rdar nu poate fi deschis: nu exista o aplicatie care sa-l deschida.");
 }
 
+std::unique_ptr<QFileDialog> folderDialog(QWidget *parent, const QString &caption, const QString &startFolder)
+{
+    auto dialog = std::make_unique<QFileDialog>(parent, caption, startFolder);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setViewMode(QFileDialog::Detail);
+    // Folders have no size and one type: the names and the dates get the room, wide enough
+    // for what they show.
+    if (auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        details->setColumnHidden(1, true);
+        details->setColumnHidden(2, true);
+        details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+        details->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    }
+    return dialog;
+}
+
 QString chooseFolder(QWidget *parent, const QString &caption, const QString &startFolder)
 {
-    return QFileDialog::getExistingDirectory(parent, caption, startFolder, QFileDialog::ShowDirsOnly);
+    const std::unique_ptr<QFileDialog> dialog = folderDialog(parent, caption, startFolder);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return {};
+    return dialog->selectedFiles().first();
 }
 
 } // namespace platform

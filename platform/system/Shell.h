@@ -2,11 +2,15 @@
 // in its default application, and let the user choose a folder.
 #pragma once
 
+#include <memory>
+
 #include <QString>
 
 #include <functional>
 
 class QWidget;
+
+class QFileDialog;
 
 namespace platform {
 
@@ -27,6 +31,8 @@ void setOpenFailureReporter(std::function<void(const QString &path)> reporter);
 // The clerk's text for a document written at `path` that could not be opened.
 QString openFailureText(const QString &path);
 
+// The folder chooser: folders only, in detail with their names and dates.
+std::unique_ptr<QFileDialog> folderDialog(QWidget *parent, const QString &caption, const QString &startFolder = {});
 // A modal folder chooser; empty when the user cancelled.
 QString chooseFolder(QWidget *parent, const QString &caption, const QString &startFolder = {});
 

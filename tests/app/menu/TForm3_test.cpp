@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QMenu>
 #include <QTest>
 
 using namespace frame;
@@ -214,6 +215,21 @@ TEST_F(MenuTest, ConsumersWithSewerageInLocalityAndNameOrder)
     menu->Listaconsumatorilorcucanalizare1->trigger();
     EXPECT_EQ(listed, QStringList({"Deal/Ana", "Deal/Ion", "Vale/Ana"}));
     EXPECT_TRUE(workbook.endsWith("/Temp/ConCan1.xls")) << workbook.toStdString();
+}
+
+// "Balanta analitica" is the last entry of "Situatii Consumatori", not an entry of "Rapoarte" itself.
+TEST_F(MenuTest, TheAnalyticBalanceStandsUnderTheConsumersSituations)
+{
+    QAction *analytic = menu->ReportEntry("Balanta analitica");
+    ASSERT_NE(analytic, nullptr);
+    QMenu *situations = nullptr;
+    for (QAction *a : menu->PopupMenu1->actions())
+        if (a->menu() && a->text() == "Situatii Consumatori")
+            situations = a->menu();
+    ASSERT_NE(situations, nullptr);
+    ASSERT_FALSE(situations->actions().isEmpty());
+    EXPECT_EQ(situations->actions().last(), analytic);
+    EXPECT_FALSE(menu->PopupMenu1->actions().contains(analytic));
 }
 
 TEST_F(MenuTest, ReportEntriesRunTheirReportOnceSet)

@@ -430,8 +430,8 @@ TEST_F(ExchangeTest, EveryWaitEndsWithItsText)
     const Case cases[] = {
         {"no login request", noLogin, false, false, "Timp de asteptare prea mare!", 3000},
         {"ignored pings", deaf, false, false, "Eroare la transmisie.", 3000},
-        // Nobody stopped it: the service did not answer in time.
-        {"stall during the upload", stallUp, true, false, "Serverul nu raspunde!", 3000},
+        // Logged in, the request on its way, and no answer within the wait: stopped by force.
+        {"stall during the upload", stallUp, true, false, "Oprire fortata.", 3000},
         {"stall during the reply", stallDown, false, false, "Eroare la transmisie.", 3000},
         {"no close after the reply", noClose, false, true, "", 3000},
     };
@@ -544,17 +544,19 @@ TEST_F(ExchangeTest, NoAddressMeansNoInternet)
         const char *name;
         QString url;
         QByteArray body;
+        const char *error;
     };
     const Case cases[] = {
-        {"no address URL", QString(), "127.0.0.1\r\n"},
-        {"address file malformed", service->addressUrl(), "1.2\r\n"},
+        // Nothing to ask the network for: the service is not set up, whatever the network.
+        {"no address URL", QString(), "127.0.0.1\r\n", "Serviciul de copiere la distanta nu este configurat!"},
+        {"address file malformed", service->addressUrl(), "1.2\r\n", "Nu aveti internet!"},
     };
     for (const Case &c : cases) {
         settings.addressUrl = c.url;
         service->addressBody = c.body;
         makeExchange();
         EXPECT_FALSE(request({QStringLiteral("/INFO")})) << c.name;
-        EXPECT_EQ(exchange->errorText(), QStringLiteral("Nu aveti internet!")) << c.name;
+        EXPECT_EQ(exchange->errorText(), QString::fromLatin1(c.error)) << c.name;
         EXPECT_TRUE(tempFiles().isEmpty()) << c.name;
         EXPECT_EQ(service->connections, 0) << c.name;
     }

@@ -425,3 +425,41 @@ TEST(TEvidente, TypingFastIntoTheSearchKeepsTheCursor)
     EXPECT_EQ(search->cursorPosition(), 7);
     EXPECT_EQ(screen.NrConsumatori(), "1");
 }
+
+// Enter moves from field to field and, on the opening balance, saves: a name, Enter and a code
+// land in their own fields; an advance is typed as a negative opening balance.
+TEST(TAddConsumator, EnterMovesOnAndSavesOnTheOpeningBalance)
+{
+    formstest::Scratch data;
+    ASSERT_TRUE(data.isValid());
+    TAddConsumator dialog(data.services(), data.ui());
+    dialog.Reset();
+    std::vector<ConsumerRecord> saved;
+    std::vector<std::string> focusAfterEnter;
+    QTimer::singleShot(0, [&] {
+        if (!QTest::qWaitForWindowActive(&dialog)) {
+            dialog.reject();
+            return;
+        }
+        auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("NumeL"));
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("popescu"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        focusAfterEnter.push_back(QApplication::focusWidget()->objectName().toStdString());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("123"));
+        auto *rest = dialog.findChild<controls::TNumericF *>(QStringLiteral("RestL"));
+        rest->setFocus();
+        rest->selectAll();
+        QTest::keyClicks(rest, QStringLiteral("-25.5"));
+        QTest::keyClick(rest, Qt::Key_Return);
+        if (dialog.isVisible())
+            dialog.reject();
+    });
+    EXPECT_TRUE(dialog.Execute(QStringLiteral("Adaugare Consumator"),
+                               [&](const ConsumerRecord &c) { saved.push_back(c); }));
+    EXPECT_EQ(focusAfterEnter, std::vector<std::string>{"CNPL"});
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].NUMEP, "POPESCU");
+    EXPECT_EQ(saved[0].CNP, "123");
+    EXPECT_EQ(saved[0].REST.toText(), QStringLiteral("-25.5"));
+}

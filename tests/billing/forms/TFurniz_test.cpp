@@ -15,6 +15,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -73,7 +75,9 @@ TEST(TFurniz, DialogListAndCursor)
                   field<QComboBox>(d, "TVAP")->currentText().toStdString();
         d.MBut1Click();
         field<QLineEdit>(d, "CUI")->setText(QStringLiteral("RO14399840"));
-        field<controls::TNumericF>(d, "Total")->setText(QStringLiteral("-119"));
+        // A credit invoice is typed with its sign.
+        field<controls::TNumericF>(d, "Total")->selectAll();
+        QTest::keyClicks(field<controls::TNumericF>(d, "Total"), QStringLiteral("-119"));
         d.MBut1Click();
     });
     form.AddFactClick();
@@ -215,4 +219,54 @@ TEST(TFurniz, TheVatBandStandsOverValueAndPercent)
     const QRect value = sectionRect("TVA");
     EXPECT_GT(ink(QRect(value.left(), vat.bottom() + 1, value.width(), value.height() - vat.height() - 1)),
               0);
+}
+
+// The amounts of a supplier invoice take a sign, typed as the first key.
+TEST(TAddFurniz, AmountsTakeASign)
+{
+    formstest::Scratch data;
+    TAddFurniz dialog(data.services(), data.ui());
+    for (const char *name : {"Total", "Baza", "TVA"}) {
+        auto *edit = field<controls::TNumericF>(dialog, name);
+        edit->setText(QStringLiteral("0"));
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("-12345678.905"));
+        EXPECT_EQ(edit->text(), QStringLiteral("-12345678.90")) << name;
+    }
+}
+
+// The list is read only and selects whole rows; a title click and a saved invoice leave it where the
+// user scrolled it sideways, on the column the user was in.
+TEST(TFurniz, WholeRowsAndTheSidewaysPositionStays)
+{
+    formstest::Scratch data;
+    data.db().execute(
+        "INSERT INTO Furniz (IDFF, SERIEF, NRF, DATAF, NUME, CUI, ADRESA, BAZA, TVA, TVAP, TOTAL, "
+        "OBS) VALUES (101, 'EN', 1, '2026-03-02', 'ENEL SA', 'RO18547290', 'STR. 1', 50, 4.5, 9, "
+        "54.5, ''), (102, 'AP', 2, '2026-03-05', 'APA SA', 'RO14399840', 'STR. 2', 10, 1.9, 19, "
+        "11.9, '')");
+    TFurniz form(data.services(), data.ui());
+    form.OpenLists();
+    form.SetPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    form.resize(420, 400);
+    form.show();
+    QApplication::processEvents();
+    controls::TListGrid *grid = form.list();
+    EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_TRUE(grid->ReadOnly());
+    QScrollBar *sideways = grid->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0);
+    grid->SetCurrentColumnIndex(9); // "Total"
+    sideways->setValue(sideways->maximum());
+    const int scrolled = sideways->value();
+    auto stays = [&](const char *after) {
+        QApplication::processEvents();
+        EXPECT_EQ(sideways->value(), scrolled) << after;
+        EXPECT_EQ(grid->CurrentColumnIndex(), 9) << after;
+    };
+    grid->OnTitleClick(grid, grid->Columns()[3]);
+    stays("a title click");
+    onDialog(form, [&](TAddFurniz &d) { d.MBut1Click(); });
+    form.EditFactClick();
+    stays("a saved invoice");
 }

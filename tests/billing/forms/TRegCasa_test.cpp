@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QElapsedTimer>
 #include <QTimer>
 
 using namespace billing;
@@ -238,4 +239,79 @@ TEST(TAddPlata, ListsInRomanianOrderWithoutABlankEntry)
               QStringLiteral("* indiferent *|A1|b2"));
     EXPECT_EQ(items(form.findChild<QComboBox *>(QStringLiteral("ROL"))),
               QStringLiteral(" * indiferent *|3|7"));
+}
+
+namespace {
+
+// Types the text into the widget a key at a time, each key posted as the keyboard would post it,
+// pauseMs apart (0: every key queued at once, as a fast typist's keys pile up behind a slow
+// handler); the events run between the keys, and a while after the last one.
+void typeAtPace(QWidget *widget, const QString &text, int pauseMs)
+{
+    auto post = [widget](QChar c) {
+        const int key = c == u'.' ? Qt::Key_Period : Qt::Key_0 + (c.unicode() - u'0');
+        QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(c)));
+        QCoreApplication::postEvent(widget,
+                                    new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(c)));
+    };
+    for (QChar c : text) {
+        post(c);
+        if (pauseMs > 0) {
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < pauseMs)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+    }
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+} // namespace
+
+// A date typed into the period, day, month and year one key after the other with the list
+// filtered meanwhile, is the date that stays, whether the keys come fast or slowly; and the
+// figures are those of the period typed.
+TEST(TRegCasa, DatesTypedKeyByKeyStayAsTyped)
+{
+    formstest::Scratch data;
+    data.db().execute("INSERT INTO Plati (IDRC, DATAR, DOCJUS, SERIE, NR, REPREZ, INCASAT, PLATIT) VALUES "
+                      "(1, '2025-02-27', 'BON', 'B', 1, 'X', 2, 0), "
+                      "(2, '2025-11-03', 'BON', 'B', 2, 'X', 3, 0), "
+                      "(3, '2025-11-15', 'BON', 'B', 3, 'X', 5, 0), "
+                      "(4, '2025-11-30', 'BON', 'B', 4, 'X', 7, 0), "
+                      "(5, '2025-12-15', 'BON', 'B', 5, 'X', 11, 0), "
+                      "(6, '2025-12-31', 'BON', 'B', 6, 'X', 13, 0)");
+    TRegCasa form(data.services(), data.ui());
+    form.OpenLists();
+    form.show();
+    auto *first = form.findChild<QDateEdit *>(QStringLiteral("Data0"));
+    auto *last = form.findChild<QDateEdit *>(QStringLiteral("Data1"));
+    struct Case
+    {
+        const char *typed;
+        QDate date;
+        const char *received; // from 01.01.2025 up to the date typed as the last day
+    };
+    const Case cases[] = {{"31.12.2025", {2025, 12, 31}, "41.00"},
+                          {"30.11.2025", {2025, 11, 30}, "17.00"},
+                          {"15.11.2025", {2025, 11, 15}, "10.00"},
+                          {"31122025", {2025, 12, 31}, "41.00"}};
+    for (int pause : {0, 100, 500}) {
+        for (const Case &c : cases) {
+            // Slower than 10 keys a second, one date is enough.
+            if (pause > 100 && &c != cases)
+                continue;
+            form.SetPeriod(QDate(2025, 1, 1), QDate(2026, 6, 13));
+            last->setFocus(Qt::TabFocusReason);
+            last->setSelectedSection(QDateTimeEdit::DaySection);
+            typeAtPace(last, QString::fromLatin1(c.typed), pause);
+            EXPECT_EQ(last->date(), c.date) << c.typed << " at " << pause << " ms a key";
+            EXPECT_EQ(first->date(), QDate(2025, 1, 1)) << c.typed << " at " << pause << " ms a key";
+            EXPECT_EQ(formatMoney(form.Figures().received), c.received)
+                << c.typed << " at " << pause << " ms a key";
+        }
+    }
 }

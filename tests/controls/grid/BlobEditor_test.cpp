@@ -146,3 +146,37 @@ TEST_F(BlobEditorTest, DoubleClickOpensTheEditorWithoutAFormHandler)
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, cell);
     EXPECT_TRUE(opened);
 }
+
+// The editor opens only in a column whose index is above the fixed columns' count: with none
+// fixed, never in the first column.
+TEST(BlobEditorColumns, OnlyPastTheFixedColumnsAndTheFirstOfTheRest)
+{
+    QStandardItemModel memos(1, 3);
+    memos.setHorizontalHeaderLabels({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    for (int c = 0; c < 3; ++c) {
+        memos.setHeaderData(c, Qt::Horizontal, QStringLiteral("MEMO"), kFieldKindRole);
+        memos.setData(memos.index(0, c), QStringLiteral("text"));
+    }
+    struct Case
+    {
+        int fixed, column;
+        bool opens;
+    };
+    const Case cases[] = {{0, 0, false}, {0, 1, true}, {1, 1, false}, {1, 2, true}};
+    for (const Case &c : cases) {
+        TListGrid grid;
+        grid.setModel(&memos);
+        grid.SetFixedCols(c.fixed);
+        grid.SetCurrentColumnIndex(c.column);
+        bool opened = false;
+        QTimer::singleShot(50, [&] {
+            if (auto *editor = qobject_cast<BlobEditor *>(QApplication::activeModalWidget())) {
+                opened = true;
+                editor->reject();
+            }
+        });
+        grid.ShowBlobEditor();
+        QApplication::processEvents();
+        EXPECT_EQ(opened, c.opens) << c.fixed << " fixed, column " << c.column;
+    }
+}

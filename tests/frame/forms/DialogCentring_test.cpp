@@ -53,3 +53,26 @@ TEST(DialogCentring, ADialogOfTheMenuStripOpensInTheMiddleOfTheScreen)
     plain.show();
     EXPECT_EQ(plain.pos(), free.topLeft()); // windows other than dialogs stay where they are put
 }
+
+TEST(DialogCentring, AFormLargerThanTheScreenTakesItsFreeArea)
+{
+    struct Case
+    {
+        QRect free;
+        QMargins frame;
+        QSize wanted, minimum, fitted;
+    } cases[] = {
+        // The records screen as designed, at 1366x768 and 1024x768 with a title bar.
+        {{0, 0, 1366, 768}, {4, 30, 4, 4}, {1240, 860}, {700, 500}, {1240, 734}},
+        {{0, 0, 1024, 768}, {4, 30, 4, 4}, {1240, 860}, {700, 500}, {1016, 734}},
+        // Held by the screen: the designed size.
+        {{0, 0, 1366, 768}, {4, 30, 4, 4}, {768, 580}, {600, 400}, {768, 580}},
+        // No frame: the whole free area.
+        {{0, 40, 1024, 728}, {}, {1100, 700}, {400, 300}, {1024, 700}},
+        // A minimum above the area wins; nothing smaller would show the form's controls.
+        {{0, 0, 800, 600}, {}, {1240, 860}, {900, 500}, {900, 600}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FittedSize(c.free, c.frame, c.wanted, c.minimum), c.fitted)
+            << c.free.width() << "x" << c.free.height() << " " << c.wanted.width() << "x" << c.wanted.height();
+}

@@ -3,17 +3,23 @@
 #include "FrameTest.h"
 #include "forms_fixture.h"
 
+#include "controls/TConvexButton.h"
 #include "controls/TFadeButton.h"
 #include "controls/TNumericF.h"
 #include "controls/grid/TListGrid.h"
+#include "frame/core/AdminPassword.h"
 #include "frame/core/Schema.h"
 #include "frame/forms/Combos.h"
 #include "frame/forms/Frame.h"
+#include "frame/forms/TAddCont.h"
 #include "frame/forms/TForm4.h"
 #include "frame/forms/TLogView.h"
+#include "platform/registry/Registry.h"
 #include "platform/sql/Database.h"
 #include "platform/sql/SqlQueryModel.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -21,6 +27,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -161,6 +169,84 @@ TEST_F(AdminFormTest, EnterMovesOnAndInThePriceOfSewerageSavesAndCloses)
     EXPECT_EQ(constValue("CODFISC"), "RO18547290");
     EXPECT_EQ(constValue("DENUMSOC"), "Apa Noastra");
     EXPECT_EQ(frame->services()->admin().PretUC, Money::fromText(u"2.5"));
+}
+
+// On the form, as on its own, Enter in "Parola noua" moves to "Inca odata" and Enter there changes
+// the password at once; the password group stands on the first tab.
+TEST_F(AdminFormTest, EnterInTheRepeatedPasswordChangesIt)
+{
+    EXPECT_TRUE(form->PageControl1->widget(0)->isAncestorOf(form->Password));
+    watch = whenModal([this](QWidget *) {
+        answer("BE4");
+        form->Password->Edit1->setFocus();
+        QTest::keyClicks(form->Password->Edit1, "apa");
+        QTest::keyClick(form->Password->Edit1, Qt::Key_Return);
+        EXPECT_EQ(form->focusWidget(), form->Password->Edit2);
+        QTest::keyClicks(form->Password->Edit2, "apa");
+        QTest::keyClick(form->Password->Edit2, Qt::Key_Return);
+        form->reject();
+    });
+    form->ShowAdmin();
+    EXPECT_EQ(messages.value(0), "Confirmare|Parola a fost schimbata cu succes!");
+    EXPECT_EQ(frame->services()->settings().ReadRegistry(platform::Registry::ProgramProduct,
+                                                          QStringLiteral("Erori")),
+              *CodeazaStr("apa"));
+}
+
+// The form keeps its size whatever the water price: the steps and the per-person page show within
+// it, and going back to the fixed price does not leave it larger. Every button stays inside.
+TEST_F(AdminFormTest, KeepsItsSizeWhicheverWaterPrice)
+{
+    form->QDialog::show();
+    QApplication::processEvents();
+    const QSize designed(768, 580);
+    EXPECT_EQ(form->size(), designed);
+    for (QRadioButton *radio : {form->PretVarC, form->PretOmV, form->PretFixC, form->PretVarC}) {
+        radio->click();
+        QApplication::processEvents();
+        EXPECT_EQ(form->size(), designed) << radio->text().toStdString();
+        // Nothing stands beyond the form's right edge.
+        for (QScrollArea *scroll : form->findChildren<QScrollArea *>())
+            EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << radio->text().toStdString();
+        for (int tab = 0; tab < form->PageControl1->count(); ++tab) {
+            form->PageControl1->setCurrentIndex(tab);
+            QApplication::processEvents();
+            for (QAbstractButton *b : form->findChildren<QAbstractButton *>()) {
+                if (!b->isVisible())
+                    continue;
+                // On a page that scrolls, the button is brought into sight.
+                for (QWidget *w = b->parentWidget(); w; w = w->parentWidget())
+                    if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+                        scroll->ensureWidgetVisible(b);
+                        break;
+                    }
+                QApplication::processEvents();
+                EXPECT_EQ(b->visibleRegion(), QRegion(b->rect()))
+                        << b->text().toStdString() << b->toolTip().toStdString() << " on tab " << tab;
+            }
+        }
+    }
+    // The subscription takes a sign.
+    form->AbVal->selectAll();
+    QTest::keyClicks(form->AbVal, "-1234567.891");
+    EXPECT_EQ(form->AbVal->text(), "-1234567.89");
+    form->hide();
+}
+
+// The two backup folder buttons: 25 x 25, white, transparent glyphs of two frames, the hand cursor.
+TEST_F(AdminFormTest, TheBackupFolderButtons)
+{
+    for (controls::TConvexButton *b : {form->ConvexButton5, form->ConvexButton6}) {
+        EXPECT_EQ(b->size(), QSize(25, 25));
+        EXPECT_TRUE(b->Transparent());
+        EXPECT_EQ(b->Color(), controls::clWhite);
+        EXPECT_EQ(b->NumGlyphs(), 2);
+        EXPECT_EQ(b->Glyph().width(), 2 * b->Glyph().height());
+        EXPECT_EQ(b->cursor().shape(), Qt::PointingHandCursor);
+        EXPECT_EQ(b->palette().color(QPalette::ButtonText), QColor(Qt::white));
+    }
+    EXPECT_EQ(form->ConvexButton5->toolTip(), "Anuleaza salvarea automata.");
+    EXPECT_EQ(form->ConvexButton6->toolTip(), "Alege calea salvarilor automate.");
 }
 
 TEST_F(AdminFormTest, LeavingANetworkFolderWithAShortPath)

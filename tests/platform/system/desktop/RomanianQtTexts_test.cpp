@@ -1,5 +1,8 @@
 // Qt's own dialogs speak Romanian once the program's texts are installed.
 #include "platform/system/RomanianQtTexts.h"
+#include "platform/system/Shell.h"
+
+#include <QTreeView>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -85,4 +88,19 @@ TEST_F(RomanianQtTextsTest, UnknownTextsAreLeftToQt)
     EXPECT_TRUE(texts.translate("QFileDialog", "Some text Qt may add one day").isEmpty());
     EXPECT_TRUE(texts.translate("QOtherContext", "&Open").isEmpty());
     EXPECT_TRUE(texts.translate(nullptr, "&Open").isEmpty());
+}
+
+// The folder chooser shows names and dates, no size or type columns to cut or leave in English; the
+// default language of the program is Romanian.
+TEST_F(RomanianQtTextsTest, TheFolderChooserAndTheDefaultLanguage)
+{
+    EXPECT_EQ(QLocale().language(), QLocale::Romanian);
+    EXPECT_EQ(QLocale().monthName(12), QStringLiteral("decembrie"));
+    const std::unique_ptr<QFileDialog> dialog = platform::folderDialog(nullptr, QStringLiteral("Alegeti"));
+    auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    ASSERT_NE(details, nullptr);
+    EXPECT_FALSE(details->isColumnHidden(0));
+    EXPECT_TRUE(details->isColumnHidden(1));
+    EXPECT_TRUE(details->isColumnHidden(2));
+    EXPECT_FALSE(details->isColumnHidden(3));
 }
