@@ -63,7 +63,7 @@ QString openFitting(ReportRoad &road, TExportXLSModel &model, const QString &tem
 {
     if (const QString problem = OpenTemplateMessage(model, templatePath); !problem.isEmpty())
         return problem;
-    if (road.FitsOneSheet(model.Cells().MaxRow(), rows))
+    if (road.FitsWorkbook(model.Cells().MaxRow(), rows))
         return {};
     model.Close();
     return road.message();
@@ -74,7 +74,7 @@ QString openFitting(ReportRoad &road, TExportXLSModel &model, const QString &tem
 DocumentResult fillAndSave(ReportRoad &road, TExportXLSModel &model, Band band,
                            const std::vector<TExportXLSModel::Replacement> &replacements)
 {
-    if (!road.FitsOneSheet(model.Cells().MaxRow(), std::int64_t(band.rows.size()))) {
+    if (!road.FitsWorkbook(model.Cells().MaxRow(), std::int64_t(band.rows.size()))) {
         model.Close();
         return result({}, road.message());
     }

@@ -3,6 +3,7 @@
 
 #include "billing/Rounding.h"
 #include "documents/xls/TExportXLSModel.h"
+#include "platform/sql/Database.h"
 #include "platform/sql/RomanianCollation.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ QDate oldestInvoiceUpTo(const DebtData &data, QDate date)
 } // namespace
 
 std::vector<UnpaidInvoiceRow> BuildUnpaidInvoices(const frame::AdminSettings &settings, const DebtData &data,
-                                                  QDate date, QDate today)
+                                                  QDate date, QDate today, const std::function<void()> &every100)
 {
     const QDate openingDate = SharedOpeningDate(oldestInvoiceUpTo(data, date), today);
     std::vector<const DebtConsumer *> consumers;
@@ -38,7 +39,10 @@ std::vector<UnpaidInvoiceRow> BuildUnpaidInvoices(const frame::AdminSettings &se
                      [](const DebtConsumer *a, const DebtConsumer *b) { return a->IDOM < b->IDOM; });
 
     std::vector<UnpaidInvoiceRow> rows;
+    std::size_t walked = 0;
     for (const DebtConsumer *c : consumers) {
+        if (every100 && ++walked % 100 == 0)
+            every100();
         const std::span<const DebtAmount> invoices = data.invoicesOf(c->IDOM, date);
         const DebtWalkResult walk = WalkDebts(
             settings, {c->REST, data.paymentsOf(c->IDOM).upToDate, invoices, date, c->stop, openingDate});
@@ -55,10 +59,18 @@ std::vector<UnpaidInvoiceRow> BuildUnpaidInvoices(const frame::AdminSettings &se
 }
 
 std::vector<UnpaidInvoiceRow>
-ListUnpaidPenaltiesRows(platform::Database &db, const frame::AdminSettings &settings, QDate date, QDate today)
+ListUnpaidPenaltiesRows(platform::Database &db, const frame::AdminSettings &settings, QDate date, QDate today,
+                        const std::function<void(int maximum)> &start, const std::function<void()> &step)
 {
+    if (start) {
+        // A step for the tables read, one per 100 consumers walked and one for the list written.
+        platform::Statement count = db.prepare("SELECT COUNT(*) FROM Oameni");
+        start(2 + int((count.step() ? count.toInt(0) : 0) / 100));
+    }
     const DebtData data = LoadDebtData(db, std::nullopt, date, InvoiceNumbers);
-    std::vector<UnpaidInvoiceRow> rows = BuildUnpaidInvoices(settings, data, date, today);
+    if (step)
+        step();
+    std::vector<UnpaidInvoiceRow> rows = BuildUnpaidInvoices(settings, data, date, today, step);
     struct Key
     {
         std::string name, address;
