@@ -1,7 +1,7 @@
 // quenta-bench-documents FOLDER: on a folder written by quenta-datagen, times the invoice
 // prints of its last month: the RTF period road for the invoices of one locality and for
-// the whole month, the VAT workbook of the same locality, and the month's VAT workbooks
-// locality by locality (a whole month does not fit one sheet); the arrears (with the
+// the whole month, the VAT workbook of the same locality and of the whole month (on as many
+// sheets as it takes); the arrears (with the
 // penalties and the invoice query), the filling and the writing apart, against a plain SELECT
 // of the same invoices in the same run. The documents go to a scratch program folder that is
 // removed at the end.
@@ -89,37 +89,6 @@ void Run(const char *title, const documents::DocumentContext &base, QDate first,
                 timings.writeSeconds, select, total / select);
 }
 
-// Every locality's VAT workbook of the month, one after the other.
-void RunMonth(const documents::DocumentContext &base, QDate first, QDate last, const QStringList &localities)
-{
-    frame::AdminSettings settings = base.settings;
-    settings.CuTVA = true;
-    documents::PrintTimings sum;
-    std::size_t count = 0;
-    for (const QString &loc : localities)
-        count += documents::PeriodInvoices(base.db, first, last, loc).size();
-    QElapsedTimer timer;
-    timer.start();
-    for (const QString &loc : localities) {
-        documents::PrintTimings timings;
-        documents::DocumentContext context{base.db,    settings, base.store, base.folders,
-                                           base.clock, {},       false,      &timings};
-        const documents::DocumentResult result = documents::PrintPeriodInvoices(context, first, last, loc);
-        if (!result.ok()) {
-            std::printf("VAT workbooks of the month, %s: %s\n", qPrintable(loc),
-                        qPrintable(result.message.simplified()));
-            return;
-        }
-        sum.arrearsSeconds += timings.arrearsSeconds;
-        sum.fillSeconds += timings.fillSeconds;
-        sum.writeSeconds += timings.writeSeconds;
-    }
-    const double total = double(timer.nsecsElapsed()) / 1e9;
-    std::printf("%-28s %5zu invoices in %lld workbooks: %6.3f s (arrears %.3f, fill %.3f, write %.3f)\n",
-                "VAT workbooks, whole month", count, static_cast<long long>(localities.size()), total,
-                sum.arrearsSeconds, sum.fillSeconds, sum.writeSeconds);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -164,7 +133,7 @@ int main(int argc, char **argv)
         Run("RTF, one locality", context, start, end, locality, false);
         Run("RTF, whole month", context, start, end, QString(), false);
         Run("VAT workbook, one locality", context, start, end, locality, true);
-        RunMonth(context, start, end, localities);
+        Run("VAT workbook, whole month", context, start, end, QString(), true);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "quenta-bench-documents: %s\n", error.what());
         return 1;

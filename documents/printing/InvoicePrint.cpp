@@ -268,6 +268,15 @@ QString TooManyInvoicesText()
                           "localitate.");
 }
 
+// The page breaks each invoice's block sets: its "#PAGEBREAK" cells in column 1.
+int PageBreaksPerBlock(spreadsheet::TZuzImport &cells)
+{
+    int breaks = 0;
+    for (int row = 1, last = cells.MaxRow(); row <= last; ++row)
+        breaks += MarkerText(cells.GetCellValue(row, 1)) == QStringLiteral("#PAGEBREAK");
+    return breaks;
+}
+
 // The VAT workbook's refusal of `count` invoices that cannot fit in it, whatever their lines: the
 // template and per invoice an empty row and a block, a sheet after another. Empty when they may
 // fit (the workbook then checks again with the lines) or the template cannot be read (said later).
@@ -276,9 +285,11 @@ QString VatWorkbookRefusal(const DocumentContext &context, std::int64_t count)
     TExportXLSModel model;
     if (!OpenTemplateMessage(model, templatePath(context, QStringLiteral("FacturaTVA4.xls"))).isEmpty())
         return {};
-    const std::int64_t blockRows = model.Cells().MaxRow();
+    const int blockRows = model.Cells().MaxRow();
+    const int breaks = PageBreaksPerBlock(model.Cells());
     model.Close();
-    const std::int64_t perSheet = (SheetRowCount - blockRows) / (1 + blockRows);
+    const std::int64_t perSheet = std::min<std::int64_t>((SheetRowCount - blockRows) / (1 + blockRows),
+                                                         breaks > 0 ? SheetPageBreakLimit / breaks : SheetRowCount);
     return perSheet <= 0 || count > perSheet * WorkbookSheetLimit ? TooManyInvoicesText() : QString();
 }
 
@@ -409,22 +420,28 @@ DocumentResult WriteVatWorkbook(const DocumentContext &context, const std::vecto
         for (const InvoicePrintRow &row : rows)
             lines.push_back(VatInvoiceLines(LinesRow(row), context.settings));
         // The invoices a sheet after another, each whole on its sheet: while a sheet is filled it
-        // holds the template, a prepared block per line count and the invoices.
+        // holds the template, a prepared block per line count and the invoices; each invoice
+        // sets its page breaks.
+        const int breaks = PageBreaksPerBlock(cells);
         std::vector<std::size_t> sheetStarts{0};
         {
-            std::int64_t used = blockRows;
+            std::int64_t used = blockRows, breaksUsed = 0;
             std::set<int> counts;
             for (std::size_t i = 0; i < rows.size(); ++i) {
                 const int count = std::max(int(lines[i].size()), 1);
                 const std::int64_t unit = 1 + blockRows + 2 * (count - 1);
                 const std::int64_t more = unit + (counts.count(count) ? 0 : unit);
-                if (used + more > SheetRowCount && i > sheetStarts.back()) {
+                if ((used + more > SheetRowCount || breaksUsed + breaks > SheetPageBreakLimit) &&
+                    i > sheetStarts.back()) {
                     sheetStarts.push_back(i);
                     used = blockRows;
+                    breaksUsed = 0;
                     counts.clear();
                 }
                 used += unit + (counts.insert(count).second ? unit : 0);
-                if (used > SheetRowCount || int(sheetStarts.size()) > WorkbookSheetLimit) {
+                breaksUsed += breaks;
+                if (used > SheetRowCount || breaksUsed > SheetPageBreakLimit ||
+                    int(sheetStarts.size()) > WorkbookSheetLimit) {
                     model.Close();
                     return {{}, TooManyInvoicesText(), {}};
                 }

@@ -7,6 +7,7 @@
 #include "spreadsheet/file/TExcelFile.h"
 #include "spreadsheet/file/TSheetAdapter.h"
 #include "spreadsheet/file/TZuzImport.h"
+#include "spreadsheet/sheet/PageBreaks.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,8 @@ Variant Text(const QString &value)
 }
 
 const QString BandMarker = QStringLiteral("#DBF");
+
+static_assert(SheetPageBreakLimit == spreadsheet::TPageBreakList::MaxBreaks);
 
 // The characters of a sheet's name.
 constexpr int MaxSheetNameLength = 31;

@@ -187,6 +187,8 @@ QString MissingTemplateText(const QString &file);
 
 // A sheet of an Excel 97 workbook holds 65,536 rows.
 inline constexpr int SheetRowCount = 65536;
+// The manual page breaks a sheet keeps: a break more is refused ("Too many manual Page breaks").
+inline constexpr int SheetPageBreakLimit = 1025;
 // The sheets a filled workbook may spread over. An Excel 97 workbook is one stream of a compound
 // file, which readers take up to 2 GiB; a sheet full of a report's or an invoice's rows takes
 // about 6 MiB, so 256 of them stay well within it.

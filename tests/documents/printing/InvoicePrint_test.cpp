@@ -11,6 +11,8 @@
 #include "frame/core/Templates.h"
 #include "platform/system/FolderTree.h"
 #include "platform/system/Shell.h"
+#include "spreadsheet/file/TSheetAdapter.h"
+#include "spreadsheet/file/TZuzImport.h"
 
 #include <gtest/gtest.h>
 
@@ -522,8 +524,8 @@ TEST_F(InvoicePrint, APeriodBeyondOneSheetGoesOnOnFurtherSheets)
                           "NRLUNI) SELECT 2, 100 + i, 1, 3, 3, 'X', i, '2025-04-01', 1 FROM n",
                           {std::int64_t(count - 1)});
     };
-    // One line each: blocks of 49 rows after an empty row. The first sheet holds the template and
-    // one prepared block beside its invoices while it is filled: 1,308 of them.
+    // One line each: blocks of 49 rows after an empty row, each with its page break; a sheet keeps
+    // 1,025 page breaks (its rows would hold 1,308 invoices).
     invoices(1320);
     const auto result = documents::PrintPeriodInvoices(context(), QDate(2025, 4, 1), QDate(2025, 4, 1), {});
     ASSERT_TRUE(result.ok()) << result.message.toStdString();
@@ -536,18 +538,30 @@ TEST_F(InvoicePrint, APeriodBeyondOneSheetGoesOnOnFurtherSheets)
                                " nr=[int(s.cell_value(r,8)) for r in range(1,s.nrows,50)]\n"
                                " names=[r for r in range(s.nrows) if s.cell_value(r,2)=='Ion B\u0103descu']\n"
                                " br=[x[0] for x in s.horizontal_page_breaks]\n"
-                               " print(s.name,s.nrows,nr[0],nr[-1],len(nr),len(names),len(br),"
-                               "br==list(range(49,s.nrows+2,50)),names[-1])"),
+                               " print(s.name,nr[0],nr[-1],len(nr),len(names),len(br),"
+                               "br==list(range(49,50*len(nr),50)),names[-1])"),
                 result.path});
     ASSERT_TRUE(xlrd.waitForFinished(120000));
-    EXPECT_EQ(QString::fromUtf8(xlrd.readAllStandardOutput()).trimmed(),
-              QStringLiteral("Factura 1 65399 0 1307 1308 2616 1308 True 65372\n"
-                             "Factura 2 599 1308 1319 12 24 12 True 572"))
+    EXPECT_EQ(xlrd.readAllStandardOutput().trimmed().toStdString(),
+              "Factura 1 0 1024 1025 2050 1025 True 51231\n"
+              "Factura 2 1025 1319 295 590 295 True 14731")
         << xlrd.readAllStandardError().toStdString();
 
-    // The most a workbook holds, and one more.
-    const std::int64_t most = (documents::SheetRowCount - 49) / 50 * documents::WorkbookSheetLimit;
-    invoices(int(most + 1));
+    // A workbook holds 256 sheets: with a block of 30,000 rows, a sheet takes one invoice, and
+    // 257 invoices are refused before anything is read.
+    {
+        spreadsheet::TBiffAdapter adapter;
+        spreadsheet::TZuzImport facade;
+        facade.Adapter = &adapter;
+        const QString model = folders.DataFolder + QStringLiteral("/FacturaTVA4.xls");
+        facade.OpenFile(model.toStdString());
+        facade.SetActiveSheet(1);
+        facade.SetCellValue(30000, 1, std::u16string(u"Pagina lunga"));
+        QFile::remove(model);
+        facade.Save(model.toStdString());
+        facade.CloseFile();
+    }
+    invoices(documents::WorkbookSheetLimit + 1);
     QFile::remove(result.path);
     const auto refused = documents::PrintPeriodInvoices(context(), QDate(2025, 4, 1), QDate(2025, 4, 1), {});
     EXPECT_EQ(refused.message,

@@ -363,8 +363,8 @@ TEST_F(Workbooks, ABandBeyondOneSheetGoesOnOnTheNextSheet)
                 result.path});
     ASSERT_TRUE(xlrd.waitForFinished(120000));
     // The template's 11 rows leave 65,525 band rows on a sheet.
-    EXPECT_EQ(QString::fromUtf8(xlrd.readAllStandardOutput()).trimmed(),
-              QStringLiteral("Incasari 1 65535 1 65525 65525\nIncasari 2 85 65526 65600 75"))
+    EXPECT_EQ(xlrd.readAllStandardOutput().trimmed().toStdString(),
+              "Incasari 1 65535 1 65525 65525\nIncasari 2 85 65526 65600 75")
         << xlrd.readAllStandardError().toStdString();
 }
 
