@@ -362,9 +362,9 @@ TEST_F(Workbooks, ABandBeyondOneSheetGoesOnOnTheNextSheet)
                                " print(s.name, s.nrows, n[0], n[-1], len(n))"),
                 result.path});
     ASSERT_TRUE(xlrd.waitForFinished(120000));
-    // The template's 11 rows leave 65,525 band rows on a sheet.
+    // The template's 11 rows leave 65,525 band rows on a sheet; the fixture's 3 receipts come too.
     EXPECT_EQ(xlrd.readAllStandardOutput().trimmed().toStdString(),
-              "Incasari 1 65535 1 65525 65525\nIncasari 2 85 65526 65600 75")
+              "Incasari 1 65535 1 65525 65525\nIncasari 2 88 65526 65603 78")
         << xlrd.readAllStandardError().toStdString();
 }
 
