@@ -26,6 +26,7 @@ struct UnpaidInvoiceRow
     double PENAL = 0;
     QString ADRESA;
     QString NUMEP;
+    std::int64_t record = -1; // the invoice's place in its table, when the data read it
 };
 
 // Every unpaid debt at date, by consumer and oldest first. Invoices and receipts dated after
