@@ -1,7 +1,7 @@
-// quenta-bench-documents FOLDER: on a folder written by quenta-datagen, times the invoice
+// quenta-bench-documents FOLDER [--vat-month]: on a folder written by quenta-datagen, times the invoice
 // prints of its last month: the RTF period road for the invoices of one locality and for
 // the whole month, the VAT workbook of the same locality and of the whole month (on as many
-// sheets as it takes); the arrears (with the
+// sheets as it takes; alone with --vat-month); the arrears (with the
 // penalties and the invoice query), the filling and the writing apart, against a plain SELECT
 // of the same invoices in the same run. The documents go to a scratch program folder that is
 // removed at the end.
@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <vector>
 
@@ -69,13 +70,15 @@ void Run(const char *title, const documents::DocumentContext &base, QDate first,
     documents::DocumentContext context{base.db,    settings, base.store, base.folders,
                                        base.clock, {},       false,      &timings};
     const std::size_t count = documents::PeriodInvoices(base.db, first, last, loc).size();
-    std::vector<double> reference, totals;
+    std::vector<double> reference, totals, cpu;
     for (int round = 0; round < 5; ++round) {
         reference.push_back(PlainSelect(base.db, first, last, loc));
         QElapsedTimer timer;
         timer.start();
+        const std::clock_t cpuStart = std::clock();
         const documents::DocumentResult result = documents::PrintPeriodInvoices(context, first, last, loc);
         totals.push_back(seconds(timer));
+        cpu.push_back(double(std::clock() - cpuStart) / CLOCKS_PER_SEC);
         if (!result.ok()) {
             std::printf("%s: %s\n", title, qPrintable(result.message.simplified()));
             return;
@@ -83,9 +86,10 @@ void Run(const char *title, const documents::DocumentContext &base, QDate first,
     }
     const double select = median(reference), total = median(totals);
     const auto [low, high] = std::minmax_element(totals.begin(), totals.end());
-    std::printf("%-28s %5zu invoices: %6.3f s (%.3f-%.3f; last run: arrears %.3f, fill %.3f, write %.3f), "
-                "select %.3f s, %.1f x select\n",
-                title, count, total, *low, *high, timings.arrearsSeconds, timings.fillSeconds,
+    // The processor time beside the time taken: on a busy machine the two part.
+    std::printf("%-28s %5zu invoices: %6.3f s (%.3f-%.3f; processor %.3f s; last run: arrears %.3f, fill %.3f, "
+                "write %.3f), select %.3f s, %.1f x select\n",
+                title, count, total, *low, *high, median(cpu), timings.arrearsSeconds, timings.fillSeconds,
                 timings.writeSeconds, select, total / select);
 }
 
@@ -94,8 +98,9 @@ void Run(const char *title, const documents::DocumentContext &base, QDate first,
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: quenta-bench-documents FOLDER\n");
+    const bool onlyVatMonth = argc == 3 && QByteArray(argv[2]) == "--vat-month";
+    if (argc != 2 && !onlyVatMonth) {
+        std::fprintf(stderr, "usage: quenta-bench-documents FOLDER [--vat-month]\n");
         return 2;
     }
     try {
@@ -130,9 +135,11 @@ int main(int argc, char **argv)
             db, settings, store, folders, frame::Clock::Fixed(end.addDays(20)), {}, false};
         std::printf("month %s - %s, locality %s\n", qPrintable(start.toString(Qt::ISODate)),
                     qPrintable(end.toString(Qt::ISODate)), qPrintable(locality));
-        Run("RTF, one locality", context, start, end, locality, false);
-        Run("RTF, whole month", context, start, end, QString(), false);
-        Run("VAT workbook, one locality", context, start, end, locality, true);
+        if (!onlyVatMonth) {
+            Run("RTF, one locality", context, start, end, locality, false);
+            Run("RTF, whole month", context, start, end, QString(), false);
+            Run("VAT workbook, one locality", context, start, end, locality, true);
+        }
         Run("VAT workbook, whole month", context, start, end, QString(), true);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "quenta-bench-documents: %s\n", error.what());

@@ -190,9 +190,9 @@ inline constexpr int SheetRowCount = 65536;
 // The manual page breaks a sheet keeps: a break more is refused ("Too many manual Page breaks").
 inline constexpr int SheetPageBreakLimit = 1025;
 // The sheets a filled workbook may spread over. An Excel 97 workbook is one stream of a compound
-// file, which readers take up to 2 GiB; a sheet full of a report's or an invoice's rows takes
-// about 6 MiB, so 256 of them stay well within it.
-inline constexpr int WorkbookSheetLimit = 256;
+// file, which readers take up to 2 GiB; a sheet full of a report's rows takes some 12 MiB (a
+// sheet of 1,025 VAT invoices under 3 MiB), so 128 of them stay within it.
+inline constexpr int WorkbookSheetLimit = 128;
 // "\rRaportul are prea multe randuri pentru un fisier Excel!\rAlegeti o perioada mai scurta."
 QString TooManyRowsText();
 // The band rows one sheet of a template with `templateRows` rows takes, the band row among them.

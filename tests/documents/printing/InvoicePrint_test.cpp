@@ -547,8 +547,8 @@ TEST_F(InvoicePrint, APeriodBeyondOneSheetGoesOnOnFurtherSheets)
               "Factura 2 1025 1319 295 590 295 True 14731")
         << xlrd.readAllStandardError().toStdString();
 
-    // A workbook holds 256 sheets: with a block of 30,000 rows, a sheet takes one invoice, and
-    // 257 invoices are refused before anything is read.
+    // A workbook holds 128 sheets: with a block of 30,000 rows, a sheet takes one invoice, and
+    // 129 invoices are refused before anything is read.
     {
         spreadsheet::TBiffAdapter adapter;
         spreadsheet::TZuzImport facade;
