@@ -447,7 +447,7 @@ DocumentResult WriteVatWorkbook(const DocumentContext &context, const std::vecto
                 }
             }
         }
-        model.SpreadOverSheets(int(sheetStarts.size()));
+        SpreadOverSheets(cells, int(sheetStarts.size()));
         for (std::size_t sheet = 0; sheet < sheetStarts.size(); ++sheet) {
             cells.SetActiveSheet(int(sheet) + 1);
             const std::size_t last = sheet + 1 < sheetStarts.size() ? sheetStarts[sheet + 1] : rows.size();

@@ -312,11 +312,6 @@ int TExportXLSModel::FillFromDataSet(BandRows &rows)
     return count;
 }
 
-void TExportXLSModel::SpreadOverSheets(int parts)
-{
-    documents::SpreadOverSheets(*m_cells, parts);
-}
-
 void SpreadOverSheets(spreadsheet::TZuzImport &cells, int parts)
 {
     if (parts <= 1)

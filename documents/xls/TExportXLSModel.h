@@ -123,9 +123,6 @@ public:
     // numbering running on. Returns the records written, or -1, with nothing written, when
     // they would pass the workbook's limits.
     int FillFromDataSet(BandRows &rows);
-    // Copies sheet 1 as it stands to sheets 2 to `parts` and names them in order, the sheet's
-    // name followed by 1, 2...; nothing for one part. Sheet 1 is active after it.
-    void SpreadOverSheets(int parts);
 
     // The store of the invoice lines, written by WriteLines.
     InvoiceLineStore &Lines() { return m_lines; }
