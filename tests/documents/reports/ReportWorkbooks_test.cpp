@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 using namespace documents;
 using reports_test::ReportsData;
@@ -352,20 +351,14 @@ TEST_F(Workbooks, ABandBeyondOneSheetGoesOnOnTheNextSheet)
                       "SELECT 1, 1000 + i, '2026-03-10', 1, 'C', 'X', i FROM n");
     const DocumentResult result = ListReceiptsWorkbook(context, ReceiptMode::All, d0, d1);
     ASSERT_TRUE(result.ok()) << result.message.toStdString();
-    QProcess xlrd;
-    xlrd.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral("-c"),
-                QStringLiteral("import xlrd,sys\n"
-                               "b=xlrd.open_workbook(sys.argv[1])\n"
-                               "for s in b.sheets():\n"
-                               " n=[int(v) for v in s.col_values(0) if isinstance(v,float)]\n"
-                               " print(s.name, s.nrows, n[0], n[-1], len(n))"),
-                result.path});
-    ASSERT_TRUE(xlrd.waitForFinished(120000));
     // The template's 11 rows leave 65,525 band rows on a sheet; the fixture's 3 receipts come too.
-    EXPECT_EQ(xlrd.readAllStandardOutput().trimmed().toStdString(),
-              "Incasari 1 65535 1 65525 65525\nIncasari 2 88 65526 65603 78")
-        << xlrd.readAllStandardError().toStdString();
+    EXPECT_EQ(documents_test::pythonOutput(QStringLiteral("import xlrd,sys\n"
+                                                          "b=xlrd.open_workbook(sys.argv[1])\n"
+                                                          "for s in b.sheets():\n"
+                                                          " n=[int(v) for v in s.col_values(0) if isinstance(v,float)]\n"
+                                                          " print(s.name, s.nrows, n[0], n[-1], len(n))"),
+                                           result.path),
+              "Incasari 1 65535 1 65525 65525\nIncasari 2 88 65526 65603 78");
 }
 
 // Each report counts its rows before working them out, to refuse a period that cannot fit at
