@@ -118,8 +118,8 @@ int main(int argc, char **argv)
             // invoices (penalties off), alternated, five rounds each: medians and ranges.
             frame::AdminSettings plainSettings = settings;
             plainSettings.Penal = false;
-            const documents::DocumentContext plain{db, plainSettings, services.settings(), folders, clock, {},
-                                                   false};
+            const documents::DocumentContext plain{db, plainSettings, services.settings(), folders, clock,
+                                                   {}, false};
             std::vector<double> withPenalties, without;
             for (int round = 0; round < 5; ++round) {
                 auto t = SteadyClock::now();

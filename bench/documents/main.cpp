@@ -87,10 +87,11 @@ void Run(const char *title, const documents::DocumentContext &base, QDate first,
     const double select = median(reference), total = median(totals);
     const auto [low, high] = std::minmax_element(totals.begin(), totals.end());
     // The processor time beside the time taken: on a busy machine the two part.
-    std::printf("%-28s %5zu invoices: %6.3f s (%.3f-%.3f; processor %.3f s; last run: arrears %.3f, fill %.3f, "
-                "write %.3f), select %.3f s, %.1f x select\n",
-                title, count, total, *low, *high, median(cpu), timings.arrearsSeconds, timings.fillSeconds,
-                timings.writeSeconds, select, total / select);
+    std::printf(
+        "%-28s %5zu invoices: %6.3f s (%.3f-%.3f; processor %.3f s; last run: arrears %.3f, fill %.3f, "
+        "write %.3f), select %.3f s, %.1f x select\n",
+        title, count, total, *low, *high, median(cpu), timings.arrearsSeconds, timings.fillSeconds,
+        timings.writeSeconds, select, total / select);
 }
 
 } // namespace

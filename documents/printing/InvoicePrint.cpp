@@ -288,8 +288,9 @@ QString VatWorkbookRefusal(const DocumentContext &context, std::int64_t count)
     const int blockRows = model.Cells().MaxRow();
     const int breaks = PageBreaksPerBlock(model.Cells());
     model.Close();
-    const std::int64_t perSheet = std::min<std::int64_t>((SheetRowCount - blockRows) / (1 + blockRows),
-                                                         breaks > 0 ? SheetPageBreakLimit / breaks : SheetRowCount);
+    const std::int64_t perSheet =
+        std::min<std::int64_t>((SheetRowCount - blockRows) / (1 + blockRows),
+                               breaks > 0 ? SheetPageBreakLimit / breaks : SheetRowCount);
     return perSheet <= 0 || count > perSheet * WorkbookSheetLimit ? TooManyInvoicesText() : QString();
 }
 
@@ -302,9 +303,10 @@ spreadsheet::Variant cellValue(const XlsMarker &marker)
 
 // The invoices [first, last) of a period with their lines, on the active sheet, a copy of the
 // template with the service's data.
-void FillVatSheet(const DocumentContext &context, TExportXLSModel &model, const std::vector<InvoicePrintRow> &rows,
-                  const std::vector<InvoiceDebt> &debts, const std::vector<std::vector<PricedLine>> &lines,
-                  std::size_t firstInvoice, std::size_t lastInvoice, InvoiceRoad road)
+void FillVatSheet(const DocumentContext &context, TExportXLSModel &model,
+                  const std::vector<InvoicePrintRow> &rows, const std::vector<InvoiceDebt> &debts,
+                  const std::vector<std::vector<PricedLine>> &lines, std::size_t firstInvoice,
+                  std::size_t lastInvoice, InvoiceRoad road)
 {
     spreadsheet::TZuzImport &cells = model.Cells();
     const int blockRows = cells.MaxRow();
@@ -375,7 +377,8 @@ void FillVatSheet(const DocumentContext &context, TExportXLSModel &model, const 
         for (const XlsMarker &marker : InvoiceXlsMarkers(rows[i], debts[i], road, context.settings))
             values.emplace(marker.marker.toUpper(), cellValue(marker));
         model.ClearLines();
-        const frame::Money rate = frame::Money::fromLei(billing::InvoiceVatPercent(context.settings, rows[i].DATAF));
+        const frame::Money rate =
+            frame::Money::fromLei(billing::InvoiceVatPercent(context.settings, rows[i].DATAF));
         for (const PricedLine &line : lines[i])
             model.AddLine(line.Name, line.UnitCode, line.Quantity, line.UnitPriceWithVAT, rate);
         for (const MarkerCell &cell : variantMarkers[std::max(int(lines[i].size()), 1)]) {
@@ -457,8 +460,7 @@ DocumentResult WriteVatWorkbook(const DocumentContext &context, const std::vecto
     } catch (const spreadsheet::EExcelException &error) {
         model.Close();
         return {{},
-                QStringLiteral("\rModelul FacturaTVA4.xls nu poate fi folosit:\r") +
-                    frame::ErrorText(error),
+                QStringLiteral("\rModelul FacturaTVA4.xls nu poate fi folosit:\r") + frame::ErrorText(error),
                 {}};
     }
     if (context.timings)

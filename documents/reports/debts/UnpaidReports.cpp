@@ -28,7 +28,8 @@ QDate oldestInvoiceUpTo(const DebtData &data, QDate date)
 } // namespace
 
 std::vector<UnpaidInvoiceRow> BuildUnpaidInvoices(const frame::AdminSettings &settings, const DebtData &data,
-                                                  QDate date, QDate today, const std::function<void()> &every100)
+                                                  QDate date, QDate today,
+                                                  const std::function<void()> &every100)
 {
     const QDate openingDate = SharedOpeningDate(oldestInvoiceUpTo(data, date), today);
     std::vector<const DebtConsumer *> consumers;

@@ -81,7 +81,8 @@ TEST_F(DebtWorkbooks, UnpaidListMovesTheBarWithTheWork)
     documents::DocumentContext c = context();
     c.progress.start = [&](int maximum) { seen << QStringLiteral("start %1").arg(maximum); };
     c.progress.step = [&] {
-        const bool written = !QDir(f.folders().ProgramFolder).entryList({QStringLiteral("Rap*.xls")}).isEmpty();
+        const bool written =
+            !QDir(f.folders().ProgramFolder).entryList({QStringLiteral("Rap*.xls")}).isEmpty();
         seen << (written ? QStringLiteral("step, written") : QStringLiteral("step"));
     };
     const documents::DocumentResult r = documents::ListUnpaidPenalties(c, kToday);

@@ -529,18 +529,19 @@ TEST_F(InvoicePrint, APeriodBeyondOneSheetGoesOnOnFurtherSheets)
     invoices(1320);
     const auto result = documents::PrintPeriodInvoices(context(), QDate(2025, 4, 1), QDate(2025, 4, 1), {});
     ASSERT_TRUE(result.ok()) << result.message.toStdString();
-    EXPECT_EQ(documents_test::pythonOutput(
-                  QStringLiteral("import xlrd,sys\n"
-                                 "b=xlrd.open_workbook(sys.argv[1],formatting_info=True)\n"
-                                 "for s in b.sheets():\n"
-                                 " nr=[int(s.cell_value(r,8)) for r in range(1,s.nrows,50)]\n"
-                                 " names=[r for r in range(s.nrows) if s.cell_value(r,2)=='Ion B\u0103descu']\n"
-                                 " br=[x[0] for x in s.horizontal_page_breaks]\n"
-                                 " print(s.name,nr[0],nr[-1],len(nr),len(names),len(br),"
-                                 "br==list(range(49,50*len(nr),50)),names[-1])"),
-                  result.path),
-              "Factura 1 0 1024 1025 2050 1025 True 51231\n"
-              "Factura 2 1025 1319 295 590 295 True 14731");
+    EXPECT_EQ(
+        documents_test::pythonOutput(
+            QStringLiteral("import xlrd,sys\n"
+                           "b=xlrd.open_workbook(sys.argv[1],formatting_info=True)\n"
+                           "for s in b.sheets():\n"
+                           " nr=[int(s.cell_value(r,8)) for r in range(1,s.nrows,50)]\n"
+                           " names=[r for r in range(s.nrows) if s.cell_value(r,2)=='Ion B\u0103descu']\n"
+                           " br=[x[0] for x in s.horizontal_page_breaks]\n"
+                           " print(s.name,nr[0],nr[-1],len(nr),len(names),len(br),"
+                           "br==list(range(49,50*len(nr),50)),names[-1])"),
+            result.path),
+        "Factura 1 0 1024 1025 2050 1025 True 51231\n"
+        "Factura 2 1025 1319 295 590 295 True 14731");
 
     // A workbook holds 128 sheets: with a block of 30,000 rows, a sheet takes one invoice, and
     // 129 invoices are refused before anything is read.
@@ -559,9 +560,10 @@ TEST_F(InvoicePrint, APeriodBeyondOneSheetGoesOnOnFurtherSheets)
     invoices(documents::WorkbookSheetLimit + 1);
     QFile::remove(result.path);
     const auto refused = documents::PrintPeriodInvoices(context(), QDate(2025, 4, 1), QDate(2025, 4, 1), {});
-    EXPECT_EQ(refused.message,
-              QStringLiteral(
-                  "\rPrea multe facturi pentru un fisier Excel!\rAlegeti o perioada mai scurta sau o localitate."));
+    EXPECT_EQ(
+        refused.message,
+        QStringLiteral(
+            "\rPrea multe facturi pentru un fisier Excel!\rAlegeti o perioada mai scurta sau o localitate."));
     EXPECT_FALSE(QFile::exists(program + QStringLiteral("/Rap0.xls")));
 }
 

@@ -352,12 +352,13 @@ TEST_F(Workbooks, ABandBeyondOneSheetGoesOnOnTheNextSheet)
     const DocumentResult result = ListReceiptsWorkbook(context, ReceiptMode::All, d0, d1);
     ASSERT_TRUE(result.ok()) << result.message.toStdString();
     // The template's 11 rows leave 65,525 band rows on a sheet; the fixture's 3 receipts come too.
-    EXPECT_EQ(documents_test::pythonOutput(QStringLiteral("import xlrd,sys\n"
-                                                          "b=xlrd.open_workbook(sys.argv[1])\n"
-                                                          "for s in b.sheets():\n"
-                                                          " n=[int(v) for v in s.col_values(0) if isinstance(v,float)]\n"
-                                                          " print(s.name, s.nrows, n[0], n[-1], len(n))"),
-                                           result.path),
+    EXPECT_EQ(documents_test::pythonOutput(
+                  QStringLiteral("import xlrd,sys\n"
+                                 "b=xlrd.open_workbook(sys.argv[1])\n"
+                                 "for s in b.sheets():\n"
+                                 " n=[int(v) for v in s.col_values(0) if isinstance(v,float)]\n"
+                                 " print(s.name, s.nrows, n[0], n[-1], len(n))"),
+                  result.path),
               "Incasari 1 65535 1 65525 65525\nIncasari 2 88 65526 65603 78");
 }
 

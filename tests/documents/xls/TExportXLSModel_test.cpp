@@ -109,8 +109,8 @@ TEST_F(XlsFiller, ABandPastTheLastRowGoesOnOnTheNextSheet)
             cells.push_back({65530 + r, 1, "Total"});
         open(model, cells);
         const int fitting = 6 - rowsBelow;
-        std::vector<std::vector<platform::Value>> many(std::size_t(fitting * documents::WorkbookSheetLimit + 1),
-                                                       {std::string("x")});
+        std::vector<std::vector<platform::Value>> many(
+            std::size_t(fitting * documents::WorkbookSheetLimit + 1), {std::string("x")});
         MemoryRows tooMany({"NUME"}, many);
         EXPECT_EQ(model.FillFromDataSet(tooMany), -1);
         EXPECT_EQ(model.Cells().MaxRow(), 65530 + rowsBelow);

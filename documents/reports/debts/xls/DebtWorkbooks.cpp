@@ -126,8 +126,9 @@ spreadsheet::Variant cellText(const QString &text)
 
 DocumentResult ListUnpaidPenalties(const DocumentContext &context, QDate date)
 {
-    const std::vector<UnpaidInvoiceRow> unpaid = ListUnpaidPenaltiesRows(
-        context.db, context.settings, date, context.clock.today(), context.progress.start, context.progress.step);
+    const std::vector<UnpaidInvoiceRow> unpaid =
+        ListUnpaidPenaltiesRows(context.db, context.settings, date, context.clock.today(),
+                                context.progress.start, context.progress.step);
     std::vector<std::vector<platform::Value>> values;
     values.reserve(unpaid.size());
     for (const UnpaidInvoiceRow &r : unpaid)
