@@ -14,9 +14,11 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <vector>
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -111,6 +113,29 @@ int main(int argc, char **argv)
         };
         report("unpaid list workbook",
                [&] { return document(documents::ListUnpaidPenalties(context, last)); });
+        {
+            // "Lista Facturi neincasate - Penalitati" beside the plain list of the same unpaid
+            // invoices (penalties off), alternated, five rounds each: medians and ranges.
+            frame::AdminSettings plainSettings = settings;
+            plainSettings.Penal = false;
+            const documents::DocumentContext plain{db, plainSettings, services.settings(), folders, clock,
+                                                   {}, false};
+            std::vector<double> withPenalties, without;
+            for (int round = 0; round < 5; ++round) {
+                auto t = SteadyClock::now();
+                document(documents::ListUnpaidPenalties(plain, last));
+                without.push_back(msSince(t));
+                t = SteadyClock::now();
+                document(documents::ListUnpaidPenalties(context, last));
+                withPenalties.push_back(msSince(t));
+            }
+            std::sort(without.begin(), without.end());
+            std::sort(withPenalties.begin(), withPenalties.end());
+            std::printf("unpaid list with penalties: %.0f ms (%.0f-%.0f); plain list of the unpaid invoices: "
+                        "%.0f ms (%.0f-%.0f); %.2f x the plain list\n",
+                        withPenalties[2], withPenalties.front(), withPenalties.back(), without[2],
+                        without.front(), without.back(), withPenalties[2] / without[2]);
+        }
         report("summary workbook", [&] {
             return document(
                 documents::SummarySituation(context, std::nullopt, documents::SummaryOrder::Roll));

@@ -1,7 +1,7 @@
-// quenta-bench-documents FOLDER: on a folder written by quenta-datagen, times the invoice
+// quenta-bench-documents FOLDER [--vat-month]: on a folder written by quenta-datagen, times the invoice
 // prints of its last month: the RTF period road for the invoices of one locality and for
-// the whole month, the VAT workbook of the same locality, and the month's VAT workbooks
-// locality by locality (a whole month does not fit one sheet); the arrears (with the
+// the whole month, the VAT workbook of the same locality and of the whole month (on as many
+// sheets as it takes; alone with --vat-month); the arrears (with the
 // penalties and the invoice query), the filling and the writing apart, against a plain SELECT
 // of the same invoices in the same run. The documents go to a scratch program folder that is
 // removed at the end.
@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <vector>
 
@@ -69,13 +70,15 @@ void Run(const char *title, const documents::DocumentContext &base, QDate first,
     documents::DocumentContext context{base.db,    settings, base.store, base.folders,
                                        base.clock, {},       false,      &timings};
     const std::size_t count = documents::PeriodInvoices(base.db, first, last, loc).size();
-    std::vector<double> reference, totals;
+    std::vector<double> reference, totals, cpu;
     for (int round = 0; round < 5; ++round) {
         reference.push_back(PlainSelect(base.db, first, last, loc));
         QElapsedTimer timer;
         timer.start();
+        const std::clock_t cpuStart = std::clock();
         const documents::DocumentResult result = documents::PrintPeriodInvoices(context, first, last, loc);
         totals.push_back(seconds(timer));
+        cpu.push_back(double(std::clock() - cpuStart) / CLOCKS_PER_SEC);
         if (!result.ok()) {
             std::printf("%s: %s\n", title, qPrintable(result.message.simplified()));
             return;
@@ -83,41 +86,12 @@ void Run(const char *title, const documents::DocumentContext &base, QDate first,
     }
     const double select = median(reference), total = median(totals);
     const auto [low, high] = std::minmax_element(totals.begin(), totals.end());
-    std::printf("%-28s %5zu invoices: %6.3f s (%.3f-%.3f; last run: arrears %.3f, fill %.3f, write %.3f), "
-                "select %.3f s, %.1f x select\n",
-                title, count, total, *low, *high, timings.arrearsSeconds, timings.fillSeconds,
-                timings.writeSeconds, select, total / select);
-}
-
-// Every locality's VAT workbook of the month, one after the other.
-void RunMonth(const documents::DocumentContext &base, QDate first, QDate last, const QStringList &localities)
-{
-    frame::AdminSettings settings = base.settings;
-    settings.CuTVA = true;
-    documents::PrintTimings sum;
-    std::size_t count = 0;
-    for (const QString &loc : localities)
-        count += documents::PeriodInvoices(base.db, first, last, loc).size();
-    QElapsedTimer timer;
-    timer.start();
-    for (const QString &loc : localities) {
-        documents::PrintTimings timings;
-        documents::DocumentContext context{base.db,    settings, base.store, base.folders,
-                                           base.clock, {},       false,      &timings};
-        const documents::DocumentResult result = documents::PrintPeriodInvoices(context, first, last, loc);
-        if (!result.ok()) {
-            std::printf("VAT workbooks of the month, %s: %s\n", qPrintable(loc),
-                        qPrintable(result.message.simplified()));
-            return;
-        }
-        sum.arrearsSeconds += timings.arrearsSeconds;
-        sum.fillSeconds += timings.fillSeconds;
-        sum.writeSeconds += timings.writeSeconds;
-    }
-    const double total = double(timer.nsecsElapsed()) / 1e9;
-    std::printf("%-28s %5zu invoices in %lld workbooks: %6.3f s (arrears %.3f, fill %.3f, write %.3f)\n",
-                "VAT workbooks, whole month", count, static_cast<long long>(localities.size()), total,
-                sum.arrearsSeconds, sum.fillSeconds, sum.writeSeconds);
+    // The processor time beside the time taken: on a busy machine the two part.
+    std::printf(
+        "%-28s %5zu invoices: %6.3f s (%.3f-%.3f; processor %.3f s; last run: arrears %.3f, fill %.3f, "
+        "write %.3f), select %.3f s, %.1f x select\n",
+        title, count, total, *low, *high, median(cpu), timings.arrearsSeconds, timings.fillSeconds,
+        timings.writeSeconds, select, total / select);
 }
 
 } // namespace
@@ -125,8 +99,9 @@ void RunMonth(const documents::DocumentContext &base, QDate first, QDate last, c
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: quenta-bench-documents FOLDER\n");
+    const bool onlyVatMonth = argc == 3 && QByteArray(argv[2]) == "--vat-month";
+    if (argc != 2 && !onlyVatMonth) {
+        std::fprintf(stderr, "usage: quenta-bench-documents FOLDER [--vat-month]\n");
         return 2;
     }
     try {
@@ -161,10 +136,12 @@ int main(int argc, char **argv)
             db, settings, store, folders, frame::Clock::Fixed(end.addDays(20)), {}, false};
         std::printf("month %s - %s, locality %s\n", qPrintable(start.toString(Qt::ISODate)),
                     qPrintable(end.toString(Qt::ISODate)), qPrintable(locality));
-        Run("RTF, one locality", context, start, end, locality, false);
-        Run("RTF, whole month", context, start, end, QString(), false);
-        Run("VAT workbook, one locality", context, start, end, locality, true);
-        RunMonth(context, start, end, localities);
+        if (!onlyVatMonth) {
+            Run("RTF, one locality", context, start, end, locality, false);
+            Run("RTF, whole month", context, start, end, QString(), false);
+            Run("VAT workbook, one locality", context, start, end, locality, true);
+        }
+        Run("VAT workbook, whole month", context, start, end, QString(), true);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "quenta-bench-documents: %s\n", error.what());
         return 1;

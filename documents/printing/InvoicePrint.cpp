@@ -29,6 +29,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 
 namespace documents {
 
@@ -263,21 +264,34 @@ DocumentResult WriteRtf(const DocumentContext &context, TRTFReplace &rtf, const 
 
 QString TooManyInvoicesText()
 {
-    return QStringLiteral("\rPrea multe facturi pentru o foaie Excel!\rAlegeti o perioada mai scurta sau o "
+    return QStringLiteral("\rPrea multe facturi pentru un fisier Excel!\rAlegeti o perioada mai scurta sau o "
                           "localitate.");
 }
 
-// The VAT workbook's refusal of `count` invoices that cannot fit on its sheet, whatever their
-// lines: the template and per invoice an empty row and a block. Empty when they may fit (the
-// workbook then checks again with the lines) or the template cannot be read (said later).
-QString VatSheetRefusal(const DocumentContext &context, std::int64_t count)
+// The page breaks each invoice's block sets: its "#PAGEBREAK" cells in column 1.
+int PageBreaksPerBlock(spreadsheet::TZuzImport &cells)
+{
+    int breaks = 0;
+    for (int row = 1, last = cells.MaxRow(); row <= last; ++row)
+        breaks += MarkerText(cells.GetCellValue(row, 1)) == QStringLiteral("#PAGEBREAK");
+    return breaks;
+}
+
+// The VAT workbook's refusal of `count` invoices that cannot fit in it, whatever their lines: the
+// template and per invoice an empty row and a block, a sheet after another. Empty when they may
+// fit (the workbook then checks again with the lines) or the template cannot be read (said later).
+QString VatWorkbookRefusal(const DocumentContext &context, std::int64_t count)
 {
     TExportXLSModel model;
     if (!OpenTemplateMessage(model, templatePath(context, QStringLiteral("FacturaTVA4.xls"))).isEmpty())
         return {};
-    const std::int64_t blockRows = model.Cells().MaxRow();
+    const int blockRows = model.Cells().MaxRow();
+    const int breaks = PageBreaksPerBlock(model.Cells());
     model.Close();
-    return blockRows + count * (1 + blockRows) > SheetRowLimit ? TooManyInvoicesText() : QString();
+    const std::int64_t perSheet =
+        std::min<std::int64_t>((SheetRowCount - blockRows) / (1 + blockRows),
+                               breaks > 0 ? SheetPageBreakLimit / breaks : SheetRowCount);
+    return perSheet <= 0 || count > perSheet * WorkbookSheetLimit ? TooManyInvoicesText() : QString();
 }
 
 spreadsheet::Variant cellValue(const XlsMarker &marker)
@@ -285,6 +299,105 @@ spreadsheet::Variant cellValue(const XlsMarker &marker)
     if (marker.number)
         return *marker.number;
     return marker.text.toStdU16String();
+}
+
+// The invoices [first, last) of a period with their lines, on the active sheet, a copy of the
+// template with the service's data.
+void FillVatSheet(const DocumentContext &context, TExportXLSModel &model,
+                  const std::vector<InvoicePrintRow> &rows, const std::vector<InvoiceDebt> &debts,
+                  const std::vector<std::vector<PricedLine>> &lines, std::size_t firstInvoice,
+                  std::size_t lastInvoice, InvoiceRoad road)
+{
+    spreadsheet::TZuzImport &cells = model.Cells();
+    const int blockRows = cells.MaxRow();
+    // Each invoice is the template block with its two line tables grown to its lines,
+    // after an empty row (the line row copied onto itself, so the totals below grow with
+    // it). Copying block by block onto a growing sheet costs the whole
+    // sheet each time, so a grown block is prepared once per line count below the
+    // template, and each run of invoices with the same count is copied in one go.
+    std::map<int, int> variantRow; // line count -> first row of its prepared block
+    for (std::size_t i = firstInvoice; i < lastInvoice; ++i)
+        variantRow.emplace(std::max(int(lines[i].size()), 1), 0);
+    const auto height = [blockRows](int count) { return blockRows + 2 * (count - 1); };
+    // Where each prepared block holds its markers, so an invoice's block is filled
+    // without reading it again.
+    struct MarkerCell
+    {
+        int rowOffset;
+        int col;
+        QString marker;
+    };
+    std::map<int, std::vector<MarkerCell>> variantMarkers;
+    const int lastCol = cells.MaxCol();
+    for (auto &[count, first] : variantRow) {
+        first = cells.MaxRow() + 2;
+        cells.InsertAndCopyRows(1, blockRows, first, 1);
+        int from = first;
+        for (int table = 0; table < 2; ++table) {
+            const auto [lineRow, col] = model.FindMarker(QStringLiteral("#DBF"), from, false);
+            if (lineRow == 0)
+                break;
+            if (count > 1) {
+                cells.InsertAndCopyRows(lineRow, lineRow, lineRow, count - 1);
+                for (int r = lineRow + 1; r < lineRow + count; ++r)
+                    cells.SetCellValue(r, col, std::u16string());
+            }
+            from = lineRow + count;
+        }
+        for (int r = first; r < first + height(count); ++r)
+            for (int c = 1; c <= lastCol; ++c) {
+                const spreadsheet::Variant value = cells.GetCellValue(r, c);
+                if (!std::holds_alternative<std::u16string>(value))
+                    continue;
+                const QString marker = MarkerText(value);
+                if (marker.startsWith(u'#'))
+                    variantMarkers[count].push_back({r - first, c, marker});
+            }
+    }
+    const int top = cells.MaxRow();
+    // Runs of equal line counts, each copied with the empty row before its block.
+    std::vector<int> starts;
+    starts.reserve(lastInvoice - firstInvoice);
+    for (std::size_t i = firstInvoice; i < lastInvoice;) {
+        const int count = std::max(int(lines[i].size()), 1);
+        std::size_t run = i;
+        while (run < lastInvoice && std::max(int(lines[run].size()), 1) == count)
+            ++run;
+        const int unitFirst = variantRow[count] - 1;
+        const int unitRows = 1 + height(count);
+        const int dest = cells.MaxRow() + 1;
+        cells.InsertAndCopyRows(unitFirst, unitFirst + unitRows - 1, dest, int(run - i));
+        for (std::size_t k = 0; k < run - i; ++k)
+            starts.push_back(dest + int(k) * unitRows + 1);
+        i = run;
+    }
+    for (std::size_t i = firstInvoice; i < lastInvoice; ++i) {
+        const int first = starts[i - firstInvoice];
+        std::map<QString, spreadsheet::Variant> values;
+        for (const XlsMarker &marker : InvoiceXlsMarkers(rows[i], debts[i], road, context.settings))
+            values.emplace(marker.marker.toUpper(), cellValue(marker));
+        model.ClearLines();
+        const frame::Money rate =
+            frame::Money::fromLei(billing::InvoiceVatPercent(context.settings, rows[i].DATAF));
+        for (const PricedLine &line : lines[i])
+            model.AddLine(line.Name, line.UnitCode, line.Quantity, line.UnitPriceWithVAT, rate);
+        for (const MarkerCell &cell : variantMarkers[std::max(int(lines[i].size()), 1)]) {
+            const auto found = values.find(cell.marker);
+            if (found != values.end())
+                cells.SetCellValue(first + cell.rowOffset, cell.col, found->second);
+            else if (cell.marker == QStringLiteral("#DBF") && model.Lines().count() > 0)
+                model.WriteLinesAt(first + cell.rowOffset, cell.col, false);
+        }
+        StepPer25(context, i);
+    }
+    // The template, the prepared blocks and the empty row before the first invoice.
+    cells.DeleteRows(1, std::min(top + 1, cells.MaxRow()));
+    const int last = cells.MaxRow();
+    for (int row = 1; row <= last; ++row)
+        if (MarkerText(cells.GetCellValue(row, 1)) == QStringLiteral("#PAGEBREAK")) {
+            cells.SetCellValue(row, 1, std::u16string());
+            cells.AddHPageBreak(row);
+        }
 }
 
 DocumentResult WriteVatWorkbook(const DocumentContext &context, const std::vector<InvoicePrintRow> &rows,
@@ -305,110 +418,49 @@ DocumentResult WriteVatWorkbook(const DocumentContext &context, const std::vecto
             supplier.push_back({marker, text.toStdU16String()});
         model.ReplaceFrom(supplier, 1);
         const int blockRows = cells.MaxRow();
-        // Each invoice is the template block with its two line tables grown to its lines,
-        // after an empty row (the line row copied onto itself, so the totals below grow with
-        // it). Copying block by block onto a growing sheet costs the whole
-        // sheet each time, so a grown block is prepared once per line count below the
-        // template, and each run of invoices with the same count is copied in one go.
         std::vector<std::vector<PricedLine>> lines;
         lines.reserve(rows.size());
-        std::map<int, int> variantRow; // line count -> first row of its prepared block
-        std::int64_t prepared = 0;
-        for (const InvoicePrintRow &row : rows) {
+        for (const InvoicePrintRow &row : rows)
             lines.push_back(VatInvoiceLines(LinesRow(row), context.settings));
-            const int count = std::max(int(lines.back().size()), 1);
-            if (variantRow.emplace(count, 0).second)
-                prepared += 1 + blockRows + 2 * (count - 1);
-        }
-        if (VatWorkbookRows(rows, context.settings, blockRows) + prepared > SheetRowLimit) {
-            model.Close();
-            return {{}, TooManyInvoicesText(), {}};
-        }
-        const auto height = [blockRows](int count) { return blockRows + 2 * (count - 1); };
-        // Where each prepared block holds its markers, so an invoice's block is filled
-        // without reading it again.
-        struct MarkerCell
+        // The invoices a sheet after another, each whole on its sheet: while a sheet is filled it
+        // holds the template, a prepared block per line count and the invoices; each invoice
+        // sets its page breaks.
+        const int breaks = PageBreaksPerBlock(cells);
+        std::vector<std::size_t> sheetStarts{0};
         {
-            int rowOffset;
-            int col;
-            QString marker;
-        };
-        std::map<int, std::vector<MarkerCell>> variantMarkers;
-        const int lastCol = cells.MaxCol();
-        for (auto &[count, first] : variantRow) {
-            first = cells.MaxRow() + 2;
-            cells.InsertAndCopyRows(1, blockRows, first, 1);
-            int from = first;
-            for (int table = 0; table < 2; ++table) {
-                const auto [lineRow, col] = model.FindMarker(QStringLiteral("#DBF"), from, false);
-                if (lineRow == 0)
-                    break;
-                if (count > 1) {
-                    cells.InsertAndCopyRows(lineRow, lineRow, lineRow, count - 1);
-                    for (int r = lineRow + 1; r < lineRow + count; ++r)
-                        cells.SetCellValue(r, col, std::u16string());
+            std::int64_t used = blockRows, breaksUsed = 0;
+            std::set<int> counts;
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                const int count = std::max(int(lines[i].size()), 1);
+                const std::int64_t unit = 1 + blockRows + 2 * (count - 1);
+                const std::int64_t more = unit + (counts.count(count) ? 0 : unit);
+                if ((used + more > SheetRowCount || breaksUsed + breaks > SheetPageBreakLimit) &&
+                    i > sheetStarts.back()) {
+                    sheetStarts.push_back(i);
+                    used = blockRows;
+                    breaksUsed = 0;
+                    counts.clear();
                 }
-                from = lineRow + count;
-            }
-            for (int r = first; r < first + height(count); ++r)
-                for (int c = 1; c <= lastCol; ++c) {
-                    const spreadsheet::Variant value = cells.GetCellValue(r, c);
-                    if (!std::holds_alternative<std::u16string>(value))
-                        continue;
-                    const QString marker = MarkerText(value);
-                    if (marker.startsWith(u'#'))
-                        variantMarkers[count].push_back({r - first, c, marker});
+                used += unit + (counts.insert(count).second ? unit : 0);
+                breaksUsed += breaks;
+                if (used > SheetRowCount || breaksUsed > SheetPageBreakLimit ||
+                    int(sheetStarts.size()) > WorkbookSheetLimit) {
+                    model.Close();
+                    return {{}, TooManyInvoicesText(), {}};
                 }
-        }
-        const int top = cells.MaxRow();
-        // Runs of equal line counts, each copied with the empty row before its block.
-        std::vector<int> starts;
-        starts.reserve(rows.size());
-        for (std::size_t i = 0; i < rows.size();) {
-            const int count = std::max(int(lines[i].size()), 1);
-            std::size_t run = i;
-            while (run < rows.size() && std::max(int(lines[run].size()), 1) == count)
-                ++run;
-            const int unitFirst = variantRow[count] - 1;
-            const int unitRows = 1 + height(count);
-            const int dest = cells.MaxRow() + 1;
-            cells.InsertAndCopyRows(unitFirst, unitFirst + unitRows - 1, dest, int(run - i));
-            for (std::size_t k = 0; k < run - i; ++k)
-                starts.push_back(dest + int(k) * unitRows + 1);
-            i = run;
-        }
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const int first = starts[i];
-            std::map<QString, spreadsheet::Variant> values;
-            for (const XlsMarker &marker : InvoiceXlsMarkers(rows[i], debts[i], road, context.settings))
-                values.emplace(marker.marker.toUpper(), cellValue(marker));
-            model.ClearLines();
-            const frame::Money rate =
-                frame::Money::fromLei(billing::InvoiceVatPercent(context.settings, rows[i].DATAF));
-            for (const PricedLine &line : lines[i])
-                model.AddLine(line.Name, line.UnitCode, line.Quantity, line.UnitPriceWithVAT, rate);
-            for (const MarkerCell &cell : variantMarkers[std::max(int(lines[i].size()), 1)]) {
-                const auto found = values.find(cell.marker);
-                if (found != values.end())
-                    cells.SetCellValue(first + cell.rowOffset, cell.col, found->second);
-                else if (cell.marker == QStringLiteral("#DBF") && model.Lines().count() > 0)
-                    model.WriteLinesAt(first + cell.rowOffset, cell.col, false);
             }
-            StepPer25(context, i);
         }
-        // The template, the prepared blocks and the empty row before the first invoice.
-        cells.DeleteRows(1, std::min(top + 1, cells.MaxRow()));
-        const int last = cells.MaxRow();
-        for (int row = 1; row <= last; ++row)
-            if (MarkerText(cells.GetCellValue(row, 1)) == QStringLiteral("#PAGEBREAK")) {
-                cells.SetCellValue(row, 1, std::u16string());
-                cells.AddHPageBreak(row);
-            }
+        SpreadOverSheets(cells, int(sheetStarts.size()));
+        for (std::size_t sheet = 0; sheet < sheetStarts.size(); ++sheet) {
+            cells.SetActiveSheet(int(sheet) + 1);
+            const std::size_t last = sheet + 1 < sheetStarts.size() ? sheetStarts[sheet + 1] : rows.size();
+            FillVatSheet(context, model, rows, debts, lines, sheetStarts[sheet], last, road);
+        }
+        cells.SetActiveSheet(1);
     } catch (const spreadsheet::EExcelException &error) {
         model.Close();
         return {{},
-                QStringLiteral("\rModelul FacturaTVA4.xls nu poate fi folosit:\r") +
-                    frame::ErrorText(error),
+                QStringLiteral("\rModelul FacturaTVA4.xls nu poate fi folosit:\r") + frame::ErrorText(error),
                 {}};
     }
     if (context.timings)
@@ -821,18 +873,6 @@ std::unordered_map<std::int64_t, double> ConsumerArrears(platform::Database &db,
     return arrears;
 }
 
-std::int64_t VatWorkbookRows(const std::vector<InvoicePrintRow> &rows, const frame::AdminSettings &settings,
-                             int templateRows)
-{
-    std::int64_t total = templateRows;
-    for (const InvoicePrintRow &row : rows) {
-        const auto lines = std::int64_t(VatInvoiceLines(LinesRow(row), settings).size());
-        // The empty row, the block, and the rows each of its two line tables grows by.
-        total += 1 + templateRows + 2 * std::max<std::int64_t>(lines - 1, 0);
-    }
-    return total;
-}
-
 DocumentResult PrintPeriodInvoices(const DocumentContext &context, QDate first, QDate last,
                                    const QString &locality)
 {
@@ -864,9 +904,9 @@ DocumentResult PrintPeriodInvoices(const DocumentContext &context,
     quiet.show = false;
     DocumentResult written;
     if (context.settings.CuTVA) {
-        // Each invoice takes a block of the template's rows on the one sheet: a period that
-        // cannot fit is refused before anything is read.
-        if (const QString refusal = VatSheetRefusal(context, count); !refusal.isEmpty()) {
+        // Each invoice takes a block of the template's rows, a sheet after another: a period
+        // that cannot fit in the workbook is refused before anything is read.
+        if (const QString refusal = VatWorkbookRefusal(context, count); !refusal.isEmpty()) {
             written.message = refusal;
             written.warnings = result.warnings;
             return written;
@@ -894,7 +934,7 @@ DocumentResult PrintPeriodInvoices(const DocumentContext &context,
         context.timings->arrearsSeconds = seconds(timer);
 
     if (context.settings.CuTVA) {
-        // A sheet's worth of invoices at most: held while the workbook is filled.
+        // Held while the workbook is filled.
         std::vector<InvoicePrintRow> rows;
         std::vector<InvoiceDebt> rowDebts;
         ForEachPeriodInvoice(context.db, first, last, locality, [&](const InvoicePrintRow &row) {

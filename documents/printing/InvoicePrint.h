@@ -174,12 +174,6 @@ std::optional<InvoicePrintRow> OneInvoice(platform::Database &db, std::int64_t i
 std::unordered_map<std::int64_t, double>
 ConsumerArrears(platform::Database &db, std::optional<QDate> upTo = std::nullopt, std::int64_t idom = 0);
 
-// Rows a VAT workbook of these invoices needs while it is filled (template block,
-// and per invoice an empty row, the block and the rows the lines add).
-std::int64_t VatWorkbookRows(const std::vector<InvoicePrintRow> &rows, const frame::AdminSettings &settings,
-                             int templateRows);
-inline constexpr std::int64_t SheetRowLimit = 65536;
-
 // "Listeaza facturi" after the period dialog: the audit record of the period, then
 // the document (RTF or, with CUTVA, the VAT workbook) of the period's invoices.
 DocumentResult PrintPeriodInvoices(const DocumentContext &context, QDate first, QDate last,

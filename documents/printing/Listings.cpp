@@ -182,7 +182,7 @@ DocumentResult ListCashRegisterFromTables(const DocumentContext &context, QDate 
             return {{}, opened, {}};
         const int templateRows = model.Cells().MaxRow();
         model.Close();
-        if (!BandFitsOneSheet(templateRows, billing::CashRowsInPeriod(context.db, first, last,
+        if (!BandFitsWorkbook(templateRows, billing::CashRowsInPeriod(context.db, first, last,
                                                                       BandRowsThatFit(templateRows))))
             return {{}, TooManyRowsText(), {}};
     }

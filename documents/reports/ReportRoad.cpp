@@ -66,9 +66,9 @@ QString ReportRoad::ResourceTemplate(const QString &type, const QString &name, c
     return {};
 }
 
-bool ReportRoad::FitsOneSheet(int templateRows, std::int64_t bandRows)
+bool ReportRoad::FitsWorkbook(int templateRows, std::int64_t bandRows)
 {
-    if (BandFitsOneSheet(templateRows, bandRows))
+    if (BandFitsWorkbook(templateRows, bandRows))
         return true;
     return Fail(TooManyRowsText());
 }

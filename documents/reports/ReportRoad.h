@@ -73,7 +73,7 @@ public:
     QString ResourceTemplate(const QString &type, const QString &name, const QString &prefix);
     // False, with "\rRaportul are prea multe randuri pentru o foaie Excel!\rAlegeti
     // o perioada mai scurta.", when the band would pass one sheet.
-    bool FitsOneSheet(int templateRows, std::int64_t bandRows);
+    bool FitsWorkbook(int templateRows, std::int64_t bandRows);
 
     // Keeps `text` as the reason the report stopped (the first one given); returns false.
     bool Fail(const QString &text);

@@ -68,7 +68,7 @@ QString openFitting(ReportRoad &road, TExportXLSModel &model, const QString &tem
     if (const QString problem = OpenTemplateMessage(model, templatePath); !problem.isEmpty())
         return problem;
     const int templateRows = model.Cells().MaxRow();
-    if (road.FitsOneSheet(templateRows, count(BandRowsThatFit(templateRows))))
+    if (road.FitsWorkbook(templateRows, count(BandRowsThatFit(templateRows))))
         return {};
     model.Close();
     return road.message();
@@ -85,7 +85,7 @@ std::function<std::int64_t(std::int64_t)> counted(std::int64_t rows)
 DocumentResult fillAndSave(ReportRoad &road, TExportXLSModel &model, Band band,
                            const std::vector<TExportXLSModel::Replacement> &replacements)
 {
-    if (!road.FitsOneSheet(model.Cells().MaxRow(), std::int64_t(band.rows.size()))) {
+    if (!road.FitsWorkbook(model.Cells().MaxRow(), std::int64_t(band.rows.size()))) {
         model.Close();
         return result({}, road.message());
     }

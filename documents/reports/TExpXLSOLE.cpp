@@ -168,12 +168,19 @@ int TExpXLSOLE::FillFromDataSet(BandRows &rows)
     // Every copy of the band is made before any is written; the band row itself takes the last record.
     const BandValues values = ReadBandValues(*m_cells, band, cols, rows, false);
     const int count = static_cast<int>(values.records.size());
-    CopyRow(band, count - 1);
-    for (int i = 0; i < count; ++i) {
-        for (std::size_t t = 0; t < values.columns.size(); ++t)
-            m_cells->SetCellValue(band + i, values.columns[t], values.records[std::size_t(i)][t]);
-        QCoreApplication::processEvents();
+    if (count == 0) {
+        // An empty band prints empty: its markers go, its row and formats stay.
+        for (int c = 1; c <= cols; ++c) {
+            const QString text = MarkerText(m_cells->GetCellValue(band, c));
+            if (text.startsWith(u'#') || text == QLatin1String("%NRCRT"))
+                m_cells->SetCellValue(band, c, cellText(QString()));
+        }
+        return 0;
     }
+    const int templateRows = m_cells->MaxRow();
+    if (!BandFitsWorkbook(templateRows, count))
+        return -1;
+    WriteBand(*m_cells, band, templateRows, values, [] { QCoreApplication::processEvents(); });
     return count;
 }
 

@@ -53,8 +53,9 @@ public:
     void CopyRow(int row, int count);
     // Copies the "#DBF" band row so that there is one row per record, the band row
     // itself the last, and writes the records ("%NRCRT" the running number, "#NAME"
-    // the column of that name, a number 0 as an empty cell). With no record the band
-    // row keeps its markers. Returns the records written.
+    // the column of that name, a number 0 as an empty cell), past a sheet's room on copies of
+    // the sheet. With no record the band row stays, its markers emptied. Returns the records
+    // written, or -1, with nothing written, when they would pass the workbook's limits.
     int FillFromDataSet(BandRows &rows);
 
     // Saves the workbook under the work file, closes it and, when asked, opens it.

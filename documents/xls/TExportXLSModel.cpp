@@ -7,11 +7,13 @@
 #include "spreadsheet/file/TExcelFile.h"
 #include "spreadsheet/file/TSheetAdapter.h"
 #include "spreadsheet/file/TZuzImport.h"
+#include "spreadsheet/sheet/PageBreaks.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <limits>
 #include <map>
 
 namespace documents {
@@ -26,6 +28,11 @@ Variant Text(const QString &value)
 }
 
 const QString BandMarker = QStringLiteral("#DBF");
+
+static_assert(SheetPageBreakLimit == spreadsheet::TPageBreakList::MaxBreaks);
+
+// The characters of a sheet's name.
+constexpr int MaxSheetNameLength = 31;
 
 } // namespace
 
@@ -289,7 +296,8 @@ int TExportXLSModel::FillFromDataSet(BandRows &rows)
 
     const BandValues values = ReadBandValues(*m_cells, band, maxCol(), rows, true);
     const auto &records = values.records;
-    if (!BandFitsOneSheet(m_cells->MaxRow(), std::int64_t(records.size()))) {
+    const int templateRows = m_cells->MaxRow();
+    if (!BandFitsWorkbook(templateRows, std::int64_t(records.size()))) {
         // The template as it was: a caller may try again with fewer rows.
         for (const Cleared &cell : cleared)
             m_cells->SetCellValue(cell.row, cell.col, cell.value);
@@ -300,15 +308,52 @@ int TExportXLSModel::FillFromDataSet(BandRows &rows)
         m_cells->DeleteRows(band, 1);
         return 0;
     }
-    // The band row itself takes the last record, as its copies take the others: the same
-    // sheet as copying it once per record and deleting it, without the deletion, which moves
-    // every row below it.
-    if (count > 1)
-        m_cells->InsertAndCopyRows(band, band, band, count - 1);
-    for (int i = 0; i < count; ++i)
-        for (std::size_t t = 0; t < values.columns.size(); ++t)
-            m_cells->SetCellValue(band + i, values.columns[t], records[std::size_t(i)][t]);
+    WriteBand(*m_cells, band, templateRows, values);
     return count;
+}
+
+void SpreadOverSheets(spreadsheet::TZuzImport &cells, int parts)
+{
+    if (parts <= 1)
+        return;
+    spreadsheet::TExcelFile &book = *cells.Workbook();
+    cells.SetActiveSheet(1);
+    const QString name = book.GetActiveSheetName();
+    book.InsertSheets(1, 2, parts - 1);
+    // The number must stay within the 31 characters of a sheet's name.
+    for (int sheet = 1; sheet <= parts; ++sheet) {
+        const QString number = QStringLiteral(" ") + QString::number(sheet);
+        cells.SetActiveSheet(sheet);
+        book.SetActiveSheetName(name.left(MaxSheetNameLength - int(number.size())).trimmed() + number);
+    }
+    cells.SetActiveSheet(1);
+}
+
+void WriteBand(spreadsheet::TZuzImport &cells, int band, int templateRows, const BandValues &values,
+               const std::function<void()> &afterRecord)
+{
+    const auto &records = values.records;
+    const int count = int(records.size());
+    const int perSheet = int(std::min<std::int64_t>(BandRowsPerSheet(templateRows), SheetRowCount));
+    const int sheets = count == 0 ? 1 : int(BandSheets(templateRows, count));
+    SpreadOverSheets(cells, sheets);
+    for (int sheet = 0; sheet < sheets; ++sheet) {
+        cells.SetActiveSheet(sheet + 1);
+        const int from = sheet * perSheet;
+        const int part = std::min(count - from, perSheet);
+        // The band row itself takes the last record, as its copies take the others: the same
+        // sheet as copying it once per record and deleting it, without the deletion, which moves
+        // every row below it.
+        if (part > 1)
+            cells.InsertAndCopyRows(band, band, band, part - 1);
+        for (int i = 0; i < part; ++i) {
+            for (std::size_t t = 0; t < values.columns.size(); ++t)
+                cells.SetCellValue(band + i, values.columns[t], records[std::size_t(from + i)][t]);
+            if (afterRecord)
+                afterRecord();
+        }
+    }
+    cells.SetActiveSheet(1);
 }
 
 bool TExportXLSModel::WriteLines(int fromRow, bool insertRows)
@@ -400,19 +445,32 @@ TExportXLSModel::Saved TExportXLSModel::SaveAndShow(const QString &outputFolder,
 QString TooManyRowsText()
 {
     return QStringLiteral(
-        "\rRaportul are prea multe randuri pentru o foaie Excel!\rAlegeti o perioada mai scurta.");
+        "\rRaportul are prea multe randuri pentru un fisier Excel!\rAlegeti o perioada mai scurta.");
 }
 
-bool BandFitsOneSheet(int templateRows, std::int64_t bandRows)
+std::int64_t BandRowsPerSheet(int templateRows)
 {
-    return bandRows <= BandRowsThatFit(templateRows);
+    // The band's rows take the place of the band row, but are copied in before it goes (so that
+    // totals reaching down to the band row grow with them): for a moment the sheet holds both.
+    return std::max<std::int64_t>(SheetRowCount - std::int64_t(std::max(templateRows, 0)), 0);
+}
+
+std::int64_t BandSheets(int templateRows, std::int64_t bandRows)
+{
+    const std::int64_t perSheet = BandRowsPerSheet(templateRows);
+    if (bandRows <= perSheet)
+        return 1;
+    return perSheet == 0 ? std::numeric_limits<std::int64_t>::max() : (bandRows + perSheet - 1) / perSheet;
 }
 
 std::int64_t BandRowsThatFit(int templateRows)
 {
-    // The band's rows take the place of the band row, but are copied in before it goes (so that
-    // totals reaching down to the band row grow with them): for a moment the sheet holds both.
-    return SheetRowCount - std::int64_t(std::max(templateRows, 0));
+    return BandRowsPerSheet(templateRows) * WorkbookSheetLimit;
+}
+
+bool BandFitsWorkbook(int templateRows, std::int64_t bandRows)
+{
+    return BandSheets(templateRows, bandRows) <= WorkbookSheetLimit;
 }
 
 QString MissingTemplateText(const QString &file)

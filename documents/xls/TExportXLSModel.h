@@ -118,8 +118,10 @@ public:
     void ReplaceFrom(const std::vector<Replacement> &replacements, int fromRow);
 
     // Writes one row per record from the band row down, each a copy of the band row; with no
-    // record the band row is deleted. Without a "#DBF" cell nothing is written. Returns the
-    // records written, or -1, with nothing written, when they would pass the sheet's last row.
+    // record the band row is deleted. Without a "#DBF" cell nothing is written. Records that
+    // do not fit on sheet 1 go on in copies of it, sheets 2, 3... (SpreadOverSheets), the
+    // numbering running on. Returns the records written, or -1, with nothing written, when
+    // they would pass the workbook's limits.
     int FillFromDataSet(BandRows &rows);
 
     // The store of the invoice lines, written by WriteLines.
@@ -168,18 +170,38 @@ private:
 // The text of a cell as the markers are matched: trimmed, upper case.
 QString MarkerText(const spreadsheet::Variant &value);
 
+// Copies sheet 1 as it stands to sheets 2 to `parts` and names them in order, the sheet's
+// name followed by 1, 2...; nothing for one part. Sheet 1 is active after it.
+void SpreadOverSheets(spreadsheet::TZuzImport &cells, int parts);
+// Writes the band's records from row `band` down, the band row a copy for each, on sheet 1 and,
+// past the room a sheet of `templateRows` rows leaves, on its copies (SpreadOverSheets); the
+// records must fit the workbook (BandFitsWorkbook). Calls afterRecord after each record.
+void WriteBand(spreadsheet::TZuzImport &cells, int band, int templateRows, const BandValues &values,
+               const std::function<void()> &afterRecord = {});
+
 // "\rNu gasesc modelul <file>!"
 QString MissingTemplateText(const QString &file);
 
 // A sheet of an Excel 97 workbook holds 65,536 rows.
 inline constexpr int SheetRowCount = 65536;
-// "\rRaportul are prea multe randuri pentru o foaie Excel!\rAlegeti o perioada mai scurta."
+// The manual page breaks a sheet keeps: a break more is refused ("Too many manual Page breaks").
+inline constexpr int SheetPageBreakLimit = 1025;
+// The sheets a filled workbook may spread over. An Excel 97 workbook is one stream of a compound
+// file, which readers take up to 2 GiB; a sheet full of a report's rows takes some 12 MiB (a
+// sheet of 1,025 VAT invoices under 3 MiB), so 128 of them stay within it.
+inline constexpr int WorkbookSheetLimit = 128;
+// "\rRaportul are prea multe randuri pentru un fisier Excel!\rAlegeti o perioada mai scurta."
 QString TooManyRowsText();
-// Whether a band of `bandRows` rows can be filled on the sheet of a template with `templateRows`
-// rows, the band row itself among them.
-bool BandFitsOneSheet(int templateRows, std::int64_t bandRows);
-// The most band rows that fit on one sheet below a template of templateRows rows.
+// The band rows one sheet of a template with `templateRows` rows takes, the band row among them.
+std::int64_t BandRowsPerSheet(int templateRows);
+// The sheets a band of `bandRows` rows takes (1 at least).
+std::int64_t BandSheets(int templateRows, std::int64_t bandRows);
+// The most band rows the workbook of such a template holds, a sheet after another: a count of
+// the rows may stop past it.
 std::int64_t BandRowsThatFit(int templateRows);
+// Whether a band of `bandRows` rows can be filled in the workbook of such a template, a sheet
+// after another.
+bool BandFitsWorkbook(int templateRows, std::int64_t bandRows);
 // Opens a template with `open`, which answers false for a file that is not there;
 // an empty result when it is open, else the message for the caller's title (an engine
 // refusal calls `close` first).

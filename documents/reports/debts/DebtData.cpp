@@ -18,7 +18,24 @@ QString text(const platform::Statement &st, int column)
 
 QDate date(const platform::Statement &st, int column)
 {
-    return QDate::fromString(QString::fromStdString(st.toText(column)), Qt::ISODate);
+    // "YYYY-MM-DD", as the tables give dates, read straight from its digits: a report reads
+    // every invoice's date, and Qt's parser of the same text costs more than the rest of the row.
+    const std::string text = st.toText(column);
+    const auto digits = [&text](std::size_t from, std::size_t count) {
+        int value = 0;
+        for (std::size_t i = from; i < from + count; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
+        const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+        if (year >= 0 && month >= 0 && day >= 0)
+            return QDate(year, month, day);
+    }
+    return QDate::fromString(QString::fromStdString(text), Qt::ISODate);
 }
 
 std::string trimmed(std::string s)
@@ -30,6 +47,22 @@ std::string trimmed(std::string s)
     s.erase(s.begin(), first);
     return s;
 }
+
+} // namespace
+
+void ReadInvoiceNumbers(platform::Database &db, const std::vector<std::int64_t> &records,
+                        const std::function<void(std::size_t, std::string, std::int64_t)> &each)
+{
+    platform::Statement st = db.prepare("SELECT SERIEF, NRF FROM Facturi WHERE rowid=?");
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        st.reset();
+        st.bind(1, records[i]);
+        if (st.step())
+            each(i, trimmed(st.toText(0)), st.toInt(1));
+    }
+}
+
+namespace {
 
 std::string iso(QDate d)
 {
@@ -98,16 +131,18 @@ DebtData LoadDebtData(platform::Database &db, const std::optional<QString> &loca
     }
     {
         // Columns a report does not print are not read: the series above all costs its decoding.
-        const bool numbers = invoiceColumns & InvoiceNumbers, indexes = invoiceColumns & InvoiceIndexes;
+        const bool numbers = invoiceColumns & InvoiceNumbers, indexes = invoiceColumns & InvoiceIndexes,
+                   records = invoiceColumns & InvoiceRecords;
         platform::Statement st =
             db.prepare(std::string("SELECT IDOM, DATAF, TOTAL") + (numbers ? ", SERIEF, NRF" : "") +
-                       (indexes ? ", IDX0, IDX1" : "") + " FROM Facturi");
+                       (indexes ? ", IDX0, IDX1" : "") + (records ? ", rowid" : "") + " FROM Facturi");
         const int more = numbers ? 5 : 3;
+        const int record = more + (indexes ? 2 : 0);
         while (st.step())
             data.invoices.push_back({st.toInt(0), numbers ? trimmed(st.toText(3)) : std::string(),
                                      numbers ? st.toInt(4) : 0, date(st, 1),
                                      billing::storedAmount(st.toDouble(2)), indexes ? st.toInt(more) : 0,
-                                     indexes ? st.toInt(more + 1) : 0});
+                                     indexes ? st.toInt(more + 1) : 0, records ? st.toInt(record) : -1});
         // Grouped by consumer (a counting sort), then each consumer's few invoices by date;
         // invoices of one day keep their table order. Cheaper than the engine's sort over the
         // virtual table or a sort of the whole list.

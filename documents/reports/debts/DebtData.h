@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -65,6 +66,7 @@ enum InvoiceColumns : unsigned {
     InvoiceAmounts = 0,
     InvoiceNumbers = 1, // SERIEF, NRF
     InvoiceIndexes = 2, // IDX0, IDX1
+    InvoiceRecords = 4, // where each invoice stands in the table, to read more of a few of them
 };
 
 // Reads the tables in one transaction. locality: only its consumers (invoices and payments
@@ -72,5 +74,11 @@ enum InvoiceColumns : unsigned {
 // collation; paymentsDate dates DebtPayments::upToDate.
 DebtData LoadDebtData(platform::Database &db, const std::optional<QString> &locality, QDate paymentsDate,
                       unsigned invoiceColumns);
+
+// The series and number of the invoices at these records (DebtInvoice::record), handed to each
+// with the record's place in the list; a record no longer there is left out. Read in the
+// transaction the records were read in.
+void ReadInvoiceNumbers(platform::Database &db, const std::vector<std::int64_t> &records,
+                        const std::function<void(std::size_t, std::string, std::int64_t)> &each);
 
 } // namespace documents

@@ -29,6 +29,7 @@ struct DebtInvoice
     Money TOTAL;
     std::int64_t IDX0 = 0;
     std::int64_t IDX1 = 0;
+    std::int64_t record = -1; // its place in the table, when read
 };
 
 // What the walk reads of an invoice: its date and total, and where the whole invoice is.

@@ -3,6 +3,7 @@
 
 #include "billing/Rounding.h"
 #include "documents/xls/TExportXLSModel.h"
+#include "platform/sql/Database.h"
 #include "platform/sql/RomanianCollation.h"
 
 #include <algorithm>
@@ -27,7 +28,8 @@ QDate oldestInvoiceUpTo(const DebtData &data, QDate date)
 } // namespace
 
 std::vector<UnpaidInvoiceRow> BuildUnpaidInvoices(const frame::AdminSettings &settings, const DebtData &data,
-                                                  QDate date, QDate today)
+                                                  QDate date, QDate today,
+                                                  const std::function<void()> &every100)
 {
     const QDate openingDate = SharedOpeningDate(oldestInvoiceUpTo(data, date), today);
     std::vector<const DebtConsumer *> consumers;
@@ -38,27 +40,55 @@ std::vector<UnpaidInvoiceRow> BuildUnpaidInvoices(const frame::AdminSettings &se
                      [](const DebtConsumer *a, const DebtConsumer *b) { return a->IDOM < b->IDOM; });
 
     std::vector<UnpaidInvoiceRow> rows;
+    std::size_t walked = 0;
     for (const DebtConsumer *c : consumers) {
+        if (every100 && ++walked % 100 == 0)
+            every100();
         const std::span<const DebtAmount> invoices = data.invoicesOf(c->IDOM, date);
         const DebtWalkResult walk = WalkDebts(
             settings, {c->REST, data.paymentsOf(c->IDOM).upToDate, invoices, date, c->stop, openingDate});
         if (walk.openingOpen > Money())
             rows.push_back({c->IDOM, QStringLiteral("L.R."), 0, openingDate, walk.openingOpen,
-                            walk.openingPenalty, c->ADRESA, c->NUMEP});
+                            walk.openingPenalty, c->ADRESA, c->NUMEP, -1});
         for (const OpenInvoice &o : walk.open) {
             const DebtInvoice &i = data.invoice(invoices[o.index]);
             rows.push_back({c->IDOM, QString::fromStdString(i.SERIEF), i.NRF, i.DATAF, o.open, o.penalty,
-                            c->ADRESA, c->NUMEP});
+                            c->ADRESA, c->NUMEP, i.record});
         }
     }
     return rows;
 }
 
 std::vector<UnpaidInvoiceRow>
-ListUnpaidPenaltiesRows(platform::Database &db, const frame::AdminSettings &settings, QDate date, QDate today)
+ListUnpaidPenaltiesRows(platform::Database &db, const frame::AdminSettings &settings, QDate date, QDate today,
+                        const std::function<void(int maximum)> &start, const std::function<void()> &step)
 {
-    const DebtData data = LoadDebtData(db, std::nullopt, date, InvoiceNumbers);
-    std::vector<UnpaidInvoiceRow> rows = BuildUnpaidInvoices(settings, data, date, today);
+    if (start) {
+        // A step for the tables read, one per 100 consumers walked and one for the list written.
+        platform::Statement count = db.prepare("SELECT COUNT(*) FROM Oameni");
+        start(2 + int((count.step() ? count.toInt(0) : 0) / 100));
+    }
+    // The series and numbers are read for the unpaid invoices only, by their records, in the
+    // transaction that found them: decoding them for every invoice took longer than the rest.
+    platform::Transaction tx = db.transaction();
+    const DebtData data = LoadDebtData(db, std::nullopt, date, InvoiceRecords);
+    if (step)
+        step();
+    std::vector<UnpaidInvoiceRow> rows = BuildUnpaidInvoices(settings, data, date, today, step);
+    {
+        std::vector<std::int64_t> records;
+        std::vector<std::size_t> at;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].record >= 0) {
+                records.push_back(rows[i].record);
+                at.push_back(i);
+            }
+        ReadInvoiceNumbers(db, records, [&](std::size_t i, std::string series, std::int64_t number) {
+            rows[at[i]].SERIEF = QString::fromStdString(series);
+            rows[at[i]].NRF = number;
+        });
+    }
+    tx.commit();
     struct Key
     {
         std::string name, address;

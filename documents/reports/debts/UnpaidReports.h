@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -25,17 +26,24 @@ struct UnpaidInvoiceRow
     double PENAL = 0;
     QString ADRESA;
     QString NUMEP;
+    std::int64_t record = -1; // the invoice's place in its table, when the data read it
 };
 
 // Every unpaid debt at date, by consumer and oldest first. Invoices and receipts dated after
-// the date do not count, nor invoices of consumers no longer on record.
+// the date do not count, nor invoices of consumers no longer on record. every100, when set, is
+// called after each 100th consumer.
 std::vector<UnpaidInvoiceRow> BuildUnpaidInvoices(const frame::AdminSettings &settings, const DebtData &data,
-                                                  QDate date, QDate today);
+                                                  QDate date, QDate today,
+                                                  const std::function<void()> &every100 = {});
 
-// The rows of "Lista Facturi neincasate - Penalitati": ordered by NUMEP, ADRESA, DATAF.
+// The rows of "Lista Facturi neincasate - Penalitati": ordered by NUMEP, ADRESA, DATAF. The
+// progress, when set, is started with a maximum and stepped as the tables are read and the
+// consumers' debts walked, the last step left to the caller once the list is written.
 std::vector<UnpaidInvoiceRow> ListUnpaidPenaltiesRows(platform::Database &db,
                                                       const frame::AdminSettings &settings, QDate date,
-                                                      QDate today);
+                                                      QDate today,
+                                                      const std::function<void(int maximum)> &start = {},
+                                                      const std::function<void()> &step = {});
 
 struct SummaryRow
 {

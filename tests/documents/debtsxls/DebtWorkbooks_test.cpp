@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,26 @@ TEST_F(DebtWorkbooks, UnpaidList)
     settings.DenumSoc = QStringLiteral("Apa Vie SRL");
     EXPECT_TRUE(joined(documents::ListUnpaidPenalties(context(), kToday).path)
                     .startsWith(QStringLiteral("A1=Apa Vie SRL ")));
+}
+
+// The progress window of the unpaid list is started with its maximum and moves as the work goes
+// on: the tables read, every 100 consumers walked, the list written; it ends full.
+TEST_F(DebtWorkbooks, UnpaidListMovesTheBarWithTheWork)
+{
+    for (std::int64_t idom = 10; idom < 260; ++idom)
+        f.consumer({.IDOM = idom, .NUMEP = "Consumator", .REST = 1});
+    QStringList seen;
+    documents::DocumentContext c = context();
+    c.progress.start = [&](int maximum) { seen << QStringLiteral("start %1").arg(maximum); };
+    c.progress.step = [&] {
+        const bool written =
+            !QDir(f.folders().ProgramFolder).entryList({QStringLiteral("Rap*.xls")}).isEmpty();
+        seen << (written ? QStringLiteral("step, written") : QStringLiteral("step"));
+    };
+    const documents::DocumentResult r = documents::ListUnpaidPenalties(c, kToday);
+    ASSERT_TRUE(r.ok()) << r.message.toStdString();
+    // 252 consumers: the tables, two hundreds of consumers, the list.
+    EXPECT_EQ(seen, (QStringList{"start 4", "step", "step", "step", "step, written"}));
 }
 
 TEST_F(DebtWorkbooks, SummaryOfEveryLocalityAndOfOne)
@@ -134,11 +155,14 @@ TEST_F(DebtWorkbooks, Statement)
     EXPECT_TRUE(joined(documents::FinancialStatement(context(), 5).path)
                     .contains(QStringLiteral("A2=Nume: Ion [Adresa] [LaData] A3=Adresa: Str. 5 ")));
 
-    // Nothing to list: the band row keeps its markers.
+    // Nothing to list: the band row prints empty, no marker on the page.
     f.consumer({.IDOM = 4, .NUMEP = "Dan"});
     const documents::DocumentResult empty = documents::FinancialStatement(context(), 4);
     ASSERT_TRUE(empty.ok());
-    EXPECT_TRUE(joined(empty.path).contains(QStringLiteral("B7=#DATAX C7=#DOCJUS")));
+    const QStringList emptyCells = documents_test::cellValues(empty.path);
+    EXPECT_EQ(emptyCells.filter(QRegularExpression(QStringLiteral("=.*[#%]"))), QStringList())
+        << emptyCells.join(u' ').toStdString();
+    EXPECT_TRUE(emptyCells.contains(QStringLiteral("A2=Nume: Dan"))) << emptyCells.join(u' ').toStdString();
 }
 
 } // namespace

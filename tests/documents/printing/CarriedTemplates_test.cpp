@@ -8,11 +8,78 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+
+#include <QDir>
+#include <QFile>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
+
+// The width of a character of Arial (as LibreOffice sets it, in Liberation Sans of the same
+// metrics), in thousandths of the font's size; letters outside ASCII as an average letter.
+int CharWidth(QChar c, bool bold)
+{
+    static const short regular[95] = {
+        278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333,  278, 278, 556, 556, 556,
+        556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556, 1015, 667, 667, 722, 722, 667,
+        611, 778, 722, 278, 500, 667, 556, 833, 722, 778, 667, 778, 722, 667,  611, 722, 667, 944, 667,
+        667, 611, 278, 278, 278, 469, 556, 333, 556, 556, 500, 556, 556, 278,  556, 556, 222, 222, 500,
+        222, 833, 556, 556, 556, 556, 333, 500, 278, 556, 500, 722, 500, 500,  500, 334, 260, 334, 584};
+    static const short heavy[95] = {
+        278, 333, 474, 556, 556, 889, 722, 238, 333, 333, 389, 584, 278, 333, 278, 278, 556, 556, 556,
+        556, 556, 556, 556, 556, 556, 556, 333, 333, 584, 584, 584, 611, 975, 722, 722, 722, 722, 667,
+        611, 778, 722, 278, 556, 722, 611, 833, 722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667,
+        667, 611, 333, 278, 333, 584, 556, 333, 556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556,
+        278, 889, 611, 611, 611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584};
+    const int code = c.unicode();
+    if (code < 32 || code > 126)
+        return 556;
+    return (bold ? heavy : regular)[code - 32];
+}
+
+// The lines a wrapped text takes in a width, in points: word by word, a word wider than the
+// line broken where it must.
+int WrappedLines(const QString &text, double width, double size, bool bold)
+{
+    const auto measure = [&](const QString &piece) {
+        double w = 0;
+        for (const QChar c : piece)
+            w += CharWidth(c, bold) * size / 1000.0;
+        return w;
+    };
+    int lines = 1;
+    double used = 0;
+    const double space = measure(QStringLiteral(" "));
+    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
+        const double w = measure(word);
+        if (used > 0 && used + space + w <= width) {
+            used += space + w;
+            continue;
+        }
+        if (used > 0)
+            ++lines;
+        lines += int(std::ceil(w / width)) - 1;
+        used = w - (std::ceil(w / width) - 1) * width;
+    }
+    return lines;
+}
+
+// Rows and columns of "A12" or "AB3", from 1; {0, 0} when it is none.
+std::pair<int, int> CellOf(const QString &name)
+{
+    static const QRegularExpression cell(QStringLiteral("^([A-Z]+)([0-9]+)$"));
+    const auto m = cell.match(name);
+    if (!m.hasMatch())
+        return {0, 0};
+    int col = 0;
+    for (const QChar c : m.captured(1))
+        col = col * 26 + (c.unicode() - 'A' + 1);
+    return {m.captured(2).toInt(), col};
+}
 
 // Marker text -> the cells holding it ("A12"), in order.
 QMap<QString, QStringList> Markers(const QString &file)
@@ -132,6 +199,106 @@ TEST(CarriedTemplates, RtfTemplatesReadByUnrtfWithTheirFields)
         for (const QString &field : c.fields)
             EXPECT_TRUE(text.contains(field)) << c.file << " " << field.toStdString();
     }
+}
+
+// The letters read as Romanian is written, where words were once misspelled.
+TEST(CarriedTemplates, LettersReadAsRomanianIsWritten)
+{
+    QTemporaryDir dir;
+    frame::ExtractTemplates(dir.path());
+    const struct
+    {
+        const char *file, *written;
+    } cases[] = {
+        {"Instiintare.rtf", "Vă aducem la cunoştinţă că la data de [DATA] figuraţi în evidenţele noastre"},
+        {"Instiintare.rtf", "prezenta înştiinţare."},
+        {"Somatie.rtf", "primirea prezentei somaţii, furnizarea apei poate fi sistată"},
+        {"Titlu.rtf", "calculate până la data plăţii."},
+    };
+    for (const auto &c : cases)
+        EXPECT_TRUE(documents_test::rtfText(dir.path() + u'/' + QLatin1String(c.file))
+                        .simplified()
+                        .contains(QString::fromUtf8(c.written)))
+            << c.file << ": " << c.written;
+}
+
+// Every title of a carried workbook fits its cell as LibreOffice prints it: a wrapped title takes
+// no more lines than its rows' height holds (at 1.15 times the font's size a line), in its
+// columns' width (5.25 points a character of the width, less the cell's margins). A title that
+// needs more is clipped on the page, or, in a row of one line, climbs into the row above.
+TEST(CarriedTemplates, EveryTitleFitsItsCell)
+{
+    const QDir folder(QStringLiteral(QUENTA_SOURCE_DIR "/resources/templates"));
+    const QStringList sheets = folder.entryList({QStringLiteral("*.sheet")});
+    ASSERT_GE(sheets.size(), 13);
+    QStringList cut;
+    for (const QString &sheet : sheets) {
+        QFile file(folder.filePath(sheet));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << sheet.toStdString();
+        struct Style
+        {
+            bool wrap = false, bold = false;
+            double size = 10;
+        };
+        std::map<QString, Style> styles;
+        std::map<int, double> widths, heights; // characters, points
+        struct Title
+        {
+            int row, col;
+            QString style, text;
+        };
+        std::vector<Title> titles;
+        std::vector<std::pair<std::pair<int, int>, std::pair<int, int>>> merges;
+        const QString description = QString::fromUtf8(file.readAll());
+        for (const QString &line : description.split(u'\n')) {
+            const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+            if (words.size() < 2 || words[0].startsWith(u'#'))
+                continue;
+            if (words[0] == QStringLiteral("style")) {
+                Style style;
+                for (const QString &word : words.mid(2)) {
+                    style.wrap = style.wrap || word == QStringLiteral("wrap");
+                    style.bold = style.bold || word == QStringLiteral("bold");
+                    if (word.startsWith(QStringLiteral("size=")))
+                        style.size = word.mid(5).toDouble();
+                }
+                styles[words[1]] = style;
+            } else if (words[0] == QStringLiteral("width") && words.size() == 3) {
+                widths[CellOf(words[1] + QStringLiteral("1")).second] = words[2].toDouble();
+            } else if (words[0] == QStringLiteral("height") && words.size() == 3) {
+                heights[words[1].toInt()] = words[2].toDouble();
+            } else if (words[0] == QStringLiteral("text") && words.size() >= 4) {
+                const auto [row, col] = CellOf(words[1]);
+                titles.push_back({row, col, words[2], words.mid(3).join(u' ')});
+            } else if (words[0] == QStringLiteral("merge")) {
+                merges.push_back({CellOf(words[1].section(u':', 0, 0)), CellOf(words[1].section(u':', 1))});
+            }
+        }
+        for (const Title &title : titles) {
+            const auto style = styles.find(title.style);
+            // Markers are replaced before the page is printed; only wrapped titles have a height to keep.
+            if (style == styles.end() || !style->second.wrap || title.text.startsWith(u'#') ||
+                title.text.startsWith(u'%') || title.text.startsWith(u'['))
+                continue;
+            std::pair<int, int> last{title.row, title.col};
+            for (const auto &[from, to] : merges)
+                if (from == std::make_pair(title.row, title.col))
+                    last = to;
+            double width = 0, height = 0;
+            for (int col = title.col; col <= last.second; ++col)
+                width += (widths.count(col) ? widths[col] : 8.43) * 5.25;
+            for (int row = title.row; row <= last.first; ++row)
+                height += heights.count(row) ? heights[row] : 12.75;
+            const int lines = WrappedLines(title.text, width - 3, style->second.size, style->second.bold);
+            const int room = int(std::floor(height / (style->second.size * 1.15) + 1e-9));
+            if (lines > room)
+                cut << QStringLiteral("%1 %2: \"%3\" takes %4 lines, its cell holds %5")
+                           .arg(sheet, QStringLiteral("R%1C%2").arg(title.row).arg(title.col), title.text)
+                           .arg(lines)
+                           .arg(room);
+        }
+    }
+    EXPECT_EQ(cut, QStringList()) << cut.join(u'\n').toStdString();
 }
 
 // Every workbook the program carries prints on A4, upright or across as its width needs,

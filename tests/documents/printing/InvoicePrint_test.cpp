@@ -1,6 +1,7 @@
 // Invoice printing: the differences between the two roads and the two documents, the
 // period and one-invoice roads over a small data folder, read back by unrtf and xlrd.
 #include "documents/printing/InvoicePrint.h"
+#include "documents/xls/TExportXLSModel.h"
 
 #include "DocumentsTest.h"
 #include "billing/Accounts.h"
@@ -10,6 +11,8 @@
 #include "frame/core/Templates.h"
 #include "platform/system/FolderTree.h"
 #include "platform/system/Shell.h"
+#include "spreadsheet/file/TSheetAdapter.h"
+#include "spreadsheet/file/TZuzImport.h"
 
 #include <gtest/gtest.h>
 
@@ -508,23 +511,59 @@ TEST_F(InvoicePrint, VatWorkbookHoldsEachInvoiceTwiceWithAPageBreakEach)
     EXPECT_EQ(QString::fromUtf8(breaks.readAllStandardOutput()).trimmed(), QStringLiteral("[51, 101]"));
 }
 
-TEST_F(InvoicePrint, APeriodTooLargeForOneSheetStopsBeforeFilling)
+// Invoices that do not fit on the first sheet go on on copies of it, each invoice whole on one
+// sheet with its page break, the sheets named in order; only a period the workbook cannot hold
+// is refused, before anything is filled.
+TEST_F(InvoicePrint, APeriodBeyondOneSheetGoesOnOnFurtherSheets)
 {
     settings.CuTVA = true;
-    {
-        platform::Transaction tx = data.db().transaction();
-        for (int i = 0; i < 1320; ++i)
-            data.db().execute(
-                "INSERT INTO Facturi (IDOM, IDFACT, CONSUMA, PRETUA, TOTAL, SERIEF, NRF, DATAF, NRLUNI) "
-                "VALUES (2, ?, 1, 3, 3, 'X', ?, '2025-04-01', 1)",
-                {std::int64_t(100 + i), std::int64_t(i)});
-        tx.commit();
-    }
+    const auto invoices = [&](int count) {
+        data.db().execute("DELETE FROM Facturi WHERE DATAF='2025-04-01'");
+        data.db().execute("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                          "INSERT INTO Facturi (IDOM, IDFACT, CONSUMA, PRETUA, TOTAL, SERIEF, NRF, DATAF, "
+                          "NRLUNI) SELECT 2, 100 + i, 1, 3, 3, 'X', i, '2025-04-01', 1 FROM n",
+                          {std::int64_t(count - 1)});
+    };
+    // One line each: blocks of 49 rows after an empty row, each with its page break; a sheet keeps
+    // 1,025 page breaks (its rows would hold 1,308 invoices).
+    invoices(1320);
     const auto result = documents::PrintPeriodInvoices(context(), QDate(2025, 4, 1), QDate(2025, 4, 1), {});
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
     EXPECT_EQ(
-        result.message,
+        documents_test::pythonOutput(
+            QStringLiteral("import xlrd,sys\n"
+                           "b=xlrd.open_workbook(sys.argv[1],formatting_info=True)\n"
+                           "for s in b.sheets():\n"
+                           " nr=[int(s.cell_value(r,8)) for r in range(1,s.nrows,50)]\n"
+                           " names=[r for r in range(s.nrows) if s.cell_value(r,2)=='Ion B\u0103descu']\n"
+                           " br=[x[0] for x in s.horizontal_page_breaks]\n"
+                           " print(s.name,nr[0],nr[-1],len(nr),len(names),len(br),"
+                           "br==list(range(49,50*len(nr),50)),names[-1])"),
+            result.path),
+        "Factura 1 0 1024 1025 2050 1025 True 51231\n"
+        "Factura 2 1025 1319 295 590 295 True 14731");
+
+    // A workbook holds 128 sheets: with a block of 30,000 rows, a sheet takes one invoice, and
+    // 129 invoices are refused before anything is read.
+    {
+        spreadsheet::TBiffAdapter adapter;
+        spreadsheet::TZuzImport facade;
+        facade.Adapter = &adapter;
+        const QString model = folders.DataFolder + QStringLiteral("/FacturaTVA4.xls");
+        facade.OpenFile(model.toStdString());
+        facade.SetActiveSheet(1);
+        facade.SetCellValue(30000, 1, std::u16string(u"Pagina lunga"));
+        QFile::remove(model);
+        facade.Save(model.toStdString());
+        facade.CloseFile();
+    }
+    invoices(documents::WorkbookSheetLimit + 1);
+    QFile::remove(result.path);
+    const auto refused = documents::PrintPeriodInvoices(context(), QDate(2025, 4, 1), QDate(2025, 4, 1), {});
+    EXPECT_EQ(
+        refused.message,
         QStringLiteral(
-            "\rPrea multe facturi pentru o foaie Excel!\rAlegeti o perioada mai scurta sau o localitate."));
+            "\rPrea multe facturi pentru un fisier Excel!\rAlegeti o perioada mai scurta sau o localitate."));
     EXPECT_FALSE(QFile::exists(program + QStringLiteral("/Rap0.xls")));
 }
 

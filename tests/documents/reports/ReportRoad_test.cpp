@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QDir>
 #include <QFile>
 
@@ -62,25 +64,41 @@ TEST_F(Road, ResourceTemplateWrittenFreshOrTold)
     EXPECT_EQ(road.message(), "\rNu gasesc modelul Soldt1.xls!");
 }
 
-TEST(SheetLimit, TheBandTakesTheBandRowsPlace)
+TEST(SheetLimit, TheBandGoesOnOnFurtherSheetsUpToTheWorkbooksLimit)
 {
-    // A template of 8 rows: 65,528 band rows fill the sheet (with the band row still there while
-    // they are copied in), one more passes it.
-    EXPECT_TRUE(BandFitsOneSheet(8, 65528));
-    EXPECT_FALSE(BandFitsOneSheet(8, 65529));
-    EXPECT_TRUE(BandFitsOneSheet(8, 0));
-    EXPECT_FALSE(BandFitsOneSheet(8, 65600));
+    // A template of 8 rows: 65,528 band rows fill a sheet (with the band row still there while
+    // they are copied in), one more goes on on a second sheet.
+    const struct
+    {
+        int templateRows;
+        std::int64_t bandRows;
+        std::int64_t sheets;
+    } cases[] = {
+        {8, 0, 1},
+        {8, 65528, 1},
+        {8, 65529, 2},
+        {8, 2 * 65528, 2},
+        {8, 2 * 65528 + 1, 3},
+        {8, 65528 * std::int64_t(WorkbookSheetLimit), WorkbookSheetLimit},
+        {8, 65528 * std::int64_t(WorkbookSheetLimit) + 1, WorkbookSheetLimit + 1},
+        {65536, 1, std::numeric_limits<std::int64_t>::max()}, // a template that leaves no room
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.templateRows) + " " + std::to_string(c.bandRows));
+        EXPECT_EQ(BandSheets(c.templateRows, c.bandRows), c.sheets);
+        EXPECT_EQ(BandFitsWorkbook(c.templateRows, c.bandRows), c.sheets <= WorkbookSheetLimit);
+    }
 }
 
-TEST_F(Road, SheetLimitTold)
+TEST_F(Road, WorkbookLimitTold)
 {
     const ReportContext c = context();
     ReportRoad road(c);
-    EXPECT_TRUE(road.FitsOneSheet(11, 100));
+    EXPECT_TRUE(road.FitsWorkbook(11, 65600));
     EXPECT_TRUE(road.message().isEmpty());
-    EXPECT_FALSE(road.FitsOneSheet(11, 65600));
+    EXPECT_FALSE(road.FitsWorkbook(11, 65525 * std::int64_t(WorkbookSheetLimit) + 1));
     EXPECT_EQ(road.message(),
-              "\rRaportul are prea multe randuri pentru o foaie Excel!\rAlegeti o perioada mai scurta.");
+              "\rRaportul are prea multe randuri pentru un fisier Excel!\rAlegeti o perioada mai scurta.");
 }
 
 TEST_F(Road, ProgressStoppedOnEveryWayOut)

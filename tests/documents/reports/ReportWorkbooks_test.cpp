@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 using namespace documents;
 using reports_test::ReportsData;
@@ -343,22 +342,24 @@ TEST_F(Workbooks, MissingTemplateWritesNothing)
     EXPECT_TRUE(reportFiles().isEmpty());
 }
 
-TEST_F(Workbooks, ABandBeyondOneSheetStopsBeforeFilling)
+// A band longer than a sheet goes on on copies of the sheet, named in order, its numbering running
+// on; each sheet totals its own part.
+TEST_F(Workbooks, ABandBeyondOneSheetGoesOnOnTheNextSheet)
 {
     data.db().execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 65600) "
                       "INSERT INTO Chitante (IDOM, IDCHIT, DATAC, SUMA, TIP, SERIEC, NRC) "
                       "SELECT 1, 1000 + i, '2026-03-10', 1, 'C', 'X', i FROM n");
     const DocumentResult result = ListReceiptsWorkbook(context, ReceiptMode::All, d0, d1);
-    EXPECT_EQ(result.message,
-              QStringLiteral(
-                  "\rRaportul are prea multe randuri pentru o foaie Excel!\rAlegeti o perioada mai scurta."));
-    EXPECT_TRUE(reportFiles().isEmpty());
-
-    // The cash register's listing of the same receipts says so too, before it builds its list.
-    frame::SettingsStore store(data.path(), data.path());
-    const DocumentContext documents{data.db(), settings, store, folders, frame::Clock::Fixed(d1), {}, false};
-    EXPECT_EQ(ListCashRegisterFromTables(documents, d0, d1).message, result.message);
-    EXPECT_TRUE(reportFiles().isEmpty());
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    // The template's 11 rows leave 65,525 band rows on a sheet; the fixture's 3 receipts come too.
+    EXPECT_EQ(documents_test::pythonOutput(
+                  QStringLiteral("import xlrd,sys\n"
+                                 "b=xlrd.open_workbook(sys.argv[1])\n"
+                                 "for s in b.sheets():\n"
+                                 " n=[int(v) for v in s.col_values(0) if isinstance(v,float)]\n"
+                                 " print(s.name, s.nrows, n[0], n[-1], len(n))"),
+                  result.path),
+              "Incasari 1 65535 1 65525 65525\nIncasari 2 88 65526 65603 78");
 }
 
 // Each report counts its rows before working them out, to refuse a period that cannot fit at

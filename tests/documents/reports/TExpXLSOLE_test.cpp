@@ -133,13 +133,14 @@ protected:
     QString path;
 };
 
-TEST_F(Band, NoRecordKeepsTheBandRowsMarkers)
+// An empty band prints empty: the row stays (its borders, the sums over it) without a marker.
+TEST_F(Band, NoRecordLeavesTheBandRowEmpty)
 {
     EXPECT_EQ(fill({}), 0);
     EXPECT_EQ(filler.Cells().MaxRow(), 3);
-    EXPECT_EQ(text(2, 1), QStringLiteral("%NRCRT"));
-    EXPECT_EQ(text(2, 2), QStringLiteral("#NUME"));
-    EXPECT_EQ(text(2, 5), QString());
+    for (int col = 1; col <= 6; ++col)
+        EXPECT_EQ(text(2, col), QString()) << col;
+    EXPECT_EQ(text(1, 1), QStringLiteral("Lista [TITLU]"));
 }
 
 TEST_F(Band, OneAndThreeRecords)

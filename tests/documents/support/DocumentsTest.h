@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace documents_test {
@@ -26,6 +28,16 @@ inline QString readerOutput(const char *script, const QString &file)
     run.waitForFinished(60000);
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
     return QString::fromUtf8(run.readAllStandardOutput());
+}
+
+// What a python program given as text prints for file (its sys.argv[1]), trimmed.
+inline std::string pythonOutput(const QString &program, const QString &file)
+{
+    QProcess run;
+    run.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), program, file});
+    run.waitForFinished(120000);
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    return run.readAllStandardOutput().trimmed().toStdString();
 }
 
 inline QString rtfText(const QString &file)

@@ -93,29 +93,43 @@ TEST_F(XlsFiller, NoRecordsLeaveTheSheetWithoutTheBandRow)
     EXPECT_EQ(saved(model), (QStringList{"A1=Lista", "A2=Total"}));
 }
 
-// A band that would run past the sheet's last row is not written at all: the caller refuses the
-// report with its message instead of the engine failing half way.
-TEST_F(XlsFiller, ABandPastTheLastRowWritesNothing)
+// A band that would run past the sheet's last row goes on on copies of the sheet, named in order;
+// one that would pass the workbook's sheets is not written at all: the caller refuses the report
+// with its message instead of the engine failing half way.
+TEST_F(XlsFiller, ABandPastTheLastRowGoesOnOnTheNextSheet)
 {
     for (const int rowsBelow : {0, 3}) {
         SCOPED_TRACE(rowsBelow);
         TExportXLSModel model;
-        // The band row 65530, with rowsBelow rows under it: 6 - rowsBelow band rows fit (the band
-        // row stays while they are copied in).
+        // The band row 65530, with rowsBelow rows under it: 6 - rowsBelow band rows fit a sheet
+        // (the band row stays while they are copied in).
         std::vector<documents_test::TemplateCell> cells{
-            {1, 1, "Lista"}, {65530, 1, "#NUME"}, {65530, 2, "#DBF"}};
+            {1, 1, "Lista"}, {65530, 1, "%NRCRT"}, {65530, 2, "#NUME"}, {65530, 3, "#DBF"}};
         for (int r = 1; r <= rowsBelow; ++r)
             cells.push_back({65530 + r, 1, "Total"});
         open(model, cells);
         const int fitting = 6 - rowsBelow;
-        std::vector<std::vector<platform::Value>> many(std::size_t(fitting + 1), {std::string("x")});
+        std::vector<std::vector<platform::Value>> many(
+            std::size_t(fitting * documents::WorkbookSheetLimit + 1), {std::string("x")});
         MemoryRows tooMany({"NUME"}, many);
         EXPECT_EQ(model.FillFromDataSet(tooMany), -1);
         EXPECT_EQ(model.Cells().MaxRow(), 65530 + rowsBelow);
-        many.pop_back();
-        MemoryRows justEnough({"NUME"}, many);
-        EXPECT_EQ(model.FillFromDataSet(justEnough), fitting);
-        EXPECT_EQ(model.Cells().MaxRow(), 65535);
+        EXPECT_EQ(model.Cells().Workbook()->SheetCount(), 1);
+
+        many.resize(std::size_t(fitting + 1));
+        MemoryRows oneMore({"NUME"}, many);
+        EXPECT_EQ(model.FillFromDataSet(oneMore), fitting + 1);
+        const auto result = model.SaveAndShow(dir.path(), false);
+        ASSERT_FALSE(result.path.isEmpty()) << result.message.toStdString();
+        const QStringList first = cellValues(result.path, QStringLiteral("Raport 1"));
+        const QStringList second = cellValues(result.path, QStringLiteral("Raport 2"));
+        EXPECT_TRUE(first.contains(QStringLiteral("A%1=%2").arg(65529 + fitting).arg(fitting)))
+            << first.join(u' ').toStdString();
+        // The next sheet: the template's rows again, the numbering running on.
+        EXPECT_TRUE(second.contains(QStringLiteral("A1=Lista"))) << second.join(u' ').toStdString();
+        EXPECT_TRUE(second.contains(QStringLiteral("A65530=%1").arg(fitting + 1)))
+            << second.join(u' ').toStdString();
+        EXPECT_FALSE(second.contains(QStringLiteral("A65531=%1").arg(fitting + 2)));
     }
 }
 

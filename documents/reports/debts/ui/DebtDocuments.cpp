@@ -89,7 +89,17 @@ DebtMenuEntries DebtMenu(frame::Frame &frame, std::function<SelectionDialogs &()
             return;
         const QDate date = dialog.Data0->date();
         Run(frame, QStringLiteral("Lista Facturi neincasate - Penalitati"), QStringLiteral("Calculez..."),
-            [&] { return ListUnpaidPenalties(contextOf(frame, clock), date); });
+            [&] {
+                // The bar moves with the work: its maximum once the work knows it, then a step at a time.
+                DocumentContext context = contextOf(frame, clock);
+                frame::TContor &contor = frame.Contor();
+                context.progress.start = [&contor](int maximum) {
+                    contor.Bar()->SetMaximum(maximum);
+                    contor.Bar()->SetPosition(0);
+                };
+                context.progress.step = [&contor] { contor.Step(); };
+                return ListUnpaidPenalties(context, date);
+            });
     };
     menu.listToCollect = [&frame, dialogs, clock] {
         TSelLocalit &dialog = dialogs().Locality();

@@ -48,7 +48,7 @@ struct TemplateCopy
                  const QString &prefix, int templateRows, std::size_t rowCount)
         : reportContext(context.db, context.folders, context.settings), road(reportContext)
     {
-        if (road.FitsOneSheet(templateRows, rowCount))
+        if (road.FitsWorkbook(templateRows, rowCount))
             path = road.ResourceTemplate(type, name, prefix);
     }
     ~TemplateCopy()
@@ -93,7 +93,7 @@ DocumentResult FillTemplate(const DocumentContext &context, const QString &type,
 
 // The automation filler's road on the spreadsheet engine: the resource copied to
 // Temp/<prefix><n>.xls, markers replaced inside the texts, the band filled (an empty band
-// keeps its markers), the work saved as Temp/XLSTmp<n>.xls and shown.
+// prints empty), the work saved as Temp/XLSTmp<n>.xls and shown.
 template <typename Fill>
 DocumentResult FillEngineTemplate(const DocumentContext &context, const QString &type, const QString &name,
                                   const QString &prefix, int templateRows, BandRows &rows,
@@ -127,7 +127,8 @@ spreadsheet::Variant cellText(const QString &text)
 DocumentResult ListUnpaidPenalties(const DocumentContext &context, QDate date)
 {
     const std::vector<UnpaidInvoiceRow> unpaid =
-        ListUnpaidPenaltiesRows(context.db, context.settings, date, context.clock.today());
+        ListUnpaidPenaltiesRows(context.db, context.settings, date, context.clock.today(),
+                                context.progress.start, context.progress.step);
     std::vector<std::vector<platform::Value>> values;
     values.reserve(unpaid.size());
     for (const UnpaidInvoiceRow &r : unpaid)
@@ -138,7 +139,7 @@ DocumentResult ListUnpaidPenalties(const DocumentContext &context, QDate date)
                      QStringLiteral("PENAL")},
                     std::move(values));
     rows.dateColumns = {QStringLiteral("DATAF")};
-    return FillTemplate(
+    DocumentResult written = FillTemplate(
         context, QStringLiteral("LISTAFACTPEN"), QStringLiteral("Incluse"), QStringLiteral("ListaFactP"), 9,
         rows, unpaid.size(), [&](TExportXLSModel &model) {
             std::vector<TExportXLSModel::Replacement> markers{
@@ -147,6 +148,9 @@ DocumentResult ListUnpaidPenalties(const DocumentContext &context, QDate date)
                 markers.push_back({marker, cellText(value)});
             model.ReplaceFrom(markers, 1);
         });
+    if (context.progress.step)
+        context.progress.step();
+    return written;
 }
 
 DocumentResult SummarySituation(const DocumentContext &context, const std::optional<QString> &locality,
