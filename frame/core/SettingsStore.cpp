@@ -1,8 +1,13 @@
 // Settings files through IniFile, registry values through Registry.
 #include "frame/core/SettingsStore.h"
 
+#include "platform/ini/IniDocument.h"
 #include "platform/ini/IniFile.h"
+#include "platform/sql/Database.h"
 #include "platform/system/FileCase.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <utility>
 
@@ -29,14 +34,76 @@ QString SettingsStore::localPath() const
     return platform::fileInFolder(m_localDataFolder, FileName);
 }
 
+SettingsStore::Changes::Changes(SettingsStore &store)
+{
+    if (!store.m_db)
+        return;
+    try {
+        m_tx.emplace(store.m_db->transaction());
+    } catch (const platform::SqlError &e) {
+        // The folder held by another workstation past the wait, or one that cannot be written.
+        throw platform::IniError(e.engineMessage());
+    }
+}
+
+void SettingsStore::Changes::commit()
+{
+    if (!m_tx)
+        return;
+    try {
+        m_tx->commit();
+    } catch (const platform::SqlError &e) {
+        throw platform::IniError(e.engineMessage());
+    }
+}
+
+QByteArray SettingsStore::sharedBytes(bool forWriting) const
+{
+    const QString path = sharedPath();
+    if (m_db) {
+        if (const std::string *staged = m_db->stagedFile(QFileInfo(path).fileName().toStdString()))
+            return QByteArray::fromStdString(*staged);
+    }
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (forWriting && (!file.isOpen() || file.error() != QFileDevice::NoError))
+        throw platform::IniError("Fisierul de setari " + path.toStdString() +
+                                 " nu poate fi citit: rescrierea lui i-ar pierde continutul");
+    return bytes;
+}
+
+void SettingsStore::changeShared(const std::function<void(platform::IniDocument &)> &change)
+{
+    Changes changes(*this);
+    const QString path = sharedPath();
+    const QByteArray bytes = sharedBytes(true);
+    platform::IniDocument doc = platform::IniDocument::parse(bytes);
+    change(doc);
+    const QByteArray changed = doc.serialize();
+    // The same bytes again (a value written as it stands) leave the file as it is.
+    if (changed != bytes || !QFile::exists(path))
+        m_db->stageFile(QFileInfo(path).fileName().toStdString(), changed.toStdString());
+    changes.commit();
+}
+
 QString SettingsStore::ReadSharedIni(const QString &section, const QString &key) const
 {
-    return platform::IniFile(sharedPath()).read(section, key);
+    if (!m_db)
+        return platform::IniFile(sharedPath()).read(section, key);
+    return platform::IniDocument::parse(sharedBytes(false)).value(section, key).value_or(QString());
 }
 
 void SettingsStore::WriteSharedIni(const QString &section, const QString &key, const QString &value)
 {
-    platform::IniFile(sharedPath()).write(section, key, value);
+    if (!m_db) {
+        platform::IniFile(sharedPath()).write(section, key, value);
+        return;
+    }
+    changeShared([&](platform::IniDocument &doc) { doc.setValue(section, key, value); });
 }
 
 QString SettingsStore::ReadLocalIni(const QString &section, const QString &key) const
@@ -51,12 +118,20 @@ void SettingsStore::WriteLocalIni(const QString &section, const QString &key, co
 
 std::int64_t SettingsStore::NextID(const QString &key, std::int64_t count)
 {
-    return platform::IniFile(sharedPath()).takeNext(IndexSection, key, count);
+    if (!m_db)
+        return platform::IniFile(sharedPath()).takeNext(IndexSection, key, count);
+    std::int64_t id = 0;
+    changeShared([&](platform::IniDocument &doc) {
+        id = platform::IniFile::takeNext(doc, IndexSection, key, count, sharedPath());
+    });
+    return id;
 }
 
 std::int64_t SettingsStore::ReadIndex(const QString &key) const
 {
-    return platform::IniFile(sharedPath()).readCounter(IndexSection, key);
+    if (!m_db)
+        return platform::IniFile(sharedPath()).readCounter(IndexSection, key);
+    return platform::parseWholeNumber(ReadSharedIni(IndexSection, key)).value_or(1);
 }
 
 void SettingsStore::WriteIndex(const QString &key, const QString &value)

@@ -235,9 +235,10 @@ protected:
         s.Adresa = QStringLiteral("Strada 1");
         s.Judet = QStringLiteral("CLUJ");
         folder.saveSettings(s);
+        // Every third one billed at a flat rate, the others on meters of their own.
         for (int i = 1; i <= 40; ++i)
-            folder.addConsumer(i, i % 2 ? "Sat" : "Vale", "Consumator " + std::to_string(i), 1, 100 + i, 0, 1,
-                               "NU", "M" + std::to_string(i));
+            folder.addConsumer(i, i % 2 ? "Sat" : "Vale", "Consumator " + std::to_string(i), i % 3 ? 1 : 0,
+                               100 + i, i % 3 ? 0 : 5, 1, "NU", "M" + std::to_string(i));
         folder.store().WriteSharedIni(QStringLiteral("CONST"), QStringLiteral("SERIEC"), QStringLiteral("CH"));
         folder.store().WriteIndex(QStringLiteral("NRC"), 72000);
         folder.store().WriteIndex(QStringLiteral("IDOM"), 41);
@@ -265,9 +266,8 @@ TEST_F(FaultInjection, DistributionRunAndUndoLandWhollyOrNotAtAll)
     DataFolder folder("fault-run");
     prepare(folder);
     std::vector<std::string> problems;
-    const std::vector<std::string> run = {"distribute", "--type", "1",         "--loc",   "Sat",    "--index",
-                                          "500",        "--losses", "0",       "--months", "1",     "--series",
-                                          "APA",        "--first", "3",        "--date",  "2026-03-15", "--yes"};
+    const std::vector<std::string> run = {"distribute", "--type", "0", "--index", "0", "--losses", "0", "--months", "1",
+                                          "--series", "APA", "--first", "3", "--date", "2026-03-15", "--yes"};
     const Tally t = tryEveryWritePoint("distribution run", QUENTA_BILLING_TOOL, run, folder.path(), &problems);
     report("distribution run", t, problems);
 

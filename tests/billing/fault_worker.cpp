@@ -21,6 +21,7 @@ int main(int argc, char **argv)
         platform::Database db(argv[1]);
         const QString folder = QString::fromLocal8Bit(argv[1]);
         frame::SettingsStore store(folder, folder);
+        store.attach(&db);
         frame::AdminSettings settings;
         frame::LoadSettings(settings, store, QString());
         settings.PretUApa = frame::Money::fromText(QStringLiteral("4.25")).value_or(settings.PretUApa);

@@ -11,7 +11,8 @@
 //       [--series S] [--number N] [--payer P]               prints the new IDCHIT
 //
 // A question of the checks stops with its text unless --yes answers Da. Any refusal or error
-// is one line on standard error, exit status 1, and no table changed.
+// is one line on standard error, exit status 1, and nothing in the folder changed (tables,
+// counters, audit log): each command lands in one commit or not at all.
 #include "billing/Accounts.h"
 #include "billing/Distribution.h"
 #include "billing/DistributionChecks.h"
@@ -153,8 +154,11 @@ int distribute(platform::Database &db, frame::SettingsStore &store, const AdminS
     std::vector<std::int64_t> ids;
     for (const ListedConsumer &c : listed)
         ids.push_back(c.IDOM);
+    // The run and its audit row in one commit.
+    platform::Transaction tx = db.transaction();
     const RunResult run = DistributeConsumption(db, store, settings, in, ids, current->IDOM);
     log.WriteLog(QLatin1String(AddRunAction));
+    tx.commit();
     std::cout << run.IDDIS << "\n";
     return 0;
 }
@@ -248,6 +252,8 @@ int run(const std::vector<std::string> &args)
             throw Refusal{"Baza de date " + folder + " NU este corecta!"};
     const QString dataFolder = QString::fromStdString(folder);
     frame::SettingsStore store(dataFolder, dataFolder);
+    // Counters and settings change with the folder's commits (see SettingsStore::attach).
+    store.attach(&db);
     AdminSettings settings;
     // No home folder: reading the settings must not make a backup folder.
     frame::LoadSettings(settings, store, QString());
@@ -259,8 +265,11 @@ int run(const std::vector<std::string> &args)
     if (command == "undo") {
         if (rest.size() != 1)
             throw Refusal{usage};
-        std::cout << UndoDistribution(db, whole(rest[0], "IDDIS")) << "\n";
+        platform::Transaction tx = db.transaction();
+        const int deleted = UndoDistribution(db, whole(rest[0], "IDDIS"));
         log.WriteLog(QLatin1String(UndoRunAction));
+        tx.commit();
+        std::cout << deleted << "\n";
         return 0;
     }
     if (command == "balance" || command == "split")
