@@ -1,6 +1,7 @@
 #include "billing/Distribution.h"
 
 #include "billing/Tariffs.h"
+#include "frame/core/AuditLog.h"
 #include "frame/core/Checks.h"
 #include "frame/core/SettingsStore.h"
 #include "platform/sql/Database.h"
@@ -230,6 +231,26 @@ int UndoDistribution(platform::Database &db, std::int64_t IDDIS)
     db.execute("DROP TABLE temp.UndoMoves");
     const int deleted = db.execute("DELETE FROM Facturi WHERE IDDIS=?", {IDDIS});
     db.execute("DELETE FROM Distrib WHERE IDDIS=?", {IDDIS});
+    tx.commit();
+    return deleted;
+}
+
+RunResult AddRun(platform::Database &db, frame::SettingsStore &store, frame::AuditLog &log,
+                 const AdminSettings &settings, const DistributionInput &input,
+                 const std::vector<std::int64_t> &ids, std::int64_t cursor, const RunProgress &progress)
+{
+    platform::Transaction tx = db.transaction();
+    const RunResult run = DistributeConsumption(db, store, settings, input, ids, cursor, progress);
+    log.WriteLog(QLatin1String(AddRunAction));
+    tx.commit();
+    return run;
+}
+
+int RemoveRun(platform::Database &db, frame::AuditLog &log, std::int64_t IDDIS)
+{
+    platform::Transaction tx = db.transaction();
+    const int deleted = UndoDistribution(db, IDDIS);
+    log.WriteLog(QLatin1String(UndoRunAction));
     tx.commit();
     return deleted;
 }

@@ -1,6 +1,8 @@
 // Settings files through IniFile, registry values through Registry.
 #include "frame/core/SettingsStore.h"
 
+#include "platform/dbase/DbfJournal.h"
+#include "platform/dbase/FolderLock.h"
 #include "platform/ini/IniDocument.h"
 #include "platform/ini/IniFile.h"
 #include "platform/sql/Database.h"
@@ -16,6 +18,29 @@ namespace frame {
 namespace {
 
 const QString IndexSection = QStringLiteral("INDEX");
+
+// A change of the shared file made without the folder's connection still waits for the folder's
+// writer, so that it never falls between a commit's reading and writing of the file, and plays
+// back first what a crashed commit left, so that the playback never takes the change back.
+class FolderWriter
+{
+public:
+    explicit FolderWriter(const QString &folder) : m_lock(QFile::encodeName(folder).toStdString(), -1)
+    {
+        m_lock.setHotJournalHandler([this] { platform::DbfJournal::recover(m_lock.folder(), m_lock.folderFd()); });
+        try {
+            m_lock.beginWrite();
+        } catch (const platform::DbfError &e) {
+            throw platform::IniError(e.what());
+        }
+    }
+    ~FolderWriter() { m_lock.endWrite(); }
+    FolderWriter(const FolderWriter &) = delete;
+    FolderWriter &operator=(const FolderWriter &) = delete;
+
+private:
+    platform::FolderLock m_lock;
+};
 
 } // namespace
 
@@ -100,6 +125,7 @@ QString SettingsStore::ReadSharedIni(const QString &section, const QString &key)
 void SettingsStore::WriteSharedIni(const QString &section, const QString &key, const QString &value)
 {
     if (!m_db) {
+        FolderWriter writer(m_dataFolder);
         platform::IniFile(sharedPath()).write(section, key, value);
         return;
     }
@@ -108,18 +134,27 @@ void SettingsStore::WriteSharedIni(const QString &section, const QString &key, c
 
 QString SettingsStore::ReadLocalIni(const QString &section, const QString &key) const
 {
+    if (localPath() == sharedPath())
+        return ReadSharedIni(section, key);
     return platform::IniFile(localPath()).read(section, key);
 }
 
 void SettingsStore::WriteLocalIni(const QString &section, const QString &key, const QString &value)
 {
+    // Working locally, both are the data folder's one file.
+    if (localPath() == sharedPath()) {
+        WriteSharedIni(section, key, value);
+        return;
+    }
     platform::IniFile(localPath()).write(section, key, value);
 }
 
 std::int64_t SettingsStore::NextID(const QString &key, std::int64_t count)
 {
-    if (!m_db)
+    if (!m_db) {
+        FolderWriter writer(m_dataFolder);
         return platform::IniFile(sharedPath()).takeNext(IndexSection, key, count);
+    }
     std::int64_t id = 0;
     changeShared([&](platform::IniDocument &doc) {
         id = platform::IniFile::takeNext(doc, IndexSection, key, count, sharedPath());

@@ -35,7 +35,8 @@ public:
     // that transaction's commit (and is gone if it rolls back), so that an operation's records,
     // counters and audit row land together or not at all; outside one it is a commit of its own.
     // Reads see what the open transaction changed. The connection must outlive the store or be
-    // detached (nullptr) first.
+    // detached (nullptr) first. Not attached, a change of the shared file still holds the
+    // folder for writing while it is made (and plays back what a crashed commit left first).
     void attach(platform::Database *db) { m_db = db; }
 
     // Changes of the shared file made while it lives land together, in one commit (attached)

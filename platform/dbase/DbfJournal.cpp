@@ -130,7 +130,6 @@ bool DbfJournal::parse(const std::string &bytes, std::vector<JournalTable> *tabl
         if (!get(bytes, &pos, bodyEnd, &pathLength) || bodyEnd - pos < pathLength)
             return false;
         table.path = bytes.substr(pos, pathLength);
-        table.wholeFile = isWholeFileName(table.path);
         pos += pathLength;
         if (!get(bytes, &pos, bodyEnd, &table.originalSize) || !get(bytes, &pos, bodyEnd, &rangeCount))
             return false;
@@ -298,7 +297,6 @@ JournalTable DbfJournal::wholeFileImage(const std::string &path)
 {
     JournalTable image;
     image.path = path;
-    image.wholeFile = true;
     bool exists = false;
     std::string bytes = readWhole(path, &exists);
     if (!exists) {
@@ -308,6 +306,12 @@ JournalTable DbfJournal::wholeFileImage(const std::string &path)
     image.originalSize = bytes.size();
     image.ranges.push_back({0, std::move(bytes)});
     return image;
+}
+
+bool JournalTable::wholeFile() const
+{
+    const std::size_t slash = path.find_last_of('/');
+    return DbfJournal::isWholeFileName(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 bool DbfJournal::isWholeFileName(const std::string &name)
@@ -323,7 +327,7 @@ bool DbfJournal::isWholeFileName(const std::string &name)
 void DbfJournal::restore(const std::vector<JournalTable> &tables)
 {
     for (const JournalTable &table : tables) {
-        if (table.wholeFile) {
+        if (table.wholeFile()) {
             restoreWholeFile(table.path, table);
             continue;
         }
@@ -404,13 +408,17 @@ bool DbfJournal::recover(const std::string &folder, int folderFd)
         for (const JournalTable &table : tables) {
             std::string why;
             int tableFd = -1;
-            if (table.wholeFile) {
+            if (table.wholeFile()) {
                 struct stat st = {};
-                if (!wellFormedWholeFile(table))
-                    why = "nu este descris intreg";
-                else if (::fstatat(folderFd, table.path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                         (!S_ISREG(st.st_mode) || st.st_nlink != 1))
-                    why = S_ISLNK(st.st_mode) ? "este o legatura catre alt fisier" : "nu este un fisier obisnuit";
+                const bool exists = ::fstatat(folderFd, table.path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+                if (exists && S_ISLNK(st.st_mode))
+                    why = "este o legatura catre alt fisier";
+                else if (exists && !S_ISREG(st.st_mode))
+                    why = "nu este un fisier obisnuit";
+                else if (exists && st.st_nlink != 1)
+                    why = "are si alte nume (legatura fizica)";
+                else if (!wellFormedWholeFile(table))
+                    why = "nu este scris intreg in jurnal";
             } else if (!isTableName(table.path)) {
                 why = "numele nu este al unei tabele din dosar";
             } else {
@@ -442,7 +450,7 @@ bool DbfJournal::recover(const std::string &folder, int folderFd)
             for (std::size_t i = 0; i < tables.size(); ++i) {
                 JournalTable &table = tables[i];
                 table.path = folder + "/" + table.path;
-                if (table.wholeFile)
+                if (table.wholeFile())
                     restoreWholeFile(table.path, table);
                 else
                     restoreTable(fds[i], table);

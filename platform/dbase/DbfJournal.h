@@ -39,8 +39,8 @@ struct JournalTable
     std::string path;
     std::uint64_t originalSize = 0;
     std::vector<JournalRange> ranges;
-    // Replaced as a whole by rename, not edited in place (the settings file).
-    bool wholeFile = false;
+    // Replaced as a whole by rename, not edited in place: the settings file (its name says so).
+    bool wholeFile() const;
 };
 
 class DbfJournal

@@ -145,6 +145,16 @@ Tally tryEveryWritePoint(const std::string &name, const std::string &program,
     const std::string work = fixture + "-run";
     const std::string log = fixture + "-points.log";
     Tally tally;
+    struct Cleanup
+    {
+        std::string work, log;
+        ~Cleanup()
+        {
+            std::error_code ignored;
+            fs::remove_all(work, ignored);
+            fs::remove(log, ignored);
+        }
+    } cleanup{work, log};
 
     const FolderState before = stateOf(fixture);
     copyFolder(fixture, work);
@@ -206,8 +216,6 @@ Tally tryEveryWritePoint(const std::string &name, const std::string &program,
                 problems->push_back(where + " -> failed without saying why");
         }
     }
-    fs::remove_all(work);
-    fs::remove(log);
     return tally;
 }
 

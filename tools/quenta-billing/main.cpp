@@ -154,11 +154,7 @@ int distribute(platform::Database &db, frame::SettingsStore &store, const AdminS
     std::vector<std::int64_t> ids;
     for (const ListedConsumer &c : listed)
         ids.push_back(c.IDOM);
-    // The run and its audit row in one commit.
-    platform::Transaction tx = db.transaction();
-    const RunResult run = DistributeConsumption(db, store, settings, in, ids, current->IDOM);
-    log.WriteLog(QLatin1String(AddRunAction));
-    tx.commit();
+    const RunResult run = AddRun(db, store, log, settings, in, ids, current->IDOM);
     std::cout << run.IDDIS << "\n";
     return 0;
 }
@@ -265,11 +261,7 @@ int run(const std::vector<std::string> &args)
     if (command == "undo") {
         if (rest.size() != 1)
             throw Refusal{usage};
-        platform::Transaction tx = db.transaction();
-        const int deleted = UndoDistribution(db, whole(rest[0], "IDDIS"));
-        log.WriteLog(QLatin1String(UndoRunAction));
-        tx.commit();
-        std::cout << deleted << "\n";
+        std::cout << RemoveRun(db, log, whole(rest[0], "IDDIS")) << "\n";
         return 0;
     }
     if (command == "balance" || command == "split")
