@@ -195,10 +195,6 @@ void restoreTable(int fd, const JournalTable &table)
         fail("Nu se poate scrie pe disc", table.path);
 }
 
-} // namespace
-
-namespace {
-
 std::string readWhole(const std::string &path, bool *exists)
 {
     *exists = false;

@@ -7,7 +7,8 @@
 // included) must find it exactly as before the operation or exactly as after the clean run:
 // every record of every table, the settings file byte for byte, no journal and no temporary
 // file. A run that exits 0 must have left the "after" state, one that exits 1 the "before"
-// state, so that a clerk who tries again after an error never saves twice.
+// state, so that a clerk who tries again after an error never saves twice; and a call that
+// fails must fail the operation, never be passed over.
 #include "billing_fixture.h"
 
 #include "platform/sql/Database.h"
@@ -210,6 +211,14 @@ Tally tryEveryWritePoint(const std::string &name, const std::string &program,
                 problems->push_back(where + " -> neither before nor after:" + differs);
                 continue;
             }
+            // A refused write, sync, rename or removal of the commit is never passed over as done
+            // (a folder that cannot be forced to disk included): the operation fails and leaves
+            // nothing. The lock file's counters are the one exception: they only spare other
+            // workstations a look at the folder.
+            const std::string &point = points[static_cast<size_t>(n - 1)];
+            const bool lockFile = point.size() > 12 && point.compare(point.size() - 12, 12, "/quenta.lock") == 0;
+            if (std::string(mode) != "kill" && !lockFile && (outcome.exitCode != 1 || !(found == before)))
+                problems->push_back(where + " -> a refused call did not fail the operation");
             if (!fine)
                 problems->push_back(where + " -> exit status does not match the folder");
             else if (outcome.exitCode == 1 && outcome.said.empty())
