@@ -28,6 +28,8 @@ bool tableExists(platform::Database &db, const char *name)
 std::int64_t insertIncomeOrPayment(platform::Database &db, frame::SettingsStore &store,
                                    const CashDocument &doc, const std::string &reprez, bool isPayment)
 {
+    // The entry, its id and the receipt counters in one commit.
+    platform::Transaction tx = db.transaction();
     const std::int64_t id = store.NextID(QStringLiteral("IDRC"));
     const double amount = toDouble(doc.amount);
     const std::vector<platform::Value> row = {id,
@@ -38,7 +40,6 @@ std::int64_t insertIncomeOrPayment(platform::Database &db, frame::SettingsStore 
                                               reprez,
                                               isPayment ? 0.0 : amount,
                                               isPayment ? amount : 0.0};
-    platform::Transaction tx = db.transaction();
     db.execute("INSERT INTO Plati (IDRC, DATAR, DOCJUS, SERIE, NR, REPREZ, INCASAT, PLATIT) "
                "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
                row);
@@ -47,9 +48,9 @@ std::int64_t insertIncomeOrPayment(platform::Database &db, frame::SettingsStore 
             std::string("INSERT INTO temp.") + CashTable +
                 " (IDTMP, DATAR, DOCJUS, SERIE, NR, REPREZ, INCASAT, PLATIT) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
             row);
-    tx.commit();
     if (!isPayment)
         AdvanceReceiptCounters(store, ReceiptKind::Chitanta, doc.SERIE, doc.NR);
+    tx.commit();
     return id;
 }
 
@@ -191,12 +192,16 @@ std::int64_t AddOtherIncome(platform::Database &db, frame::SettingsStore &store,
     const int room = std::max<int>(0, 60 - 3 - QString::fromStdString(name).size());
     if (auto p = CheckCashDocument(doc, room))
         throw CashRefused(*p);
+    // The audit row lands with the entry.
+    platform::Transaction tx = db.transaction();
     log.WriteLog(QString::fromStdString("Adaugare Incasari diverse: " + name + ": " + doc.DOCJUS + " nr." +
                                         std::to_string(doc.NR) + "/" +
                                         doc.DATAR.toString(QStringLiteral("dd.MM.yyyy")).toStdString() +
                                         "=") +
                  doc.amount.toText() + QStringLiteral(" lei."));
-    return insertIncomeOrPayment(db, store, doc, doc.REPREZ + " - " + name, false);
+    const std::int64_t id = insertIncomeOrPayment(db, store, doc, doc.REPREZ + " - " + name, false);
+    tx.commit();
+    return id;
 }
 
 } // namespace billing

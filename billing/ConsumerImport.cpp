@@ -112,7 +112,7 @@ std::optional<ImportRefusal> ImportConsumers(platform::Database &db, frame::Sett
         tx.commit();
         return std::nullopt;
     }
-    // The ids are taken outside the transaction: one taken before a failure is never reused.
+    // The ids land with the records: a failed import leaves the counter as it was.
     std::int64_t id = store.NextID(QStringLiteral("IDOM"), count);
     const std::string canal = source == ImportSource::LocalTax ? "DA" : "";
     platform::Statement rows =

@@ -208,6 +208,8 @@ std::int64_t AddConsumer(platform::Database &db, frame::SettingsStore &store, fr
 {
     if (auto problem = CheckConsumer(db, c))
         throw ConsumerRefused(*problem);
+    // The record, its id in the settings file and the audit row in one commit.
+    platform::Transaction tx = db.transaction();
     c.IDOM = store.NextID(QStringLiteral("IDOM"));
     std::vector<platform::Value> row = values(c, c.CSTOP ? c.CDATASTOP : c.CONDATA.addDays(-1));
     row.insert(row.begin(), c.IDOM);
@@ -215,6 +217,7 @@ std::int64_t AddConsumer(platform::Database &db, frame::SettingsStore &store, fr
                    ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                row);
     log.WriteLog(QStringLiteral("Adaugare Consumator: ") + QString::fromStdString(c.NUMEP));
+    tx.commit();
     return c.IDOM;
 }
 
@@ -227,8 +230,10 @@ void ChangeConsumer(platform::Database &db, frame::AuditLog &log, ConsumerRecord
     std::string sets = ValueColumns;
     for (std::size_t at = 0; (at = sets.find(',', at)) != std::string::npos; at += 4)
         sets.replace(at, 1, "=?,");
+    platform::Transaction tx = db.transaction();
     db.execute("UPDATE Oameni SET " + sets + "=? WHERE IDOM=?", row);
     log.WriteLog(QStringLiteral("Modificare Consumator: ") + QString::fromStdString(c.NUMEP));
+    tx.commit();
 }
 
 void DeleteConsumer(platform::Database &db, frame::AuditLog &log, std::int64_t idom)
@@ -236,8 +241,8 @@ void DeleteConsumer(platform::Database &db, frame::AuditLog &log, std::int64_t i
     const std::optional<ConsumerRecord> c = LoadConsumer(db, idom);
     if (!c)
         return;
-    log.WriteLog(QStringLiteral("Stergere Consumator: ") + QString::fromStdString(c->NUMEP));
     platform::Transaction tx = db.transaction();
+    log.WriteLog(QStringLiteral("Stergere Consumator: ") + QString::fromStdString(c->NUMEP));
     for (const char *table : {"Oameni", "Facturi", "Chitante"})
         db.execute(std::string("DELETE FROM ") + table + " WHERE IDOM=?", {idom});
     tx.commit();

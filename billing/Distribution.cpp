@@ -1,9 +1,9 @@
 #include "billing/Distribution.h"
 
 #include "billing/Tariffs.h"
+#include "frame/core/AuditLog.h"
 #include "frame/core/Checks.h"
 #include "frame/core/SettingsStore.h"
-#include "platform/ini/IniFile.h"
 #include "platform/sql/Database.h"
 
 #include <cmath>
@@ -109,10 +109,12 @@ RunResult DistributeConsumption(platform::Database &db, frame::SettingsStore &st
 {
     if (ids.empty())
         throw BillingError("Nu aveti nici un platitor in lista!");
-    store.WriteIndex(QStringLiteral("NRF"), in.firstNumber);
 
+    // The run's records, its ids and invoice numbers in the settings file and the series it used
+    // land in one commit: a failure or a crash anywhere leaves all of them as they were, so the
+    // next run proposes the same numbers and no number is skipped or given twice.
     RunResult result;
-    try {
+    {
         platform::Transaction tx = db.transaction();
         result.IDDIS = store.NextID(QStringLiteral("IDDIS"));
 
@@ -162,13 +164,9 @@ RunResult DistributeConsumption(platform::Database &db, frame::SettingsStore &st
             shareSum = 1;
         const double abonament = s.AbDA ? toDouble(s.AbVal) * in.months : 0;
 
-        // The ids of the run in one take: a gap after a failure is harmless, handing ids back
-        // could give one id to two workstations.
+        // The ids of the run in one take.
         const auto count = static_cast<std::int64_t>(billed.size());
-        const std::int64_t firstId =
-            count ? platform::IniFile(store.sharedPath())
-                        .takeNext(QStringLiteral("INDEX"), QStringLiteral("IDFACT"), count)
-                  : 0;
+        const std::int64_t firstId = count ? store.NextID(QStringLiteral("IDFACT"), count) : 0;
 
         db.execute("DROP TABLE IF EXISTS temp.RunFacturi");
         db.execute(std::string("CREATE TEMP TABLE RunFacturi (") + runTable + ")");
@@ -204,16 +202,11 @@ RunResult DistributeConsumption(platform::Database &db, frame::SettingsStore &st
                    " FROM temp.RunFacturi");
         db.execute("DROP TABLE temp.RunFacturi");
         store.WriteIndex(QStringLiteral("NRF"), in.firstNumber + count);
+        // The series is proposed again next time only once it has really been used.
+        store.WriteSharedIni(QStringLiteral("CONST"), QStringLiteral("SERIEFACTURA"),
+                             QString::fromStdString(in.series));
         tx.commit();
-    } catch (...) {
-        // The ids already taken stay taken: handing them back could give one id to two
-        // workstations. Only the next invoice number goes back, so the next run proposes it.
-        store.WriteIndex(QStringLiteral("NRF"), in.firstNumber);
-        throw;
     }
-    // The series is proposed again next time only once it has really been used.
-    store.WriteSharedIni(QStringLiteral("CONST"), QStringLiteral("SERIEFACTURA"),
-                         QString::fromStdString(in.series));
     result.nextNumber = store.ReadIndex(QStringLiteral("NRF"));
     return result;
 }
@@ -238,6 +231,26 @@ int UndoDistribution(platform::Database &db, std::int64_t IDDIS)
     db.execute("DROP TABLE temp.UndoMoves");
     const int deleted = db.execute("DELETE FROM Facturi WHERE IDDIS=?", {IDDIS});
     db.execute("DELETE FROM Distrib WHERE IDDIS=?", {IDDIS});
+    tx.commit();
+    return deleted;
+}
+
+RunResult AddRun(platform::Database &db, frame::SettingsStore &store, frame::AuditLog &log,
+                 const AdminSettings &settings, const DistributionInput &input,
+                 const std::vector<std::int64_t> &ids, std::int64_t cursor, const RunProgress &progress)
+{
+    platform::Transaction tx = db.transaction();
+    const RunResult run = DistributeConsumption(db, store, settings, input, ids, cursor, progress);
+    log.WriteLog(QLatin1String(AddRunAction));
+    tx.commit();
+    return run;
+}
+
+int RemoveRun(platform::Database &db, frame::AuditLog &log, std::int64_t IDDIS)
+{
+    platform::Transaction tx = db.transaction();
+    const int deleted = UndoDistribution(db, IDDIS);
+    log.WriteLog(QLatin1String(UndoRunAction));
     tx.commit();
     return deleted;
 }

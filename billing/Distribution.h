@@ -17,6 +17,7 @@ namespace platform {
 class Database;
 }
 namespace frame {
+class AuditLog;
 class SettingsStore;
 }
 
@@ -70,9 +71,9 @@ using RunProgress = std::function<void(int done, int total)>;
 // Issues one run over the consumers `ids`, in that order. The run row, the index updates and
 // the invoices commit together or not at all; the consumers are read inside the transaction,
 // so a change another workstation committed meanwhile is billed, never overwritten. The
-// counters IDDIS, IDFACT and NRF are taken from the shared settings file; on a failure the ids
-// taken stay taken and NRF is set back to the first number. `cursor` is the consumer whose
-// index is the old reading of types 1 and 2.
+// counters IDDIS, IDFACT and NRF and the series SERIEFACTURA move in the shared settings file
+// with the same commit (the store attached to db), so a failure leaves them as they were.
+// `cursor` is the consumer whose index is the old reading of types 1 and 2.
 RunResult DistributeConsumption(platform::Database &db, frame::SettingsStore &store,
                                 const AdminSettings &settings, const DistributionInput &input,
                                 const std::vector<std::int64_t> &ids, std::int64_t cursor,
@@ -82,5 +83,11 @@ RunResult DistributeConsumption(platform::Database &db, frame::SettingsStore &st
 // 0 stays), and the run's invoices and row are deleted, all in one transaction. Returns the
 // invoices deleted; throws BillingError when there is no such run.
 int UndoDistribution(platform::Database &db, std::int64_t IDDIS);
+
+// The two above with their audit rows (AddRunAction, UndoRunAction) in the same commit.
+RunResult AddRun(platform::Database &db, frame::SettingsStore &store, frame::AuditLog &log,
+                 const AdminSettings &settings, const DistributionInput &input,
+                 const std::vector<std::int64_t> &ids, std::int64_t cursor, const RunProgress &progress = {});
+int RemoveRun(platform::Database &db, frame::AuditLog &log, std::int64_t IDDIS);
 
 } // namespace billing

@@ -167,7 +167,6 @@ SavedReceipt SaveReceipt(platform::Database &db, frame::SettingsStore &store, co
         const Balance balance = ComputeBalance(settings, account->REST, account->invoices, account->collected,
                                                account->stop, in.date, today);
         saved.split = SplitPayment(settings, balance.unpaid, !account->invoices.empty(), toDouble(in.amount));
-        // Taken only once the receipt will be written; an id taken before a failure stays a gap.
         saved.IDCHIT = store.NextID(QStringLiteral("IDCHIT"));
         db.execute(
             "INSERT INTO Chitante (IDOM, IDCHIT, TIP, NRC, SERIEC, DATAC, PLATITOR, PENAL, SUMA, RESTANTA) "
@@ -175,12 +174,14 @@ SavedReceipt SaveReceipt(platform::Database &db, frame::SettingsStore &store, co
             {in.IDOM, saved.IDCHIT, std::string(1, ReceiptCode(in.kind)), in.number, in.series,
              in.date.toString(Qt::ISODate).toStdString(), in.payer, saved.split.penalty, saved.split.current,
              saved.split.arrears});
+        // The counters and the audit row land in the receipt's own commit: once it is saved the
+        // next number is proposed, and a receipt reported as not saved left no trace to pay twice.
+        AdvanceReceiptCounters(store, in.kind, in.series, in.number);
+        saved.total = toDouble(storedAmount(saved.split.penalty) + storedAmount(saved.split.current) +
+                               storedAmount(saved.split.arrears));
+        log.WriteLog(QString::fromStdString(ReceiptAddedAction(in.kind, in.number, in.date, name, saved.total)));
         tx.commit();
     }
-    AdvanceReceiptCounters(store, in.kind, in.series, in.number);
-    saved.total = toDouble(storedAmount(saved.split.penalty) + storedAmount(saved.split.current) +
-                           storedAmount(saved.split.arrears));
-    log.WriteLog(QString::fromStdString(ReceiptAddedAction(in.kind, in.number, in.date, name, saved.total)));
     return saved;
 }
 

@@ -119,10 +119,10 @@ std::int64_t AddSupplierInvoice(platform::Database &db, frame::SettingsStore &st
 {
     if (auto p = CheckSupplierInvoice(inv))
         throw SupplierRefused(*p);
+    platform::Transaction tx = db.transaction();
     inv.IDFF = store.NextID(QStringLiteral("IDFF"));
     std::vector<platform::Value> row = values(inv);
     row.insert(row.begin(), inv.IDFF);
-    platform::Transaction tx = db.transaction();
     db.execute(std::string("INSERT INTO Furniz (IDFF, ") + Columns +
                    ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                row);

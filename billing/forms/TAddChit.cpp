@@ -3,6 +3,7 @@
 
 #include "controls/TFadeButton.h"
 #include "controls/TNumericF.h"
+#include "frame/core/ErrorText.h"
 #include "frame/core/SettingsStore.h"
 
 #include <QCheckBox>
@@ -136,9 +137,18 @@ void TAddChit::MBut1Click()
             m_ui.problem(widgetOf(refused.problem().field), QString::fromUtf8(refused.what()));
         return;
     }
-    m_store.WriteSharedIni(QStringLiteral("CONST"), QStringLiteral("AUTOLIST"),
-                           AutoList->isChecked() ? QStringLiteral("DA") : QStringLiteral("NU"));
+    // The receipt is saved: whatever fails from here on is said as what it is and the dialog
+    // closes, so that nobody saves the same payment twice.
     ChitOk = true;
+    try {
+        m_store.WriteSharedIni(QStringLiteral("CONST"), QStringLiteral("AUTOLIST"),
+                               AutoList->isChecked() ? QStringLiteral("DA") : QStringLiteral("NU"));
+    } catch (const std::exception &error) {
+        m_ui.tell(this, Label2->text(),
+                  QStringLiteral("Incasarea a fost salvata, dar alegerea listarii nu a putut fi memorata: ") +
+                      frame::ErrorText(error),
+                  MessageKind::Warning);
+    }
     accept();
 }
 

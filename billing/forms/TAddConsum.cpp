@@ -363,25 +363,34 @@ void TAddConsum::MBut1Click()
 
     setEnabled(false);
     m_ui.progress(0, static_cast<int>(ids.size()));
+    RunResult run;
     try {
-        const RunResult run =
-            DistributeConsumption(m_services.db(), m_services.settings(), m_services.admin(), in, ids,
-                                  current->IDOM, m_ui.progress);
-        m_ui.progress(0, 0);
-        setEnabled(true);
-        reopenList(cursor);
-        RunAdded = true;
-        NrF->setText(QString::number(run.nextNumber));
-        m_services.WriteLog(QLatin1String(AddRunAction));
-        m_ui.tell(this, QStringLiteral("Adaugare consum"), QStringLiteral("Consumul a fost adaugat!"),
-                  MessageKind::Information);
+        run = AddRun(m_services.db(), m_services.settings(), m_services.log(), m_services.admin(), in, ids,
+                     current->IDOM, m_ui.progress);
     } catch (const std::exception &error) {
         m_ui.progress(0, 0);
         setEnabled(true);
         NrF->setText(QString::number(in.firstNumber));
         m_ui.tell(this, QStringLiteral("Adaugare consum"), frame::ErrorText(error),
                   MessageKind::Error);
+        return;
     }
+    m_ui.progress(0, 0);
+    setEnabled(true);
+    RunAdded = true;
+    NrF->setText(QString::number(run.nextNumber));
+    // The run is committed: a list that cannot be shown again is no failure of the run.
+    try {
+        reopenList(cursor);
+    } catch (const std::exception &error) {
+        m_ui.tell(this, QStringLiteral("Adaugare consum"),
+                  QStringLiteral("Consumul a fost adaugat, dar lista nu poate fi reafisata: ") +
+                      frame::ErrorText(error),
+                  MessageKind::Warning);
+        return;
+    }
+    m_ui.tell(this, QStringLiteral("Adaugare consum"), QStringLiteral("Consumul a fost adaugat!"),
+              MessageKind::Information);
 }
 
 void TAddConsum::StergeConsumClick()
@@ -392,14 +401,21 @@ void TAddConsum::StergeConsumClick()
     if (!picker.Execute(preselected, &chosen))
         return;
     try {
-        UndoDistribution(m_services.db(), chosen);
+        RemoveRun(m_services.db(), m_services.log(), chosen);
     } catch (const std::exception &error) {
         m_ui.tell(this, QStringLiteral("Stergere Consum"), frame::ErrorText(error),
                   MessageKind::Error);
         return;
     }
-    reopenList(ListGrid3->CurrentId());
-    m_services.WriteLog(QLatin1String(UndoRunAction));
+    try {
+        reopenList(ListGrid3->CurrentId());
+    } catch (const std::exception &error) {
+        m_ui.tell(this, QStringLiteral("Stergere Consum"),
+                  QStringLiteral("Consumul a fost sters, dar lista nu poate fi reafisata: ") +
+                      frame::ErrorText(error),
+                  MessageKind::Warning);
+        return;
+    }
     m_ui.tell(this, QStringLiteral("Stergere Consum"), QStringLiteral("Consumul a fost sters!"),
               MessageKind::Information);
 }

@@ -475,8 +475,17 @@ void TEvidente::AddChitBClick()
     });
     if (!ok)
         return;
-    reopenDetails(QVariant::fromValue<qlonglong>(saved));
-    ShowBalance();
+    // The receipt is saved: a screen that cannot be brought up to date says so as what it is.
+    try {
+        reopenDetails(QVariant::fromValue<qlonglong>(saved));
+        ShowBalance();
+    } catch (const std::exception &error) {
+        m_ui.tell(this, QStringLiteral("Incasare"),
+                  QStringLiteral("Incasarea a fost salvata, dar lista nu poate fi reafisata: ") +
+                      frame::ErrorText(error),
+                  MessageKind::Warning);
+        return;
+    }
     if (print && m_documents.listReceipt)
         ListChitBClick();
 }
@@ -494,6 +503,8 @@ void TEvidente::DelChitBClick()
         return;
     const std::optional<ConsumerRecord> c = LoadConsumer(m_services.db(), currentConsumer());
     const QDate date = QDate::fromString(text("DATAC"), Qt::ISODate);
+    // The deletion and its audit row in one commit.
+    platform::Transaction tx = m_services.db().transaction();
     m_services.WriteLog(QStringLiteral("Stergere Chitanta: ") + text("NRC") + QStringLiteral("/") +
                         date.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" - ") +
                         QString::fromStdString(c ? c->NUMEP : std::string()) + QStringLiteral(" = ") +
@@ -501,6 +512,7 @@ void TEvidente::DelChitBClick()
                         QStringLiteral(" lei."));
     m_services.db().execute("DELETE FROM Chitante WHERE IDCHIT=?",
                             {std::int64_t(text("IDCHIT").toLongLong())});
+    tx.commit();
     reopenDetails(QVariant());
     ShowBalance();
 }

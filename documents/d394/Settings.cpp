@@ -56,6 +56,8 @@ StoredValues LoadD394Settings(const frame::SettingsStore &store)
 
 void SaveD394Settings(frame::SettingsStore &store, const StoredValues &stored)
 {
+    // Every key in one write of the file.
+    frame::SettingsStore::Changes changes(store);
     auto write = [&](const char *key, const QString &value) {
         store.WriteSharedIni(kSection, QString::fromLatin1(key), value);
     };
@@ -67,6 +69,7 @@ void SaveD394Settings(frame::SettingsStore &store, const StoredValues &stored)
     write("Tip_Intocmit", stored.values.tip_intocmit ? QStringLiteral("DA") : QStringLiteral("NU"));
     for (const TextKey &k : kPreparerKeys)
         write(k.key, stored.values.*k.field);
+    changes.commit();
 }
 
 } // namespace d394

@@ -200,7 +200,9 @@ void LoadSettings(AdminSettings &s, SettingsStore &store, const QString &homeFol
             s.Judet = county;
 }
 
-SaveOutcome SaveIni(AdminSettings &s, SettingsStore &store)
+namespace {
+
+SaveOutcome writeSettings(AdminSettings &s, SettingsStore &store)
 {
     const auto write = [&store](const char *key, const QString &value) {
         store.WriteSharedIni(Const, QString::fromLatin1(key), value);
@@ -276,6 +278,17 @@ SaveOutcome SaveIni(AdminSettings &s, SettingsStore &store)
     if (s.CuTVA && !s.CodFisc.startsWith(QStringLiteral("RO")))
         return {CompanyField::CodFisc, QStringLiteral("Codul fiscal trebuie sa inceapa cu RO!")};
     return {};
+}
+
+} // namespace
+
+SaveOutcome SaveIni(AdminSettings &s, SettingsStore &store)
+{
+    // Every key in one write of the file: a failure or a crash leaves none of them written.
+    SettingsStore::Changes changes(store);
+    const SaveOutcome outcome = writeSettings(s, store);
+    changes.commit();
+    return outcome;
 }
 
 QString Declaration394Refusal(const AdminSettings &settings)

@@ -101,8 +101,9 @@ struct SaveOutcome
 
 // "Salveaza si inchide": writes the tariff and penalty keys, then checks and
 // writes the company data field by field, stopping at the first bad one; what
-// was written before it stays written. `settings` receives the cleaned company
-// texts (blanks collapsed, fiscal code filtered) as they were stored.
+// was written before it stays written, all of it in one write of the file.
+// `settings` receives the cleaned company texts (blanks collapsed, fiscal code
+// filtered) as they were stored.
 SaveOutcome SaveIni(AdminSettings &settings, SettingsStore &store);
 
 // Declaration 394 is filed only by a VAT payer: the message (titled "Declaratia 394") when

@@ -30,9 +30,12 @@ AccountChange AddAccount(Services &services, QStringList &accounts, const QStrin
 {
     if (accounts.contains(iban))
         return AccountChange::Duplicate;
+    // The account and its id in one commit.
+    platform::Transaction tx = services.db().transaction();
     services.db().execute(
         "INSERT INTO Conturi (IDCONT, CONT, BANCA) VALUES (?, ?, ?)",
         {services.NextID(QStringLiteral("IDCONT")), iban.toStdString(), bank.toStdString()});
+    tx.commit();
     insertSorted(accounts, iban);
     return AccountChange::Stored;
 }

@@ -213,14 +213,14 @@ void UpgradeSchema(Services &services, const QString &homeFolder)
     columnStep(5, {{"Chitante", chr("TIP", 1), "'C'"}});
     columnStep(6, {{"Chitante", num("RESTANTA", 10, 2), "0"}});
     if (versionStep(7, 185)) {
-        // Consumer ids move up by one everywhere at once; the counter follows
-        // only once the shift is in the files.
+        // Consumer ids move up by one everywhere at once, with the counter and the step's
+        // mark in the same commit: a shift is never made twice nor left half counted.
         platform::Transaction shift = db.transaction();
         for (const char *table : {"Oameni", "Facturi", "Chitante"})
             db.execute(std::string("UPDATE ") + table + " SET IDOM = IDOM + 1");
-        shift.commit();
         store.NextID(QStringLiteral("IDOM"));
         finished(7);
+        shift.commit();
     }
     // 8: the cash register's amount split into received and paid; the old
     // amount is copied while its column is still there.

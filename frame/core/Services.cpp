@@ -13,12 +13,18 @@ Services::Services(Folders folders, const QString &logUser)
       m_db(std::make_unique<platform::Database>(m_folders.DataFolder.toStdString())),
       m_log(std::make_unique<AuditLog>(*m_db, m_settings, logUser))
 {
+    // The shared settings file changes with the folder's commits, never beside them.
+    m_settings.attach(m_db.get());
 }
 
-Services::~Services() = default;
+Services::~Services()
+{
+    m_settings.attach(nullptr);
+}
 
 void Services::closeDatabase()
 {
+    m_settings.attach(nullptr);
     m_log.reset();
     m_db.reset();
 }

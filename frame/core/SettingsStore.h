@@ -4,10 +4,19 @@
 #pragma once
 
 #include "platform/registry/Registry.h"
+#include "platform/sql/Transaction.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace platform {
+class Database;
+class IniDocument;
+} // namespace platform
 
 namespace frame {
 
@@ -19,6 +28,28 @@ public:
 
     // dataFolder holds the shared file; localDataFolder the one naming the network folder.
     SettingsStore(QString dataFolder, QString localDataFolder);
+
+    // Ties the shared file to the data folder's connection: from then on every change of the
+    // shared file is made holding the folder for writing and lands with a commit of the folder,
+    // its old content in the commit's journal. Inside an open transaction the change waits for
+    // that transaction's commit (and is gone if it rolls back), so that an operation's records,
+    // counters and audit row land together or not at all; outside one it is a commit of its own.
+    // Reads see what the open transaction changed. The connection must outlive the store or be
+    // detached (nullptr) first. Not attached, a change of the shared file still holds the
+    // folder for writing while it is made (and plays back what a crashed commit left first).
+    void attach(platform::Database *db) { m_db = db; }
+
+    // Changes of the shared file made while it lives land together, in one commit (attached)
+    // or each on its own (not attached). Without commit() they are dropped.
+    class Changes
+    {
+    public:
+        explicit Changes(SettingsStore &store);
+        void commit();
+
+    private:
+        std::optional<platform::Transaction> m_tx;
+    };
 
     // The file in use, found whatever its letter case ("IXO.I" copied from
     // Windows); a new one is written as "Ixo.i".
@@ -50,6 +81,12 @@ public:
     const QString &localDataFolder() const { return m_localDataFolder; }
 
 private:
+    // The shared file as this store sees it: what the open transaction staged, else the file.
+    QByteArray sharedBytes(bool forWriting) const;
+    // Runs change on the shared file's content and stores the result (see attach).
+    void changeShared(const std::function<void(platform::IniDocument &)> &change);
+
+    platform::Database *m_db = nullptr;
     QString m_dataFolder;
     QString m_localDataFolder;
     platform::Registry m_registry;

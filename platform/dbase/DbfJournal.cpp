@@ -3,12 +3,14 @@
 
 #include "platform/dbase/DbfHeader.h"
 #include "platform/dbase/FolderLock.h"
+#include "platform/file/ReplacingFile.h"
 #include "platform/file/SystemErrorText.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -193,11 +195,138 @@ void restoreTable(int fd, const JournalTable &table)
         fail("Nu se poate scrie pe disc", table.path);
 }
 
+std::string readWhole(const std::string &path, bool *exists)
+{
+    *exists = false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {};
+        fail("Nu se poate citi", path);
+    }
+    *exists = true;
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            fail("Nu se poate citi", path);
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+std::string folderOf(const std::string &path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Removes what a replacement of the file at path left when its process died: the temporaries
+// of the checked writer beside it. Only the commit of the folder's writer replaces it.
+void removeTemporariesOf(const std::string &path)
+{
+    const std::string folder = folderOf(path);
+    const std::string stem = path.substr(folder.size() + 1) + ".~";
+    DIR *dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, stem.size(), stem) == 0 && isReplacingTemporaryName(name))
+            ::unlink((folder + "/" + name).c_str());
+    }
+    ::closedir(dir);
+}
+
+// Puts a whole file back as the journal holds it: the old content in one rename, or no file.
+void restoreWholeFile(const std::string &path, const JournalTable &table)
+{
+    if (table.originalSize == DbfJournal::kAbsent) {
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+            fail("Nu se poate sterge", path);
+        const int folderFd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        try {
+            syncFolder(folderFd);
+        } catch (...) {
+            ::close(folderFd);
+            throw;
+        }
+        if (folderFd >= 0)
+            ::close(folderFd);
+    } else {
+        const std::string old = table.ranges.empty() ? std::string() : table.ranges.front().bytes;
+        bool exists = false;
+        // Unchanged (the commit stopped before the file): nothing to write, nothing to force.
+        if (readWhole(path, &exists) != old || !exists) {
+            std::string error;
+            if (!replaceFile(path, old, &error))
+                throw DbfError(error);
+        }
+    }
+    removeTemporariesOf(path);
+}
+
+// A whole-file entry as a commit writes it: the old content at offset 0, or nothing when absent.
+bool wellFormedWholeFile(const JournalTable &table)
+{
+    if (table.originalSize == DbfJournal::kAbsent)
+        return table.ranges.empty();
+    if (table.originalSize == 0)
+        return table.ranges.empty() || (table.ranges.size() == 1 && table.ranges.front().bytes.empty());
+    return table.ranges.size() == 1 && table.ranges.front().offset == 0 &&
+           table.ranges.front().bytes.size() == table.originalSize;
+}
+
 } // namespace
+
+JournalTable DbfJournal::wholeFileImage(const std::string &path)
+{
+    JournalTable image;
+    image.path = path;
+    bool exists = false;
+    std::string bytes = readWhole(path, &exists);
+    if (!exists) {
+        image.originalSize = kAbsent;
+        return image;
+    }
+    image.originalSize = bytes.size();
+    image.ranges.push_back({0, std::move(bytes)});
+    return image;
+}
+
+bool JournalTable::wholeFile() const
+{
+    const std::size_t slash = path.find_last_of('/');
+    return DbfJournal::isWholeFileName(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+bool DbfJournal::isWholeFileName(const std::string &name)
+{
+    if (name.size() != 5)
+        return false;
+    std::string lowered = name;
+    for (char &c : lowered)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lowered == "ixo.i";
+}
 
 void DbfJournal::restore(const std::vector<JournalTable> &tables)
 {
     for (const JournalTable &table : tables) {
+        if (table.wholeFile()) {
+            restoreWholeFile(table.path, table);
+            continue;
+        }
         // The tables of one commit are closed to no one here; a plain descriptor is enough and
         // works even when the file is too damaged for the table reader.
         int fd = ::open(table.path.c_str(), O_RDWR | O_CLOEXEC);
@@ -275,7 +404,18 @@ bool DbfJournal::recover(const std::string &folder, int folderFd)
         for (const JournalTable &table : tables) {
             std::string why;
             int tableFd = -1;
-            if (!isTableName(table.path)) {
+            if (table.wholeFile()) {
+                struct stat st = {};
+                const bool exists = ::fstatat(folderFd, table.path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+                if (exists && S_ISLNK(st.st_mode))
+                    why = "este o legatura catre alt fisier";
+                else if (exists && !S_ISREG(st.st_mode))
+                    why = "nu este un fisier obisnuit";
+                else if (exists && st.st_nlink != 1)
+                    why = "are si alte nume (legatura fizica)";
+                else if (!wellFormedWholeFile(table))
+                    why = "nu este scris intreg in jurnal";
+            } else if (!isTableName(table.path)) {
                 why = "numele nu este al unei tabele din dosar";
             } else {
                 tableFd =
@@ -306,7 +446,10 @@ bool DbfJournal::recover(const std::string &folder, int folderFd)
             for (std::size_t i = 0; i < tables.size(); ++i) {
                 JournalTable &table = tables[i];
                 table.path = folder + "/" + table.path;
-                restoreTable(fds[i], table);
+                if (table.wholeFile())
+                    restoreWholeFile(table.path, table);
+                else
+                    restoreTable(fds[i], table);
             }
         } catch (...) {
             closeAll();

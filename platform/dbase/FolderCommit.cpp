@@ -2,6 +2,7 @@
 #include "platform/dbase/FolderCommit.h"
 
 #include "platform/dbase/DbfTable.h"
+#include "platform/file/ReplacingFile.h"
 
 #include <algorithm>
 #include <map>
@@ -38,6 +39,16 @@ void FolderCommit::add(DbfTable &table, std::vector<FileEdit> edits, std::uint64
     }
     change.edits = std::move(edits);
     m_changes.push_back(std::move(change));
+}
+
+void FolderCommit::addFile(const std::string &name, std::string content)
+{
+    if (!DbfJournal::isWholeFileName(name))
+        throw DbfError("Fisierul " + name + " nu poate fi scris impreuna cu tabelele");
+    FileChange change;
+    change.content = std::move(content);
+    change.journal = DbfJournal::wholeFileImage(m_lock.folder() + "/" + name);
+    m_files.push_back(std::move(change));
 }
 
 namespace {
@@ -82,7 +93,7 @@ struct ForeignFolder
 
 void FolderCommit::apply(const std::function<void(std::size_t)> &applied)
 {
-    if (m_changes.empty())
+    if (m_changes.empty() && m_files.empty())
         return;
     const std::string &folder = m_lock.folder();
     const int folderFd = m_lock.folderFd();
@@ -111,6 +122,11 @@ void FolderCommit::apply(const std::function<void(std::size_t)> &applied)
             other = std::make_unique<ForeignFolder>(owner);
         other->journal.push_back(std::move(entry));
     }
+    for (const FileChange &file : m_files) {
+        JournalTable entry = file.journal;
+        entry.path = nameOfPath(entry.path);
+        journal.push_back(std::move(entry));
+    }
     for (auto &[path, other] : foreign) {
         other->lock.setTimeout(m_lock.timeout());
         ForeignFolder *raw = other.get();
@@ -131,6 +147,14 @@ void FolderCommit::apply(const std::function<void(std::size_t)> &applied)
             if (applied)
                 applied(i);
         }
+        for (const FileChange &file : m_files) {
+            std::string error;
+            const ReplacingFile::Options options{ReplacingFile::Access::Shared, ReplacingFile::Existing::Replace,
+                                                 m_durable ? ReplacingFile::Durability::Synced
+                                                           : ReplacingFile::Durability::Scratch};
+            if (!replaceFile(file.journal.path, file.content, &error, options))
+                throw DbfError(error);
+        }
         for (auto &[path, other] : foreign)
             DbfJournal::remove(other->folder, other->lock.folderFd(), m_durable);
         if (!journal.empty())
@@ -139,6 +163,8 @@ void FolderCommit::apply(const std::function<void(std::size_t)> &applied)
         std::vector<JournalTable> absolute;
         for (const Change &change : m_changes)
             absolute.push_back(change.journal);
+        for (const FileChange &file : m_files)
+            absolute.push_back(file.journal);
         try {
             DbfJournal::restore(absolute);
             for (auto &[path, other] : foreign)

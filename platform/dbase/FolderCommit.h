@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -39,8 +40,11 @@ public:
     // after them, planned from the table as of its last refresh(). The bytes they overwrite are
     // read now, for the journal.
     void add(DbfTable &table, std::vector<FileEdit> edits, std::uint64_t newSize);
+    // A file of the folder beside the tables (see DbfJournal::isWholeFileName), replaced as a
+    // whole with the new content once the tables are written. Its old content goes to the journal.
+    void addFile(const std::string &name, std::string content);
     // Writes the journal, then every table in the order added (calling applied(i) once table i
-    // is written), then removes the journal. On failure every table is put back as it was before
+    // is written), then every file, then removes the journal: its removal is the commit. On failure every table is put back as it was before
     // the error is thrown; should even that fail, the journal stays for the next reader.
     void apply(const std::function<void(std::size_t)> &applied = {});
 
@@ -57,6 +61,12 @@ private:
     FolderLock::ExclusiveScope m_exclusive;
     bool m_durable;
     std::vector<Change> m_changes;
+    struct FileChange
+    {
+        std::string content;
+        JournalTable journal; // the full path while the commit holds it
+    };
+    std::vector<FileChange> m_files;
 };
 
 } // namespace platform

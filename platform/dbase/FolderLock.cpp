@@ -386,8 +386,12 @@ FolderLock::ExclusiveScope::~ExclusiveScope()
 
 void syncFolder(int folderFd)
 {
-    // Some file systems refuse fsync on a directory; the entry then reaches the disk on their terms.
-    fsync(folderFd);
+    if (folderFd < 0)
+        return;
+    // A file system that cannot force a folder at all says EINVAL and carries its entries on
+    // its own terms; any other failure means an entry this commit depends on may not be on disk.
+    if (::fsync(folderFd) != 0 && errno != EINVAL)
+        throw DbfError("Dosarul de date nu poate fi scris pe disc: " + std::string(std::strerror(errno)));
 }
 
 } // namespace platform

@@ -115,7 +115,8 @@ private:
     std::function<void()> m_structure;
 };
 
-// Flushes a folder's entries (a created or removed journal) to the disk.
+// Flushes a folder's entries (a created or removed journal) to the disk; throws DbfError when
+// the system refuses (EINVAL, a file system without the call, is let pass).
 void syncFolder(int folderFd);
 
 } // namespace platform

@@ -56,14 +56,16 @@ bool isRandomLetter(char c)
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-void syncFolder(const std::string &folder)
+// 0, or the errno of a folder whose entries could not be forced to disk. A file system that
+// has no fsync for folders (EINVAL) carries the rename on its own terms.
+int syncFolder(const std::string &folder)
 {
-    // Some file systems refuse fsync on a folder; they carry the rename on their own terms.
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return;
-    ::fsync(fd);
+        return errno;
+    const int error = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
     ::close(fd);
+    return error;
 }
 
 // rename() that refuses to replace an existing target.
@@ -271,8 +273,14 @@ bool ReplacingFile::commit()
         return fail(errno);
     m_committed = true;
     m_temporary.clear();
-    if (m_options.durability == Durability::Synced)
-        syncFolder(folderOf(m_path));
+    if (m_options.durability == Durability::Synced) {
+        // The new content stands in the folder but may not survive a crash of the machine: the
+        // caller learns so, the way a failed write of the file itself would tell it.
+        if (const int error = syncFolder(folderOf(m_path)); error != 0) {
+            m_committed = false;
+            return fail(error, "dosarul nu poate fi scris pe disc dupa inlocuire: " + systemErrorText(error));
+        }
+    }
     return true;
 }
 

@@ -111,13 +111,22 @@ std::int64_t IniFile::takeNext(const QString &section, const QString &key, std::
         throw IniError("Un contor da cel putin un numar");
     SettingsLock lock(lockPath());
     IniDocument doc = loadForWriting(m_path);
+    const std::int64_t id = takeNext(doc, section, key, count, m_path);
+    save(m_path, doc, m_access);
+    return id;
+}
+
+std::int64_t IniFile::takeNext(IniDocument &doc, const QString &section, const QString &key, std::int64_t count,
+                               const QString &path)
+{
+    if (count < 1)
+        throw IniError("Un contor da cel putin un numar");
     const std::optional<QString> stored = doc.value(section, key);
     const std::int64_t id = stored ? parseWholeNumber(*stored).value_or(1) : 1;
     if (id > std::numeric_limits<std::int64_t>::max() - count)
-        throw IniError("Contorul " + key.toStdString() + " din fisierul de setari " + m_path.toStdString() +
+        throw IniError("Contorul " + key.toStdString() + " din fisierul de setari " + path.toStdString() +
                        " a ajuns la cea mai mare valoare");
     doc.setValue(section, key, QString::number(id + count));
-    save(m_path, doc, m_access);
     return id;
 }
 

@@ -9,6 +9,8 @@
 
 namespace platform {
 
+class IniDocument;
+
 // A settings file that cannot be written, or a text that cannot be stored in it.
 class IniError : public std::runtime_error
 {
@@ -56,6 +58,9 @@ public:
     // + count, holding the lock across the read and the write so that two processes
     // never receive the same id. A block costs one write of the file, however long.
     std::int64_t takeNext(const QString &section, const QString &key, std::int64_t count = 1);
+    // The same on a document in memory (path names the file in the error of a counter at its end).
+    static std::int64_t takeNext(IniDocument &doc, const QString &section, const QString &key, std::int64_t count,
+                                 const QString &path);
 
 private:
     QString m_path;

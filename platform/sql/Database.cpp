@@ -389,7 +389,24 @@ int Database::execute(const std::string &sql, const std::vector<Value> &values)
 
 Transaction Database::transaction()
 {
-    return Transaction(d->db, d->lock.get());
+    return Transaction(d->db, d->lock.get(), d->registry.get());
+}
+
+bool Database::inTransaction() const
+{
+    return !sqlite3_get_autocommit(d->db);
+}
+
+void Database::stageFile(const std::string &name, std::string content)
+{
+    if (!inTransaction())
+        throw SqlError("Nicio tranzactie nu este deschisa", {});
+    d->registry->stageFile(name, std::move(content));
+}
+
+const std::string *Database::stagedFile(const std::string &name) const
+{
+    return inTransaction() ? d->registry->stagedFile(name) : nullptr;
 }
 
 void Database::setBusyTimeout(std::chrono::milliseconds timeout)

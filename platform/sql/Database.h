@@ -47,6 +47,15 @@ public:
     int execute(const std::string &sql, std::initializer_list<Value> values = {});
     int execute(const std::string &sql, const std::vector<Value> &values);
     Transaction transaction();
+    // Whether a transaction of this connection is open (and holds the folder for writing).
+    bool inTransaction() const;
+    // A file of the folder beside the tables (its shared settings file, by its name in the
+    // folder), replaced as a whole by the commit of the open transaction, together with its
+    // tables: the journal carries its old content, so that a crash or a failure anywhere in the
+    // commit leaves both as they were. Needs an open transaction; dropped if it rolls back.
+    void stageFile(const std::string &name, std::string content);
+    // The content staged so far in the open transaction; null when none.
+    const std::string *stagedFile(const std::string &name) const;
 
     // How long a statement, transaction or table change waits for another workstation before
     // it fails with a busy SqlError (isBusy()). 10 s unless set.

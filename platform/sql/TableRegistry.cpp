@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -760,6 +761,18 @@ void TableRegistry::finished(TableSession *session)
         m_synced = false;
 }
 
+const std::string *TableRegistry::stagedFile(const std::string &name) const
+{
+    const auto it = m_files.find(name);
+    return it == m_files.end() ? nullptr : &it->second;
+}
+
+void TableRegistry::commitFiles()
+{
+    if (!m_files.empty())
+        commit();
+}
+
 void TableRegistry::commit()
 {
     std::vector<TableSession *> tables;
@@ -767,7 +780,9 @@ void TableRegistry::commit()
         if (session->hasChanges())
             tables.push_back(session);
     }
-    if (tables.empty())
+    // Taken now: whatever happens next, they belong to this commit and to no later one.
+    const StagedFiles files = std::exchange(m_files, {});
+    if (tables.empty() && files.empty())
         return;
     std::sort(tables.begin(), tables.end(),
               [](const TableSession *a, const TableSession *b) { return a->path() < b->path(); });
@@ -799,6 +814,8 @@ void TableRegistry::commit()
         written.push_back(session);
         plans.push_back(std::move(plan));
     }
+    for (const auto &[name, content] : files)
+        commit.addFile(name, content);
     try {
         commit.apply([&](std::size_t i) { written[i]->applied(plans[i]); });
     } catch (...) {

@@ -33,6 +33,16 @@ public:
 
     const std::string &folder() const { return m_folder; }
 
+    // Whole files of the folder beside the tables (the shared settings file, by its name in the
+    // folder), written by the commit of the open transaction together with its tables.
+    using StagedFiles = std::map<std::string, std::string>;
+    void stageFile(const std::string &name, std::string content) { m_files[name] = std::move(content); }
+    const std::string *stagedFile(const std::string &name) const;
+    const StagedFiles &stagedFiles() const { return m_files; }
+    void setStagedFiles(StagedFiles files) { m_files = std::move(files); }
+    // After the engine's COMMIT: writes the staged files when no table was there to carry them.
+    void commitFiles();
+
 private:
     void commit();
 
@@ -41,6 +51,7 @@ private:
     std::map<std::string, std::weak_ptr<TableSession>> m_sessions;
     std::set<TableSession *> m_writers;
     bool m_synced = false;
+    StagedFiles m_files;
 };
 
 } // namespace platform

@@ -3,6 +3,7 @@
 
 #include "platform/dbase/FolderLock.h"
 #include "platform/sql/SqlError.h"
+#include "platform/sql/TableRegistry.h"
 
 #include <sqlite3.h>
 
@@ -27,7 +28,7 @@ std::atomic<unsigned> savepointCounter{0};
 
 } // namespace
 
-Transaction::Transaction(sqlite3 *db, FolderLock *lock)
+Transaction::Transaction(sqlite3 *db, FolderLock *lock, TableRegistry *registry) : m_registry(registry)
 {
     if (sqlite3_get_autocommit(db)) {
         try {
@@ -44,7 +45,12 @@ Transaction::Transaction(sqlite3 *db, FolderLock *lock)
             throw;
         }
         m_lock = lock;
+        // Nothing staged outlives its transaction; what a failed commit left is not this one's.
+        if (m_registry)
+            m_registry->setStagedFiles({});
     } else {
+        if (m_registry)
+            m_stagedAtStart = m_registry->stagedFiles();
         std::string name = "quenta_sp" + std::to_string(++savepointCounter);
         run(db, "SAVEPOINT " + name);
         m_savepoint = name;
@@ -54,7 +60,8 @@ Transaction::Transaction(sqlite3 *db, FolderLock *lock)
 
 Transaction::Transaction(Transaction &&other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)), m_lock(std::exchange(other.m_lock, nullptr)),
-      m_savepoint(std::move(other.m_savepoint))
+      m_savepoint(std::move(other.m_savepoint)), m_registry(std::exchange(other.m_registry, nullptr)),
+      m_stagedAtStart(std::move(other.m_stagedAtStart))
 {
 }
 
@@ -85,10 +92,18 @@ void Transaction::commit()
             m_lock->takeBusyFailure();
         try {
             run(db, "COMMIT");
+            try {
+                if (m_registry)
+                    m_registry->commitFiles();
+            } catch (const DbfError &e) {
+                throw SqlError::of(e);
+            }
         } catch (const SqlError &e) {
             // A failed COMMIT can leave the transaction open; nothing of it reached the files.
             if (!sqlite3_get_autocommit(db))
                 sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            if (m_registry)
+                m_registry->setStagedFiles({});
             m_db = nullptr;
             // The commit waited out the busy timeout: the engine passed that on as text only.
             const bool busy = m_lock && m_lock->takeBusyFailure();
@@ -99,6 +114,8 @@ void Transaction::commit()
         } catch (...) {
             if (!sqlite3_get_autocommit(db))
                 sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            if (m_registry)
+                m_registry->setStagedFiles({});
             m_db = nullptr;
             endHold();
             throw;
@@ -122,11 +139,17 @@ void Transaction::rollback()
             Transaction *self;
             ~End() { self->endHold(); }
         } end{this};
+        if (m_registry)
+            m_registry->setStagedFiles({});
         if (!sqlite3_get_autocommit(db))
             run(db, "ROLLBACK");
-    } else if (!sqlite3_get_autocommit(db)) {
-        run(db, "ROLLBACK TO " + m_savepoint);
-        run(db, "RELEASE " + m_savepoint);
+    } else {
+        if (m_registry)
+            m_registry->setStagedFiles(std::move(m_stagedAtStart));
+        if (!sqlite3_get_autocommit(db)) {
+            run(db, "ROLLBACK TO " + m_savepoint);
+            run(db, "RELEASE " + m_savepoint);
+        }
     }
 }
 

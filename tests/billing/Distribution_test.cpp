@@ -198,27 +198,29 @@ TEST(Distribution, NumbersRunRowAndTextsAsTyped)
     EXPECT_EQ(folder.index("IDFACT"), "4");
 }
 
-TEST(Distribution, FailedRunLeavesTablesAndSetsBackTheNumber)
+TEST(Distribution, FailedRunLeavesTablesAndCountersAsTheyWere)
 {
     DataFolder folder("failure");
     folder.addConsumer(1, "Sat", "A", 0, 10, 2);
     // The second consumer's new index does not fit its column: the run fails after the first.
     folder.addConsumer(2, "Sat", "B", 0, 9999999999.0, 5);
     folder.addConsumer(3, "Sat", "C", 0, 10, 2);
+    folder.store().WriteIndex(QStringLiteral("NRF"), 90);
     const std::string before = indexes(folder);
     EXPECT_ANY_THROW(distribute(folder, fixedPrice("2"), input(DistributionType::Pausal)));
     EXPECT_EQ(indexes(folder), before);
     EXPECT_EQ(folder.rows("SELECT COUNT(*) FROM Facturi"), "0");
     EXPECT_EQ(folder.rows("SELECT COUNT(*) FROM Distrib"), "0");
-    EXPECT_EQ(folder.index("NRF"), "100");
-    EXPECT_EQ(folder.index("IDDIS"), "2");
-    EXPECT_NE(folder.index("IDFACT"), "");
+    // The ids and numbers went back with the run's records: nothing is skipped.
+    EXPECT_EQ(folder.index("NRF"), "90");
+    EXPECT_EQ(folder.index("IDDIS"), "");
+    EXPECT_EQ(folder.index("IDFACT"), "");
     EXPECT_EQ(folder.store().ReadSharedIni(QStringLiteral("CONST"), QStringLiteral("SERIEFACTURA")), "");
 
-    // The next run goes through and numbers from the typed number again, with new ids.
+    // The next run goes through and numbers from the typed number, with the same ids.
     folder.db().execute("UPDATE Oameni SET IDX=0 WHERE IDOM=2");
     const RunResult run = distribute(folder, fixedPrice("2"), input(DistributionType::Pausal));
-    EXPECT_EQ(run.IDDIS, 2);
+    EXPECT_EQ(run.IDDIS, 1);
     EXPECT_EQ(folder.rows("SELECT MIN(NRF), MAX(NRF) FROM Facturi"), "100,102");
 }
 
@@ -274,6 +276,7 @@ TEST(Distribution, RunsOfSeveralProcessesAtOnce)
                 platform::Database db(folder.path());
                 const QString path = QString::fromStdString(folder.path());
                 frame::SettingsStore store(path, path);
+                store.attach(&db);
                 DistributionInput in = input(DistributionType::Pausal);
                 in.filter.LOC = "Loc" + std::to_string(p);
                 in.firstNumber = 1000 * (p + 1);

@@ -29,11 +29,13 @@ DataFolder::DataFolder(const std::string &name)
         platform::DeleteFolderTree(QString::fromStdString(m_path));
     fs::create_directories(m_path);
     m_db = std::make_unique<platform::Database>(m_path);
+    m_store.attach(m_db.get());
     frame::CreateDatabase(*m_db);
 }
 
 DataFolder::~DataFolder()
 {
+    m_store.attach(nullptr);
     m_db.reset();
     platform::DeleteFolderTree(QString::fromStdString(m_path));
 }

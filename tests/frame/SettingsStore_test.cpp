@@ -2,7 +2,9 @@
 #include "FrameTest.h"
 #include "frame/core/SettingsStore.h"
 
+#include "frame/core/Schema.h"
 #include "platform/ini/IniFile.h"
+#include "platform/sql/Database.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -71,6 +73,54 @@ TEST_F(SettingsStoreTest, AReadOnlyFolderGivesTheIniErrorAndLeavesTheFileWhole)
     EXPECT_THROW(store.NextID("IDOM"), platform::IniError);
     QFile::setPermissions(f.DataFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(readFile(store.sharedPath()), before);
+}
+
+// Tied to the folder's connection, the shared file changes with the transaction that changes the
+// tables: another reader sees the old file until the commit, a rollback (of the transaction or
+// of a savepoint within it) takes the change back, and the store itself reads its own changes.
+TEST_F(SettingsStoreTest, AttachedChangesLandWithTheFoldersCommit)
+{
+    const Folders f = makeFolders();
+    platform::Database db(f.DataFolder.toStdString());
+    CreateDatabase(db);
+    SettingsStore store(f.DataFolder, f.LocalDataFolder);
+    store.attach(&db);
+    SettingsStore other(f.DataFolder, f.LocalDataFolder);
+    store.WriteIndex("IDLOG", std::int64_t{5});
+    EXPECT_EQ(other.ReadIndex("IDLOG"), 5);
+    const QByteArray before = readFile(store.sharedPath());
+    const auto logRows = [&db] {
+        platform::Statement st = db.prepare("SELECT COUNT(*) FROM Log");
+        return st.step() ? st.toInt(0) : -1;
+    };
+
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "rolled back");
+        {
+            platform::Transaction tx = db.transaction();
+            EXPECT_EQ(store.NextID("IDLOG"), 5);
+            EXPECT_EQ(store.NextID("IDLOG", 2), 6);
+            db.execute("INSERT INTO Log (IDLOG) VALUES (5)");
+            {
+                platform::Transaction inner = db.transaction();
+                store.WriteSharedIni("CONST", "SERIEC", "XY");
+                EXPECT_EQ(store.ReadSharedIni("CONST", "SERIEC"), "XY");
+                inner.rollback();
+            }
+            EXPECT_EQ(store.ReadSharedIni("CONST", "SERIEC"), "");
+            EXPECT_EQ(store.ReadIndex("IDLOG"), 8);
+            EXPECT_EQ(other.ReadIndex("IDLOG"), 5);
+            EXPECT_EQ(readFile(store.sharedPath()), before);
+            if (commit)
+                tx.commit();
+        }
+        EXPECT_EQ(other.ReadIndex("IDLOG"), commit ? 8 : 5);
+        EXPECT_EQ(store.ReadIndex("IDLOG"), commit ? 8 : 5);
+        EXPECT_EQ(logRows(), commit ? 1 : 0);
+    }
+    EXPECT_EQ(other.ReadSharedIni("CONST", "SERIEC"), "");
+    EXPECT_EQ(QDir(f.DataFolder).entryList({"*.tmp", "quenta.journal"}, QDir::Files), QStringList());
+    store.attach(nullptr);
 }
 
 TEST_F(SettingsStoreTest, RegistryValuesUnderTheProductKey)

@@ -11,7 +11,8 @@
 //       [--series S] [--number N] [--payer P]               prints the new IDCHIT
 //
 // A question of the checks stops with its text unless --yes answers Da. Any refusal or error
-// is one line on standard error, exit status 1, and no table changed.
+// is one line on standard error, exit status 1, and nothing in the folder changed (tables,
+// counters, audit log): each command lands in one commit or not at all.
 #include "billing/Accounts.h"
 #include "billing/Distribution.h"
 #include "billing/DistributionChecks.h"
@@ -153,8 +154,7 @@ int distribute(platform::Database &db, frame::SettingsStore &store, const AdminS
     std::vector<std::int64_t> ids;
     for (const ListedConsumer &c : listed)
         ids.push_back(c.IDOM);
-    const RunResult run = DistributeConsumption(db, store, settings, in, ids, current->IDOM);
-    log.WriteLog(QLatin1String(AddRunAction));
+    const RunResult run = AddRun(db, store, log, settings, in, ids, current->IDOM);
     std::cout << run.IDDIS << "\n";
     return 0;
 }
@@ -248,6 +248,8 @@ int run(const std::vector<std::string> &args)
             throw Refusal{"Baza de date " + folder + " NU este corecta!"};
     const QString dataFolder = QString::fromStdString(folder);
     frame::SettingsStore store(dataFolder, dataFolder);
+    // Counters and settings change with the folder's commits (see SettingsStore::attach).
+    store.attach(&db);
     AdminSettings settings;
     // No home folder: reading the settings must not make a backup folder.
     frame::LoadSettings(settings, store, QString());
@@ -259,8 +261,7 @@ int run(const std::vector<std::string> &args)
     if (command == "undo") {
         if (rest.size() != 1)
             throw Refusal{usage};
-        std::cout << UndoDistribution(db, whole(rest[0], "IDDIS")) << "\n";
-        log.WriteLog(QLatin1String(UndoRunAction));
+        std::cout << RemoveRun(db, log, whole(rest[0], "IDDIS")) << "\n";
         return 0;
     }
     if (command == "balance" || command == "split")

@@ -141,13 +141,14 @@ TEST(FirstRun, FailingHalfWayLeavesTheRegisterEmpty)
     ASSERT_EQ(data.said.size(), 1u);
     EXPECT_EQ(data.said[0], "tell: Discul este plin!");
     EXPECT_EQ(data.rows("SELECT COUNT(*) FROM Oameni"), "0");
-    // The ids taken are not handed out again; the next opening offers the import again.
-    EXPECT_EQ(data.services().settings().ReadIndex(QStringLiteral("IDOM")), 4);
+    // The ids went back with the records, so none is skipped; the next opening offers the
+    // import again.
+    EXPECT_EQ(data.services().settings().ReadIndex(QStringLiteral("IDOM")), 1);
     screen.OpenLists();
     EXPECT_EQ(screen.NrConsumatori(), "0");
     fail = false;
     EXPECT_TRUE(screen.FirstRunImport(TEvidente::FirstRun::LocalTax));
-    EXPECT_EQ(data.rows("SELECT MIN(IDOM), MAX(IDOM) FROM Oameni"), "4,6");
+    EXPECT_EQ(data.rows("SELECT MIN(IDOM), MAX(IDOM) FROM Oameni"), "1,3");
 }
 
 TEST(FirstRun, UnreadableSourceNamesItsFile)

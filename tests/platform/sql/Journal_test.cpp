@@ -143,6 +143,7 @@ TEST(JournalTest, AJournalNamingAnythingButATableOfTheFolderIsRefusedAndKept)
     writeFile(victim, precious);
     writeFile(folder.file("Ixo.i"), "[INDEX]\r\nIDOM=5\r\n");
     ASSERT_EQ(::symlink(victim.c_str(), folder.file("Link.dbf").c_str()), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), folder.file("IXO.I").c_str()), 0);
     ASSERT_EQ(::link(victim.c_str(), folder.file("Hard.dbf").c_str()), 0);
     std::filesystem::create_directory(folder.file("Dosar.dbf"));
     ASSERT_EQ(::mkfifo(folder.file("Fifo.dbf").c_str(), 0600), 0);
@@ -157,7 +158,10 @@ TEST(JournalTest, AJournalNamingAnythingButATableOfTheFolderIsRefusedAndKept)
         {victim, "numele nu este al unei tabele din dosar"},
         {"../" + outsideName + "/victim.dbf", "numele nu este al unei tabele din dosar"},
         {"..\\" + outsideName + "\\victim.dbf", "numele nu este al unei tabele din dosar"},
-        {"Ixo.i", "numele nu este al unei tabele din dosar"},
+        {"Setari.ini", "numele nu este al unei tabele din dosar"},
+        // The settings file may be put back as a whole, from its whole old content only.
+        {"Ixo.i", "nu este scris intreg in jurnal"},
+        {"IXO.I", "este o legatura catre alt fisier"},
         {"Link.dbf", "este o legatura catre alt fisier"},
         {"Hard.dbf", "are si alte nume (legatura fizica)"},
         {"Dosar.dbf", "nu este un fisier obisnuit"},
@@ -168,7 +172,7 @@ TEST(JournalTest, AJournalNamingAnythingButATableOfTheFolderIsRefusedAndKept)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         // The table's own entry comes first: it must not be played back either.
-        const std::vector<JournalTable> journal = {{"T.dbf", 3, {{0, "XYZ"}}}, {c.name, 4, {{0, "EVIL"}}}};
+        const std::vector<JournalTable> journal = {{"T.dbf", 3, {{0, "XYZ"}}}, {c.name, 5, {{1, "EVIL"}}}};
         const std::string bytes = DbfJournal::serialize(journal);
         writeFile(journalPath, bytes);
         try {
@@ -191,6 +195,45 @@ TEST(JournalTest, AJournalNamingAnythingButATableOfTheFolderIsRefusedAndKept)
     EXPECT_EQ(query(db, "SELECT A FROM T"), "1;");
 }
 
+// A commit that moves counters carries the settings file's whole old content: played back, it
+// is the old file byte for byte (or no file, when there was none), and the checked writer's
+// temporary that the dead commit left beside it is gone.
+TEST(JournalTest, PlayingBackPutsTheSettingsFileBackWhole)
+{
+    ScratchFolder folder("sql-journal-settings");
+    platform::DbfTable::create(folder.file("T.dbf"), {sqltest::field("A", 'N', 5)});
+    const std::string table = readFile(folder.file("T.dbf"));
+    const std::string oldSettings = "[INDEX]\r\nIDCHIT=7\r\n";
+    struct Case
+    {
+        const char *name;
+        bool existed;
+    };
+    for (const Case c : {Case{"Ixo.i", true}, Case{"IXO.I", true}, Case{"Ixo.i", false}}) {
+        SCOPED_TRACE(std::string(c.name) + (c.existed ? "" : " (new)"));
+        writeFile(folder.file(c.name), "[INDEX]\r\nIDCHIT=8\r\n");
+        writeFile(folder.file(std::string(c.name) + ".~ab12cd.tmp"), "[INDEX]\r\nIDCHIT=9");
+        writeFile(folder.file("Ixo.i.keep"), "not a temporary");
+        JournalTable settings{c.name, DbfJournal::kAbsent, {}};
+        if (c.existed)
+            settings = {c.name, oldSettings.size(), {{0, oldSettings}}};
+        // The table was written too: the journal holds its old header.
+        const std::vector<JournalTable> journal = {{"T.dbf", table.size(), {{0, table.substr(0, 32)}}}, settings};
+        writeFile(folder.file(DbfJournal::fileName), DbfJournal::serialize(journal));
+        {
+            Database db(folder.path());
+            EXPECT_EQ(query(db, "SELECT COUNT(*) FROM T"), "0;");
+        }
+        EXPECT_EQ(std::filesystem::exists(folder.file(c.name)), c.existed);
+        if (c.existed)
+            EXPECT_EQ(readFile(folder.file(c.name)), oldSettings);
+        EXPECT_FALSE(std::filesystem::exists(folder.file(std::string(c.name) + ".~ab12cd.tmp")));
+        EXPECT_TRUE(std::filesystem::exists(folder.file("Ixo.i.keep")));
+        EXPECT_FALSE(std::filesystem::exists(folder.file(DbfJournal::fileName)));
+        std::filesystem::remove(folder.file(c.name));
+    }
+}
+
 TEST(JournalTest, TableNamesAJournalMayHold)
 {
     for (const char *name : {"Facturi.dbf", "CONTURI.DBF", "a.Dbf", "Tmp 1.dbf", "\xe2\xe3.dbf"})
@@ -198,6 +241,10 @@ TEST(JournalTest, TableNamesAJournalMayHold)
     for (const char *name : {"", ".dbf", "Ixo.i", "quenta.journal", "/tmp/x.dbf", "../x.dbf", "a/b.dbf",
                              "a\\b.dbf", "C:x.dbf", "x.dbf\n", "x\x01.dbf", "x.dbf.bak", "..", "."})
         EXPECT_FALSE(DbfJournal::isTableName(name)) << name;
+    for (const char *name : {"Ixo.i", "IXO.I", "ixo.I"})
+        EXPECT_TRUE(DbfJournal::isWholeFileName(name)) << name;
+    for (const char *name : {"Ixo.ini", "Ixo.i.lck", "../Ixo.i", "Facturi.dbf", "quenta.lock", "Ixo.i "})
+        EXPECT_FALSE(DbfJournal::isWholeFileName(name)) << name;
 }
 
 struct Generation
