@@ -2,6 +2,7 @@
 #include "platform/file/ReplacingFile.h"
 
 #include "platform/file/SystemErrorText.h"
+#include "platform/file/Temporaries.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -145,6 +146,8 @@ void ReplacingFile::create()
         if (fd >= 0) {
             m_fd = fd;
             m_temporary = candidate;
+            // Claimed while this object lives, so another process's sweep leaves it alone.
+            TemporaryClaim::claimOpen(fd);
             break;
         }
         if (errno != EEXIST) {
