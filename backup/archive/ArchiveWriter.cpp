@@ -5,6 +5,7 @@
 #include "backup/archive/MemberName.h"
 #include "platform/dbase/DbfTable.h"
 #include "platform/file/ReplacingDevice.h"
+#include "platform/file/Temporaries.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,6 +123,10 @@ bool writeArchive(const QList<ArchiveMember> &members, QIODevice &out, FileOps &
 bool writeArchiveFile(const QList<ArchiveMember> &members, const QString &path, FileOps &ops,
                       const Progress &progress, QString *error)
 {
+    // An archive of a save that was killed half written lies beside this one.
+    const QFileInfo target(path);
+    platform::removeStaleTemporaries(QFile::encodeName(target.absolutePath()).toStdString(),
+                                     platform::replacingTemporaryOf(QFile::encodeName(target.fileName()).toStdString()));
     platform::ReplacingDevice file(path);
     if (!ops.open(file, QIODevice::WriteOnly)) {
         *error = file.error().isEmpty()
