@@ -82,7 +82,9 @@ std::unique_ptr<ScratchFolder> makeScratchFolder(const QString &parent, const QS
     if (parent.isEmpty() || !QDir().mkpath(parent))
         return nullptr;
     platform::removeStaleScratchFolders(parent, prefix);
-    auto folder = std::make_unique<ScratchFolder>(QDir(parent).filePath(prefix + QStringLiteral("-XXXXXX")));
+    std::unique_ptr<ScratchFolder> folder;
+    for (int attempt = 0; attempt < 3 && (!folder || !folder->claimed()); ++attempt)
+        folder = std::make_unique<ScratchFolder>(QDir(parent).filePath(prefix + QStringLiteral("-XXXXXX")));
     if (!folder->isValid())
         return nullptr;
     return folder;

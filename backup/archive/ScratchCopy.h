@@ -6,6 +6,7 @@
 
 #include "platform/file/Temporaries.h"
 
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -24,6 +25,7 @@ public:
     bool isValid() const { return m_folder.isValid(); }
     QString path() const { return m_folder.path(); }
     void setAutoRemove(bool remove) { m_folder.setAutoRemove(remove); }
+    bool claimed() const { return m_folder.isValid() && m_claim.held(QFile::encodeName(m_folder.path()).toStdString()); }
 
 private:
     QTemporaryDir m_folder;

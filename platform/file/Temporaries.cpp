@@ -17,9 +17,6 @@ namespace platform {
 
 namespace {
 
-// Between making a temporary and claiming it a writer needs a moment: an unclaimed
-// entry younger than this is still taken for someone's.
-constexpr std::int64_t kClaimGraceSeconds = 60;
 constexpr std::size_t kScratchLetters = 6;
 
 bool isAsciiAlnum(char c)
@@ -50,25 +47,6 @@ std::int64_t lastTouched(const std::string &path, const struct stat &st)
     return last;
 }
 
-bool hasContent(const std::string &path, const struct stat &st)
-{
-    if (!S_ISDIR(st.st_mode))
-        return st.st_size > 0;
-    DIR *dir = ::opendir(path.c_str());
-    if (!dir)
-        return false;
-    bool found = false;
-    while (const dirent *entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return found;
-}
-
 } // namespace
 
 TemporaryClaim::TemporaryClaim(const std::string &path)
@@ -76,6 +54,19 @@ TemporaryClaim::TemporaryClaim(const std::string &path)
 {
     if (m_fd >= 0)
         claimOpen(m_fd);
+}
+
+bool TemporaryClaim::stillAt(int fd, const std::string &path)
+{
+    struct stat open = {};
+    struct stat named = {};
+    return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+bool TemporaryClaim::held(const std::string &path) const
+{
+    return m_fd >= 0 && stillAt(m_fd, path);
 }
 
 void TemporaryClaim::claimOpen(int fd)
@@ -131,12 +122,9 @@ bool isAbandoned(const std::string &path, std::int64_t nowSeconds)
     const ClaimState state = claimState(path);
     if (state == ClaimState::Held)
         return false;
-    const std::int64_t age = nowSeconds - lastTouched(path, st);
-    if (state == ClaimState::Unknown)
-        return age > kStaleTemporarySeconds;
-    // Unclaimed with something in it: its writer got past claiming it and is gone. An empty
-    // one may be a writer's between making it and claiming it.
-    return hasContent(path, st) || age > kClaimGraceSeconds;
+    if (state == ClaimState::Free)
+        return true;
+    return nowSeconds - lastTouched(path, st) > kStaleTemporarySeconds;
 }
 
 std::int64_t secondsNow()

@@ -26,6 +26,11 @@ public:
     explicit TemporaryClaim(const std::string &path);
     // Claims through a descriptor the caller keeps open (the claim ends with it).
     static void claimOpen(int fd);
+    // Whether `fd` is still the entry named `path`. A sweep may have taken an entry in the
+    // moment between its making and its claim; its maker then makes another.
+    static bool stillAt(int fd, const std::string &path);
+    // Claimed, and the claim is on what `path` names.
+    bool held(const std::string &path) const;
     ~TemporaryClaim();
     TemporaryClaim(TemporaryClaim &&other) noexcept;
     TemporaryClaim &operator=(TemporaryClaim &&other) noexcept;
@@ -45,9 +50,8 @@ enum class ClaimState {
 ClaimState claimState(const std::string &path);
 
 // Whether the temporary at `path` (a file or folder) was left by a process that is gone:
-// unclaimed and not empty (an empty one only after a minute: its writer may not have
-// claimed it yet), or, where claims cannot be told, untouched (itself and its direct
-// entries) for kStaleTemporarySeconds before `nowSeconds`.
+// unclaimed, or, where claims cannot be told, untouched (itself and its direct entries)
+// for kStaleTemporarySeconds before `nowSeconds`.
 bool isAbandoned(const std::string &path, std::int64_t nowSeconds);
 
 // The seconds since the epoch, as file times count them.

@@ -118,9 +118,14 @@ SwapStaging::SwapStaging(const QString &target)
 {
     const QString parent = parentOf(target);
     removeStaleScratchFolders(parent, swapStagingPrefix(target));
-    m_path = makeUnique(parent, swapStagingPrefix(target));
-    if (!m_path.isEmpty())
+    for (int attempt = 0; attempt < 3 && m_path.isEmpty(); ++attempt) {
+        m_path = makeUnique(parent, swapStagingPrefix(target));
+        if (m_path.isEmpty())
+            return;
         m_claim = TemporaryClaim(QFile::encodeName(m_path).toStdString());
+        if (!m_claim.held(QFile::encodeName(m_path).toStdString()))
+            m_path.clear();
+    }
 }
 
 SwapStaging::~SwapStaging()

@@ -52,8 +52,7 @@ TEST(Temporaries, OnlyOurAbandonedTemporariesAreSwept)
     const Case cases[] = {
         {"Ixo.i.~ab12cd.tmp", "half", false, 0, true},         // its writer was killed
         {"Ixo.i.~ab12cd.tmp", "half", true, 10000, false},     // a live writer, however old
-        {"Ixo.i.~ab12cd.tmp", "", false, 0, false},            // just made, not yet claimed
-        {"Ixo.i.~ab12cd.tmp", "", false, 3600, true},          // empty and long left
+        {"Ixo.i.~ab12cd.tmp", "", false, 0, true},             // empty: a live maker makes another
         {"Ixo.i", "settings", false, 10000, false},            // not a temporary
         {"Ixo.i.~AB12CD.tmp", "half", false, 10000, false},    // not the writer's pattern
         {"Facturi.dbf.~zz99aa.tmp", "x", false, 0, true},      // any target of the checked writer
