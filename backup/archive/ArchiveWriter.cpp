@@ -120,13 +120,17 @@ bool writeArchive(const QList<ArchiveMember> &members, QIODevice &out, FileOps &
     return true;
 }
 
-bool writeArchiveFile(const QList<ArchiveMember> &members, const QString &path, FileOps &ops,
-                      const Progress &progress, QString *error)
+void removeAbandonedArchives(const QString &path)
 {
-    // An archive of a save that was killed half written lies beside this one.
     const QFileInfo target(path);
     platform::removeStaleTemporaries(QFile::encodeName(target.absolutePath()).toStdString(),
                                      platform::replacingTemporaryOf(QFile::encodeName(target.fileName()).toStdString()));
+}
+
+bool writeArchiveFile(const QList<ArchiveMember> &members, const QString &path, FileOps &ops,
+                      const Progress &progress, QString *error)
+{
+    removeAbandonedArchives(path);
     platform::ReplacingDevice file(path);
     if (!ops.open(file, QIODevice::WriteOnly)) {
         *error = file.error().isEmpty()

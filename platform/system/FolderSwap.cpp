@@ -102,6 +102,17 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// "<name>-KWD" for the previous content of an aside the swap does not keep: it
+// carries the target's name before "-KWA".
+QString discardPrefix(const QString &swappedOut)
+{
+    QString name = QFileInfo(swappedOut).fileName();
+    const int mark = name.lastIndexOf(QStringLiteral("-KWA-"));
+    if (mark >= 0)
+        name.truncate(mark);
+    return name + QStringLiteral("-KWD");
+}
+
 } // namespace
 
 QString swapStagingPrefix(const QString &target)
@@ -204,9 +215,19 @@ bool swapFolderIn(const QString &staging, const QString &targetGiven, SwappedOut
 
 bool keepSwappedOut(const QString &swappedOut, const QString &keepGiven, const SwapSteps &given)
 {
-    if (keepGiven.isEmpty())
-        return DeleteFolderTree(swappedOut);
     const Steps steps(given);
+    if (keepGiven.isEmpty()) {
+        // Out of the way under a name of its own first: a deletion that stops half way leaves
+        // no part of it to be taken for content to keep.
+        const QString parent = parentOf(swappedOut);
+        const QString doomed = makeUnique(parent, discardPrefix(swappedOut));
+        if (doomed.isEmpty() || steps.rename(swappedOut, doomed) != 0) {
+            QDir().rmdir(doomed);
+            return false;
+        }
+        steps.sync(parent);
+        return DeleteFolderTree(doomed);
+    }
     const QString keep = cleanTarget(keepGiven);
     const QString keepParent = parentOf(keep);
     if (!QDir().mkpath(keepParent))
@@ -298,6 +319,7 @@ QStringList recoverFolderSwap(const QString &targetGiven, const QString &keep)
         }
     }
     removeStaleScratchFolders(parent, swapStagingPrefix(target));
+    removeStaleScratchFolders(parent, name + QStringLiteral("-KWD"));
     if (!keep.isEmpty())
         removeStaleScratchFolders(parentOf(keep), QFileInfo(cleanTarget(keep)).fileName() + QStringLiteral("-KWV"));
     return log;

@@ -49,11 +49,14 @@ int run(const QString &program, const QStringList &arguments, const QString &fol
     return process.exitStatus() == QProcess::CrashExit ? -1 : process.exitCode();
 }
 
-// The tree as the next start leaves it, lock files aside (they come with whoever opens the folder).
+// The tree as the next start (and the next save into the same place) leaves it, lock files
+// aside (they come with whoever opens the folder).
 QMap<QString, QByteArray> settled(const QString &root)
 {
     const QString program = QDir(root).filePath(QStringLiteral("Prog"));
-    EXPECT_EQ(run(QStringLiteral(BACKUP_FAULT_WORKER), {QStringLiteral("start"), program}, root, {}), 0);
+    EXPECT_EQ(run(QStringLiteral(BACKUP_FAULT_WORKER),
+                  {QStringLiteral("start"), program, QDir(root).filePath(QStringLiteral("copie.ixo"))}, root, {}),
+              0);
     QMap<QString, QByteArray> tree = snapshot(root);
     for (auto it = tree.begin(); it != tree.end();)
         it = it.key().endsWith(QLatin1String("quenta.lock")) ? tree.erase(it) : std::next(it);

@@ -3,7 +3,8 @@
 // says it succeeded, 1 when it says it failed.
 //   backup_fault_worker save PROGRAM ARCHIVE
 //   backup_fault_worker restore PROGRAM ARCHIVE
-//   backup_fault_worker start PROGRAM
+//   backup_fault_worker start PROGRAM [ARCHIVE]   the program's start, and the next save's sweep
+#include "backup/archive/ArchiveWriter.h"
 #include "backup/service/BackupHost.h"
 #include "backup/service/SaveRestore.h"
 #include "frame/core/DataRecovery.h"
@@ -61,6 +62,8 @@ int main(int argc, char **argv)
     if (args[0] == QLatin1String("start")) {
         for (const QString &line : frame::RecoverDataFolder(host.folders()))
             std::printf("%s\n", line.toUtf8().constData());
+        if (args.size() == 3)
+            backup::removeAbandonedArchives(args[2]);
         return 0;
     }
     if (args.size() != 3)
