@@ -55,7 +55,9 @@ QMap<QString, QByteArray> settled(const QString &root)
 {
     const QString program = QDir(root).filePath(QStringLiteral("Prog"));
     EXPECT_EQ(run(QStringLiteral(BACKUP_FAULT_WORKER),
-                  {QStringLiteral("start"), program, QDir(root).filePath(QStringLiteral("copie.ixo"))}, root, {}),
+                  {QStringLiteral("start"), program, QDir(root).filePath(QStringLiteral("copie.ixo")),
+                   QDir(root).filePath(QStringLiteral("Extras"))},
+                  root, {}),
               0);
     QMap<QString, QByteArray> tree = snapshot(root);
     for (auto it = tree.begin(); it != tree.end();)
@@ -119,10 +121,12 @@ TEST(FolderFaults, EveryWritePointLeavesTheFolderWhollyBeforeOrAfter)
          [](const QString &root) {
              fillProgram(root);
              writeNewArchive(root);
+             QDir().mkpath(QDir(root).filePath(QStringLiteral("Extras")));
+             fillDataFolder(QDir(root).filePath(QStringLiteral("Extras")));
          },
          tool,
          [](const QString &root) {
-             return QStringList({QStringLiteral("--extract"), newArchive(root), QDir(root).filePath(QStringLiteral("Prog/Data"))});
+             return QStringList({QStringLiteral("--extract"), newArchive(root), QDir(root).filePath(QStringLiteral("Extras"))});
          }},
     };
     for (const Operation &op : operations) {

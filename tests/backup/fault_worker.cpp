@@ -3,12 +3,14 @@
 // says it succeeded, 1 when it says it failed.
 //   backup_fault_worker save PROGRAM ARCHIVE
 //   backup_fault_worker restore PROGRAM ARCHIVE
-//   backup_fault_worker start PROGRAM [ARCHIVE]   the program's start, and the next save's sweep
+//   backup_fault_worker start PROGRAM ARCHIVE FOLDER   the program's start, and what the next save
+//                                                      into ARCHIVE and extract into FOLDER settle first
 #include "backup/archive/ArchiveWriter.h"
 #include "backup/service/BackupHost.h"
 #include "backup/service/SaveRestore.h"
 #include "frame/core/DataRecovery.h"
 #include "frame/core/Folders.h"
+#include "platform/system/FolderSwap.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,8 +64,10 @@ int main(int argc, char **argv)
     if (args[0] == QLatin1String("start")) {
         for (const QString &line : frame::RecoverDataFolder(host.folders()))
             std::printf("%s\n", line.toUtf8().constData());
-        if (args.size() == 3)
+        if (args.size() == 4) {
             backup::removeAbandonedArchives(args[2]);
+            platform::recoverFolderSwap(args[3]);
+        }
         return 0;
     }
     if (args.size() != 3)
