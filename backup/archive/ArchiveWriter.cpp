@@ -5,6 +5,7 @@
 #include "backup/archive/MemberName.h"
 #include "platform/dbase/DbfTable.h"
 #include "platform/file/ReplacingDevice.h"
+#include "platform/file/Temporaries.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,9 +120,17 @@ bool writeArchive(const QList<ArchiveMember> &members, QIODevice &out, FileOps &
     return true;
 }
 
+void removeAbandonedArchives(const QString &path)
+{
+    const QFileInfo target(path);
+    platform::removeStaleTemporaries(QFile::encodeName(target.absolutePath()).toStdString(),
+                                     platform::replacingTemporaryOf(QFile::encodeName(target.fileName()).toStdString()));
+}
+
 bool writeArchiveFile(const QList<ArchiveMember> &members, const QString &path, FileOps &ops,
                       const Progress &progress, QString *error)
 {
+    removeAbandonedArchives(path);
     platform::ReplacingDevice file(path);
     if (!ops.open(file, QIODevice::WriteOnly)) {
         *error = file.error().isEmpty()

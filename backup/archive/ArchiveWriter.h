@@ -36,6 +36,10 @@ MemberList listMembers(const QString &folder);
 bool writeArchive(const QList<ArchiveMember> &members, QIODevice &out, FileOps &ops, const Progress &progress,
                   QString *error);
 
+// Removes the half-written archives of `path` that killed saves left beside it (the next
+// save into that place does it first).
+void removeAbandonedArchives(const QString &path);
+
 // Writes the archive through the checked writer (platform::ReplacingFile): the
 // file at `path` is replaced only by a complete archive on disk, and left as it
 // was on any failure, with *error naming the file and the cause.

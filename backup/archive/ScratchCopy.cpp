@@ -7,6 +7,7 @@
 #include "platform/sql/DbfJournal.h"
 #include "platform/sql/FolderLock.h"
 #include "platform/sql/SqlError.h"
+#include "platform/system/FolderSwap.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,11 +71,20 @@ bool indexFlagClear(const QString &path)
 
 } // namespace
 
-std::unique_ptr<QTemporaryDir> makeScratchFolder(const QString &parent, const QString &prefix)
+ScratchFolder::ScratchFolder(const QString &pattern) : m_folder(pattern)
+{
+    if (m_folder.isValid())
+        m_claim = platform::TemporaryClaim(QFile::encodeName(m_folder.path()).toStdString());
+}
+
+std::unique_ptr<ScratchFolder> makeScratchFolder(const QString &parent, const QString &prefix)
 {
     if (parent.isEmpty() || !QDir().mkpath(parent))
         return nullptr;
-    auto folder = std::make_unique<QTemporaryDir>(QDir(parent).filePath(prefix + QStringLiteral("-XXXXXX")));
+    platform::removeStaleScratchFolders(parent, prefix);
+    std::unique_ptr<ScratchFolder> folder;
+    for (int attempt = 0; attempt < 3 && (!folder || !folder->claimed()); ++attempt)
+        folder = std::make_unique<ScratchFolder>(QDir(parent).filePath(prefix + QStringLiteral("-XXXXXX")));
     if (!folder->isValid())
         return nullptr;
     return folder;

@@ -134,3 +134,18 @@ void FrameBackupHost::requestQuit()
 }
 
 } // namespace backup
+
+namespace backup {
+
+void FrameBackupHost::endProcess()
+{
+    if (onEndProcess) {
+        onEndProcess();
+        return;
+    }
+    // Unlike quit(), exit() asks no window to close: the main menu's close, with its backup
+    // question, never runs.
+    QCoreApplication::exit(0);
+}
+
+} // namespace backup

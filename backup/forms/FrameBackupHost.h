@@ -40,6 +40,7 @@ public:
     bool runLong(const std::function<bool()> &job) override;
     void closeDatabase() override;
     void requestQuit() override;
+    void endProcess() override;
     qint64 unpackCap() const override { return cap; }
 
     // Destroys the frame's database after everything over it; the program
@@ -47,6 +48,8 @@ public:
     std::function<void()> onCloseDatabase;
     // The orderly end of the program; by default the application's quit.
     std::function<void()> onQuit;
+    // The end straight after a restore; by default every event loop stops with status 0.
+    std::function<void()> onEndProcess;
     // The clock of the close-time backup's file name.
     std::function<QDate()> clock;
     qint64 cap = kDefaultUnpackCap;

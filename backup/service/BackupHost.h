@@ -58,6 +58,9 @@ public:
     virtual void closeDatabase() = 0;
     // Asks the program to end in order (the database closed, no halt).
     virtual void requestQuit() = 0;
+    // Ends the program at once after the data folder was replaced: the event loops stop
+    // and no window is asked to close, so nothing more runs over the restored data.
+    virtual void endProcess() { requestQuit(); }
 
     // The most an archive may unpack (a setting).
     virtual qint64 unpackCap() const { return kDefaultUnpackCap; }
@@ -67,6 +70,8 @@ public:
     // TNetF.Execute: the remote-copy form with the archive to send (may be
     // empty). Unset until the remote copy is built in.
     std::function<void(const QString &archive)> netExecute;
+    // Set once a restore replaced the data folder: the close no longer offers a backup.
+    bool dataReplaced = false;
 };
 
 } // namespace backup

@@ -23,6 +23,9 @@ bool folderTakesFiles(const QString &folder)
 
 CloseAnswer closeTimeBackup(BackupHost &host)
 {
+    // The data just restored is no day's work to keep: the restore ends the program without it.
+    if (host.dataReplaced)
+        return CloseAnswer::Quit;
     const QString folder = host.caleSalvari();
     if (folder == QLatin1String("-"))
         return CloseAnswer::Quit;

@@ -9,6 +9,7 @@
 #include "backup/service/BackupHost.h"
 #include "platform/file/ReplacingDevice.h"
 #include "platform/sql/FolderLock.h"
+#include "platform/system/FolderSwap.h"
 #include "platform/system/FolderTree.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <optional>
 #include <unistd.h>
@@ -222,12 +224,27 @@ bool swapInFiles(FileOps &ops, const QString &data, const QString &bak, const QS
     return true;
 }
 
+platform::SwapSteps swapSteps(FileOps &ops)
+{
+    platform::SwapSteps steps;
+    steps.rename = [&ops](const QString &from, const QString &to) {
+        switch (ops.rename(from, to)) {
+        case RenameResult::Done: return 0;
+        case RenameResult::OtherVolume: return EXDEV;
+        case RenameResult::Failed: break;
+        }
+        return EIO;
+    };
+    steps.sync = syncPath;
+    return steps;
+}
+
 } // namespace
 
 SaveOutcome saveArchive(BackupHost &host, const QString &path, QString *reason)
 {
     FileOps &ops = host.fileOps();
-    const std::unique_ptr<QTemporaryDir> scratch =
+    const std::unique_ptr<ScratchFolder> scratch =
         makeScratchFolder(host.tempFolder(), QStringLiteral("KWZ"));
     if (!scratch) {
         host.mesaj(texts::kSalvare, texts::kNuPotScrieSave, KindEroare, ButtonOK);
@@ -306,7 +323,7 @@ bool restoreChosenArchive(BackupHost &host, const QString &file)
                    QStringLiteral("Salvarea ") + file + QStringLiteral(" nu exista !"), KindEroare, ButtonOK);
         return false;
     }
-    const std::unique_ptr<QTemporaryDir> scratch =
+    const std::unique_ptr<ScratchFolder> scratch =
         makeScratchFolder(host.tempFolder(), QStringLiteral("KWZ"));
     if (!scratch) {
         host.mesaj(QStringLiteral("Salvare date"), texts::kNuPotScrieRestore, KindEroare, ButtonOK);
@@ -328,56 +345,47 @@ bool restoreChosenArchive(BackupHost &host, const QString &file)
     const QString data = QDir::cleanPath(host.dataFolder());
     const QString bak = dataBak(host);
     host.closeDatabase();
+    // What an earlier restore killed half way left beside the data is settled first.
+    platform::recoverFolderSwap(data, bak);
 
     // The new folder is built beside the data folder, on its volume, and only
-    // then swapped in by two renames.
-    const std::unique_ptr<QTemporaryDir> staging = makeScratchFolder(
-        QFileInfo(data).absolutePath(), QFileInfo(data).fileName() + QStringLiteral("-KWY"));
+    // then swapped in.
+    platform::SwapStaging staging(data);
     const QString dataShown = QDir::toNativeSeparators(data);
-    if (!staging || !stageFiles(ops, scratch->path(), staging->path(), members)) {
+    if (!staging.isValid() || !stageFiles(ops, scratch->path(), staging.path(), members)) {
         why = QStringLiteral("Fisierele restaurate nu pot fi scrise langa ") + dataShown + u'.';
         return failed();
     }
-    QFile::setPermissions(staging->path(), QFileInfo(data).permissions());
     why = QStringLiteral("Dosarul de date ") + dataShown +
           QStringLiteral(" nu poate fi inlocuit (este folosit de alt calculator?).");
 
+    platform::SwappedOut previous;
     {
         const DataFolderLock lock(data);
         if (!lock.held())
             return failed();
-        // The previous DataBAK goes only once the new data is in place.
-        std::unique_ptr<QTemporaryDir> oldBak;
-        if (QFileInfo::exists(bak)) {
-            oldBak = makeScratchFolder(host.programFolder(), QStringLiteral("DataBAK-KWV"));
-            if (!oldBak || !ops.move(bak, QDir(oldBak->path()).filePath(QStringLiteral("DataBAK"))))
-                return failed();
-        }
-        auto putBackOldBak = [&]() {
-            if (oldBak)
-                ops.move(QDir(oldBak->path()).filePath(QStringLiteral("DataBAK")), bak);
-        };
-        if (!ops.move(data, bak)) {
-            putBackOldBak();
+        QString error;
+        if (!platform::swapFolderIn(staging.path(), data, &previous, &error, swapSteps(ops))) {
+            why = error + u'.';
             return failed();
         }
-        if (!ops.move(staging->path(), data)) {
-            ops.move(bak, data);
-            putBackOldBak();
-            return failed();
-        }
-        syncPath(QFileInfo(data).absolutePath());
     }
-    staging->setAutoRemove(false);
+    staging.keep();
+    // The restore stands; should the old data not reach DataBAK now, the next start moves it there.
+    if (!previous.path.isEmpty())
+        platform::keepSwappedOut(previous.path, bak, swapSteps(ops));
+    previous.claim.release();
 
     host.mesaj(QStringLiteral("Informatie"), texts::kRestaurareReusita, KindInformatie, ButtonOK);
-    host.requestQuit();
+    // No close-time backup of the data just restored: the program ends here.
+    host.dataReplaced = true;
+    host.endProcess();
     return true;
 }
 
 bool RestoreArchive(BackupHost &host, const QString &path)
 {
-    const std::unique_ptr<QTemporaryDir> scratch =
+    const std::unique_ptr<ScratchFolder> scratch =
         makeScratchFolder(host.tempFolder(), QStringLiteral("KWX"));
     if (!scratch) {
         host.mesaj(QStringLiteral("Incarcare date"), QLatin1Char('\r') + texts::kNuPotScrieRestore,
@@ -401,7 +409,7 @@ bool RestoreArchive(BackupHost &host, const QString &path)
     host.closeDatabase();
 
     const QString dataShown = QDir::toNativeSeparators(data);
-    const std::unique_ptr<QTemporaryDir> staging = makeScratchFolder(data, QStringLiteral("KWY"));
+    const std::unique_ptr<ScratchFolder> staging = makeScratchFolder(data, QStringLiteral("KWY"));
     if (!staging || !stageFiles(ops, scratch->path(), staging->path(), members)) {
         why = QStringLiteral("Fisierele restaurate nu pot fi scrise in ") + dataShown + u'.';
         return failed();

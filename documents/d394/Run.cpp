@@ -5,9 +5,11 @@
 #include "documents/d394/XmlWriter.h"
 #include "frame/core/Templates.h"
 #include "platform/sql/Database.h"
+#include "platform/system/FolderSwap.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <exception>
@@ -109,25 +111,42 @@ bool WriteD394Folder(platform::Database &db, const Period &period, const SalesSo
             *error = text;
         return false;
     };
-    if (!QDir().mkpath(folder))
-        return fail(QStringLiteral("Nu pot crea directorul ") + QDir::toNativeSeparators(folder));
+    const QString cannot = QStringLiteral("Nu pot crea directorul ") + QDir::toNativeSeparators(folder);
+    if (!QDir().mkpath(QFileInfo(folder).absolutePath()))
+        return fail(cannot);
+    // A run killed half way before this one left its folders beside this one.
+    platform::recoverFolderSwap(folder);
     std::vector<SalesRow> rows;
     try {
         rows = sales(period.from, period.to);
     } catch (const std::exception &e) {
         return fail(frame::ErrorText(e));
     }
-    // The tool goes first: a run that cannot write it leaves an earlier declaration as it was,
-    // and a declaration is written only beside its tool.
+    // The new declaration is made whole beside the earlier one, which it replaces in one
+    // swap: a run that fails at any step leaves the earlier declaration as it was.
+    platform::SwapStaging staging(folder);
+    if (!staging.isValid())
+        return fail(cannot);
     if (!ValidationToolName().isEmpty()) {
         try {
             frame::ExtractResource(toolType, QString::fromLatin1(kToolResourceName),
-                                   QDir(folder).filePath(QString::fromLatin1(kToolArchiveFile)));
+                                   QDir(staging.path()).filePath(QString::fromLatin1(kToolArchiveFile)));
         } catch (const std::exception &e) {
-            return fail(frame::ErrorText(e));
+            return fail(frame::ErrorText(e).replace(staging.path(), folder));
         }
     }
-    return WriteD394(db, period.from, period.to, rows, declarant, folder, error);
+    QString written;
+    if (!WriteD394(db, period.from, period.to, rows, declarant, staging.path(), &written))
+        return fail(written.replace(staging.path(), folder));
+    platform::SwappedOut previous;
+    QString why;
+    if (!platform::swapFolderIn(staging.path(), folder, &previous, &why))
+        return fail(why);
+    staging.keep();
+    // The earlier declaration is no longer wanted; should it stay, the next run removes it.
+    if (!previous.path.isEmpty())
+        platform::keepSwappedOut(previous.path, {});
+    return true;
 }
 
 } // namespace d394

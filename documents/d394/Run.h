@@ -48,9 +48,10 @@ inline constexpr int kLayoutRates[] = {9, 19, 20, 5};
 // first puts a rate in force that the layout has no place for. Empty when it can be made.
 QString RateRefusal(platform::Database &db, const Period &period);
 
-// Creates folder, writes D394.xml for the period (sales from the source, purchases
-// from Furniz) and, when the build carries it, Dist.zip. False with the reason in
-// error; no D394.xml is left then.
+// Makes folder anew with D394.xml for the period (sales from the source, purchases
+// from Furniz) and, when the build carries it, Dist.zip; an earlier folder of that
+// name is replaced whole once the new one is complete. False with the reason in
+// error; the earlier folder (or none) is then as it was.
 bool WriteD394Folder(platform::Database &db, const Period &period, const SalesSource &sales,
                      const Declarant &declarant, const QString &folder, QString *error);
 

@@ -4,6 +4,7 @@
 
 #include "controls/TBlockProgressBar.h"
 #include "controls/TGradientPanel.h"
+#include "frame/core/DataRecovery.h"
 #include "frame/core/Schema.h"
 #include "frame/core/StartupRules.h"
 #include "frame/core/Templates.h"
@@ -108,6 +109,7 @@ void TForm1::prepareFolders()
             m_frame.Erori().Mesaj(problem.title, problem.text, mkError, mbOK);
     }
     m_frame.MainWindow().WorkMode()->setText(WorkModeText(folders.DataFolder, folders.LocalDataFolder));
+    m_recovered = RecoverDataFolder(folders);
     ExtractTemplates(folders.DataFolder);
 }
 
@@ -125,6 +127,9 @@ void TForm1::openData()
     Services &services = *m_frame.m_services;
     CreateDatabase(services.db());
     UpgradeSchema(services, m_frame.m_homeFolder);
+    for (const QString &line : std::as_const(m_recovered))
+        services.log().WriteLog(line);
+    m_recovered.clear();
     services.log().TrimLog();
     QCoreApplication::processEvents();
     services.reloadAdminSettings(m_frame.m_homeFolder);

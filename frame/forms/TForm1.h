@@ -1,6 +1,7 @@
 // The start-up splash and the start-up sequence its one-shot timer runs.
 #pragma once
 
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -43,6 +44,8 @@ private:
     QLabel *m_status = nullptr;
     controls::TBlockProgressBar *m_bar = nullptr;
     QTimer m_timer;
+    // What the start found left by a killed restore and settled, for the audit log.
+    QStringList m_recovered;
 };
 
 } // namespace frame

@@ -2,6 +2,7 @@
 #include "platform/file/ReplacingFile.h"
 
 #include "platform/file/SystemErrorText.h"
+#include "platform/file/Temporaries.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -145,6 +146,12 @@ void ReplacingFile::create()
             fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         } while (fd < 0 && errno == EINTR);
         if (fd >= 0) {
+            // Claimed while this object lives, so another process's sweep leaves it alone.
+            TemporaryClaim::claimOpen(fd);
+            if (!TemporaryClaim::stillAt(fd, candidate)) {
+                ::close(fd);
+                continue;
+            }
             m_fd = fd;
             m_temporary = candidate;
             break;

@@ -4,12 +4,12 @@
 #include "platform/sql/IndexStore.h"
 
 #include "platform/file/ReplacingFile.h"
+#include "platform/file/Temporaries.h"
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -33,8 +33,6 @@ constexpr char kMagic[8] = {'Q', 'U', 'E', 'N', 'T', 'A', 'I', 'X'};
 constexpr std::uint32_t kVersion = 2;
 // The blocks checked apart as an index is read in place.
 constexpr std::size_t kIndexBlock = 64 * 1024;
-// Temporary files a crashed writer left behind are removed once they are this old.
-constexpr std::int64_t kStaleTempSeconds = 600;
 
 std::string layoutText(const IndexStore::Column &column)
 {
@@ -106,30 +104,6 @@ std::uint64_t checksum(std::string_view a, std::string_view b)
         mix(tail);
     }
     return h;
-}
-
-// Removes temporary files of this index that a writer which died left behind.
-void removeStaleTemps(int folderFd, const std::string &base)
-{
-    const int fd = ::dup(folderFd);
-    if (fd < 0)
-        return;
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return;
-    }
-    const std::int64_t now = fileClockNow() / 1000000000;
-    while (const dirent *entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.compare(0, base.size(), base) != 0 || !isReplacingTemporaryName(name))
-            continue;
-        struct stat st;
-        if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_mtim.tv_sec + kStaleTempSeconds < now)
-            ::unlinkat(folderFd, name.c_str(), 0);
-    }
-    ::closedir(dir);
 }
 
 } // namespace
@@ -390,7 +364,8 @@ bool IndexStore::save(const Column &column, const TableStamp &stamp, const Equal
     const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folderFd < 0)
         return false;
-    removeStaleTemps(folderFd, base);
+    // A writer that died left its temporary file; the one sweep of the program takes it.
+    removeStaleTemporaries(folder, replacingTemporaryOf(base), {}, fileClockNow() / 1000000000);
     ::close(folderFd);
     const std::string payload = index.toBytes();
     const std::string head = header(column, stamp, payload.size());

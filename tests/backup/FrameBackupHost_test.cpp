@@ -11,7 +11,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QCloseEvent>
 #include <QLabel>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -58,4 +60,44 @@ TEST(FrameBackupHost, TheFramesFoldersSettingsAndProgressWindow)
     EXPECT_TRUE(SaveArchiveTo(host, path));
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_FALSE(contor.isVisible());
+}
+
+namespace {
+
+// A top-level window that counts the times it is asked to close, as the main menu's close
+// runs the close-time backup.
+class CountingWindow : public QWidget
+{
+public:
+    int closes = 0;
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        ++closes;
+        QWidget::closeEvent(event);
+    }
+};
+
+} // namespace
+
+// The program's end after a restore stops the event loop without asking any window to close;
+// the orderly quit asks them (and so would run the menu's backup).
+TEST(FrameBackupHost, TheEndAfterARestoreClosesNoWindow)
+{
+    QTemporaryDir root;
+    frame::Folders folders = frame::Folders::ForProgram(root.filePath(QStringLiteral("Prog")));
+    QDir().mkpath(folders.DataFolder);
+    frame::Services services(folders, QStringLiteral("PC - test"));
+    frame::TErori erori;
+    frame::TContor contor;
+    FrameBackupHost host(services, erori, contor);
+    for (const bool afterRestore : {true, false}) {
+        SCOPED_TRACE(afterRestore ? "end after a restore" : "orderly quit");
+        CountingWindow menu;
+        menu.show();
+        QTimer::singleShot(0, [&] { afterRestore ? host.endProcess() : host.requestQuit(); });
+        QApplication::exec();
+        EXPECT_EQ(menu.closes, afterRestore ? 0 : 1);
+    }
 }

@@ -4,9 +4,11 @@
 #include "archive_fixture.h"
 
 #include "backup/archive/ArchiveWriter.h"
+#include "backup/service/CloseBackup.h"
 #include "backup/service/SaveRestore.h"
 #include "platform/dbase/DbfJournal.h"
 #include "platform/sql/Database.h"
+#include "platform/system/FolderSwap.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -74,7 +76,8 @@ void expectRestored(Road road, const ScriptedHost &host, const QMap<QString, QBy
     if (road == Road::Chosen) {
         EXPECT_TRUE(data.isEmpty()) << "nothing but the archive's files";
         EXPECT_EQ(bak, oldData) << "DataBAK is the old data folder itself";
-        EXPECT_EQ(host.quitRequests, 1);
+        EXPECT_EQ(host.processEnds, 1) << "the program ends at once";
+        EXPECT_EQ(host.quitRequests, 0) << "not through the main menu's close";
     } else {
         // The fetched road moves the non-empty files only; the rest stays.
         const QMap<QString, QByteArray> rest = {{"Ixo.i.lck", {}}, {"Sub", "<dir>"}, {"Sub/a.txt", "kept"}};
@@ -187,13 +190,18 @@ TEST_P(RestoreRoads, AnInterruptionAtAnyStepCompletesOrChangesNothing)
             const QMap<QString, QByteArray> oldBak = snapshot(bakOf(host));
             host.ops.crossVolume = crossVolume;
             host.ops.fault = [k](FileOp, int call) { return call == k; };
-            if (restore(GetParam(), host, path)) {
+            const bool restored = restore(GetParam(), host, path);
+            // The next start settles what the restore could not finish.
+            host.ops.fault = {};
+            platform::recoverFolderSwap(host.data, bakOf(host));
+            if (restored) {
                 expectRestored(GetParam(), host, oldData, oldBak);
             } else {
                 EXPECT_EQ(snapshot(host.data), oldData);
                 EXPECT_TRUE(host.messages.last().startsWith(kFailed)) << host.messages.last().toStdString();
                 EXPECT_FALSE(host.messages.contains(kDone));
                 EXPECT_EQ(host.quitRequests, 0);
+                EXPECT_EQ(host.processEnds, 0);
                 if (GetParam() == Road::Chosen)
                     EXPECT_EQ(snapshot(bakOf(host)), oldBak);
                 else
@@ -241,4 +249,19 @@ TEST(RestoreChosen, AMissingArchiveOrACancelledDialog)
     EXPECT_FALSE(restoreChosenArchive(host, missing));
     EXPECT_EQ(host.messages, QStringList({"Eroare / Salvarea " + missing + " nu exista !"}));
     EXPECT_EQ(snapshot(host.root()), before);
+}
+
+// After a restore the program ends: the close of the main menu, should it still run, offers
+// no backup of the data just restored.
+TEST(RestoreChosen, EndsWithoutTheCloseTimeBackup)
+{
+    ScriptedHost host;
+    fillOldData(host);
+    QDir().mkpath(host.cale);
+    ASSERT_TRUE(restoreChosenArchive(host, writeGoodArchive(host)));
+    EXPECT_EQ(host.processEnds, 1);
+    const QStringList shown = host.messages;
+    EXPECT_EQ(closeTimeBackup(host), CloseAnswer::Quit);
+    EXPECT_EQ(host.messages, shown) << "no question about a copy of today's data";
+    EXPECT_TRUE(QDir(host.cale).entryList(QDir::Files).isEmpty());
 }

@@ -75,6 +75,7 @@ public:
     void progressStop() override;
     void closeDatabase() override { ++databaseCloses; }
     void requestQuit() override { ++quitRequests; }
+    void endProcess() override { ++processEnds; }
     qint64 unpackCap() const override { return cap; }
     backup::FileOps &fileOps() override { return ops; }
 
@@ -92,6 +93,7 @@ public:
     bool progressShown = false;
     int databaseCloses = 0;
     int quitRequests = 0;
+    int processEnds = 0;
 
 private:
     QTemporaryDir m_root;

@@ -146,3 +146,23 @@ TEST(Ixoarchive, RefusesToExtractAJournalOfTheDataLayer)
     EXPECT_EQ(snapshot(root.path()), before);
     EXPECT_EQ(ixoarchive({QStringLiteral("--list"), file}).status, 1);
 }
+
+// Over a folder with data the archive's members replace theirs in one swap: the folder's
+// other files and subfolders stay, and nothing is left beside it.
+TEST(Ixoarchive, ExtractsOverDataInOneSwap)
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("date"));
+    QDir().mkpath(folder);
+    writeFile(QDir(folder).filePath(QStringLiteral("A.dbf")), "old A");
+    writeFile(QDir(folder).filePath(QStringLiteral("Vechi.dbf")), "only here");
+    QDir(folder).mkpath(QStringLiteral("Sub"));
+    writeFile(QDir(folder).filePath(QStringLiteral("Sub/s.txt")), "kept");
+    const ToolRun run = ixoarchive({QStringLiteral("--extract"), goldenPath(QStringLiteral("two.ixo")), folder});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    QMap<QString, QByteArray> after = snapshot(folder);
+    EXPECT_EQ(after.take(QStringLiteral("A.dbf")), pattern(5000, 3));
+    after.remove(QStringLiteral("B.dbf"));
+    EXPECT_EQ(after, (QMap<QString, QByteArray>{{"Vechi.dbf", "only here"}, {"Sub", "<dir>"}, {"Sub/s.txt", "kept"}}));
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"date"}));
+}

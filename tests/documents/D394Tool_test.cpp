@@ -272,8 +272,8 @@ TEST(D394Tool, ARelativeOutputFolderIsReplacedOnTheSecondRun)
     }
 }
 
-// A full disk: status 1 with the file and the cause (not "Unknown error"), and no partial
-// declaration. (The folder of an earlier run is replaced by design before the new one is written.)
+// A full disk: status 1 with the file and the cause (not "Unknown error"), no partial
+// declaration, and the declaration of an earlier run kept as it was.
 TEST(D394Tool, AFullDiskSaysWhichFileAndWhy)
 {
     DataFolder data("d394-tool-full");
@@ -284,9 +284,19 @@ TEST(D394Tool, AFullDiskSaysWhichFileAndWhy)
                                    QString::fromStdString(data.path()), QStringLiteral("L"), QStringLiteral("03"),
                                    QStringLiteral("2026"), outDir.path()};
     const QString xml = outDir.filePath("Decl394ANAF/D394.xml");
+    QDir().mkpath(outDir.filePath("Decl394ANAF"));
+    QFile earlier(xml);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("<declaratie394 earlier/>");
+    earlier.close();
     QString told;
     EXPECT_EQ(quenta_test::runProgramWithFileLimit(QStringLiteral(QUENTA_D394_TOOL), arguments, 1000, &told), 1);
     EXPECT_EQ(told, QStringLiteral("Fisierul ") + xml +
                         QStringLiteral(" nu a putut fi scris: fisierul depaseste marimea permisa\n"));
-    EXPECT_EQ(QDir(outDir.filePath("Decl394ANAF")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(outDir.filePath("Decl394ANAF")).entryList(QDir::Files | QDir::Hidden), QStringList({"D394.xml"}));
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), "<declaratie394 earlier/>");
+    EXPECT_EQ(QDir(outDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({"Decl394ANAF"}))
+        << "nothing left beside it";
 }

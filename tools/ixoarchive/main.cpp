@@ -2,20 +2,23 @@
 // reader and writer as the program.
 //   ixoarchive --list FILE             every member checked, then "name<TAB>size"
 //   ixoarchive --create FOLDER FILE    the archive the save writes of FOLDER
-//   ixoarchive --extract FILE FOLDER   the members into FOLDER, only when all read
+//   ixoarchive --extract FILE FOLDER   the members into FOLDER, only when all read, in one swap
 #include "backup/archive/ArchiveReader.h"
 #include "backup/archive/ArchiveWriter.h"
 #include "backup/archive/ByteSource.h"
 #include "backup/archive/FileOps.h"
 #include "backup/archive/MemberSink.h"
 #include "backup/archive/ScratchCopy.h"
+#include "platform/system/FolderSwap.h"
+#include "platform/system/FolderTree.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
+#include <QSet>
 
 #include <cstdio>
+#include <unistd.h>
 
 using namespace backup;
 
@@ -52,7 +55,7 @@ int list(const QString &file)
 
 int create(const QString &folder, const QString &file)
 {
-    const std::unique_ptr<QTemporaryDir> scratch =
+    const std::unique_ptr<ScratchFolder> scratch =
         makeScratchFolder(QFileInfo(file).absolutePath(), QStringLiteral("KWZ"));
     if (!scratch)
         return fail(QStringLiteral("nu pot crea un dosar de lucru langa %1").arg(file));
@@ -67,41 +70,71 @@ int create(const QString &folder, const QString &file)
     return 0;
 }
 
-int extract(const QString &file, const QString &folder)
+// The folder's entries that the archive does not carry go into the new folder too: files as
+// a second link (no copy, and the same file, mode and all), folders copied.
+bool carryOver(const QString &folder, const QString &staging, const QList<ArchiveMemberInfo> &members,
+               QString *error)
 {
-    const bool existed = QFileInfo::exists(folder);
-    if (!existed && !QDir().mkpath(folder))
-        return fail(QStringLiteral("nu pot crea %1").arg(folder));
-    auto undo = [&](const QString &text) {
-        if (!existed)
-            QDir().rmdir(folder);
-        return fail(text);
-    };
-    FileSource source(file);
-    if (!source.open(FileOps::system()))
-        return undo(QStringLiteral("nu pot deschide %1").arg(file));
-    ReadResult result;
-    QString error;
-    {
-        // The scratch folder goes before FOLDER is judged empty again.
-        const std::unique_ptr<QTemporaryDir> scratch = makeScratchFolder(folder, QStringLiteral("KWX"));
-        if (!scratch) {
-            error = QStringLiteral("nu pot scrie in %1").arg(folder);
-        } else {
-            FolderSink sink(scratch->path(), FileOps::system());
-            result = readArchive(source, sink);
-            if (!result.ok)
-                error = result.error;
-            for (int i = 0; result.ok && i < result.members.size(); ++i) {
-                const QString name = memberFileName(result.members[i].name);
-                if (!FileOps::system().move(QDir(scratch->path()).filePath(name),
-                                            QDir(folder).filePath(name)))
-                    return fail(QStringLiteral("nu pot muta %1 in %2").arg(name, folder));
-            }
+    QSet<QString> replaced;
+    for (const ArchiveMemberInfo &member : members)
+        replaced.insert(memberFileName(member.name));
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (replaced.contains(entry.fileName()))
+            continue;
+        const QString to = QDir(staging).filePath(entry.fileName());
+        bool ok = false;
+        if (entry.isSymLink())
+            ok = QFile::link(entry.symLinkTarget(), to);
+        else if (entry.isDir())
+            ok = platform::copyFolderTree(entry.filePath(), to);
+        else
+            ok = ::link(QFile::encodeName(entry.filePath()).constData(), QFile::encodeName(to).constData()) == 0 ||
+                 FileOps::system().copyFile(entry.filePath(), to);
+        if (!ok) {
+            *error = QStringLiteral("nu pot pastra %1").arg(entry.filePath());
+            return false;
         }
     }
-    if (!error.isEmpty())
-        return undo(error);
+    return true;
+}
+
+// The archive is read into a folder beside FOLDER, which takes FOLDER's place whole only once
+// every member is in it: a failure at any step leaves FOLDER as it was.
+int extract(const QString &file, const QString &folderGiven)
+{
+    const QString folder = QDir::cleanPath(QFileInfo(folderGiven).absoluteFilePath());
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (!QDir().mkpath(parent))
+        return fail(QStringLiteral("nu pot crea %1").arg(parent));
+    // A run killed half way before this one left its folders beside FOLDER.
+    platform::recoverFolderSwap(folder);
+    FileSource source(file);
+    if (!source.open(FileOps::system()))
+        return fail(QStringLiteral("nu pot deschide %1").arg(file));
+    platform::SwapStaging staging(folder);
+    if (!staging.isValid())
+        return fail(QStringLiteral("nu pot scrie langa %1").arg(folder));
+    ReadResult result;
+    {
+        FolderSink sink(staging.path(), FileOps::system());
+        result = readArchive(source, sink);
+    }
+    if (!result.ok)
+        return fail(result.error);
+    QString error;
+    if (QFileInfo(folder).isDir() && !carryOver(folder, staging.path(), result.members, &error))
+        return fail(error);
+    if (!syncPath(staging.path()))
+        return fail(QStringLiteral("nu pot scrie pe disc %1").arg(staging.path()));
+    platform::SwappedOut previous;
+    if (!platform::swapFolderIn(staging.path(), folder, &previous, &error))
+        return fail(error);
+    staging.keep();
+    // The previous content is no longer wanted; a failure here leaves it to the next run.
+    if (!previous.path.isEmpty())
+        platform::keepSwappedOut(previous.path, {});
     reportTrailing(result);
     return 0;
 }

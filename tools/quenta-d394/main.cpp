@@ -118,7 +118,8 @@ int run(const Arguments &a)
     }
 
     const QString folder = d394::OutputFolder(a.outDir);
-    if (QFileInfo::exists(folder) && !platform::DeleteFolderTree(folder)) {
+    // An earlier declaration there is replaced only by a whole new one.
+    if (!platform::isSafeTreePath(folder)) {
         std::cerr << "Nu pot sterge " << QDir::toNativeSeparators(folder).toStdString() << "\n";
         return 1;
     }

@@ -275,7 +275,8 @@ void TD394::Run(platform::Database &db, const SalesSource &sales)
                                  QStringLiteral(" exista!\rIl inlocuim?");
         if (!askReplace(question))
             return;
-        if (!platform::DeleteFolderTree(folder)) {
+        // The earlier folder is replaced only by a whole new one, at the end of the run.
+        if (!platform::isSafeTreePath(folder)) {
             tell(QStringLiteral("Declaratia 394"), QStringLiteral("Nu pot sterge ") + folder, true);
             return;
         }

@@ -1,0 +1,74 @@
+// Temporary files and folders that a process makes beside the files it writes,
+// and the sweep that removes those a killed process left. Several workstations
+// share a folder, so a temporary goes only when it is one of ours by name, no
+// live process holds its claim, and (where claims cannot be told) it is old.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// How long a temporary must have been left alone before anyone but its writer
+// may take it for abandoned, where the file system cannot tell a live claim.
+inline constexpr std::int64_t kStaleTemporarySeconds = 600;
+
+// A shared flock on a temporary file or folder for as long as the object lives:
+// the sign that its owner is alive. A file system without flock gives no claim,
+// and the sweep then goes by age alone.
+class TemporaryClaim
+{
+public:
+    TemporaryClaim() = default;
+    explicit TemporaryClaim(const std::string &path);
+    // Claims through a descriptor the caller keeps open (the claim ends with it).
+    static void claimOpen(int fd);
+    // Whether `fd` is still the entry named `path`. A sweep may have taken an entry in the
+    // moment between its making and its claim; its maker then makes another.
+    static bool stillAt(int fd, const std::string &path);
+    // Claimed, and the claim is on what `path` names.
+    bool held(const std::string &path) const;
+    ~TemporaryClaim();
+    TemporaryClaim(TemporaryClaim &&other) noexcept;
+    TemporaryClaim &operator=(TemporaryClaim &&other) noexcept;
+    TemporaryClaim(const TemporaryClaim &) = delete;
+    TemporaryClaim &operator=(const TemporaryClaim &) = delete;
+    void release();
+
+private:
+    int m_fd = -1;
+};
+
+enum class ClaimState {
+    Held,   // a live process holds it
+    Free,   // nobody holds it
+    Unknown // the file system cannot tell (no flock, or the entry cannot be opened)
+};
+ClaimState claimState(const std::string &path);
+
+// Whether the temporary at `path` (a file or folder) was left by a process that is gone:
+// unclaimed, or, where claims cannot be told, untouched (itself and its direct entries)
+// for kStaleTemporarySeconds before `nowSeconds`.
+bool isAbandoned(const std::string &path, std::int64_t nowSeconds);
+
+// The seconds since the epoch, as file times count them.
+std::int64_t secondsNow();
+
+// Name tests for the sweep.
+using TemporaryName = std::function<bool(std::string_view name)>;
+// A temporary of the checked writer whose target is named `target` (any target when empty).
+TemporaryName replacingTemporaryOf(std::string target = {});
+// A scratch folder made as prefix + "-" + six letters or digits.
+TemporaryName scratchFolderOf(std::string prefix);
+
+// Removes from `folder` every entry whose name `matches` and that isAbandoned. Files are
+// unlinked; folders are handed to `removeFolder` and left alone without it. Answers the
+// names removed.
+std::vector<std::string> removeStaleTemporaries(const std::string &folder, const TemporaryName &matches,
+                                                const std::function<bool(const std::string &)> &removeFolder = {},
+                                                std::int64_t nowSeconds = secondsNow());
+
+} // namespace platform
