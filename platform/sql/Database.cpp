@@ -392,6 +392,11 @@ Transaction Database::transaction()
     return Transaction(d->db, d->lock.get());
 }
 
+ReadTransaction Database::readTransaction()
+{
+    return ReadTransaction(d->db, d->lock.get());
+}
+
 void Database::setBusyTimeout(std::chrono::milliseconds timeout)
 {
     d->lock->setTimeout(timeout);

@@ -47,6 +47,9 @@ public:
     int execute(const std::string &sql, std::initializer_list<Value> values = {});
     int execute(const std::string &sql, const std::vector<Value> &values);
     Transaction transaction();
+    // A read of several statements that see one state of the folder, under its SHARED lock only
+    // (see ReadTransaction): for everything that only reads.
+    ReadTransaction readTransaction();
 
     // How long a statement, transaction or table change waits for another workstation before
     // it fails with a busy SqlError (isBusy()). 10 s unless set.
