@@ -111,7 +111,7 @@ void TForm1::prepareFolders()
     ExtractTemplates(folders.DataFolder);
 }
 
-void TForm1::openData()
+void TForm1::openData(QString &notice)
 {
     Folders &folders = m_frame.m_folders;
     m_frame.MainWindow().setWindowTitle(VersionTitle);
@@ -121,13 +121,18 @@ void TForm1::openData()
     m_status->setText(QStringLiteral("Refac baza de date ..."));
     QCoreApplication::processEvents();
 
-    m_frame.m_services = std::make_unique<Services>(folders, CurrentLogUser());
-    Services &services = *m_frame.m_services;
-    CreateDatabase(services.db());
-    UpgradeSchema(services, m_frame.m_homeFolder);
-    services.log().TrimLog();
+    auto services = std::make_unique<Services>(folders, CurrentLogUser());
+    CreateDatabase(services->db());
+    UpgradeSchema(*services, m_frame.m_homeFolder);
+    try {
+        services->log().TrimLog();
+    } catch (const std::exception &e) {
+        // The log is trimmed again at the next start; the data is whole meanwhile.
+        notice = frame::ErrorText(e);
+    }
     QCoreApplication::processEvents();
-    services.reloadAdminSettings(m_frame.m_homeFolder);
+    services->reloadAdminSettings(m_frame.m_homeFolder);
+    m_frame.m_services = std::move(services);
     packIfDue();
 }
 
@@ -166,10 +171,12 @@ void TForm1::Timer1Timer()
 
     QString problem;
     try {
-        openData();
+        openData(problem);
     } catch (const std::exception &e) {
         problem = frame::ErrorText(e);
     }
+    if (!m_frame.m_services)
+        m_frame.m_startProblem = problem;
     QThread::msleep(30);
     unsetCursor();
     hide();
