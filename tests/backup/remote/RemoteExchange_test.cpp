@@ -271,6 +271,10 @@ TEST_F(ExchangeTest, TheLastBlockFollowedByACloseStillCompletesTheReply)
 {
     const QByteArray stored = pattern(3000, 4);
     service->stock[3] = {QDateTime::currentDateTime(), QStringLiteral("x"), stored};
+    // Three thousand blocks of a byte: the request's deadline is set far beyond what a busy
+    // machine takes for them, so that only the close can end the reply early.
+    settings.waitMs = 60000;
+    makeExchange();
     for (int blockSize : {1, 7, 65535}) {
         service->script = {};
         service->script.replyBlockSize = blockSize;
@@ -286,6 +290,9 @@ TEST_F(ExchangeTest, DeliveryInAnyPiecesGivesTheSameReply)
 {
     const QByteArray stored = pattern(600, 5);
     service->stock[4] = {QDateTime::currentDateTime(), QStringLiteral("x"), stored};
+    // Far beyond what a busy machine takes for six hundred pieces: no deadline may end these.
+    settings.waitMs = 60000;
+    makeExchange();
     struct Case
     {
         const char *name;
