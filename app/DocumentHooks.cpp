@@ -30,7 +30,18 @@ documents::DocumentContext Context(frame::Frame &frame, const frame::Clock &cloc
     frame::Services &services = *frame.services();
     std::function<void(const QString &)> log;
     if (writeLog)
-        log = [&services](const QString &text) { services.WriteLog(text); };
+        // A clerk who may only read the data folder still prints; the record that could not be
+        // written is said, as the records screen says it after its prints.
+        log = [&frame, &services, title](const QString &text) {
+            try {
+                services.WriteLog(text);
+            } catch (const std::exception &e) {
+                frame.Erori().Mesaj(title,
+                                    QStringLiteral("Actiunea nu a putut fi trecuta in jurnal:\r") +
+                                        frame::ErrorText(e) + QStringLiteral("\rDocumentul se face totusi."),
+                                    frame::mkWarning, frame::mbOK);
+            }
+        };
     documents::DocumentContext context{
         services.db(), services.admin(), services.settings(), services.folders(), clock, log, true};
     context.warn = [&frame, title](const QString &warning) {

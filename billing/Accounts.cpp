@@ -6,7 +6,7 @@ namespace billing {
 
 std::optional<ConsumerAccount> LoadAccount(platform::Database &db, std::int64_t idom)
 {
-    platform::Transaction tx = db.transaction();
+    platform::ReadTransaction tx = db.readTransaction();
     ConsumerAccount account;
     {
         platform::Statement st = db.prepare("SELECT REST, CSTOP, CDATASTOP FROM Oameni WHERE IDOM=?");

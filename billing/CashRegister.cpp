@@ -68,7 +68,7 @@ void BuildCashTable(platform::Database &db, const std::function<void(int done, i
         if (progress)
             progress(done, CashTableSteps);
     };
-    platform::Transaction tx = db.transaction();
+    platform::ReadTransaction tx = db.readTransaction();
     db.execute("DROP TABLE IF EXISTS temp.RC");
     // Declared as the register's columns, so the list shows amounts with two decimals and dates
     // as dates.

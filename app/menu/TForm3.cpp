@@ -159,39 +159,30 @@ TForm3::TForm3(Frame &frame, QWidget *parent)
         {"Balanta analitica", [this] { Balantaanalitica1Click(); }},
         {"Balanta Sintetica", [this] { BalantaSintetica1Click(); }},
         {"Borderou Consumuri Apa facturate", [this] { BorderouConsumuriapafacturate1Click(); }},
-        {"Lista Facturi neincasate - Penalitati",
-         [this] {
-             if (unpaidPenalties)
-                 unpaidPenalties();
-         }},
-        {"Lista De incasat",
-         [this] {
-             if (listToCollect)
-                 listToCollect();
-         }},
-        {"Situatie Detaliata",
-         [this] {
-             if (detailedSituation)
-                 detailedSituation();
-         }},
-        {"Situatie Sumara",
-         [this] {
-             if (summarySituation)
-                 summarySituation();
-         }},
+        {"Lista Facturi neincasate - Penalitati", [this] { runReport(unpaidPenalties); }},
+        {"Lista De incasat", [this] { runReport(listToCollect); }},
+        {"Situatie Detaliata", [this] { runReport(detailedSituation); }},
+        {"Situatie Sumara", [this] { runReport(summarySituation); }},
     };
     for (const auto &[caption, action] : reports)
         if (QAction *entry = ReportEntry(QString::fromLatin1(caption)))
             connect(entry, &QAction::triggered, this, action);
 
-    connect(MB0, &QAbstractButton::clicked, this, [this] { openRecords(); });
+    // Every screen behind the buttons works on the data.
+    const auto screen = [this](controls::TFadeButton *button, const std::function<void()> &open) {
+        if (open && DataOpen(button->Caption()))
+            open();
+    };
+    connect(MB0, &QAbstractButton::clicked, this, [this, screen] { screen(MB0, openRecords); });
     connect(MB1, &QAbstractButton::clicked, this, &TForm3::MB1Click);
-    connect(MB2, &QAbstractButton::clicked, this, [this] { openSupplierInvoices(); });
-    connect(MB3, &QAbstractButton::clicked, this, [this] { openCashRegister(); });
-    connect(MB4, &QAbstractButton::clicked, this,
-            [this] { PopupMenu1->exec(MB4->mapToGlobal(QPoint(0, MB4->height()))); });
+    connect(MB2, &QAbstractButton::clicked, this, [this, screen] { screen(MB2, openSupplierInvoices); });
+    connect(MB3, &QAbstractButton::clicked, this, [this, screen] { screen(MB3, openCashRegister); });
+    connect(MB4, &QAbstractButton::clicked, this, [this] {
+        if (DataOpen(MB4->Caption()))
+            PopupMenu1->exec(MB4->mapToGlobal(QPoint(0, MB4->height())));
+    });
     connect(MB5, &QAbstractButton::clicked, this, &TForm3::MB5Click);
-    connect(MB6, &QAbstractButton::clicked, this, [this] { openBackup(); });
+    connect(MB6, &QAbstractButton::clicked, this, [this, screen] { screen(MB6, openBackup); });
     connect(MB8, &QAbstractButton::clicked, this, &QWidget::close);
 
     Timer1.setInterval(1000);
@@ -282,6 +273,23 @@ TForm4 &TForm3::Admin()
     return *m_admin;
 }
 
+bool TForm3::DataOpen(const QString &title)
+{
+    if (m_frame.services())
+        return true;
+    QString text = QStringLiteral("Datele nu au putut fi deschise la pornirea programului");
+    if (!m_frame.StartProblem().isEmpty())
+        text += QStringLiteral(":\r") + m_frame.StartProblem();
+    tell(title, text + QStringLiteral("\rInchideti programul si porniti-l din nou."));
+    return false;
+}
+
+void TForm3::runReport(const std::function<void()> &report)
+{
+    if (report && DataOpen(QStringLiteral("Rapoarte")))
+        report();
+}
+
 void TForm3::tell(const QString &title, const QString &text)
 {
     m_frame.Erori().Mesaj(title, text, mkError, mbOK);
@@ -346,7 +354,7 @@ void TForm3::keyPressEvent(QKeyEvent *event)
     case Qt::Key_F12: close(); return;
     case Qt::Key_F1: MB1Click(); return;
     case Qt::Key_F2:
-        if (openSupplierInvoices)
+        if (openSupplierInvoices && DataOpen(MB2->Caption()))
             openSupplierInvoices();
         return;
     case Qt::Key_Return:
@@ -366,7 +374,8 @@ void TForm3::LogClose()
 void TForm3::closeEvent(QCloseEvent *event)
 {
     LogClose();
-    if (closeBackup && closeBackup() == CloseAnswer::StayOpen) {
+    // Without the data there is nothing to back up.
+    if (closeBackup && m_frame.services() && closeBackup() == CloseAnswer::StayOpen) {
         // The program goes on: its next close is another end to record.
         m_closeLogged = false;
         event->ignore();
@@ -379,6 +388,9 @@ void TForm3::closeEvent(QCloseEvent *event)
 
 void TForm3::MB5Click()
 {
+    // The password and the administration are kept with the data.
+    if (!DataOpen(MB5->Caption()))
+        return;
     if (m_adminUnlocked) {
         Admin().ShowAdmin();
         return;
@@ -417,6 +429,8 @@ void TForm3::ShowAdminButtons()
 
 void TForm3::MB1Click()
 {
+    if (!DataOpen(MB1->Caption()))
+        return;
     Services &services = *m_frame.services();
     if (!billing::TariffsAllowDistribution(services.admin())) {
         tell(QStringLiteral("Adauga distribuire"),
@@ -430,6 +444,8 @@ void TForm3::MB1Click()
 
 void TForm3::Declaratia3941Click()
 {
+    if (!DataOpen(QStringLiteral("Declaratia 394")))
+        return;
     if (const QString refusal = Declaration394Refusal(m_frame.services()->admin()); !refusal.isEmpty()) {
         tell(QStringLiteral("Declaratia 394"), refusal);
         return;
@@ -442,7 +458,7 @@ void TForm3::Declaratia3941Click()
 
 void TForm3::Listaconsumatorilorcucanalizare1Click()
 {
-    if (!fillTemplate)
+    if (!fillTemplate || !DataOpen(QStringLiteral("Rapoarte")))
         return;
     Services &services = *m_frame.services();
     const QString name = services.folders().FreeTempName(QStringLiteral("ConCan"), QStringLiteral(".xls"));
@@ -458,41 +474,39 @@ void TForm3::Listaconsumatorilorcucanalizare1Click()
 void TForm3::ListaClick(int mode)
 {
     if (listBalances)
-        listBalances(mode);
+        runReport([this, mode] { listBalances(mode); });
 }
 
 void TForm3::ListaIncasari(int mode)
 {
     if (listReceipts)
-        listReceipts(mode);
+        runReport([this, mode] { listReceipts(mode); });
 }
 
 void TForm3::ListaConsumuri1Click()
 {
-    if (salesJournal)
-        salesJournal();
+    runReport(salesJournal);
 }
 
 void TForm3::Balantaanalitica1Click()
 {
-    if (analyticBalance)
-        analyticBalance();
+    runReport(analyticBalance);
 }
 
 void TForm3::BalantaSintetica1Click()
 {
-    if (syntheticBalance)
-        syntheticBalance();
+    runReport(syntheticBalance);
 }
 
 void TForm3::BorderouConsumuriapafacturate1Click()
 {
-    if (waterBordereau)
-        waterBordereau();
+    runReport(waterBordereau);
 }
 
 void TForm3::Istoriculmodificarilordatelor1Click()
 {
+    if (!DataOpen(QStringLiteral("Istoricul modificarilor datelor")))
+        return;
     TLogView view(m_frame.services()->db(), this);
     view.ShowLog();
 }

@@ -97,6 +97,9 @@ public:
     // Along the top of the screen, its whole width, title bar included.
     void DockToTop();
 
+    // Whether the start-up opened the data; when it did not, says so under the action's title.
+    bool DataOpen(const QString &title);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
@@ -106,6 +109,8 @@ protected:
 private:
     controls::TFadeButton *addButton(const QString &caption, const QString &hint, QChar symbol);
     void tell(const QString &title, const QString &text);
+    // Runs a report of "Rapoarte" when it is set and the data is open.
+    void runReport(const std::function<void()> &report);
     void writeLog(const QString &action);
 
     Frame &m_frame;

@@ -78,7 +78,7 @@ QString RateRefusal(platform::Database &db, const Period &period)
     const std::string to = period.to.toString(Qt::ISODate).toStdString();
     bool held = false;
     {
-        platform::Transaction tx = db.transaction();
+        platform::ReadTransaction tx = db.readTransaction();
         // A table the folder lacks holds nothing; the declaration's run says what is missing.
         for (const auto &[table, sql] :
              {std::pair{"Facturi", "SELECT 1 FROM Facturi WHERE DATAF>=? AND DATAF<=? LIMIT 1"},

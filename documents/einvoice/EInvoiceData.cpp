@@ -16,7 +16,7 @@ QString Text(platform::Statement &st, int column)
 std::optional<EInvoiceRows> LoadEInvoiceRows(platform::Database &db, const frame::AdminSettings &settings,
                                              std::int64_t idfact)
 {
-    platform::Transaction tx = db.transaction();
+    platform::ReadTransaction tx = db.readTransaction();
     EInvoiceRows rows;
     rows.input.settings = settings;
     EInvoiceInvoice &inv = rows.input.invoice;

@@ -681,7 +681,7 @@ PeriodDebts::PeriodDebts(platform::Database &db, const frame::AdminSettings &set
     : m_settings(settings), m_today(today)
 {
     // The sums and the invoices read for the penalties see the tables as they stand at one moment.
-    platform::Transaction tx = db.transaction();
+    platform::ReadTransaction tx = db.readTransaction();
     std::unordered_map<std::int64_t, Consumer> consumers;
     {
         platform::Statement st = db.prepare(
@@ -846,7 +846,7 @@ std::optional<InvoicePrintRow> OneInvoice(platform::Database &db, std::int64_t i
 std::unordered_map<std::int64_t, double> ConsumerArrears(platform::Database &db, std::optional<QDate> upTo,
                                                          std::int64_t idom)
 {
-    platform::Transaction tx = db.transaction();
+    platform::ReadTransaction tx = db.readTransaction();
     db.execute("DROP TABLE IF EXISTS temp.Fct");
     db.execute("CREATE TEMP TABLE Fct (IDOM INTEGER, FACTURAT REAL, INCASAT REAL)");
     const std::string invoiced = "INSERT INTO temp.Fct (IDOM, FACTURAT, INCASAT) SELECT IDOM, SUM(TOTAL), 0 "

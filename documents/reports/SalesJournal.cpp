@@ -58,7 +58,7 @@ std::vector<LFactRow> SalesJournal(platform::Database &db, const frame::AdminSet
         double NRPERS = 0;
     };
     std::unordered_map<std::int64_t, Consumer> consumers;
-    platform::Transaction tx = db.transaction();
+    platform::ReadTransaction tx = db.readTransaction();
     {
         auto st = db.prepare("SELECT IDOM, NUMEP, CNP, NRPERS FROM Oameni");
         while (st.step())

@@ -52,6 +52,8 @@ public:
 
     // Empty until the start-up opened the data folder, and when it could not.
     Services *services() { return m_services.get(); }
+    // Why the start-up could not open the data folder; empty while it is open or not yet tried.
+    const QString &StartProblem() const { return m_startProblem; }
     const QString &programFolder() const { return m_programFolder; }
     const QString &homeFolder() const { return m_homeFolder; }
 
@@ -74,6 +76,7 @@ private:
     QString m_homeFolder;
     Folders m_folders;
     std::unique_ptr<Services> m_services;
+    QString m_startProblem;
     std::unique_ptr<TErori> m_erori;
     std::unique_ptr<TContor> m_contor;
     std::unique_ptr<TPreluare> m_preluare;

@@ -113,7 +113,7 @@ void TForm1::prepareFolders()
     ExtractTemplates(folders.DataFolder);
 }
 
-void TForm1::openData()
+void TForm1::openData(QString &notice)
 {
     Folders &folders = m_frame.m_folders;
     m_frame.MainWindow().setWindowTitle(VersionTitle);
@@ -123,16 +123,21 @@ void TForm1::openData()
     m_status->setText(QStringLiteral("Refac baza de date ..."));
     QCoreApplication::processEvents();
 
-    m_frame.m_services = std::make_unique<Services>(folders, CurrentLogUser());
-    Services &services = *m_frame.m_services;
-    CreateDatabase(services.db());
-    UpgradeSchema(services, m_frame.m_homeFolder);
-    for (const QString &line : std::as_const(m_recovered))
-        services.log().WriteLog(line);
-    m_recovered.clear();
-    services.log().TrimLog();
+    auto services = std::make_unique<Services>(folders, CurrentLogUser());
+    CreateDatabase(services->db());
+    UpgradeSchema(*services, m_frame.m_homeFolder);
+    try {
+        for (const QString &line : std::as_const(m_recovered))
+            services->log().WriteLog(line);
+        m_recovered.clear();
+        services->log().TrimLog();
+    } catch (const std::exception &e) {
+        // The log is trimmed again at the next start; the data is whole meanwhile.
+        notice = frame::ErrorText(e);
+    }
     QCoreApplication::processEvents();
-    services.reloadAdminSettings(m_frame.m_homeFolder);
+    services->reloadAdminSettings(m_frame.m_homeFolder);
+    m_frame.m_services = std::move(services);
     packIfDue();
 }
 
@@ -171,10 +176,12 @@ void TForm1::Timer1Timer()
 
     QString problem;
     try {
-        openData();
+        openData(problem);
     } catch (const std::exception &e) {
         problem = frame::ErrorText(e);
     }
+    if (!m_frame.m_services)
+        m_frame.m_startProblem = problem;
     QThread::msleep(30);
     unsetCursor();
     hide();

@@ -29,7 +29,10 @@ public:
     // The start-up: folders, data folder choice, templates, registry, tables
     // and their upgrade, log trim, settings, the periodic pack, then the main
     // window. An error before the tables are reached is shown and ends the
-    // program; a later one is shown once the main window stands.
+    // program; a later one is shown once the main window stands. The services
+    // are handed to the frame only once the tables, their upgrade and the
+    // settings are in place: after a failure before that the menu has none, and
+    // says so to every action that needs the data.
     void Timer1Timer();
 
 protected:
@@ -37,7 +40,8 @@ protected:
 
 private:
     void prepareFolders();
-    void openData();
+    // Opens the data folder; a failure after which the data is still usable lands in notice.
+    void openData(QString &notice);
     void packIfDue();
 
     Frame &m_frame;

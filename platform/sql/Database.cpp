@@ -409,6 +409,11 @@ const std::string *Database::stagedFile(const std::string &name) const
     return inTransaction() ? d->registry->stagedFile(name) : nullptr;
 }
 
+ReadTransaction Database::readTransaction()
+{
+    return ReadTransaction(d->db, d->lock.get());
+}
+
 void Database::setBusyTimeout(std::chrono::milliseconds timeout)
 {
     d->lock->setTimeout(timeout);

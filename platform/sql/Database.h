@@ -56,6 +56,9 @@ public:
     void stageFile(const std::string &name, std::string content);
     // The content staged so far in the open transaction; null when none.
     const std::string *stagedFile(const std::string &name) const;
+    // A read of several statements that see one state of the folder, under its SHARED lock only
+    // (see ReadTransaction): for everything that only reads.
+    ReadTransaction readTransaction();
 
     // How long a statement, transaction or table change waits for another workstation before
     // it fails with a busy SqlError (isBusy()). 10 s unless set.

@@ -6,9 +6,40 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <utility>
 
 namespace platform {
+
+namespace {
+
+// Whether a statement changes a table of the folder rather than only the connection's own
+// temporary tables (a list's filter, a report's working table): the folder's tables are virtual,
+// and only a change to one of them runs the virtual-table opcodes. When the plan cannot be
+// read the statement is taken to change the folder.
+bool changesFolderTables(sqlite3 *db, sqlite3_stmt *stmt)
+{
+    const char *sql = sqlite3_sql(stmt);
+    if (!sql)
+        return true;
+    sqlite3_stmt *plan = nullptr;
+    if (sqlite3_prepare_v2(db, (std::string("EXPLAIN ") + sql).c_str(), -1, &plan, nullptr) != SQLITE_OK || !plan) {
+        sqlite3_finalize(plan);
+        return true;
+    }
+    bool changes = false;
+    int rc = SQLITE_OK;
+    while (!changes && (rc = sqlite3_step(plan)) == SQLITE_ROW) {
+        const auto *opcode = reinterpret_cast<const char *>(sqlite3_column_text(plan, 1));
+        changes = opcode && (std::strcmp(opcode, "VUpdate") == 0 || std::strcmp(opcode, "VBegin") == 0 ||
+                             std::strcmp(opcode, "VCreate") == 0 || std::strcmp(opcode, "VDestroy") == 0 ||
+                             std::strcmp(opcode, "VRename") == 0);
+    }
+    sqlite3_finalize(plan);
+    return changes || (rc != SQLITE_ROW && rc != SQLITE_DONE);
+}
+
+} // namespace
 
 Statement::Statement(sqlite3 *db, const std::string &sql, std::shared_ptr<FolderLock> lock)
     : m_lock(std::move(lock)), m_db(db), m_sql(sql)
@@ -110,9 +141,10 @@ void Statement::hold()
     if (!m_lock || m_hold != Hold::None)
         return;
     // A write outside a transaction is a transaction of its own: it takes RESERVED before it
-    // reads, so that what it computes from the records is still true when it commits.
+    // reads, so that what it computes from the records is still true when it commits. A write
+    // to temporary tables only is a read of the folder.
     try {
-        if (!sqlite3_stmt_readonly(m_stmt) && sqlite3_get_autocommit(m_db)) {
+        if (!sqlite3_stmt_readonly(m_stmt) && sqlite3_get_autocommit(m_db) && changesFolderTables(m_db, m_stmt)) {
             m_lock->beginWrite();
             m_hold = Hold::Write;
         } else {

@@ -153,4 +153,39 @@ void Transaction::rollback()
     }
 }
 
+ReadTransaction::Hold::Hold(FolderLock *lock)
+{
+    if (!lock)
+        return;
+    try {
+        lock->beginRead();
+    } catch (const DbfError &e) {
+        throw SqlError::of(e);
+    }
+    m_lock = lock;
+}
+
+ReadTransaction::Hold::Hold(Hold &&other) noexcept : m_lock(std::exchange(other.m_lock, nullptr)) {}
+
+ReadTransaction::Hold::~Hold()
+{
+    release();
+}
+
+void ReadTransaction::Hold::release()
+{
+    if (FolderLock *lock = std::exchange(m_lock, nullptr))
+        lock->endRead();
+}
+
+// The engine's own transaction is begun without the folder's lock: its statements then hold
+// SHARED as any statement inside a transaction does, and this hold keeps it between them.
+ReadTransaction::ReadTransaction(sqlite3 *db, FolderLock *lock) : m_hold(lock), m_tx(db, nullptr) {}
+
+void ReadTransaction::commit()
+{
+    m_tx.commit();
+    m_hold.release();
+}
+
 } // namespace platform

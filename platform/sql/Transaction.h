@@ -43,4 +43,44 @@ private:
     std::map<std::string, std::string> m_stagedAtStart;
 };
 
+// A consistent read: the folder's SHARED lock from construction to its end, so that every
+// statement in between sees the tables as one commit left them. Other readers go on beside it,
+// and so does a writer, up to its commit, which waits for the read to end; it never waits for
+// a writer's transaction, and on a folder that cannot be written it reads without locks.
+// The connection's own temporary tables written meanwhile are kept by commit() and dropped
+// otherwise; it is not meant for changes to the folder's tables (use Transaction).
+class ReadTransaction
+{
+public:
+    ReadTransaction(sqlite3 *db, FolderLock *lock);
+    ~ReadTransaction() = default;
+    ReadTransaction(ReadTransaction &&other) noexcept = default;
+    ReadTransaction &operator=(ReadTransaction &&) = delete;
+    ReadTransaction(const ReadTransaction &) = delete;
+    ReadTransaction &operator=(const ReadTransaction &) = delete;
+
+    // Keeps the temporary tables' changes and lets the folder go.
+    void commit();
+    bool isActive() const { return m_tx.isActive(); }
+
+private:
+    class Hold
+    {
+    public:
+        explicit Hold(FolderLock *lock);
+        ~Hold();
+        Hold(Hold &&other) noexcept;
+        Hold &operator=(Hold &&) = delete;
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+        void release();
+
+    private:
+        FolderLock *m_lock = nullptr;
+    };
+
+    Hold m_hold; // first in, last out: the lock outlives the engine's transaction
+    Transaction m_tx;
+};
+
 } // namespace platform

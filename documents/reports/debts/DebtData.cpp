@@ -98,7 +98,7 @@ DebtData LoadDebtData(platform::Database &db, const std::optional<QString> &loca
                       unsigned invoiceColumns)
 {
     DebtData data;
-    platform::Transaction tx = db.transaction();
+    platform::ReadTransaction tx = db.readTransaction();
     {
         std::string sql =
             "SELECT IDOM, NUMEP, ROL, CNP, LOC, ADRESA, SERIEC, CANAL, TIP, IDX, COTA, REST, CSTOP, "

@@ -60,7 +60,7 @@ StatementData LoadStatement(platform::Database &db, std::int64_t idom)
     const auto text = [](const platform::Statement &st, int c) {
         return QString::fromStdString(st.toText(c)).trimmed();
     };
-    platform::Transaction tx = db.transaction();
+    platform::ReadTransaction tx = db.readTransaction();
     {
         platform::Statement st = db.prepare("SELECT NUMEP, ADRESA, REST FROM Oameni WHERE IDOM=?");
         st.bind(1, idom);

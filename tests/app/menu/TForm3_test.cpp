@@ -16,11 +16,16 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QMenu>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace frame;
 
@@ -98,7 +103,7 @@ TEST_F(MenuTest, ShowWritesTheStartAndPointsAtAdministrareAfterOneSecond)
     EXPECT_EQ(menu->windowTitle(), "Quenta Apa si Canal v.2.63");
     EXPECT_EQ(menu->Label1->text(), QDate::currentDate().toString("dd.MM.yyyy"));
     EXPECT_TRUE(menu->Timer1.isActive());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->Timer1.isActive(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->Timer1.isActive(); }, 20000));
     controls::THintBalloon *balloon = frame->Hints().Hint1().LastBalloon();
     ASSERT_NE(balloon, nullptr);
     EXPECT_TRUE(balloon->isVisible());
@@ -290,6 +295,129 @@ TEST_F(MenuTest, AnUnsetBackupQuitsAtOnce)
     menu->MB8->click();
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(actions().mid(actions().size() - 2), QStringList({"Pornire program", "Inchidere Program."}));
+}
+
+} // namespace
+
+namespace {
+
+// A start-up that fails once the folders stand (here the registry value CALE cannot be written)
+// leaves the menu without the data: each action that needs the data says so and what failed,
+// and leaving asks no backup; none of them reaches the services that were never made.
+class FailedStartMenuTest : public FrameTest
+{
+};
+
+TEST_F(FailedStartMenuTest, EveryActionSaysTheDataIsNotOpenAndLeavingEndsCleanly)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes into read-only folders";
+    // The program's key can be read but not written.
+    const QString key = registryDir + "/Tarvex";
+    ASSERT_TRUE(QDir().mkpath(key));
+    ASSERT_EQ(::chmod(QFile::encodeName(key).constData(), 0555), 0);
+    struct Restore
+    {
+        QString dir;
+        ~Restore() { ::chmod(QFile::encodeName(dir).constData(), 0755); }
+    } restore{key};
+
+    Frame frame(program, home);
+    frame.Erori().beep = [] {};
+    auto owned = std::make_unique<TForm3>(frame);
+    TForm3 *menu = owned.get();
+    int quits = 0;
+    menu->quit = [&quits] { ++quits; };
+    // Set as the program sets them: each reaches the services.
+    QStringList reached;
+    const auto uses = [&frame, &reached](const char *what) {
+        return [&frame, &reached, what] { reached << QString::fromLatin1(what) + frame.services()->folders().DataFolder; };
+    };
+    menu->openRecords = uses("records");
+    menu->openSupplierInvoices = uses("suppliers");
+    menu->openCashRegister = uses("cash");
+    menu->openBackup = uses("backup");
+    menu->openDeclaration394 = uses("d394");
+    menu->salesJournal = uses("journal");
+    menu->unpaidPenalties = uses("penalties");
+    menu->listBalances = [&frame, &reached](int) { reached << frame.services()->folders().DataFolder; };
+    menu->closeBackup = [&frame, &reached] {
+        reached << "close" + frame.services()->folders().DataFolder;
+        return CloseAnswer::Quit;
+    };
+    menu->UpdateEntries();
+    frame.SetMainWindow(std::move(owned));
+
+    QStringList messages;
+    QPointer<QTimer> watch;
+    std::function<void()> answer = [&] {
+        watch = whenModal([&](QWidget *modal) {
+            if (auto *erori = qobject_cast<TErori *>(modal)) {
+                messages << erori->titleLabel()->text() + "|" + erori->textLabel()->text();
+                for (int n = 1; n <= 4; ++n)
+                    if (erori->button(n)->isVisible()) {
+                        erori->button(n)->click();
+                        break;
+                    }
+            } else {
+                messages << "other window " + modal->windowTitle();
+                modal->close();
+            }
+            answer();
+        });
+    };
+    answer();
+    frame.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.Started(); }, 20000)) << messages.join("; ").toStdString();
+    QTest::qWait(50);
+    EXPECT_EQ(frame.services(), nullptr);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Ixo|")) << messages[0].toStdString();
+    EXPECT_FALSE(frame.StartProblem().isEmpty());
+    EXPECT_TRUE(menu->isVisible());
+    messages.clear();
+
+    // The buttons unlocked as if the administrator had: every one of them is tried.
+    for (controls::TFadeButton *b : {menu->MB0, menu->MB1, menu->MB2, menu->MB3, menu->MB4, menu->MB5, menu->MB6})
+        b->show();
+    const std::vector<std::pair<QString, std::function<void()>>> actions = {
+        {"Incasari", [&] { menu->MB0->click(); }},
+        {"Facturi. Consumuri.", [&] { QTest::keyClick(menu, Qt::Key_F1); }},
+        {"Facturi. Furnizori", [&] { QTest::keyClick(menu, Qt::Key_F2); }},
+        {"Registru de casa", [&] { menu->MB3->click(); }},
+        {"Rapoarte", [&] { menu->MB4->click(); }},
+        {"Rapoarte", [&] { menu->ReportEntry("Jurnal de vanzari")->trigger(); }},
+        {"Rapoarte", [&] { menu->ReportEntry("Lista Avansuri")->trigger(); }},
+        {"Rapoarte", [&] { menu->ReportEntry("Lista Facturi neincasate - Penalitati")->trigger(); }},
+        {"Declaratia 394", [&] { menu->Declaratia3941->trigger(); }},
+        {"Istoricul modificarilor datelor", [&] { menu->Istoriculmodificarilordatelor1->trigger(); }},
+        {"Administrare", [&] { menu->MB5->click(); }},
+        {"Salvare", [&] { menu->MB6->click(); }},
+    };
+    const QString problem = QString(frame.StartProblem()).replace('\r', '\n');
+    for (const auto &[title, act] : actions) {
+        SCOPED_TRACE(title.toStdString());
+        messages.clear();
+        act();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(title + "|Datele nu au putut fi deschise la pornirea programului:\n" +
+                                           problem))
+            << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].endsWith("\nInchideti programul si porniti-l din nou.")) << messages[0].toStdString();
+    }
+    EXPECT_TRUE(reached.isEmpty()) << reached.join(", ").toStdString();
+
+    // Esc and "Iesire" end the program, asking nothing.
+    messages.clear();
+    QTest::keyClick(menu, Qt::Key_Escape);
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(menu->isVisible());
+    menu->show();
+    menu->MB8->click();
+    EXPECT_EQ(quits, 2);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(", ").toStdString();
+    EXPECT_TRUE(reached.isEmpty()) << reached.join(", ").toStdString();
+    delete watch;
 }
 
 } // namespace

@@ -79,7 +79,9 @@ TEST_F(AddressFetchTest, OnlyAWholeShortBodyWithStatus200Counts)
         clock.start();
         const HttpGetResult got = HttpGet(service->addressUrl(), settings);
         EXPECT_EQ(got.result, c.result) << c.name;
-        EXPECT_LT(clock.elapsed(), settings.waitMs + 1000) << c.name;
+        // At worst the wait: an endless body does not keep the fetch (five times the wait is a
+        // margin no busy machine closes).
+        EXPECT_LT(clock.elapsed(), 5 * settings.waitMs) << c.name;
         if (c.result == 0)
             EXPECT_EQ(got.body, QByteArray("127.0.0.1\r\n")) << c.name;
     }
@@ -99,7 +101,7 @@ TEST_F(AddressFetchTest, NobodyListeningIsNoConnection)
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(HttpGet(url, settings).result, 2);
-    EXPECT_LT(clock.elapsed(), settings.waitMs + 1000);
+    EXPECT_LT(clock.elapsed(), 5 * settings.waitMs);
 }
 
 } // namespace

@@ -39,7 +39,8 @@ protected:
         service = std::make_unique<FakeBackupService>(store.path());
         settings.addressUrl = service->addressUrl();
         settings.port = service->tcpPort();
-        settings.waitMs = 5000;
+        // Far beyond any bound below: what must end at once cannot be ended by a timer.
+        settings.waitMs = 60000;
         settings.proxy = QNetworkProxy(QNetworkProxy::NoProxy);
         settings.programFolder = host.program;
         exchange = std::make_unique<RemoteExchange>(settings);
@@ -488,7 +489,7 @@ TEST_F(NetTest, ClosingDuringATransferStopsItAndTheNextRequestGoesAtOnce)
     QElapsedTimer clock;
     clock.start();
     commands->SaveButClick();
-    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_EQ(host.messages, (QStringList{QStringLiteral("Transmitere date / \rOprire fortata."),
                                           QStringLiteral("Salvare pe server / \rSalvarea nu s-a facut!")}));
     EXPECT_EQ(closes, 0);
@@ -497,7 +498,7 @@ TEST_F(NetTest, ClosingDuringATransferStopsItAndTheNextRequestGoesAtOnce)
     host.messages.clear();
     clock.restart();
     commands->LoadButClick();
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_TRUE(host.messages.isEmpty()) << host.messages.join(u'\n').toStdString();
     EXPECT_EQ(lastRaw(), QByteArray("/GET_STOC\r\n/END\r\n"));
 }

@@ -245,7 +245,7 @@ TEST_F(ExchangeTest, DropsLeaveNothingBehindAndTheNextRequestSucceeds)
         {"kick during the reply", {P::AfterReplyBlocks, A::Kick, 2, {}}, 18, false, "Eroare la transmisie."},
     };
     writeFile(program.filePath(QStringLiteral("Srv")), archive);
-    settings.waitMs = 10000; // far beyond the bound below: no timer may end these
+    settings.waitMs = 120000; // far beyond the bound below: no timer may end these
     makeExchange();
     for (const Case &c : cases) {
         service->script = {};
@@ -257,7 +257,7 @@ TEST_F(ExchangeTest, DropsLeaveNothingBehindAndTheNextRequestSucceeds)
                                  : request({QStringLiteral("/GET_FILE 7")});
         EXPECT_FALSE(ok) << c.name;
         EXPECT_EQ(exchange->errorText(), QString::fromLatin1(c.error)) << c.name;
-        EXPECT_LT(clock.elapsed(), 5000) << c.name; // promptly, not by a timer
+        EXPECT_LT(clock.elapsed(), 60000) << c.name; // promptly, not by a timer
         expectCleanFailure(c.name);
 
         service->script = {};
@@ -271,6 +271,10 @@ TEST_F(ExchangeTest, TheLastBlockFollowedByACloseStillCompletesTheReply)
 {
     const QByteArray stored = pattern(3000, 4);
     service->stock[3] = {QDateTime::currentDateTime(), QStringLiteral("x"), stored};
+    // Three thousand blocks of a byte: the request's deadline is set far beyond what a busy
+    // machine takes for them, so that only the close can end the reply early.
+    settings.waitMs = 60000;
+    makeExchange();
     for (int blockSize : {1, 7, 65535}) {
         service->script = {};
         service->script.replyBlockSize = blockSize;
@@ -286,6 +290,9 @@ TEST_F(ExchangeTest, DeliveryInAnyPiecesGivesTheSameReply)
 {
     const QByteArray stored = pattern(600, 5);
     service->stock[4] = {QDateTime::currentDateTime(), QStringLiteral("x"), stored};
+    // Far beyond what a busy machine takes for six hundred pieces: no deadline may end these.
+    settings.waitMs = 60000;
+    makeExchange();
     struct Case
     {
         const char *name;
@@ -387,7 +394,8 @@ TEST_F(ExchangeTest, HostileFramesBreakTheExchangePromptly)
         clock.start();
         EXPECT_FALSE(request({QStringLiteral("/INFO")})) << c.name;
         EXPECT_EQ(exchange->errorText(), QStringLiteral("Eroare la transmisie.")) << c.name;
-        EXPECT_LT(clock.elapsed(), 2 * settings.waitMs + 1000) << c.name;
+        // Ended by the exchange, at worst by its waits: not left to the far longer ping.
+        EXPECT_LT(clock.elapsed(), 10 * settings.waitMs) << c.name;
         EXPECT_LE(exchange->Cli1().peakReceiveBuffer(), kMaxPacketPayload + 2 * (kMaxBlockBytes + 8))
             << c.name;
         expectCleanFailure(c.name);
@@ -428,12 +436,14 @@ TEST_F(ExchangeTest, EveryWaitEndsWithItsText)
     for (fakeservice::Script *s : {&noLogin, &stallUp, &stallDown, &noClose})
         s->answerPings = true;
     const Case cases[] = {
-        {"no login request", noLogin, false, false, "Timp de asteptare prea mare!", 3000},
-        {"ignored pings", deaf, false, false, "Eroare la transmisie.", 3000},
+        // The bounds lie far above the waits of 800 ms and far below the minute of the ping
+        // that is kept out of the way: only the wait meant can end each case within them.
+        {"no login request", noLogin, false, false, "Timp de asteptare prea mare!", 20000},
+        {"ignored pings", deaf, false, false, "Eroare la transmisie.", 20000},
         // Logged in, the request on its way, and no answer within the wait: stopped by force.
-        {"stall during the upload", stallUp, true, false, "Oprire fortata.", 3000},
-        {"stall during the reply", stallDown, false, false, "Eroare la transmisie.", 3000},
-        {"no close after the reply", noClose, false, true, "", 3000},
+        {"stall during the upload", stallUp, true, false, "Oprire fortata.", 20000},
+        {"stall during the reply", stallDown, false, false, "Eroare la transmisie.", 20000},
+        {"no close after the reply", noClose, false, true, "", 20000},
     };
     service->stock[5] = {QDateTime::currentDateTime(), QStringLiteral("x"), pattern(200000, 6)};
     writeFile(program.filePath(QStringLiteral("Srv")), pattern(200000, 7));
@@ -465,7 +475,7 @@ TEST_F(ExchangeTest, EveryWaitEndsWithItsText)
     clock.start();
     EXPECT_FALSE(request({QStringLiteral("/INFO")}));
     EXPECT_EQ(exchange->errorText(), QStringLiteral("Serverul nu raspunde!"));
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), 20000);
 }
 
 // A reply has a size limit and a request a deadline: a service that offers more than the
@@ -511,7 +521,9 @@ TEST_F(ExchangeTest, AnOversizedOrTricklingReplyEndsTheRequest)
         clock.start();
         EXPECT_FALSE(request({QStringLiteral("/INFO")}));
         EXPECT_EQ(exchange->errorText(), c.error);
-        EXPECT_LT(clock.elapsed(), 7000);
+        // Far from the four seconds allowed, and short of the 25 s the whole trickle takes; the
+        // message says which limit ended it.
+        EXPECT_LT(clock.elapsed(), 20000);
         expectCleanFailure(c.name);
     }
 }

@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <ctime>
 #include <limits>
 
 using documents::RtfEscape;
@@ -286,10 +286,17 @@ TEST_F(RtfFill, AFullDiskKeepsTheEarlierDocumentAndSaysWhy)
 }
 
 // Filling must take time in proportion to the markers of a line, not to their
-// square: a template line of 80,000 markers against one of 10,000 (8 times the
-// work when linear, 64 times when every marker copies the rest of the line).
+// square: a template line of 80,000 markers against one of 5,000 is 16 times the
+// work when linear and 256 times when every marker copies the rest of the line.
+// The line is told apart at 64 times, four times off either, and by the processor
+// time of this thread, which a busy machine does not stretch as it does the clock.
 TEST_F(RtfFill, FillingTimeGrowsWithTheMarkersNotWithTheirSquare)
 {
+    const auto threadSeconds = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    };
     const auto fill = [&](int markers, bool whole, bool general) {
         QByteArray line;
         for (int i = 0; i < markers; ++i)
@@ -300,8 +307,7 @@ TEST_F(RtfFill, FillingTimeGrowsWithTheMarkersNotWithTheirSquare)
             TRTFReplace rtf;
             rtf.RTFSursa = path(QStringLiteral("mare.rtf"));
             rtf.RTFDest = path(QStringLiteral("mare-out.rtf"));
-            QElapsedTimer timer;
-            timer.start();
+            const double started = threadSeconds();
             EXPECT_TRUE(rtf.BeginDocument());
             rtf.AddField(QStringLiteral("[NUMEP]"), QStringLiteral("ANA"));
             if (general)
@@ -311,8 +317,8 @@ TEST_F(RtfFill, FillingTimeGrowsWithTheMarkersNotWithTheirSquare)
             else
                 rtf.MergeRecords(1);
             EXPECT_TRUE(rtf.FinishDocument());
-            best = std::min(best, double(timer.nsecsElapsed()));
-            if (best > 2e9)
+            best = std::min(best, threadSeconds() - started);
+            if (best > 2)
                 break; // one slow run says enough
         }
         const QByteArray out = readFile(path(QStringLiteral("mare-out.rtf")));
@@ -324,9 +330,9 @@ TEST_F(RtfFill, FillingTimeGrowsWithTheMarkersNotWithTheirSquare)
         for (const bool general : {false, true}) {
             SCOPED_TRACE(whole ? "whole document" : "merged body");
             SCOPED_TRACE(general ? "a name without brackets" : "bracketed names");
-            const double small = fill(10000, whole, general);
+            const double small = fill(5000, whole, general);
             const double large = fill(80000, whole, general);
-            EXPECT_LT(large / small, 24.0) << small / 1e6 << " ms, " << large / 1e6 << " ms";
+            EXPECT_LT(large, 64 * small) << small * 1e3 << " ms, " << large * 1e3 << " ms";
         }
 }
 

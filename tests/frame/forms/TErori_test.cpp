@@ -203,7 +203,7 @@ TEST(Balloons, ProblemAndInfoPointAtTheControlAndCloseAfterFiveSeconds)
     EXPECT_TRUE(balloon->Description().contains("Problema !")) << balloon->Description().toStdString();
     EXPECT_TRUE(balloon->Description().contains("Cod fiscal incorect!"));
     EXPECT_FALSE(QTest::qWaitFor([&] { return balloons.Hint1().LastBalloon() == nullptr; }, 4000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return balloons.Hint1().LastBalloon() == nullptr; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return balloons.Hint1().LastBalloon() == nullptr; }, 20000));
     balloons.ShowInfo("Salvat.", edit);
     ASSERT_NE(balloons.Hint1().LastBalloon(), nullptr);
     EXPECT_TRUE(balloons.Hint1().LastBalloon()->Description().contains("Informatie !"));

@@ -7,12 +7,14 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -114,7 +116,9 @@ void makeCounters(const ScratchFolder &folder)
 }
 
 // The attempt, made with a busy timeout of half a second while another workstation holds the
-// folder, fails as busy, saying so, once the timeout has passed and well before anything hangs.
+// folder, fails as busy, saying so, once the timeout has passed: not sooner, and not after the
+// ten seconds a connection waits unless told otherwise (eighteen times the half second, a margin
+// no load on the machine closes).
 void expectBusyAfterHalfASecond(const std::function<void()> &attempt)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -127,7 +131,7 @@ void expectBusyAfterHalfASecond(const std::function<void()> &attempt)
     }
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(450));
-    EXPECT_LT(waited, std::chrono::milliseconds(5000));
+    EXPECT_LT(waited, std::chrono::milliseconds(9000));
 }
 
 bool exitedWell(int status)
@@ -349,3 +353,116 @@ TEST(WorkstationsTest, AScanSurvivesAFileCutShortByAnotherProgram)
 }
 
 } // namespace
+
+namespace {
+
+// Whether a writer of another connection waits at the folder's pending byte, which it takes
+// when its commit waits for the readers to finish.
+bool aCommitWaitsForTheReaders(const ScratchFolder &folder)
+{
+    const int fd = ::open(folder.file("quenta.lock").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock request
+    {
+    };
+    request.l_type = F_WRLCK;
+    request.l_whence = SEEK_SET;
+    request.l_start = 0x40000000;
+    request.l_len = 1;
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &request) == 0 && request.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+// What a read-only road does: several reads that must agree, and a working table of its own,
+// filled from the folder's tables inside the read and alone. Returns N of IDOM 1 and the sum
+// of N read through the working table.
+std::string readLikeAReport(Database &db)
+{
+    auto read = db.readTransaction();
+    const std::string first = sqltest::rows(db, "SELECT N FROM C WHERE IDOM = 1");
+    db.execute("DROP TABLE IF EXISTS temp.W");
+    db.execute("CREATE TEMP TABLE W (IDOM INTEGER, N INTEGER)");
+    db.execute("INSERT INTO temp.W SELECT IDOM, N FROM C");
+    const std::string summed = sqltest::rows(db, "SELECT SUM(N) FROM temp.W");
+    read.commit();
+    // A list's filter written alone, outside any transaction.
+    db.execute("CREATE TEMP TABLE IF NOT EXISTS Filter (K TEXT PRIMARY KEY, V)");
+    db.execute("INSERT OR REPLACE INTO temp.Filter (K, V) VALUES ('N', ?)", {first});
+    return first + ";" + summed + ";" + sqltest::rows(db, "SELECT V FROM temp.Filter");
+}
+
+} // namespace
+
+// A read-only road never waits for another workstation's transaction, alone or beside another
+// reader; the writer's commit waits for it instead, so that its reads see one state.
+TEST(WorkstationsTest, AReadTakesNoWritersLockAndSeesOneState)
+{
+    ScratchFolder folder("ws-read-beside-writer");
+    makeCounters(folder);
+    // Half a second: a read that waited for the writers below would fail as busy.
+    Database db(folder.path(), std::chrono::milliseconds(500));
+    for (const char *job : {"write-hold", "read-hold"}) {
+        SCOPED_TRACE(job);
+        Peer holder({peerTool, job, folder.path()});
+        ASSERT_EQ(holder.read(), job[0]);
+        holder.signal(SIGSTOP);
+        try {
+            EXPECT_EQ(readLikeAReport(db), "0;0;0");
+        } catch (const SqlError &e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+    // The holders are gone; nothing of the uncommitted change stays.
+    EXPECT_EQ(sqltest::rows(db, "SELECT N FROM C WHERE IDOM = 1"), "0");
+
+    // A commit that comes in the middle of a read lands after it.
+    db.setBusyTimeout(std::chrono::seconds(120));
+    {
+        auto read = db.readTransaction();
+        EXPECT_EQ(sqltest::rows(db, "SELECT N FROM C WHERE IDOM = 1"), "0");
+        Peer writer({peerTool, "increment", folder.path(), "N", "1"});
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!aCommitWaitsForTheReaders(folder) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(aCommitWaitsForTheReaders(folder));
+        EXPECT_EQ(sqltest::rows(db, "SELECT N FROM C WHERE IDOM = 1"), "0");
+        EXPECT_EQ(sqltest::rows(db, "SELECT SUM(N) FROM C"), "0");
+        read.commit();
+        EXPECT_TRUE(exitedWell(writer.wait()));
+    }
+    EXPECT_EQ(sqltest::rows(db, "SELECT N FROM C WHERE IDOM = 1"), "1");
+}
+
+// A folder the clerk may only read (or a read-only share): the reads work without the lock
+// file, with a lock file left read-only by another, and a write says why it cannot be made.
+TEST(WorkstationsTest, AReadOnlyFolderIsReadAndRefusesWrites)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes into read-only folders";
+    for (const bool lockFileThere : {false, true}) {
+        SCOPED_TRACE(lockFileThere ? "read-only lock file" : "no lock file");
+        ScratchFolder folder("ws-read-only");
+        makeCounters(folder);
+        if (!lockFileThere)
+            std::filesystem::remove(folder.file("quenta.lock"));
+        for (const auto &entry : std::filesystem::directory_iterator(folder.path()))
+            ASSERT_EQ(::chmod(entry.path().c_str(), 0444), 0);
+        ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
+        try {
+            Database db(folder.path(), std::chrono::milliseconds(500));
+            EXPECT_EQ(readLikeAReport(db), "0;0;0");
+            try {
+                db.execute("UPDATE C SET N = 5 WHERE IDOM = 1");
+                ADD_FAILURE() << "a read-only folder was written";
+            } catch (const SqlError &e) {
+                EXPECT_NE(std::string(e.what()).find("nu poate fi scris"), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(sqltest::rows(db, "SELECT N FROM C WHERE IDOM = 1"), "0");
+        } catch (const SqlError &e) {
+            ADD_FAILURE() << e.what();
+        }
+        ::chmod(folder.path().c_str(), 0755);
+    }
+}

@@ -12,6 +12,8 @@
 //                               writes (DbfTable), read and written back under its write lock
 //   direct-append FOLDER ID     appends a row (ID, 0, 0) to C through the table's own append
 //   direct-hold FOLDER          holds C's write lock (DbfTable), says "w", waits to be killed
+//   write-hold FOLDER [SQL]     begins a transaction that runs SQL (by default: adds 1 to C.N
+//                               of IDOM=1), says "w" and waits to be killed, never committing
 //   read-hold FOLDER            stops in the middle of a scan of C (holding SHARED), says "r",
 //                               waits to be killed
 //   lookup FOLDER SQL VALUE     runs the query with the whole number VALUE bound, tables of any
@@ -109,6 +111,13 @@ int main(int argc, char **argv)
             platform::Statement scan = db.prepare("SELECT IDOM FROM C");
             scan.step();
             say("r");
+            for (;;)
+                ::pause();
+        }
+        if (job == "write-hold") {
+            auto t = db.transaction();
+            db.execute(argc > 3 ? argv[3] : "UPDATE C SET N = N + 1 WHERE IDOM = 1");
+            say("w");
             for (;;)
                 ::pause();
         }

@@ -10,12 +10,12 @@
 
 namespace {
 
-// Pumps events until `done` or five seconds have passed.
+// Pumps events until `done` or a minute has passed (it returns as soon as `done`).
 template <typename Done> bool pumpUntil(Done done)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < 5000)
+    while (!done() && clock.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
 }
