@@ -300,8 +300,8 @@ void NetCommands::SaveButClick()
 void NetCommands::storeArchive(const QString &archive, const std::optional<QString> &remarkGiven)
 {
     const QString srv = QDir(m_host.tempFolder()).filePath(QStringLiteral("Srv"));
-    const auto notDone = [&] {
-        mesaj(nettexts::kSalvarePeServer, CR + nettexts::kSalvareaNu, KindEroare, ButtonOK);
+    const auto notDone = [&](const QString &why = {}) {
+        mesaj(nettexts::kSalvarePeServer, withReason(CR + nettexts::kSalvareaNu, why), KindEroare, ButtonOK);
     };
     FileOps &ops = m_host.fileOps();
     if (QFileInfo::exists(srv) && !ops.remove(srv))
@@ -317,8 +317,8 @@ void NetCommands::storeArchive(const QString &archive, const std::optional<QStri
                 ? *remarkGiven
                 : m_env.inputQuery(QStringLiteral("Transmitere salvare"), QStringLiteral("Observatii"))
                       .value_or(QString()));
-        if (!SaveArchiveTo(m_host, srv))
-            return notDone();
+        if (QString why; !SaveArchiveTo(m_host, srv, &why))
+            return notDone(why);
     }
     // Only a real archive goes out: a store without one must not be reported done.
     if (QFileInfo(srv).size() <= 0)

@@ -45,9 +45,9 @@ CloseAnswer closeTimeBackup(BackupHost &host)
         if (!QFileInfo::exists(path))
             break;
     }
-    if (!SaveArchiveTo(host, path)) {
-        host.mesaj(QStringLiteral("Salvare automata"), QStringLiteral("\rEroare la salvare!"), KindEroare,
-                   ButtonOK);
+    if (QString why; !SaveArchiveTo(host, path, &why)) {
+        host.mesaj(QStringLiteral("Salvare automata"), withReason(QStringLiteral("\rEroare la salvare!"), why),
+                   KindEroare, ButtonOK);
         return CloseAnswer::StayOpen;
     }
     if (host.netExecute && host.mesaj(texts::kCopieLaDistanta, texts::kTransmiteti, KindConfirmare,

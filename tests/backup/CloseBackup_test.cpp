@@ -77,8 +77,12 @@ TEST(CloseBackup, AFailedSaveKeepsTheProgramOpen)
     Scripted host;
     host.ops.fault = [](FileOp op, int) { return op == FileOp::Write; };
     EXPECT_EQ(closeTimeBackup(host), CloseAnswer::StayOpen);
-    EXPECT_EQ(host.messages,
-              QStringList({kQuestion, QStringLiteral("Salvare automata / \rEroare la salvare!")}));
+    ASSERT_EQ(host.messages.size(), 2);
+    EXPECT_EQ(host.messages[0], kQuestion);
+    // The failure says why after its own words.
+    const QString failed = QStringLiteral("Salvare automata / \rEroare la salvare!\r");
+    EXPECT_TRUE(host.messages[1].startsWith(failed)) << host.messages[1].toStdString();
+    EXPECT_GT(host.messages[1].size(), failed.size()) << "the reason is told";
     EXPECT_TRUE(host.backups().isEmpty());
     EXPECT_FALSE(host.progressShown);
 }

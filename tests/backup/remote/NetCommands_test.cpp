@@ -288,8 +288,9 @@ TEST_F(NetTest, AFailedStoreShowsItsMessageAndSendsNothing)
         host.ops.fault = nullptr;
         EXPECT_EQ(service->requests.size(), before) << c.what;
         ASSERT_FALSE(host.messages.isEmpty()) << c.what;
-        EXPECT_EQ(host.messages.last(), QStringLiteral("Salvare pe server / \rSalvarea nu s-a facut!"))
-            << c.what;
+        // A save that failed says why after the message's own words.
+        EXPECT_TRUE(host.messages.last().startsWith(QStringLiteral("Salvare pe server / \rSalvarea nu s-a facut!")))
+            << c.what << ": " << host.messages.last().toStdString();
         EXPECT_NE(form.state.descr, QStringLiteral("Terminat.")) << c.what;
         EXPECT_EQ(closes, 0) << c.what;
     }
