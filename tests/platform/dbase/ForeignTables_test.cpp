@@ -163,6 +163,20 @@ TEST(ForeignTables, DbaseIvMemoBlocksReadTheirLength)
     EXPECT_EQ(std::get<std::string>(table->value(1, 1)), std::string(530, 'm'));
 }
 
+// dBASE level 7 stores its autoincrement and long integers big-endian with the sign bit
+// inverted (dbfread reads no level 7 file; the expected values are those written into the seed).
+TEST(ForeignTables, Level7BinaryIntegersReadWithTheirSignBitInverted)
+{
+    const auto table = DbfTable::fromBytes(
+        readFile(std::string(QUENTA_CORPUS_DIR) + "/../platform/dbase/fuzz_seeds/level7_autoincrement"), "l7.dbf");
+    ASSERT_EQ(table->recordCount(), 3u);
+    const std::vector<std::pair<std::int64_t, std::int64_t>> expected = {{1, 5}, {2, -5}, {3, 0}};
+    for (std::uint32_t r = 0; r < 3; ++r) {
+        EXPECT_EQ(table->value(r, 0), DbfValue(expected[r].first)) << r;
+        EXPECT_EQ(table->value(r, 1), DbfValue(expected[r].second)) << r;
+    }
+}
+
 TEST(ForeignTables, DamagedMemoPointersAndMissingMemoFilesAreNamed)
 {
     ScratchFolder folder;
