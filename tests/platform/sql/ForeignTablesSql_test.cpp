@@ -118,6 +118,25 @@ TEST_F(ForeignTables, AnUpdateWritesOnlyTheFieldsItChanges)
     EXPECT_EQ(readFile(folder.file("vfp.fpt")), memo);
 }
 
+// A column the UPDATE does not assign is not even read: a memo whose pointer is damaged (past
+// the end of its file) neither stops the update of another field nor loses its bytes.
+TEST_F(ForeignTables, AnUpdateDoesNotReadTheColumnsItLeavesAlone)
+{
+    std::string bytes = readFile(folder.file("vfp.dbf"));
+    const std::size_t header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+    const std::size_t nota = header + 1 + 10 + 4 + 8 + 8;
+    bytes.replace(nota, 4, "\xFF\xFF\xFF\x7F");
+    {
+        std::ofstream out(folder.file("vfp.dbf"), std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    Database db(folder.path());
+    db.execute("UPDATE vfp SET NUME = 'Nou' WHERE CNT = 42");
+    EXPECT_EQ(rows(db, "SELECT NUME, CNT FROM vfp ORDER BY CNT"), "Ionescu,-7|Nou,42");
+    EXPECT_EQ(readFile(folder.file("vfp.dbf")).substr(nota, 4), "\xFF\xFF\xFF\x7F");
+    EXPECT_THROW(rows(db, "SELECT NOTA FROM vfp WHERE CNT = 42"), SqlError);
+}
+
 TEST_F(ForeignTables, WritesItCannotMakeAreRefusedByNameAndChangeNothing)
 {
     const std::vector<std::pair<std::string, std::string>> refused = {
