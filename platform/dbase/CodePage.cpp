@@ -1,5 +1,6 @@
 // The single-byte code pages that dBASE files carry, converted to and from the
-// program's UTF-8. The tables are our own: Qt's converters lack cp1250 on Linux.
+// program's UTF-8. The program's own four pages have tables here (Qt's converters lack cp1250 on
+// Linux); every other page a table names is read from the system's converter (iconv), byte by byte.
 #include "platform/dbase/CodePage.h"
 
 #include "platform/text/Utf8.h"
@@ -8,6 +9,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <deque>
+#include <iconv.h>
+#include <map>
+#include <mutex>
 #include <utility>
 
 namespace platform {
@@ -100,24 +106,134 @@ const CodePage &CodePage::get(Id id)
         CodePage(kPages[2].id, kPages[2].name, kPages[2].upper->data()),
         CodePage(kPages[3].id, kPages[3].name, kPages[3].upper->data()),
     };
+    if (id == Id::Other)
+        throw DbfError("codarea ceruta nu este una a programului");
     return pages[static_cast<std::size_t>(id)];
 }
 
+namespace {
+
+// The code page each language driver byte names, as dBASE, FoxPro and Visual FoxPro assign them.
+struct Driver
+{
+    std::uint8_t byte;
+    const char *page;  // the name the messages use
+    const char *iconv; // the system converter's name; null for a page of several bytes per character
+};
+
+constexpr Driver kDrivers[] = {
+    {0x01, "cp437", "CP437"},        {0x02, "cp850", "CP850"},        {0x03, "cp1252", "CP1252"},
+    {0x04, "mac-roman", "MACINTOSH"}, {0x08, "cp865", "CP865"},       {0x09, "cp437", "CP437"},
+    {0x0A, "cp850", "CP850"},        {0x0B, "cp437", "CP437"},        {0x0D, "cp437", "CP437"},
+    {0x0E, "cp850", "CP850"},        {0x0F, "cp437", "CP437"},        {0x10, "cp850", "CP850"},
+    {0x11, "cp437", "CP437"},        {0x12, "cp850", "CP850"},        {0x13, "cp932", nullptr},
+    {0x14, "cp850", "CP850"},        {0x15, "cp437", "CP437"},        {0x16, "cp850", "CP850"},
+    {0x17, "cp865", "CP865"},        {0x18, "cp437", "CP437"},        {0x19, "cp437", "CP437"},
+    {0x1A, "cp850", "CP850"},        {0x1B, "cp437", "CP437"},        {0x1C, "cp863", "CP863"},
+    {0x1D, "cp850", "CP850"},        {0x1F, "cp852", "CP852"},        {0x22, "cp852", "CP852"},
+    {0x23, "cp852", "CP852"},        {0x24, "cp860", "CP860"},        {0x25, "cp850", "CP850"},
+    {0x26, "cp866", "CP866"},        {0x37, "cp850", "CP850"},        {0x40, "cp852", "CP852"},
+    {0x4D, "cp936", nullptr},        {0x4E, "cp949", nullptr},        {0x4F, "cp950", nullptr},
+    {0x50, "cp874", "CP874"},        {0x57, "cp1252", "CP1252"},      {0x58, "cp1252", "CP1252"},
+    {0x59, "cp1252", "CP1252"},      {0x64, "cp852", "CP852"},        {0x65, "cp866", "CP866"},
+    {0x66, "cp865", "CP865"},        {0x67, "cp861", "CP861"},        {0x68, "cp895 (Kamenicky)", "CP895"},
+    {0x69, "cp620 (Mazovia)", "MAZOVIA"}, {0x6A, "cp737", "CP737"},   {0x6B, "cp857", "CP857"},
+    {0x6C, "cp863", "CP863"},        {0x78, "cp950", nullptr},        {0x79, "cp949", nullptr},
+    {0x7A, "cp936", nullptr},        {0x7B, "cp932", nullptr},        {0x7C, "cp874", "CP874"},
+    {0x7D, "cp1255", "CP1255"},      {0x7E, "cp1256", "CP1256"},      {0x86, "cp737", "CP737"},
+    {0x87, "cp852", "CP852"},        {0x88, "cp857", "CP857"},        {0x96, "mac-cyrillic", "MAC-CYRILLIC"},
+    {0x97, "mac-latin2", "MAC-CENTRALEUROPE"}, {0x98, "mac-greek", "MAC-GREEK"},
+    {0xC8, "cp1250", "CP1250"},      {0xC9, "cp1251", "CP1251"},      {0xCA, "cp1254", "CP1254"},
+    {0xCB, "cp1253", "CP1253"},      {0xCC, "cp1257", "CP1257"},
+};
+
+// The upper half of a single-byte page as the system's converter reads it, byte by byte. False
+// when the converter does not know the page or its lower half is not ASCII.
+bool upperHalfFromSystem(const char *iconvName, std::array<char16_t, 128> &upper)
+{
+    const iconv_t converter = ::iconv_open("UTF-32LE", iconvName);
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return false;
+    bool good = true;
+    for (int b = 0x20; b < 0x100 && good; ++b) {
+        char in = static_cast<char>(b);
+        char out[16];
+        char *inPointer = &in;
+        char *outPointer = out;
+        std::size_t inLeft = 1;
+        std::size_t outLeft = sizeof out;
+        ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
+        const std::size_t done = ::iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
+        char32_t c = 0;
+        if (done != static_cast<std::size_t>(-1) && inLeft == 0 && sizeof out - outLeft == 4) {
+            for (int i = 3; i >= 0; --i)
+                c = (c << 8) | static_cast<unsigned char>(out[i]);
+        } else {
+            c = 0;
+        }
+        if (b < 0x80) {
+            good = c == static_cast<char32_t>(b);
+        } else if (c == 0 || c > 0xFFFF) {
+            // A byte the page leaves undefined: the C1 control of the same number, as in the
+            // program's own pages, so that it is written back unchanged.
+            upper[static_cast<std::size_t>(b - 0x80)] = static_cast<char16_t>(b);
+        } else {
+            upper[static_cast<std::size_t>(b - 0x80)] = static_cast<char16_t>(c);
+        }
+    }
+    ::iconv_close(converter);
+    return good;
+}
+
+} // namespace
+
 const CodePage &CodePage::forLanguageDriver(std::uint8_t languageDriver)
 {
+    // The program's own pages, read exactly as always.
     switch (languageDriver) {
-    case 0x01: // DOS USA
-        return get(Id::Cp437);
-    case 0x03: // Windows ANSI
-    case 0x57: // ANSI, as written by some Windows tools
-        return get(Id::Cp1252);
-    case 0x64: // DOS Eastern European
-        return get(Id::Cp852);
-    default:
-        // 0xC8 is Windows Eastern European; 0x00 (none) and unknown bytes come from the
-        // machines that wrote the program's data, which ran cp1250.
-        return get(Id::Cp1250);
+    case 0x00: // none: the machines that wrote the program's data ran cp1250
+    case 0xC8: return get(Id::Cp1250);
+    case 0x01: return get(Id::Cp437);
+    case 0x03:
+    case 0x57: return get(Id::Cp1252);
+    case 0x64: return get(Id::Cp852);
+    default: break;
     }
+    const Driver *driver = nullptr;
+    for (const Driver &d : kDrivers) {
+        if (d.byte == languageDriver)
+            driver = &d;
+    }
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(languageDriver));
+    if (!driver)
+        throw DbfError(std::string("octetul de limba ") + byte +
+                       " din antet nu numeste o codare de caractere cunoscuta; tabela nu poate fi citita");
+    if (!driver->iconv)
+        throw DbfError(std::string("codarea ") + driver->page + " (octetul de limba " + byte +
+                       ") foloseste mai multi octeti pe caracter si nu este citita de program");
+    // Pages built once per process and kept: tables of every thread share them.
+    static std::mutex mutex;
+    static std::map<std::uint8_t, const CodePage *> built;
+    static std::deque<std::array<char16_t, 128>> halves;
+    static std::deque<CodePage> pages;
+    const std::lock_guard<std::mutex> hold(mutex);
+    if (const auto it = built.find(languageDriver); it != built.end()) {
+        if (!it->second)
+            throw DbfError(std::string("codarea ") + driver->page + " (octetul de limba " + byte +
+                           ") nu este cunoscuta de sistem; tabela nu poate fi citita");
+        return *it->second;
+    }
+    std::array<char16_t, 128> upper{};
+    if (!upperHalfFromSystem(driver->iconv, upper)) {
+        built[languageDriver] = nullptr;
+        throw DbfError(std::string("codarea ") + driver->page + " (octetul de limba " + byte +
+                       ") nu este cunoscuta de sistem; tabela nu poate fi citita");
+    }
+    halves.push_back(upper);
+    pages.push_back(CodePage(Id::Other, driver->page, halves.back().data()));
+    built[languageDriver] = &pages.back();
+    return pages.back();
 }
 
 std::string CodePage::decode(const char *bytes, std::size_t size) const

@@ -13,10 +13,14 @@ namespace platform {
 class CodePage
 {
 public:
-    enum class Id { Cp1250, Cp1252, Cp852, Cp437 };
+    // The program's own pages, and Other for a single-byte page the system's converter knows.
+    enum class Id { Cp1250, Cp1252, Cp852, Cp437, Other };
 
     static const CodePage &get(Id id);
-    // The code page a table's language driver byte (header byte 29) names.
+    // The code page a table's language driver byte (header byte 29) names; 0 (none) is cp1250,
+    // the page of the machines that wrote the program's data. Throws DbfError naming the code
+    // page (or the byte) when the program cannot convert it: an unknown byte, a page of several
+    // bytes per character, a page the system's converter lacks.
     static const CodePage &forLanguageDriver(std::uint8_t languageDriver);
 
     Id id() const { return m_id; }

@@ -3,6 +3,7 @@
 #include "platform/dbase/DbfHeader.h"
 
 #include "platform/dbase/CodePage.h"
+#include "platform/dbase/FieldCodec.h"
 
 #include <cctype>
 #include <cstring>
@@ -43,6 +44,32 @@ std::string fieldText(const DbfField &field)
     if (field.type == 'N' || field.type == 'F')
         text += "," + std::to_string(field.decimals);
     return text + ")";
+}
+
+// The type as the message names it: its letter, what it holds and its width.
+std::string describeType(const DbfField &field)
+{
+    const char *what = nullptr;
+    switch (field.type) {
+    case 'G': what = "obiect OLE"; break;
+    case 'P': what = "imagine"; break;
+    case 'B': what = "memo binar"; break;
+    case 'V':
+    case 'Q': what = "text de lungime variabila"; break;
+    case 'W': what = "memo binar"; break;
+    case '0': what = "indicatori NULL"; break;
+    case 'O': what = "numar real binar"; break;
+    case '@': what = "marca de timp"; break;
+    case 'I':
+    case '+':
+    case 'Y':
+    case 'T': what = "binar, cu o latime neobisnuita"; break;
+    default: break;
+    }
+    const unsigned char c = static_cast<unsigned char>(field.type);
+    std::string letter = c >= 0x21 && c < 0x7F ? std::string(1, field.type) : "cod " + std::to_string(c);
+    return letter + " (" + (what ? std::string(what) + ", " : std::string()) + std::to_string(field.length) +
+           " octeti)";
 }
 
 } // namespace
@@ -112,7 +139,13 @@ DbfHeader DbfHeader::parse(const char *data, std::uint64_t size, const std::stri
     if (header.recordLength < 1)
         throw DbfError(where + "lungimea inregistrarii este 0");
 
-    const CodePage &codePage = CodePage::forLanguageDriver(header.languageDriver);
+    const CodePage *page = nullptr;
+    try {
+        page = &CodePage::forLanguageDriver(header.languageDriver);
+    } catch (const DbfError &e) {
+        throw DbfError(where + e.what());
+    }
+    const CodePage &codePage = *page;
     const std::size_t nameSize = header.level7() ? 32 : 11;
     const std::size_t typeOffset = header.level7() ? 32 : 11;
     const std::size_t lengthOffset = header.level7() ? 33 : 16;
@@ -137,7 +170,11 @@ DbfHeader DbfHeader::parse(const char *data, std::uint64_t size, const std::stri
         field.length = static_cast<unsigned char>(descriptor[lengthOffset]);
         field.decimals = static_cast<unsigned char>(descriptor[decimalsOffset]);
         field.offset = offset;
+        field.sortableBinary = header.level7() && (field.type == 'I' || field.type == '+');
         offset += field.length;
+        if (!isReadableField(field))
+            throw DbfError(where + "campul " + field.name + " are tipul " + describeType(field) +
+                           ", pe care programul nu il poate citi");
         header.fields.push_back(field);
         header.descriptors.emplace_back(descriptor, header.descriptorSize());
         pos += header.descriptorSize();

@@ -99,7 +99,8 @@ void DbfRewrite::rewrite(DbfTable &table, const DbfHeader &newHeader, const std:
         if (pack && old[0] == '*')
             continue;
         std::string record(newHeader.recordLength, ' ');
-        record[0] = old[0] == '*' ? '*' : ' ';
+        // A flag other than blank or "*" hides the record from every reader; it stays as it is.
+        record[0] = old[0];
         for (std::size_t f = 0; f < newHeader.fields.size(); ++f) {
             if (source[f] < 0)
                 continue;

@@ -30,6 +30,15 @@ std::string fileNameOf(const std::string &path)
     return std::filesystem::path(path).filename().string();
 }
 
+bool hasMemo(const DbfHeader &header)
+{
+    for (const DbfField &field : header.fields) {
+        if (field.type == 'M')
+            return true;
+    }
+    return false;
+}
+
 std::string lower(std::string text)
 {
     for (char &c : text)
@@ -128,6 +137,8 @@ template <typename Plan> void DbfTable::Impl::commit(DbfTable &table, Plan &&pla
     refresh();
     std::vector<FileEdit> edits;
     const std::uint64_t newSize = plan(edits);
+    if (edits.empty())
+        return; // nothing changes: the file stays byte for byte
     FolderCommit change(folder, FolderCommit::Durability::Unsynced);
     change.add(table, std::move(edits), newSize);
     change.apply();
@@ -162,11 +173,14 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string &path, Mode mode)
     d.available = size;
     d.header = DbfHeader::parse(d.base, size, d.name);
     d.codePage = &CodePage::forLanguageDriver(d.header.languageDriver);
+    if (hasMemo(d.header))
+        d.memo = MemoFile::open(path, d.header.version, d.name);
     d.refresh();
     return table;
 }
 
-std::unique_ptr<DbfTable> DbfTable::fromBytes(std::string bytes, const std::string &name)
+std::unique_ptr<DbfTable> DbfTable::fromBytes(std::string bytes, const std::string &name,
+                                              const std::string *memoBytes)
 {
     std::unique_ptr<DbfTable> table(new DbfTable());
     Impl &d = *table->d;
@@ -178,6 +192,13 @@ std::unique_ptr<DbfTable> DbfTable::fromBytes(std::string bytes, const std::stri
     d.available = d.memory.size();
     d.header = DbfHeader::parse(d.base, d.available, d.name);
     d.codePage = &CodePage::forLanguageDriver(d.header.languageDriver);
+    if (hasMemo(d.header)) {
+        if (!memoBytes)
+            throw DbfError("Tabela " + name + " are campuri memo, dar fisierul lor lipseste");
+        const std::uint8_t v = d.header.version;
+        const bool fox = v == 0x30 || v == 0x31 || v == 0x32 || v == 0xF5 || v == 0xFB;
+        d.memo = MemoFile::fromBytes(*memoBytes, fox ? MemoFile::Style::Fox : MemoFile::Style::Dbase, name);
+    }
     d.refresh();
     return table;
 }
@@ -269,6 +290,11 @@ std::uint8_t DbfTable::languageDriver() const
     return d->header.languageDriver;
 }
 
+const CodePage &DbfTable::codePage() const
+{
+    return *d->codePage;
+}
+
 std::pair<std::uint64_t, std::uint64_t> DbfTable::fileId() const
 {
     if (!d->file)
@@ -314,7 +340,7 @@ const char *DbfTable::recordData(std::uint32_t index) const
 
 bool DbfTable::isDeleted(std::uint32_t index) const
 {
-    return d->record(index)[0] == kDeleted;
+    return d->record(index)[0] != ' ';
 }
 
 DbfValue DbfTable::value(std::uint32_t index, int field) const
@@ -323,7 +349,14 @@ DbfValue DbfTable::value(std::uint32_t index, int field) const
     if (field < 0 || static_cast<std::size_t>(field) >= d->header.fields.size())
         throw DbfError("Tabela " + d->name + ": campul " + std::to_string(field) + " nu exista");
     const DbfField &f = d->header.fields[static_cast<std::size_t>(field)];
-    return decodeField(f, record + f.offset, *d->codePage);
+    return decode(f, record + f.offset);
+}
+
+DbfValue DbfTable::decode(const DbfField &field, const char *bytes) const
+{
+    if (field.type == 'M' && d->memo)
+        return d->memo->read(field, bytes, *d->codePage);
+    return decodeField(field, bytes, *d->codePage);
 }
 
 std::string DbfTable::encodeRecord(const std::vector<DbfValue> &values) const
@@ -354,13 +387,28 @@ std::uint32_t DbfTable::append(const std::vector<DbfValue> &values)
 
 void DbfTable::update(std::uint32_t index, const std::vector<DbfValue> &values)
 {
-    std::string record = encodeRecord(values);
+    const auto &fields = d->header.fields;
+    if (values.size() != fields.size())
+        throw DbfError("Tabela " + d->name + ": " + std::to_string(values.size()) + " valori pentru " +
+                       std::to_string(fields.size()) + " campuri");
+    // Encoded before the lock is taken, so that a value refused costs no one a wait.
+    std::string fresh(d->header.recordLength, ' ');
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (isWritableFieldType(fields[i].type))
+            encodeField(fields[i], values[i], *d->codePage, fresh.data() + fields[i].offset, d->name);
+    }
     d->commit(*this, [&](std::vector<FileEdit> &edits) {
         const char *old = d->record(index);
-        record[0] = old[0];
-        for (const DbfField &f : d->header.fields) {
-            if (!isWritableFieldType(f.type))
-                std::memcpy(record.data() + f.offset, old + f.offset, static_cast<std::size_t>(f.length));
+        std::string record(old, d->header.recordLength);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const DbfField &f = fields[i];
+            if (!isWritableFieldType(f.type) || values[i] == decode(f, old + f.offset))
+                continue;
+            std::memcpy(record.data() + f.offset, fresh.data() + f.offset, static_cast<std::size_t>(f.length));
+        }
+        if (record == std::string_view(old, d->header.recordLength)) {
+            edits.clear();
+            return d->available;
         }
         edits = {recordEdit(index, record), headerEdit(d->count)};
         return d->available;

@@ -16,6 +16,7 @@
 
 namespace platform {
 
+class CodePage;
 class FolderLock;
 class SharedFile;
 
@@ -42,7 +43,10 @@ public:
 
     // A read-only table over bytes already in memory (tests and the reader's fuzz target);
     // name stands for the file in messages.
-    static std::unique_ptr<DbfTable> fromBytes(std::string bytes, const std::string &name = "memorie");
+    // memoBytes stands for the memo file of a table with memo fields, in the layout of the
+    // version byte's family (.fpt for FoxPro versions, .dbt otherwise).
+    static std::unique_ptr<DbfTable> fromBytes(std::string bytes, const std::string &name = "memorie",
+                                               const std::string *memoBytes = nullptr);
 
     // Finds "<folder>/<name>.dbf" regardless of the letter case of name and extension;
     // empty when there is no such file.
@@ -64,6 +68,9 @@ public:
     std::uint32_t headerLength() const;
     std::uint8_t versionByte() const;
     std::uint8_t languageDriver() const;
+    // The code page the language driver byte names (the table is refused at opening when it
+    // names one the program cannot convert).
+    const CodePage &codePage() const;
     // The identity (device, inode) of the file as opened; zeros for a table in memory.
     std::pair<std::uint64_t, std::uint64_t> fileId() const;
 
@@ -83,13 +90,19 @@ public:
     void forgetReadPages() const;
 
     // Raw record bytes (deletion flag first); valid until the next refresh(). These three throw
-    // DbfError for an index past recordCount() or a field that does not exist.
+    // DbfError for an index past recordCount() or a field that does not exist. A record is live
+    // only when its flag is a blank: "*" marks it deleted, and other readers skip a record with
+    // any other flag, so it counts as deleted here too.
     const char *recordData(std::uint32_t index) const;
     bool isDeleted(std::uint32_t index) const;
     DbfValue value(std::uint32_t index, int field) const;
+    // One field's bytes of a record image (this table's layout) read as value() reads them,
+    // memo text included.
+    DbfValue decode(const DbfField &field, const char *bytes) const;
 
     // Encodes a whole record (deletion flag ' ') from one value per field.
-    // Throws DbfError for text that the table's code page cannot hold or a number that does not fit.
+    // Throws DbfError for text that the table's code page cannot hold or a number that does not
+    // fit, and for a table with a field of a type the program cannot write (memo, binary), naming it.
     std::string encodeRecord(const std::vector<DbfValue> &values) const;
 
     // A table's own writes, for the data generator, tests and tools. Each one is a commit of its
@@ -98,7 +111,8 @@ public:
     // folder's change counters, and waits for other workstations no longer than the busy timeout
     // (DbfBusyError). The data is not forced to disk. append returns the new record's index: it
     // counts the records under the lock, so appends of several processes all arrive. update keeps
-    // the record's deletion flag and the bytes of fields of types it cannot write.
+    // the record's deletion flag and the bytes of fields of types it cannot write, and of fields
+    // whose value it does not change.
     std::uint32_t append(const std::vector<DbfValue> &values);
     void update(std::uint32_t index, const std::vector<DbfValue> &values);
     void setDeleted(std::uint32_t index, bool deleted);

@@ -5,6 +5,7 @@
 #include "platform/dbase/DbfHeader.h"
 #include "platform/dbase/DbfTable.h"
 #include "platform/dbase/FolderLock.h"
+#include "platform/dbase/MemoFile.h"
 #include "platform/dbase/SharedFile.h"
 
 #include <cstdint>
@@ -22,6 +23,7 @@ struct DbfTable::Impl
     std::string memory;
     DbfHeader header;
     const CodePage *codePage = nullptr;
+    std::unique_ptr<MemoFile> memo; // present when the table has memo fields
 
     // The shared read-only map of the file. It is made longer than the file so that appends
     // rarely need a new map; only the first `available` bytes are ever read.

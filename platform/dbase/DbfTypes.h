@@ -28,10 +28,15 @@ public:
 struct DbfField
 {
     std::string name;
-    char type = 'C'; // 'C' text, 'N' numeric, 'D' date, 'L' logical, 'F' float (read only)
+    // 'C' text, 'N' numeric, 'D' date, 'L' logical, 'F' float; read only: 'I' and '+' binary
+    // whole numbers, 'Y' currency, 'T' date and time, 'B' binary double, 'M' memo
+    char type = 'C';
     int length = 1;
     int decimals = 0;
     int offset = 0; // byte offset inside the record, after the deletion flag (filled by the table)
+    // Binary whole numbers (I, +) of dBASE level 7 are big-endian with the sign bit inverted, so
+    // that they sort as bytes; other writers store them little-endian.
+    bool sortableBinary = false;
 };
 
 // A calendar date held as year, month and day; a blank date is std::monostate in DbfValue.

@@ -5,6 +5,7 @@
 #include "platform/dbase/CodePage.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -359,6 +360,81 @@ bool isWritableFieldType(char type)
     return type == 'C' || type == 'N' || type == 'F' || type == 'D' || type == 'L';
 }
 
+bool isReadableField(const DbfField &field)
+{
+    switch (field.type) {
+    case 'C':
+    case 'N':
+    case 'F':
+    case 'D':
+    case 'L':
+    case 'M': return true;
+    case 'I':
+    case '+': return field.length == 4;
+    case 'Y':
+    case 'T':
+    case 'B': return field.length == 8;
+    default: return false;
+    }
+}
+
+namespace {
+
+std::uint64_t littleEndian(const char *bytes, int size)
+{
+    std::uint64_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+    return value;
+}
+
+DbfValue decodeBinaryInteger(const DbfField &field, const char *bytes)
+{
+    if (field.length != 4)
+        return std::monostate{};
+    std::uint32_t bits = 0;
+    if (field.sortableBinary) {
+        for (int i = 0; i < 4; ++i)
+            bits = (bits << 8) | static_cast<unsigned char>(bytes[i]);
+        bits ^= 0x80000000u;
+    } else {
+        bits = static_cast<std::uint32_t>(littleEndian(bytes, 4));
+    }
+    return static_cast<std::int64_t>(static_cast<std::int32_t>(bits));
+}
+
+// Julian day number and milliseconds since midnight, as "YYYY-MM-DD HH:MM:SS" (".mmm" when the
+// time has them); blank when both are 0 (an empty field) or the day lies outside years 1-9999.
+DbfValue decodeDateTime(const char *bytes)
+{
+    const auto day = static_cast<std::int64_t>(littleEndian(bytes, 4));
+    const auto milliseconds = static_cast<std::int64_t>(littleEndian(bytes + 4, 4));
+    if (day == 0 && milliseconds == 0)
+        return std::monostate{};
+    // The proleptic Gregorian calendar from the Julian day number.
+    const std::int64_t a = day + 32044;
+    const std::int64_t b = (4 * a + 3) / 146097;
+    const std::int64_t c = a - 146097 * b / 4;
+    const std::int64_t d = (4 * c + 3) / 1461;
+    const std::int64_t e = c - 1461 * d / 4;
+    const std::int64_t m = (5 * e + 2) / 153;
+    const DbfDate date{static_cast<int>(100 * b + d - 4800 + m / 10),
+                       static_cast<int>(m + 3 - 12 * (m / 10)),
+                       static_cast<int>(e - (153 * m + 2) / 5 + 1)};
+    if (!isValidDate(date) || milliseconds >= 86400000)
+        return std::monostate{};
+    char text[40];
+    const int seconds = static_cast<int>(milliseconds / 1000);
+    const int rest = static_cast<int>(milliseconds % 1000);
+    int size = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month,
+                             date.day, seconds / 3600, seconds / 60 % 60, seconds % 60);
+    if (rest != 0)
+        size += std::snprintf(text + size, sizeof text - static_cast<std::size_t>(size), ".%03d", rest);
+    return std::string(text, static_cast<std::size_t>(size));
+}
+
+} // namespace
+
 DbfValue decodeField(const DbfField &field, const char *bytes, const CodePage &codePage)
 {
     switch (field.type) {
@@ -393,6 +469,25 @@ DbfValue decodeField(const DbfField &field, const char *bytes, const CodePage &c
         case 'n': return false;
         default: return std::monostate{};
         }
+    case 'I':
+    case '+': return decodeBinaryInteger(field, bytes);
+    case 'Y':
+        // Currency: a whole number of ten-thousandths.
+        if (field.length != 8)
+            return std::monostate{};
+        return static_cast<double>(static_cast<std::int64_t>(littleEndian(bytes, 8))) / 10000.0;
+    case 'T':
+        if (field.length != 8)
+            return std::monostate{};
+        return decodeDateTime(bytes);
+    case 'B': {
+        if (field.length != 8)
+            return std::monostate{};
+        const double value = std::bit_cast<double>(littleEndian(bytes, 8));
+        if (!std::isfinite(value))
+            return std::monostate{};
+        return value == 0 ? 0.0 : value;
+    }
     default: return std::monostate{};
     }
 }
@@ -400,6 +495,10 @@ DbfValue decodeField(const DbfField &field, const char *bytes, const CodePage &c
 void encodeField(const DbfField &field, const DbfValue &value, const CodePage &codePage, char *out,
                  const std::string &tableName)
 {
+    // Not even a blank is written into a field of another type: blanks are no empty value there
+    // (four blanks in a binary number read 538976288).
+    if (!isWritableFieldType(field.type))
+        fail(field, value, tableName, std::string("campurile de tip ") + field.type + " nu pot fi scrise");
     const auto length = static_cast<std::size_t>(field.length);
     std::memset(out, ' ', length);
     if (std::holds_alternative<std::monostate>(value))

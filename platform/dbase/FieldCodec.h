@@ -12,8 +12,9 @@ namespace platform {
 
 class CodePage;
 
-// Reads the field at bytes (field.length bytes). Blank or unreadable content is std::monostate;
-// field types this layer does not interpret read as std::monostate too.
+// Reads the field at bytes (field.length bytes). Blank or unreadable content is std::monostate.
+// Tables refuse fields isReadableField does not accept; a memo field reads blank here, its
+// text being the table's to read (DbfTable::decode).
 DbfValue decodeField(const DbfField &field, const char *bytes, const CodePage &codePage);
 
 // Writes value into out (field.length bytes). Throws DbfError naming the field, the value and
@@ -24,6 +25,9 @@ void encodeField(const DbfField &field, const DbfValue &value, const CodePage &c
 
 // True for the field types encodeField writes (C, N, F, D, L).
 bool isWritableFieldType(char type);
+// True for the fields this layer reads: the writable ones, memo text (read by the table from
+// its memo file), and the binary layouts of I, +, Y, T and B at their fixed widths.
+bool isReadableField(const DbfField &field);
 
 // Rounds the decimal number written in text ("-12.345", "1e-7", " 42") to `decimals` places,
 // half away from zero on the digits as written, and gives it in fixed notation ("-12.35").

@@ -197,7 +197,7 @@ void ColumnCache::decodeInto(const DbfTable &table, const std::vector<int> &fiel
                 const std::uint32_t row = first + i;
                 const char *record = base + size_t(i) * stride;
                 if (withLive)
-                    m_live[row] = record[0] != '*';
+                    m_live[row] = record[0] == ' ';
                 for (size_t c = 0; c < columns.size(); ++c) {
                     const DbfField &field = *described[c];
                     Kind kind = Kind::Null;

@@ -68,8 +68,12 @@ const char *declaredType(const DbfField &field)
     case 'N':
         return field.decimals == 0 ? "INTEGER" : "REAL";
     case 'F':
+    case 'Y':
+    case 'B':
         return "REAL";
     case 'L':
+    case 'I':
+    case '+':
         return "INTEGER";
     default:
         return "TEXT";
@@ -97,7 +101,16 @@ std::string columnDeclaration(const DbfField &field)
 
 bool isNumeric(const DbfField &field)
 {
-    return field.type == 'N' || field.type == 'F' || field.type == 'L';
+    switch (field.type) {
+    case 'N':
+    case 'F':
+    case 'L':
+    case 'I':
+    case '+':
+    case 'Y':
+    case 'B': return true;
+    default: return false;
+    }
 }
 
 std::string isoDate(const DbfDate &date)
@@ -122,7 +135,8 @@ std::string isoDate(const DbfDate &date)
 
 void setResult(sqlite3_context *context, const DbfField &field, const DbfValue &value)
 {
-    const bool integerField = field.type == 'L' || (field.type == 'N' && field.decimals == 0);
+    const bool integerField =
+        field.type == 'L' || field.type == 'I' || field.type == '+' || (field.type == 'N' && field.decimals == 0);
     if (auto text = std::get_if<std::string>(&value)) {
         size_t end = text->find_last_not_of(' ');
         size_t length = end == std::string::npos ? 0 : end + 1;
@@ -204,7 +218,11 @@ DbfValue fromSql(const DbfField &field, sqlite3_value *value)
         throw std::runtime_error("column " + field.name + ": binary values cannot be stored");
     switch (field.type) {
     case 'N':
-    case 'F': {
+    case 'F':
+    case 'I':
+    case '+':
+    case 'Y':
+    case 'B': {
         if (type == SQLITE_INTEGER)
             return static_cast<std::int64_t>(sqlite3_value_int64(value));
         if (type == SQLITE_FLOAT)

@@ -589,6 +589,11 @@ int xColumn(sqlite3_vtab_cursor *base, sqlite3_context *context, int column)
             sqlite3_result_null(context);
             return SQLITE_OK;
         }
+        // A column an UPDATE does not assign is left unread: xUpdate then keeps its bytes as
+        // they are, which matters for the fields this layer cannot write back (memo pointers,
+        // binary numbers) and for text a rewrite would pad differently.
+        if (session.isWriting() && sqlite3_vtab_nochange(context))
+            return SQLITE_OK;
         session.result(context, cursorOf(base)->row, column);
         return SQLITE_OK;
     } catch (const std::exception &e) {
@@ -603,13 +608,24 @@ int xRowid(sqlite3_vtab_cursor *base, sqlite3_int64 *rowid)
     return SQLITE_OK;
 }
 
-std::vector<DbfValue> rowValues(TableSession &session, sqlite3_value **columns)
+// The row's values; with `unchanged`, the columns an UPDATE leaves alone are marked there and
+// given no value.
+std::vector<DbfValue> rowValues(TableSession &session, sqlite3_value **columns,
+                                std::vector<bool> *unchanged = nullptr)
 {
     const auto &fields = session.fields();
     std::vector<DbfValue> values;
     values.reserve(fields.size());
-    for (size_t i = 0; i < fields.size(); ++i)
+    if (unchanged)
+        unchanged->assign(fields.size(), false);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (unchanged && sqlite3_value_nochange(columns[i])) {
+            (*unchanged)[i] = true;
+            values.emplace_back();
+            continue;
+        }
         values.push_back(sqlvalues::fromSql(fields[i], columns[i]));
+    }
     return values;
 }
 
@@ -637,7 +653,9 @@ int xUpdate(sqlite3_vtab *vtab, int argc, sqlite3_value **argv, sqlite3_int64 *r
         std::int64_t row = 0, newRow = 0;
         if (!rowidOf(argv[0], &row) || !rowidOf(argv[1], &newRow) || row != newRow)
             return report(vtab, "rowid-ul unei inregistrari dBASE este pozitia ei si nu poate fi schimbat");
-        session.update(row, rowValues(session, argv + 2));
+        std::vector<bool> unchanged;
+        std::vector<DbfValue> values = rowValues(session, argv + 2, &unchanged);
+        session.update(row, values, unchanged);
         return SQLITE_OK;
     });
 }

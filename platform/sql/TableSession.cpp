@@ -287,8 +287,7 @@ void TableSession::result(sqlite3_context *context, std::int64_t row, int field)
             if (ascii) {
                 sqlite3_result_text(context, bytes, length, SQLITE_TRANSIENT);
             } else {
-                m_text = CodePage::forLanguageDriver(m_table->languageDriver())
-                             .decode(bytes, static_cast<size_t>(length));
+                m_text = m_table->codePage().decode(bytes, static_cast<size_t>(length));
                 sqlite3_result_text64(context, m_text.data(), m_text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
             }
             return;
@@ -354,7 +353,7 @@ DbfValue TableSession::decode(const std::string &record, int field) const
     const size_t start = m_starts[static_cast<size_t>(field)];
     if (start + static_cast<size_t>(f.length) > record.size())
         return std::monostate{};
-    return decodeField(f, record.data() + start, CodePage::forLanguageDriver(m_table->languageDriver()));
+    return m_table->decode(f, record.data() + start);
 }
 
 std::string TableSession::image(std::int64_t row) const
@@ -487,7 +486,8 @@ std::optional<std::pair<std::uint32_t, std::size_t>> TableSession::indexStats(in
 std::optional<std::vector<std::int64_t>> TableSession::candidates(int field, sqlite3_value *key)
 {
     EqualityIndex::Key indexKey;
-    if (field < 0 || field >= static_cast<int>(fields().size()) ||
+    // Memo text lies in another file, which the index does not read: such a column is scanned.
+    if (field < 0 || field >= static_cast<int>(fields().size()) || fields()[static_cast<size_t>(field)].type == 'M' ||
         !EqualityIndex::keyOfSql(fields()[static_cast<size_t>(field)], key, &indexKey))
         return std::nullopt;
     std::vector<std::int64_t> rows;
@@ -653,13 +653,51 @@ std::int64_t TableSession::insert(const std::vector<DbfValue> &values)
     return rowEnd() - 1;
 }
 
-void TableSession::update(std::int64_t row, const std::vector<DbfValue> &values)
+void TableSession::update(std::int64_t row, const std::vector<DbfValue> &values,
+                          const std::vector<bool> &unchanged)
 {
     if (!isLive(row))
         throw DbfError("Tabela " + fileName(m_path) + ": inregistrarea " + std::to_string(row) +
                        " nu mai exista");
-    std::string record = m_table->encodeRecord(values);
-    // encodeRecord makes a live record; a record marked deleted cannot be updated anyway.
+    const auto &fields = this->fields();
+    if (values.size() != fields.size())
+        throw DbfError("Tabela " + fileName(m_path) + ": " + std::to_string(values.size()) +
+                       " valori pentru " + std::to_string(fields.size()) + " campuri");
+    // Only the fields whose value changes are written: every other byte of the record stays as
+    // another program may have written it (memo pointers, binary numbers, padding).
+    const std::string before = image(row);
+    std::string record = before;
+    const CodePage &codePage = m_table->codePage();
+    const std::string table = fileName(m_path);
+    std::string fresh;
+    std::string old;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i < unchanged.size() && unchanged[i])
+            continue;
+        const DbfField &f = fields[i];
+        char *at = record.data() + m_starts[i];
+        const auto length = static_cast<size_t>(f.length);
+        const DbfValue current = decode(record, static_cast<int>(i));
+        if (values[i] == current)
+            continue;
+        fresh.assign(length, ' ');
+        encodeField(f, values[i], codePage, fresh.data(), table);
+        // The same value written in other bytes (a number padded with zeros, text ended by
+        // NULs) is the same value: its bytes stay.
+        old.assign(length, ' ');
+        bool same = std::memcmp(fresh.data(), at, length) == 0;
+        if (!same) {
+            try {
+                encodeField(f, current, codePage, old.data(), table);
+                same = old == fresh;
+            } catch (const DbfError &) {
+            }
+        }
+        if (!same)
+            std::memcpy(at, fresh.data(), length);
+    }
+    if (record == before)
+        return;
     setImage(row, std::move(record));
 }
 

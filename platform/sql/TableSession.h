@@ -110,7 +110,9 @@ public:
     bool isWriting() const { return m_writing; }
     bool hasChanges() const { return !m_updated.empty() || !m_appended.empty(); }
     std::int64_t insert(const std::vector<DbfValue> &values);
-    void update(std::int64_t row, const std::vector<DbfValue> &values);
+    // Writes the fields whose value changes; unchanged[i] (when given) marks a field the
+    // statement does not assign, whose value is not looked at.
+    void update(std::int64_t row, const std::vector<DbfValue> &values, const std::vector<bool> &unchanged = {});
     void remove(std::int64_t row);
     void savepoint(int level);
     void release(int level);

@@ -575,12 +575,13 @@ TEST(DbfTable, EveryWriteOfOursCountsAChange)
     auto counterOf = [](const std::string &path) {
         return DbfTable::open(path, DbfTable::Mode::ReadOnly)->changeCounter();
     };
-    auto firstRecord = [](const DbfTable &table) {
+    auto recordValues = [](const DbfTable &table, std::uint32_t record) {
         std::vector<DbfValue> values;
         for (std::size_t f = 0; f < table.fields().size(); ++f)
-            values.push_back(table.value(0, static_cast<int>(f)));
+            values.push_back(table.value(record, static_cast<int>(f)));
         return values;
     };
+    auto firstRecord = [&](const DbfTable &table) { return recordValues(table, 0); };
     struct Write
     {
         const char *name;
@@ -588,8 +589,9 @@ TEST(DbfTable, EveryWriteOfOursCountsAChange)
     };
     const std::vector<Write> writes = {
         {"append", [&](const std::string &p) { DbfTable::open(p)->append(firstRecord(*DbfTable::open(p))); }},
+        // An update that changes nothing writes nothing; this one gives record 0 the values of 1.
         {"update",
-         [&](const std::string &p) { DbfTable::open(p)->update(0, firstRecord(*DbfTable::open(p))); }},
+         [&](const std::string &p) { DbfTable::open(p)->update(0, recordValues(*DbfTable::open(p), 1)); }},
         {"setDeleted", [](const std::string &p) { DbfTable::open(p)->setDeleted(1, true); }},
         {"journaled header",
          [](const std::string &p) {

@@ -266,10 +266,18 @@ TEST(CodePage, LanguageDriversAndRoundTrips)
     EXPECT_EQ(CodePage::forLanguageDriver(0x57).id(), CodePage::Id::Cp1252);
     EXPECT_EQ(CodePage::forLanguageDriver(0x64).id(), CodePage::Id::Cp852);
     EXPECT_EQ(CodePage::forLanguageDriver(0x01).id(), CodePage::Id::Cp437);
-    EXPECT_EQ(CodePage::forLanguageDriver(0x7F).id(), CodePage::Id::Cp1250);
+    // A byte that names no code page is not taken for cp1250.
+    EXPECT_THROW(CodePage::forLanguageDriver(0x7F), DbfError);
 
-    for (auto id : {CodePage::Id::Cp1250, CodePage::Id::Cp1252, CodePage::Id::Cp852, CodePage::Id::Cp437}) {
-        const CodePage &page = CodePage::get(id);
+    // The program's own pages, and pages read from the system's converter (cp1251, cp866, cp1253,
+    // whose undefined bytes must come back too).
+    std::vector<const CodePage *> pages;
+    for (auto id : {CodePage::Id::Cp1250, CodePage::Id::Cp1252, CodePage::Id::Cp852, CodePage::Id::Cp437})
+        pages.push_back(&CodePage::get(id));
+    for (std::uint8_t driver : {0xC9, 0x26, 0xCB})
+        pages.push_back(&CodePage::forLanguageDriver(driver));
+    for (const CodePage *each : pages) {
+        const CodePage &page = *each;
         std::string all;
         for (int b = 1; b < 256; ++b)
             all += static_cast<char>(b);

@@ -17,14 +17,20 @@ namespace {
 
 // Reads every record in file order, deleted ones included, with dbfread's own value parsing.
 const char *kDbfreadScript = R"PY(
-import sys, json, datetime, dbfread
+import sys, json, datetime, decimal, dbfread
 t = dbfread.DBF(sys.argv[1], load=False, char_decode_errors='strict')
 out = {'encoding': t.encoding,
        'fields': [[f.name, f.type, f.length, f.decimal_count] for f in t.fields],
        'records': []}
 def plain(v):
-    if isinstance(v, (datetime.date, datetime.datetime)):
+    if isinstance(v, datetime.datetime):
+        return v.isoformat(sep=' ')
+    if isinstance(v, datetime.date):
         return v.isoformat()
+    if isinstance(v, decimal.Decimal):
+        return float(v)
+    if isinstance(v, bytes):
+        return v.hex()
     return v
 # dbfread yields the live and the deleted records separately, each in file order, reading
 # until the 0x1A mark; the flags read the same way merge them back into file order.
