@@ -29,8 +29,9 @@ std::atomic<std::uint64_t> saveCount{0};
 
 // The file: magic, header words, checksum, then the index's own bytes.
 constexpr char kMagic[8] = {'Q', 'U', 'E', 'N', 'T', 'A', 'I', 'X'};
-// Moves whenever the layout, the keys or their hash change: an old file is then simply stale.
-constexpr std::uint32_t kVersion = 2;
+// Moves whenever the layout, the keys or their hash change: an old file is then simply stale
+// (3: keys of tables in other code pages and of binary number fields are decoded as they are).
+constexpr std::uint32_t kVersion = 3;
 // The blocks checked apart as an index is read in place.
 constexpr std::size_t kIndexBlock = 64 * 1024;
 
