@@ -273,6 +273,8 @@ bool ReplacingFile::commit()
     m_fd = -1;
     if (::close(fd) != 0)
         return fail(errno);
+    struct stat before = {};
+    const bool isNew = m_options.existing == Existing::Keep || ::lstat(m_path.c_str(), &before) != 0;
     const int renamed = m_options.existing == Existing::Keep
                             ? renameKeeping(m_temporary.c_str(), m_path.c_str())
                             : ::rename(m_temporary.c_str(), m_path.c_str());
@@ -282,9 +284,13 @@ bool ReplacingFile::commit()
     m_temporary.clear();
     if (m_options.durability == Durability::Synced) {
         // The new content stands in the folder but may not survive a crash of the machine: the
-        // caller learns so, the way a failed write of the file itself would tell it.
+        // caller learns so, the way a failed write of the file itself would tell it. A file that
+        // was not there before goes again, so that the failure leaves the folder as it was; one
+        // that replaced an older file stays, and the message says so.
         if (const int error = syncFolder(folderOf(m_path)); error != 0) {
             m_committed = false;
+            if (isNew && ::unlink(m_path.c_str()) == 0)
+                return fail(error, "dosarul nu poate fi scris pe disc: " + systemErrorText(error));
             return fail(error, "dosarul nu poate fi scris pe disc dupa inlocuire: " + systemErrorText(error));
         }
     }

@@ -54,8 +54,8 @@ public:
     // the bytes written, closes it and renames it over the target, then forces
     // the folder entry to disk. False on any failure, with the temporary file
     // removed and the target as it was; except when the folder alone cannot be
-    // forced to disk after the rename: false as well, the new content then in
-    // place but not known to be on the disk.
+    // forced to disk after the rename: false as well, a new file removed again,
+    // but new content over an older file left in place, not known to be on the disk.
     bool commit();
     // Drops what was written; the target stays as it was.
     void discard();
