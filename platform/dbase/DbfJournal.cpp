@@ -195,14 +195,15 @@ void restoreTable(int fd, const JournalTable &table)
         fail("Nu se poate scrie pe disc", table.path);
 }
 
-std::string readWhole(const std::string &path, bool *exists)
+// The whole file at path; *exists false (and nothing read) when there is none.
+std::string readWhole(const std::string &path, bool *exists, const char *cannotRead = "Nu se poate citi")
 {
     *exists = false;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
             return {};
-        fail("Nu se poate citi", path);
+        fail(cannotRead, path);
     }
     *exists = true;
     std::string bytes;
@@ -215,7 +216,7 @@ std::string readWhole(const std::string &path, bool *exists)
             const int error = errno;
             ::close(fd);
             errno = error;
-            fail("Nu se poate citi", path);
+            fail(cannotRead, path);
         }
         if (n == 0)
             break;
@@ -369,27 +370,10 @@ void DbfJournal::remove(const std::string &folder, int folderFd, bool durable)
 bool DbfJournal::recover(const std::string &folder, int folderFd)
 {
     const std::string path = journalPath(folder);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return false;
-        fail("Nu se poate deschide jurnalul", path);
-    }
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            fail("Nu se poate citi jurnalul", path);
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
+    bool exists = false;
+    const std::string bytes = readWhole(path, &exists, "Nu se poate citi jurnalul");
+    if (!exists)
+        return false;
 
     std::vector<JournalTable> tables;
     const bool complete = parse(bytes, &tables);

@@ -65,16 +65,21 @@ void putWord(std::string &out, std::uint64_t value, size_t bytes)
 
 // The header as written: everything the index depends on but the device, which another
 // workstation sees differently for the same file.
-std::string header(const IndexStore::Column &column, const TableStamp &stamp, std::uint64_t payloadBytes)
+void putStamp(std::string &out, const TableStamp &stamp)
 {
-    std::string out(kMagic, sizeof kMagic);
-    putWord(out, kVersion, 4);
     putWord(out, stamp.inode, 8);
     putWord(out, static_cast<std::uint64_t>(stamp.size), 8);
     putWord(out, static_cast<std::uint64_t>(stamp.modified), 8);
     putWord(out, static_cast<std::uint64_t>(stamp.changed), 8);
     putWord(out, stamp.count, 4);
     putWord(out, stamp.counter, 4);
+}
+
+std::string header(const IndexStore::Column &column, const TableStamp &stamp, std::uint64_t payloadBytes)
+{
+    std::string out(kMagic, sizeof kMagic);
+    putWord(out, kVersion, 4);
+    putStamp(out, stamp);
     const std::string layout = layoutText(column);
     putWord(out, static_cast<std::uint32_t>(column.field), 4);
     putWord(out, layout.size(), 4);
@@ -395,16 +400,6 @@ constexpr std::size_t kNoteBytes = sizeof kAppendMagic + 12 + 2 * kStampBytes + 
 // The notes' file starts again once it would pass this: readers with older index files then
 // read the table once, and keep a new file.
 constexpr std::size_t kMaxNotes = 8192;
-
-void putStamp(std::string &out, const TableStamp &stamp)
-{
-    putWord(out, stamp.inode, 8);
-    putWord(out, static_cast<std::uint64_t>(stamp.size), 8);
-    putWord(out, static_cast<std::uint64_t>(stamp.modified), 8);
-    putWord(out, static_cast<std::uint64_t>(stamp.changed), 8);
-    putWord(out, stamp.count, 4);
-    putWord(out, stamp.counter, 4);
-}
 
 std::uint64_t getWord(const char *at, size_t bytes)
 {
