@@ -467,6 +467,10 @@ std::unique_ptr<TCellRecord> CellStore::MakeRecord(std::int64_t row, const Packe
 
 void CellStore::ForEachRecord(const std::function<void(TCellRecord &)> &f) const
 {
+    // Rows sorted first: a lookup that f makes must not drop a record (the earlier of two for
+    // one cell) while the walk stands on it.
+    for (const RowSlot &slot : rows_)
+        SortRow(slot);
     for (const RowSlot &slot : rows_)
         for (std::uint32_t i = 0; i < slot.Count; ++i)
             if (TCellRecord *record = Record(arena_[slot.First + i]))
