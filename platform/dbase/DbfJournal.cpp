@@ -5,12 +5,12 @@
 #include "platform/dbase/FolderLock.h"
 #include "platform/file/ReplacingFile.h"
 #include "platform/file/SystemErrorText.h"
+#include "platform/file/Temporaries.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -232,23 +232,6 @@ std::string folderOf(const std::string &path)
     return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-// Removes what a replacement of the file at path left when its process died: the temporaries
-// of the checked writer beside it. Only the commit of the folder's writer replaces it.
-void removeTemporariesOf(const std::string &path)
-{
-    const std::string folder = folderOf(path);
-    const std::string stem = path.substr(folder.size() + 1) + ".~";
-    DIR *dir = ::opendir(folder.c_str());
-    if (!dir)
-        return;
-    while (const dirent *entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.compare(0, stem.size(), stem) == 0 && isReplacingTemporaryName(name))
-            ::unlink((folder + "/" + name).c_str());
-    }
-    ::closedir(dir);
-}
-
 // Puts a whole file back as the journal holds it: the old content in one rename, or no file.
 void restoreWholeFile(const std::string &path, const JournalTable &table)
 {
@@ -274,7 +257,9 @@ void restoreWholeFile(const std::string &path, const JournalTable &table)
                 throw DbfError(error);
         }
     }
-    removeTemporariesOf(path);
+    // What a replacement of the file left when its process died: the checked writer's
+    // temporaries beside it that no live process claims.
+    removeStaleTemporaries(folderOf(path), replacingTemporaryOf(path.substr(folderOf(path).size() + 1)));
 }
 
 // A whole-file entry as a commit writes it: the old content at offset 0, or nothing when absent.
