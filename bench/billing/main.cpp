@@ -36,6 +36,8 @@ int main(int argc, char **argv)
         const QString dataFolder = QString::fromStdString(folder);
         platform::Database db(folder);
         frame::SettingsStore store(dataFolder, dataFolder);
+        // The counters move with the run's commit, as the form's store does.
+        store.attach(&db);
         AdminSettings settings;
         frame::LoadSettings(settings, store, QString());
         // Stepped prices and sewerage by percent: the longest pricing path.

@@ -167,6 +167,8 @@ int childDistribute(const std::string &folder, const std::string &series, std::i
     platform::Database db(folder);
     const QString data = QString::fromStdString(folder);
     frame::SettingsStore store(data, data);
+    // The counters move with the run's commit, as the form's store does.
+    store.attach(&db);
     frame::AdminSettings settings;
     frame::LoadSettings(settings, store, QString());
     billing::DistributionInput in;
@@ -210,8 +212,14 @@ int childUndo(const std::string &folder, std::int64_t iddis)
 {
     platform::Database db(folder);
     billing::UndoDistribution(db, iddis);
-    // The undone invoices stay in the file as deleted records: packed away, so that every run
-    // meets the table as generated.
+    return 0;
+}
+
+// The undone invoices stay in the file as deleted records: packed away, so that every run meets
+// the table as generated.
+int childPack(const std::string &folder)
+{
+    platform::Database db(folder);
     db.pack("Facturi");
     return 0;
 }
@@ -233,6 +241,8 @@ int child(const std::vector<std::string> &a)
         return childChecks(a.at(1), a.at(2), std::stoll(a.at(3)), a.at(4));
     if (job == "undo")
         return childUndo(a.at(1), std::stoll(a.at(2)));
+    if (job == "pack")
+        return childPack(a.at(1));
     if (job == "native-lookup") {
         bench::native::lookup(a.at(1), a.at(2), a.at(3), std::stoll(a.at(4)));
         return 0;
@@ -594,9 +604,11 @@ void partDistribution(const std::string &folder, int runs)
     }
     // Each run is undone before the next. A run usually comes long after the last change of the
     // invoices, when their index files are there: the checks are run once (untimed) on the settled
-    // table before the run that is timed with the files; the other run follows a change at once
-    // and reads what it needs from the table.
-    Figure withFiles, afterChange;
+    // table before the run that is timed with the files. The second run follows at once the undo
+    // of the first (its invoices marked deleted, as the program takes a run back); the third
+    // follows the table's packing (a rewrite of the whole file, which only the maintenance of the
+    // tables makes), after which every index is read from the table again.
+    Figure withFiles, afterChange, afterPack;
     const std::vector<std::string> run{self, "--child", "distribute", folder, series, std::to_string(first),
                                        date};
     for (int i = 0; i < runs; ++i) {
@@ -609,19 +621,28 @@ void partDistribution(const std::string &folder, int runs)
         mustRun({self, "--child", "undo", folder, std::to_string(std::stoll(timed.output))});
         timed = mustRun(run);
         afterChange.ours.push_back(timed.seconds);
+        afterChange.oursMemory.push_back(double(timed.peakKb));
+        afterChange.oursPrivate.push_back(double(timed.peakPrivateKb));
         mustRun({self, "--child", "undo", folder, std::to_string(std::stoll(timed.output))});
+        mustRun({self, "--child", "pack", folder});
+        timed = mustRun(run);
+        afterPack.ours.push_back(timed.seconds);
+        mustRun({self, "--child", "undo", folder, std::to_string(std::stoll(timed.output))});
+        mustRun({self, "--child", "pack", folder});
         const double native = mustRun({self, "--child", "native-distribute", nativeIndexed, series,
                                        std::to_string(first), date})
                                   .seconds;
         mustRun({self, "--child", "native-undo", nativeIndexed});
         withFiles.reference.push_back(native);
         afterChange.reference.push_back(native);
+        afterPack.reference.push_back(native);
     }
     std::printf("\ndistribution run over %lld consumers, checks included, as a process (ref: the native "
                 "statements, indexed)\n",
                 static_cast<long long>(consumers));
     report("run, index files current", withFiles, "ms", 1000, "< 500 ms, within 1.5x");
-    report("run right after a change of the invoices", afterChange, "ms", 1000, "");
+    report("run right after a run was taken back", afterChange, "ms", 1000, "within 1.5x");
+    report("run right after the invoices were packed", afterPack, "ms", 1000, "");
 }
 
 void partBalances(const std::string &folder, int runs)

@@ -393,16 +393,59 @@ std::span<const std::uint32_t> EqualityIndex::find(const Key &key) const
     return found;
 }
 
+bool EqualityIndex::inRange(const Key &key, const Bound *lower, const Bound *upper)
+{
+    const Bound *bound = lower ? lower : upper;
+    if (!bound || key.space == Space::Blank)
+        return false;
+    if (bound->key.space == Space::Date) {
+        if (key.space != Space::Date || (lower && lower->key.space != Space::Date) ||
+            (upper && upper->key.space != Space::Date))
+            return false;
+        return (!lower || (lower->strict ? key.bits > lower->key.bits : key.bits >= lower->key.bits)) &&
+               (!upper || (upper->strict ? key.bits < upper->key.bits : key.bits <= upper->key.bits));
+    }
+    for (const Bound *b : {lower, upper})
+        if (b && b->key.space != Space::Whole && b->key.space != Space::Fraction)
+            return false;
+    if (key.space != Space::Whole && key.space != Space::Fraction)
+        return false;
+    const long double v = numericValue(key);
+    return (!lower || (lower->strict ? v > numericValue(lower->key) : v >= numericValue(lower->key))) &&
+           (!upper || (upper->strict ? v < numericValue(upper->key) : v <= numericValue(upper->key)));
+}
+
 std::vector<std::uint32_t> EqualityIndex::range(const Bound *lower, const Bound *upper) const
 {
     std::vector<std::uint32_t> out;
-    touchAll();
+    // Read in place, only the keys the searches look at and the records taken are checked: a
+    // few numbers or days out of millions cost a few blocks of the file, not all of it.
     auto take = [&](Space space, auto above, auto below) {
         const std::span<const std::uint64_t> sorted = keys(slot(space));
         const std::span<const std::uint32_t> held = records(slot(space));
-        const auto from = std::partition_point(sorted.begin(), sorted.end(), above);
-        const auto to = std::partition_point(from, sorted.end(), below);
-        out.insert(out.end(), held.begin() + (from - sorted.begin()), held.begin() + (to - sorted.begin()));
+        auto at = [&](std::size_t i) {
+            touch(&sorted[i], sizeof(std::uint64_t));
+            return sorted[i];
+        };
+        // The first index in [from, sorted.size()) for which keep fails.
+        auto partition = [&](std::size_t from, auto keep) {
+            std::size_t count = sorted.size() - from;
+            while (count > 0) {
+                const std::size_t half = count / 2;
+                if (keep(at(from + half))) {
+                    from += half + 1;
+                    count -= half + 1;
+                } else {
+                    count = half;
+                }
+            }
+            return from;
+        };
+        const std::size_t from = partition(0, above);
+        const std::size_t to = partition(from, below);
+        touch(held.data() + from, (to - from) * sizeof(std::uint32_t));
+        out.insert(out.end(), held.begin() + static_cast<std::ptrdiff_t>(from),
+                   held.begin() + static_cast<std::ptrdiff_t>(to));
     };
     const Bound *bound = lower ? lower : upper;
     if (!bound)

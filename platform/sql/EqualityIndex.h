@@ -77,6 +77,8 @@ public:
     // Records whose value lies between the bounds (a missing bound is open), ascending; blank
     // values never do. Only for columns whose keys order their values (ordersValues).
     std::vector<std::uint32_t> range(const Bound *lower, const Bound *upper) const;
+    // Whether range would take a record of that key.
+    static bool inRange(const Key &key, const Bound *lower, const Bound *upper);
 
     // Every record, grouped by value and the groups in SQL order (blank first, then numbers
     // ascending, then dates); reversed with descending. Records at or past limit are left out.

@@ -390,13 +390,17 @@ bool IndexStore::save(const Column &column, const TableStamp &stamp, const Equal
 
 namespace {
 
-// A note of an appending commit: magic, version, the table's header and record lengths, the
-// stamps before and after, and a checksum of all that. Notes have one length, so that a note
-// cut short by a failed write leaves every later one out of step and unread.
+// A note of a commit: magic, version, the table's header and record lengths, the stamps before
+// and after, the fields whose bytes it changed in records already there (a bit each, the last
+// bit standing for every field from it on), and a checksum of all that. Notes have one length,
+// so that a note cut short by a failed write leaves every later one out of step and unread.
 constexpr char kAppendMagic[8] = {'Q', 'U', 'E', 'N', 'T', 'A', 'A', 'P'};
-constexpr std::uint32_t kAppendVersion = 1;
+// 2: the changed fields (1 noted appends only).
+constexpr std::uint32_t kAppendVersion = 2;
 constexpr std::size_t kStampBytes = 40;
-constexpr std::size_t kNoteBytes = sizeof kAppendMagic + 12 + 2 * kStampBytes + 8;
+constexpr std::size_t kFieldBits = 256;
+constexpr std::size_t kFieldsAt = sizeof kAppendMagic + 12 + 2 * kStampBytes;
+constexpr std::size_t kNoteBytes = kFieldsAt + kFieldBits / 8 + 8;
 // The notes' file starts again once it would pass this: readers with older index files then
 // read the table once, and keep a new file.
 constexpr std::size_t kMaxNotes = 8192;
@@ -423,8 +427,13 @@ TableStamp getStamp(const char *at, std::uint64_t device)
     return stamp;
 }
 
-std::string appendNote(std::uint32_t headerLength, std::uint32_t recordLength, const TableStamp &before,
-                       const TableStamp &after)
+std::size_t fieldBit(std::size_t field)
+{
+    return std::min(field, kFieldBits - 1);
+}
+
+std::string commitNote(std::uint32_t headerLength, std::uint32_t recordLength, const TableStamp &before,
+                       const TableStamp &after, const std::vector<bool> &changedFields)
 {
     std::string note(kAppendMagic, sizeof kAppendMagic);
     putWord(note, kAppendVersion, 4);
@@ -432,8 +441,25 @@ std::string appendNote(std::uint32_t headerLength, std::uint32_t recordLength, c
     putWord(note, recordLength, 4);
     putStamp(note, before);
     putStamp(note, after);
+    std::string bits(kFieldBits / 8, '\0');
+    for (std::size_t field = 0; field < changedFields.size(); ++field) {
+        if (changedFields[field])
+            bits[fieldBit(field) / 8] = static_cast<char>(bits[fieldBit(field) / 8] | (1 << (fieldBit(field) % 8)));
+    }
+    note += bits;
     putWord(note, checksum(note, {}), 8);
     return note;
+}
+
+// Whether the notes' file starts with a note this program writes: one of another version would
+// keep every later note from being read.
+bool notesOfThisVersion(int fd)
+{
+    char head[sizeof kAppendMagic + 4];
+    if (!preadAll(fd, head, sizeof head, 0))
+        return false;
+    return std::memcmp(head, kAppendMagic, sizeof kAppendMagic) == 0 &&
+           getWord(head + sizeof kAppendMagic, 4) == kAppendVersion;
 }
 
 // A whole file of at most `limit` bytes, opened without following a link; nullopt otherwise.
@@ -475,22 +501,23 @@ bool IndexStore::keepsFiles(const std::string &tablePath, std::uint32_t records)
     return ::lstat(notes.substr(0, notes.find_last_of('/')).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void IndexStore::noteAppended(const std::string &tablePath, std::uint32_t headerLength,
-                              std::uint32_t recordLength, const TableStamp &before,
-                              const TableStamp &after) noexcept
+void IndexStore::noteCommit(const std::string &tablePath, std::uint32_t headerLength, std::uint32_t recordLength,
+                            const TableStamp &before, const TableStamp &after,
+                            const std::vector<bool> &changedFields) noexcept
 {
     try {
         const std::string path = appendsPath(tablePath);
         if (path.empty())
             return;
-        const std::string note = appendNote(headerLength, recordLength, before, after);
-        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const std::string note = commitNote(headerLength, recordLength, before, after, changedFields);
+        const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0)
             return;
         struct stat st;
         bool appended = false;
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size % kNoteBytes == 0 &&
-            static_cast<std::uint64_t>(st.st_size) + kNoteBytes <= kMaxNotes * kNoteBytes) {
+            static_cast<std::uint64_t>(st.st_size) + kNoteBytes <= kMaxNotes * kNoteBytes &&
+            (st.st_size == 0 || notesOfThisVersion(fd))) {
             appended = ::write(fd, note.data(), note.size()) == static_cast<ssize_t>(note.size());
         }
         ::close(fd);
@@ -547,6 +574,8 @@ std::shared_ptr<const EqualityIndex> IndexStore::loadEarlier(const Column &colum
             return nullptr;
         const TableStamp before = getStamp(note.data() + sizeof kAppendMagic + 12, stamp.device);
         const TableStamp after = getStamp(note.data() + sizeof kAppendMagic + 12 + kStampBytes, stamp.device);
+        const std::size_t bit = fieldBit(static_cast<std::size_t>(column.field));
+        const bool fieldChanged = (static_cast<unsigned char>(note[kFieldsAt + bit / 8]) >> (bit % 8)) & 1;
         if (!chained) {
             // Notes older than the file are passed over.
             if (!(before == at))
@@ -556,7 +585,8 @@ std::shared_ptr<const EqualityIndex> IndexStore::loadEarlier(const Column &colum
             // A change nobody noted came between: the file cannot be carried forward.
             return nullptr;
         }
-        if (after.count < before.count)
+        // A change of the column's own bytes, or records taken away, leave the file behind.
+        if (fieldChanged || after.count < before.count)
             return nullptr;
         at = after;
     }

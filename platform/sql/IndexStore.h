@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -79,20 +80,22 @@ public:
     static bool save(const Column &column, const TableStamp &stamp, const EqualityIndex &index);
 
     // The index kept in the column's file at an earlier stamp of the table, when every change
-    // since was a commit of ours that only appended records (each noted by noteAppended, in an
-    // unbroken chain from the file's stamp to this one): the records before *covered are as the
-    // index holds them, the ones from it on are new. Null when there is no such file or chain.
+    // since was a commit of ours that left the column's bytes in the records already there as
+    // they were (each noted by noteCommit, in an unbroken chain from the file's stamp to this
+    // one): the records before *covered are as the index holds them, the ones from it on are
+    // new. Null when there is no such file or chain.
     static std::shared_ptr<const EqualityIndex> loadEarlier(const Column &column, const TableStamp &stamp,
                                                             std::uint32_t *covered);
     // Whether commits to the table are worth noting: its folder keeps index files and the table
     // is large enough to have them.
     static bool keepsFiles(const std::string &tablePath, std::uint32_t records);
-    // Notes, under the folder's write lock, that a commit took the table from `before` to `after`
-    // by appending records and changing none. Never fails: a note not written only breaks the
-    // chain, and readers then read the table.
-    static void noteAppended(const std::string &tablePath, std::uint32_t headerLength,
-                             std::uint32_t recordLength, const TableStamp &before,
-                             const TableStamp &after) noexcept;
+    // Notes, under the folder's write lock, that a commit took the table from `before` to `after`,
+    // appending records and changing, in the records already there, the bytes of the fields
+    // marked in changedFields (a deletion flag is none). Never fails: a note not written only
+    // breaks the chain, and readers then read the table.
+    static void noteCommit(const std::string &tablePath, std::uint32_t headerLength, std::uint32_t recordLength,
+                           const TableStamp &before, const TableStamp &after,
+                           const std::vector<bool> &changedFields) noexcept;
     // The file of a table's appends, "<folder>/quenta.index/<table file>.app"; empty as filePath.
     static std::string appendsPath(const std::string &tablePath);
 

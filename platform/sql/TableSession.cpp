@@ -541,14 +541,32 @@ std::optional<std::vector<std::int64_t>> TableSession::rangeCandidates(int field
     low.strict = lowerStrict;
     high.strict = upperStrict;
     std::vector<std::int64_t> rows;
-    readIndex(field, [&](const EqualityIndex &index) {
-        rows.clear();
-        for (std::uint32_t record : index.range(lower ? &low : nullptr, upper ? &high : nullptr)) {
-            if (record >= m_fileRows)
-                break;
-            rows.push_back(record);
-        }
-    });
+    readIndex(
+        field,
+        [&](const EqualityIndex &index) {
+            rows.clear();
+            for (std::uint32_t record : index.range(lower ? &low : nullptr, upper ? &high : nullptr)) {
+                if (record >= m_fileRows)
+                    break;
+                rows.push_back(record);
+            }
+            // The records past the index's, taken by their keys: merging them into an index of
+            // millions would copy all of it for a few thousand.
+            if (const auto tail = m_tails.find(field); tail != m_tails.end()) {
+                const size_t held = rows.size();
+                for (const auto &[key, records] : tail->second) {
+                    if (!EqualityIndex::inRange(key, lower ? &low : nullptr, upper ? &high : nullptr))
+                        continue;
+                    for (const std::int64_t row : records) {
+                        if (row < m_fileRows)
+                            rows.push_back(row);
+                    }
+                }
+                // Every tail record follows the index's.
+                std::sort(rows.begin() + static_cast<std::ptrdiff_t>(held), rows.end());
+            }
+        },
+        true);
     if (hasChanges()) {
         // The pending rows are few next to a range: all of them, the engine checks each.
         for (const auto &entry : m_updated)
@@ -810,9 +828,23 @@ TableSession::Plan TableSession::plan()
     if (!plan.edits.empty())
         plan.edits.push_back(m_table->headerEdit(next));
 
-    // A commit that only appends leaves every older record as an index file holds it.
-    if (m_updated.empty() && next != current && IndexStore::keepsFiles(m_path, next))
-        plan.appendedFrom = stamp();
+    // A commit leaves an older record's field as an index file holds it unless it writes other
+    // bytes there: appending, deleting or restoring a record (its flag, which no index reads)
+    // changes no key of the records before it.
+    plan.appendsOnly = m_updated.empty();
+    if (!plan.edits.empty() && IndexStore::keepsFiles(m_path, next)) {
+        std::vector<bool> changed(fields().size(), false);
+        for (const auto &[record, bytes] : m_updated) {
+            const char *was = m_table->recordData(record);
+            for (size_t i = 0; i < changed.size(); ++i) {
+                if (!changed[i] && std::memcmp(bytes.data() + m_starts[i], was + m_starts[i],
+                                               static_cast<size_t>(fields()[i].length)) != 0)
+                    changed[i] = true;
+            }
+        }
+        plan.notedFrom = stamp();
+        plan.changedFields = std::move(changed);
+    }
 
     // Indexes built on the file as it is stay true by following the committed records.
     plan.indexesCurrent = !m_indexes.empty() && stamp() == m_cacheStamp;
@@ -831,20 +863,22 @@ TableSession::Plan TableSession::plan()
 void TableSession::applied(const Plan &plan)
 {
     m_columns.clear();
-    if (plan.appendedFrom)
-        IndexStore::noteAppended(m_path, m_table->headerLength(),
-                                 static_cast<std::uint32_t>(m_table->recordLength()), *plan.appendedFrom, stamp());
+    if (plan.notedFrom)
+        IndexStore::noteCommit(m_path, m_table->headerLength(), static_cast<std::uint32_t>(m_table->recordLength()),
+                               *plan.notedFrom, stamp(), plan.changedFields);
     if (plan.indexesCurrent) {
-        for (auto it = m_tails.begin(); it != m_tails.end();) {
-            const int field = (it++)->first;
-            try {
-                mergeTail(field);
-            } catch (const EqualityIndex::Damaged &) {
-                m_indexes.erase(field);
-                m_tails.erase(field);
+        const std::uint32_t count = m_table->recordCount();
+        if (!plan.appendsOnly) {
+            for (auto it = m_tails.begin(); it != m_tails.end();) {
+                const int field = (it++)->first;
+                try {
+                    mergeTail(field);
+                } catch (const EqualityIndex::Damaged &) {
+                    m_indexes.erase(field);
+                    m_tails.erase(field);
+                }
             }
         }
-        const std::uint32_t count = m_table->recordCount();
         for (auto it = m_indexes.begin(); it != m_indexes.end();) {
             const int field = it->first;
             std::shared_ptr<const EqualityIndex> &index = it->second;
@@ -856,12 +890,23 @@ void TableSession::applied(const Plan &plan)
             try {
                 // New invoices take new ids, numbers and dates: their keys go at the end in place,
                 // unless another connection still reads this index.
-                if (!IndexStore::changeIfSole(
-                        index, [&](EqualityIndex &own) { return own.appendAtEnd(changes, count); }))
-                    index = std::make_shared<EqualityIndex>(index->withChanges(std::move(changes), count));
+                if (m_tails.count(field) != 0 ||
+                    !IndexStore::changeIfSole(
+                        index, [&](EqualityIndex &own) { return own.appendAtEnd(changes, count); })) {
+                    if (plan.appendsOnly) {
+                        // Read from its file or shared: the appended records wait beside it, in
+                        // record order, rather than a copy of millions being made for them.
+                        PendingKeys &tail = m_tails[field];
+                        for (const EqualityIndex::Change &change : changes)
+                            tail[change.newKey].push_back(change.record);
+                    } else {
+                        index = std::make_shared<EqualityIndex>(index->withChanges(std::move(changes), count));
+                    }
+                }
                 ++it;
             } catch (const EqualityIndex::Damaged &) {
                 // Read from a file found damaged now: the next lookup reads the table.
+                m_tails.erase(field);
                 it = m_indexes.erase(it);
             }
         }
@@ -873,8 +918,11 @@ void TableSession::applied(const Plan &plan)
         m_cacheStampTaken = fileClockNow();
         m_settled = settles(m_cacheStamp, m_cacheStampTaken);
         if (m_settled) {
-            for (const auto &[field, index] : m_indexes)
-                IndexStore::share(indexColumn(field), m_cacheStamp, index);
+            // An index with records beside it would be taken for the whole table.
+            for (const auto &[field, index] : m_indexes) {
+                if (m_tails.count(field) == 0)
+                    IndexStore::share(indexColumn(field), m_cacheStamp, index);
+            }
         }
     } else {
         dropCaches();

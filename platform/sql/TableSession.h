@@ -129,9 +129,12 @@ public:
         std::map<std::uint32_t, std::string> finalImages; // record number -> new bytes
         bool indexesCurrent = false; // the indexes were built on the file as it is before the commit
         std::map<int, std::vector<EqualityIndex::Key>> oldKeys; // field -> key of each final image's record
-        // The file's stamp before a commit that only appends, when its index files are worth
-        // carrying forward (IndexStore::noteAppended).
-        std::optional<TableStamp> appendedFrom;
+        // No record before the commit's is changed: the commit appends, nothing else.
+        bool appendsOnly = false;
+        // The file's stamp before the commit, when its index files are worth carrying forward,
+        // and the fields whose bytes it changes in records already there (IndexStore::noteCommit).
+        std::optional<TableStamp> notedFrom;
+        std::vector<bool> changedFields;
     };
     Plan plan();
     // Once the commit wrote the plan's edits into the file.

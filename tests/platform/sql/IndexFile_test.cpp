@@ -244,6 +244,69 @@ TEST(IndexFileTest, AppendsAreReadPastTheFileAndAnythingElseReadsTheTable)
     }
 }
 
+// A commit that deletes records or changes other columns leaves the column's file in use too, its
+// appended records read past it, by equality and by range, in the committing connection as in the
+// next process; a change of the column itself, or of anything unnoted, sends the reader to the table.
+TEST(IndexFileTest, CommitsThatLeaveTheColumnAloneKeepItsFileInUse)
+{
+    IndexStore::setFileThreshold(1);
+    const std::string byRange = "SELECT IDFACT FROM Facturi WHERE IDOM >= ? AND IDOM <= 8";
+    const struct
+    {
+        const char *what;
+        std::vector<std::string> sql; // commits after two appending ones
+        const char *counts;
+    } cases[] = {
+        {"invoices deleted, an appended one among them", {"DELETE FROM Facturi WHERE IDFACT IN (3, 7, 600)"},
+         "built 0 loaded 1"},
+        {"another column changed", {"UPDATE Facturi SET TOTAL = 9.25, NRF = 4 WHERE IDFACT IN (37, 601)"},
+         "built 0 loaded 1"},
+        {"deleted, then the column changed",
+         {"DELETE FROM Facturi WHERE IDFACT = 67", "UPDATE Facturi SET IDOM = 8 WHERE IDFACT = 97"},
+         "built 1 loaded 0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder("sql-index-kept");
+        makeInvoices(folder);
+        letTheTableSettle();
+        EXPECT_EQ(peerLookup(folder, 7).counts, "built 1 loaded 0");
+        ASSERT_TRUE(std::filesystem::exists(indexFile(folder)));
+        {
+            // Another workstation that has read the column from its file first.
+            Database writer(folder.path());
+            EXPECT_EQ(ourLookup(writer, 7), scanned(writer, 7));
+            writer.execute("INSERT INTO Facturi (IDOM, IDFACT) VALUES (7, 600)");
+            writer.execute("INSERT INTO Facturi (IDOM, IDFACT) VALUES (8, 601), (7, 602)");
+            EXPECT_EQ(ourLookup(writer, 7), scanned(writer, 7));
+            EXPECT_EQ(rows(writer, byRange, {std::int64_t{7}}),
+                      rows(writer, "SELECT IDFACT FROM Facturi WHERE +IDOM >= ? AND +IDOM <= 8", {std::int64_t{7}}));
+            for (const std::string &sql : c.sql)
+                writer.execute(sql);
+        }
+        Database reader(folder.path());
+        const std::string expected = scanned(reader, 7);
+        const PeerLookup peer = peerLookup(folder, 7);
+        EXPECT_EQ(peer.found, expected);
+        EXPECT_EQ(peer.counts, c.counts);
+        EXPECT_EQ(ourLookup(reader, 7), expected);
+        EXPECT_EQ(ourLookup(reader, 8), scanned(reader, 8));
+        const std::string ranged =
+            rows(reader, "SELECT IDFACT FROM Facturi WHERE +IDOM >= ? AND +IDOM <= 8", {std::int64_t{7}});
+        EXPECT_EQ(rows(reader, byRange, {std::int64_t{7}}), ranged);
+        // The range as another process reads it, past the file.
+        std::string out;
+        ASSERT_EQ(sqltest::runCommand(shellQuote(peerTool) + " lookup " + shellQuote(folder.path()) + " " +
+                                          shellQuote(byRange) + " 7",
+                                      &out),
+                  0)
+            << out;
+        std::string commas = ranged;
+        std::replace(commas.begin(), commas.end(), '|', ',');
+        EXPECT_EQ(out.substr(0, out.find('\n')), commas);
+    }
+}
+
 TEST(IndexFileTest, AFreshlyChangedTableKeepsNoFile)
 {
     IndexStore::setFileThreshold(1);
