@@ -2,8 +2,12 @@
 // invoices already issued.
 #include "billing/DistributionChecks.h"
 #include "billing_fixture.h"
+#include "platform/sql/IndexStore.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace billing;
 using billingtest::DataFolder;
@@ -87,6 +91,63 @@ TEST(NumberingChecks, UsedNumbersOrderAndMonth)
     EXPECT_FALSE(FindInvoiceInMonth(folder.db(), 1, d("2026-04-01")));
     EXPECT_FALSE(FindInvoiceInMonth(folder.db(), 1, d("2026-02-28")));
     EXPECT_TRUE(FindInvoiceInMonth(folder.db(), 2, d("2025-12-01")));
+}
+
+// The checks of a process that finds the index files kept before another workstation's commits:
+// a run appended since, a run taken back, an invoice renumbered, each answered as the table says.
+TEST(NumberingChecks, AnswerAsTheTableSaysPastTheIndexFiles)
+{
+    const std::uint32_t threshold = platform::IndexStore::fileThreshold();
+    platform::IndexStore::setFileThreshold(1);
+    const std::string run = "INSERT INTO Facturi (IDFACT, IDOM, SERIEF, NRF, DATAF) VALUES "
+                            "(10, 1, 'APA', 21, '2026-06-01'), (11, 2, 'APA', 22, '2026-06-01')";
+    const struct
+    {
+        const char *what;
+        std::vector<std::string> sql;
+        const char *answers;
+        std::uint64_t loads;
+    } cases[] = {
+        {"a run appended", {run}, "21 Popescu | 21 2026-06-01 | - | month", 2},
+        {"the run taken back", {run, "DELETE FROM Facturi WHERE NRF >= 21"}, "- | - | - | -", 2},
+        {"an invoice renumbered and dated later",
+         {"UPDATE Facturi SET NRF = 30, DATAF = '2026-07-01' WHERE NRF = 20"},
+         "30 Ionescu | - | 30 2026-07-01 | -", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DataFolder folder("numbering-files");
+        addInvoices(folder);
+        // Questions of a run of ten numbered from 21, of one numbered from 30 on 20 May and from 25
+        // on 1 August, and of consumer 1's June.
+        auto answers = [](platform::Database &db) {
+            const auto used = FindUsedNumber(db, "APA", 21, 10, d("2026-06-15"));
+            const auto later = FindOutOfOrder(db, "APA", 30, d("2026-05-20"));
+            const auto earlier = FindOutOfOrder(db, "APA", 25, d("2026-08-01"));
+            auto shown = [](const std::optional<InvoiceRef> &ref) {
+                return ref ? std::to_string(ref->NRF) + " " + ref->DATAF.toString(Qt::ISODate).toStdString()
+                           : std::string("-");
+            };
+            return (used ? std::to_string(used->NRF) + " " + used->NUMEP : std::string("-")) + " | " +
+                   shown(later) + " | " + shown(earlier) + " | " +
+                   (FindInvoiceInMonth(db, 1, d("2026-06-30")) ? "month" : "-");
+        };
+        // Settled, the table's indexes are kept in files by the first process that checks.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        {
+            platform::Database first(folder.path());
+            EXPECT_EQ(answers(first), "- | - | - | -");
+        }
+        for (const std::string &sql : c.sql)
+            folder.db().execute(sql);
+        const std::uint64_t loads = platform::IndexStore::loads();
+        platform::Database next(folder.path());
+        EXPECT_EQ(answers(next), c.answers);
+        // The numbers and dates come from the files, and the records past them, where the
+        // commits left those columns of the older invoices alone.
+        EXPECT_EQ(platform::IndexStore::loads() - loads, c.loads);
+    }
+    platform::IndexStore::setFileThreshold(threshold);
 }
 
 TEST(NumberingChecks, RefusalsAndQuestionsInOrder)
