@@ -154,6 +154,7 @@ void TableSession::dropCaches()
 {
     m_indexes.clear();
     m_tails.clear();
+    m_tailKeysRead.clear();
     m_damaged.clear();
     m_columns.clear();
     m_cacheStamp = TableStamp();
@@ -422,6 +423,7 @@ void TableSession::mergeTail(int field)
     std::shared_ptr<const EqualityIndex> &index = m_indexes.at(field);
     index = std::make_shared<EqualityIndex>(index->withChanges(std::move(changes), m_cacheStamp.count));
     m_tails.erase(tail);
+    m_tailKeysRead.erase(field);
 }
 
 const EqualityIndex &TableSession::index(int field)
@@ -540,6 +542,14 @@ std::optional<std::vector<std::int64_t>> TableSession::rangeCandidates(int field
         return std::nullopt;
     low.strict = lowerStrict;
     high.strict = upperStrict;
+    // The records past the index are gone through at each range; once that has cost as much as
+    // an index of the table, they are merged into it.
+    bool keepTail = false;
+    if (const auto tail = m_tails.find(field); tail != m_tails.end()) {
+        std::uint64_t &read = m_tailKeysRead[field];
+        read += tail->second.size();
+        keepTail = read <= static_cast<std::uint64_t>(std::max<std::int64_t>(m_fileRows, 0));
+    }
     std::vector<std::int64_t> rows;
     readIndex(
         field,
@@ -566,7 +576,7 @@ std::optional<std::vector<std::int64_t>> TableSession::rangeCandidates(int field
                 std::sort(rows.begin() + static_cast<std::ptrdiff_t>(held), rows.end());
             }
         },
-        true);
+        keepTail);
     if (hasChanges()) {
         // The pending rows are few next to a range: all of them, the engine checks each.
         for (const auto &entry : m_updated)

@@ -207,6 +207,7 @@ private:
     // Records that other workstations appended past the stamp of an index file, by key: the
     // index holds the records before them (field -> its tail).
     std::map<int, PendingKeys> m_tails;
+    std::map<int, std::uint64_t> m_tailKeysRead; // tail keys gone through by ranges, by field
     ColumnCache m_columns;
     TableStamp m_cacheStamp;
     std::int64_t m_cacheStampTaken = 0; // when m_cacheStamp was read, on the file clock

@@ -293,7 +293,10 @@ TEST(IndexFileTest, CommitsThatLeaveTheColumnAloneKeepItsFileInUse)
         EXPECT_EQ(ourLookup(reader, 8), scanned(reader, 8));
         const std::string ranged =
             rows(reader, "SELECT IDFACT FROM Facturi WHERE +IDOM >= ? AND +IDOM <= 8", {std::int64_t{7}});
-        EXPECT_EQ(rows(reader, byRange, {std::int64_t{7}}), ranged);
+        // Again and again, until the records past the file are merged into its index.
+        for (int i = 0; i < 400; ++i)
+            ASSERT_EQ(rows(reader, byRange, {std::int64_t{7}}), ranged) << i;
+        EXPECT_EQ(ourLookup(reader, 7), expected);
         // The range as another process reads it, past the file.
         std::string out;
         ASSERT_EQ(sqltest::runCommand(shellQuote(peerTool) + " lookup " + shellQuote(folder.path()) + " " +
