@@ -828,7 +828,7 @@ void TableRegistry::commit()
         TableSession::Plan plan = session->plan();
         if (plan.edits.empty())
             continue;
-        commit.add(session->table(), plan.edits, plan.newSize);
+        commit.add(session->table(), std::move(plan.edits), plan.newSize);
         written.push_back(session);
         plans.push_back(std::move(plan));
     }

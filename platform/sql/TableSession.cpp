@@ -802,37 +802,46 @@ TableSession::Plan TableSession::plan()
     if (current < m_fileRows)
         throw DbfError("Tabela " + fileName(m_path) + " a pierdut inregistrari in timpul tranzactiei");
     Plan plan;
-    for (const auto &[record, bytes] : m_updated) {
-        plan.edits.push_back(m_table->recordEdit(record, bytes));
-        plan.finalImages[record] = bytes;
-    }
+    // Indexes built on the file as it is stay true by following the committed records.
+    plan.indexesCurrent = !m_indexes.empty() && stamp() == m_cacheStamp;
+    const auto recordLength = static_cast<std::uint64_t>(m_table->recordLength());
+    // Records that follow each other in the file go in one write (and one read of what they
+    // replace): a run of thousands of invoices, or of the consumers it moves, is then a few
+    // system calls instead of one or two a record.
+    std::vector<std::pair<std::uint32_t, const std::string *>> images; // for the indexes to follow
+    auto put = [&](std::uint32_t record, const std::string &bytes) {
+        if (bytes.size() != recordLength)
+            m_table->recordEdit(record, bytes); // says what is wrong with it
+        const std::uint64_t offset = m_table->headerLength() + std::uint64_t(record) * recordLength;
+        if (!plan.edits.empty() && plan.edits.back().offset + plan.edits.back().bytes.size() == offset)
+            plan.edits.back().bytes += bytes;
+        else
+            plan.edits.push_back(FileEdit{offset, bytes});
+        if (plan.indexesCurrent)
+            images.emplace_back(record, &bytes);
+    };
+    for (const auto &[record, bytes] : m_updated)
+        put(record, bytes);
     std::uint32_t next = current;
+    std::size_t appended = 0;
+    for (const std::string &bytes : m_appended)
+        appended += bytes[0] != '*';
+    bool first = true;
     for (const std::string &bytes : m_appended) {
         if (bytes[0] == '*')
             continue; // added and deleted again: nothing to write
-        plan.edits.push_back(m_table->recordEdit(next, bytes));
-        plan.finalImages[next] = bytes;
+        put(next, bytes);
+        // The run of new records is written as one piece: its room taken at once.
+        if (std::exchange(first, false))
+            plan.edits.back().bytes.reserve(plan.edits.back().bytes.size() + appended * recordLength);
         ++next;
     }
     if (next != current) {
         plan.edits.push_back(m_table->endOfFileEdit(next));
-        plan.newSize =
-            m_table->headerLength() +
-            static_cast<std::uint64_t>(next) * static_cast<std::uint64_t>(m_table->recordLength()) + 1;
+        plan.newSize = m_table->headerLength() + static_cast<std::uint64_t>(next) * recordLength + 1;
     } else {
         plan.newSize = m_table->fileSize();
     }
-    // Records that follow each other in the file go in one write (and one read of what they
-    // replace): a run of thousands of invoices, or of the consumers it moves, is then a few
-    // system calls instead of one or two a record.
-    std::vector<FileEdit> merged;
-    for (FileEdit &edit : plan.edits) {
-        if (!merged.empty() && merged.back().offset + merged.back().bytes.size() == edit.offset)
-            merged.back().bytes += edit.bytes;
-        else
-            merged.push_back(std::move(edit));
-    }
-    plan.edits = std::move(merged);
     // Records first, the header last: a reader of another process that sees the new count or
     // the new change counter finds the records already there.
     if (!plan.edits.empty())
@@ -856,15 +865,15 @@ TableSession::Plan TableSession::plan()
         plan.changedFields = std::move(changed);
     }
 
-    // Indexes built on the file as it is stay true by following the committed records.
-    plan.indexesCurrent = !m_indexes.empty() && stamp() == m_cacheStamp;
     if (plan.indexesCurrent) {
-        for (auto &[field, index] : m_indexes) {
-            auto &keys = plan.oldKeys[field];
-            for (const auto &entry : plan.finalImages)
-                keys.push_back(entry.first < current
-                                   ? EqualityIndex::keyOf(m_table->value(entry.first, field))
-                                   : EqualityIndex::Key());
+        for (const auto &[field, index] : m_indexes) {
+            auto &changes = plan.keyChanges[field];
+            changes.reserve(images.size());
+            for (const auto &[record, bytes] : images)
+                changes.push_back({record,
+                                   record < current ? EqualityIndex::keyOf(m_table->value(record, field))
+                                                    : EqualityIndex::Key(),
+                                   EqualityIndex::keyOf(decode(*bytes, field))});
         }
     }
     return plan;
@@ -892,11 +901,7 @@ void TableSession::applied(const Plan &plan)
         for (auto it = m_indexes.begin(); it != m_indexes.end();) {
             const int field = it->first;
             std::shared_ptr<const EqualityIndex> &index = it->second;
-            std::vector<EqualityIndex::Change> changes;
-            changes.reserve(plan.finalImages.size());
-            auto old = plan.oldKeys.at(field).begin();
-            for (const auto &[record, bytes] : plan.finalImages)
-                changes.push_back({record, *old++, EqualityIndex::keyOf(decode(bytes, field))});
+            std::vector<EqualityIndex::Change> changes = plan.keyChanges.at(field);
             try {
                 // New invoices take new ids, numbers and dates: their keys go at the end in place,
                 // unless another connection still reads this index.

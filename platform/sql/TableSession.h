@@ -126,9 +126,9 @@ public:
     {
         std::vector<FileEdit> edits;
         std::uint64_t newSize = 0;
-        std::map<std::uint32_t, std::string> finalImages; // record number -> new bytes
         bool indexesCurrent = false; // the indexes were built on the file as it is before the commit
-        std::map<int, std::vector<EqualityIndex::Key>> oldKeys; // field -> key of each final image's record
+        // When they were: field -> each written record's old key (blank for a new record) and new.
+        std::map<int, std::vector<EqualityIndex::Change>> keyChanges;
         // No record before the commit's is changed: the commit appends, nothing else.
         bool appendsOnly = false;
         // The file's stamp before the commit, when its index files are worth carrying forward,
