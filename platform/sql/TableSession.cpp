@@ -544,7 +544,8 @@ std::optional<std::vector<std::int64_t>> TableSession::rangeCandidates(int field
     high.strict = upperStrict;
     // The records past the index are gone through at each range; once that has cost as much as
     // an index of the table, they are merged into it.
-    bool keepTail = false;
+    // (A tail the index's first loading brings is kept.)
+    bool keepTail = true;
     if (const auto tail = m_tails.find(field); tail != m_tails.end()) {
         std::uint64_t &read = m_tailKeysRead[field];
         read += tail->second.size();
