@@ -11,7 +11,11 @@
 //                 an invoice, against native SQLite (it adds invoices to the folder);
 //   printing      a month, a year and ten years of invoices printed, against the native query of
 //                 the same rows;
-//   refusals      the ten-year workbook reports that must refuse, against a native COUNT;
+//   refusals      the ten-year workbook reports (chitante, jurnal, borderou, registru): the
+//                 decision whether the period fits the workbook, as a process that stops there,
+//                 taken by counting the period's rows (the way before) and as the reports take it
+//                 now, against a native COUNT; then each whole report once, where the folder is
+//                 small enough to print ten years;
 //   distribution  a run over every consumer with its checks, against the native statements;
 //   balances      the balances report, against the native statements.
 // Native SQLite is the same rows imported into FOLDER.native-indexed.sqlite and
@@ -19,13 +23,20 @@
 #include "Native.h"
 #include "Processes.h"
 
+#include "billing/CashRegister.h"
 #include "billing/ConsumerList.h"
 #include "billing/Distribution.h"
 #include "billing/DistributionChecks.h"
+#include "documents/reports/BalanceRows.h"
+#include "documents/reports/PeriodRows.h"
+#include "documents/reports/SalesJournal.h"
+#include "documents/xls/TExportXLSModel.h"
 #include "frame/core/AdminSettings.h"
 #include "frame/core/SettingsStore.h"
+#include "frame/core/Templates.h"
 #include "platform/sql/Database.h"
 #include "platform/sql/IndexStore.h"
+#include "spreadsheet/file/TZuzImport.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -206,6 +217,55 @@ int childChecks(const std::string &folder, const std::string &series, std::int64
     return 0;
 }
 
+// A ten-year report's road up to its decision whether the period fits the workbook: the folder,
+// its settings and templates, the template opened; then the rows counted (how "count", as the
+// reports did before) or the reports' own decision (how "fits"). Prints 1 when it fits.
+int childSizing(const std::string &folder, const std::string &how, const std::string &report,
+                const std::string &from, const std::string &to)
+{
+    platform::Database db(folder);
+    const QString data = QString::fromStdString(folder);
+    frame::SettingsStore store(data, data);
+    frame::AdminSettings settings;
+    frame::LoadSettings(settings, store, QString());
+    frame::ExtractTemplates(data);
+    const QDate first = QDate::fromString(QString::fromStdString(from), Qt::ISODate);
+    const QDate last = QDate::fromString(QString::fromStdString(to), Qt::ISODate);
+    const bool counting = how == "count";
+    const std::map<std::string, std::pair<QString, std::function<bool(std::int64_t)>>> roads{
+        {"chitante",
+         {QStringLiteral("ListaChit.xls"),
+          [&](std::int64_t atMost) {
+              const auto mode = documents::ReceiptMode::All;
+              return counting ? documents::CountReceipts(db, first, last, mode, atMost) <= atMost
+                              : documents::ReceiptsFit(db, first, last, mode, atMost);
+          }}},
+        {"jurnal",
+         {QStringLiteral("JurnalV.xls"),
+          [&](std::int64_t atMost) {
+              return counting ? documents::CountSalesJournal(db, first, last, atMost) <= atMost
+                              : documents::SalesJournalFits(db, first, last, atMost);
+          }}},
+        {"borderou",
+         {QStringLiteral("BordApaF2.xls"),
+          [&](std::int64_t atMost) {
+              return counting ? documents::CountWaterBordereau(db, first, last, {}, atMost) <= atMost
+                              : documents::WaterBordereauFits(db, first, last, {}, atMost);
+          }}},
+        {"registru", {QStringLiteral("RC.xls"), [&](std::int64_t atMost) {
+                          return counting ? billing::CashRowsInPeriod(db, first, last, atMost) <= atMost
+                                          : billing::CashRowsFit(db, first, last, atMost);
+                      }}}};
+    const auto &[file, fits] = roads.at(report);
+    documents::TExportXLSModel model;
+    if (const QString problem = documents::OpenTemplateMessage(model, data + u'/' + file); !problem.isEmpty())
+        throw std::runtime_error(problem.toStdString());
+    const int templateRows = model.Cells().MaxRow();
+    model.Close();
+    std::printf("%d\n", fits(documents::BandRowsThatFit(templateRows)) ? 1 : 0);
+    return 0;
+}
+
 int childUndo(const std::string &folder, std::int64_t iddis)
 {
     platform::Database db(folder);
@@ -233,6 +293,8 @@ int child(const std::vector<std::string> &a)
         return childChecks(a.at(1), a.at(2), std::stoll(a.at(3)), a.at(4));
     if (job == "undo")
         return childUndo(a.at(1), std::stoll(a.at(2)));
+    if (job == "sizing")
+        return childSizing(a.at(1), a.at(2), a.at(3), a.at(4), a.at(5));
     if (job == "native-lookup") {
         bench::native::lookup(a.at(1), a.at(2), a.at(3), std::stoll(a.at(4)));
         return 0;
@@ -538,42 +600,72 @@ void partPrinting(const std::string &folder, int runs)
 void partRefusals(const std::string &folder, int runs)
 {
     ensureNative(folder);
-    std::printf("\nten-year workbook reports that refuse (ref: native COUNT of the period's rows)\n");
     const std::string from = "2016-01-01", to = "2025-12-31";
     const struct
     {
-        std::vector<std::string> args;
+        const char *report;
         const char *table, *column;
     } reports[] = {
-        {{"chitante", "1", from, to}, "Chitante", "DATAC"},
-        {{"chitante", "3", from, to}, "Chitante", "DATAC"},
-        {{"jurnal", from, to}, "Facturi", "DATAF"},
-        {{"borderou", from, to}, "Facturi", "DATAF"},
-        {{"registru", from, to}, "Chitante", "DATAC"},
+        {"chitante", "Chitante", "DATAC"},
+        {"jurnal", "Facturi", "DATAF"},
+        {"borderou", "Facturi", "DATAF"},
+        {"registru", "Chitante", "DATAC"},
     };
+    std::printf("\nten-year reports %s - %s: whether the period fits the workbook, as a process that stops "
+                "there\n(ref: native COUNT of the period's rows, indexed, as a process; 'counted' is the way "
+                "before, 'fits' the reports' own now)\n",
+                from.c_str(), to.c_str());
     for (const auto &r : reports) {
-        Figure f;
-        std::string said;
+        Figure counted, fits;
+        std::string said[2];
         for (int i = 0; i < runs; ++i) {
-            std::vector<std::string> argv{toolsDir + "/quenta-report", "--out",
-                                          "/tmp/quenta-bench-native-r.xls", folder};
-            argv.insert(argv.end(), r.args.begin(), r.args.end());
-            const ProcessRun run = runProcess(argv);
-            said = run.output;
-            f.ours.push_back(run.seconds);
-            f.oursMemory.push_back(double(run.peakKb));
-            f.oursPrivate.push_back(double(run.peakPrivateKb));
-            f.reference.push_back(
+            const double native =
                 mustRun({self, "--child", "native-count", nativeIndexed, r.table, r.column, from, to})
-                    .seconds);
+                    .seconds;
+            int which = 0;
+            for (Figure *f : {&counted, &fits}) {
+                const ProcessRun run = mustRun({self, "--child", "sizing", folder,
+                                                f == &counted ? "count" : "fits", r.report, from, to});
+                said[which++] = run.output;
+                f->ours.push_back(run.seconds);
+                f->oursMemory.push_back(double(run.peakKb));
+                f->oursPrivate.push_back(double(run.peakPrivateKb));
+                f->reference.push_back(native);
+            }
         }
-        std::string name;
-        for (const auto &a : r.args)
-            name += a + " ";
-        report(name, f, "ms", 1000, "< 500 ms");
-        const bool refused = said.find("prea multe") != std::string::npos;
-        std::printf("    %s\n", refused ? "refused: too many rows" : ("NOT refused: " + said).c_str());
+        const auto verdict = [](const std::string &out) {
+            return out.rfind("1", 0) == 0 ? "fits (printed)" : out.rfind("0", 0) == 0 ? "refused" : "?";
+        };
+        report(std::string(r.report) + " counted", counted, "ms", 1000, verdict(said[0]));
+        report(std::string(r.report) + " fits", fits, "ms", 1000,
+               std::string(verdict(said[1])) + ", < 500 ms");
+        if (said[0].substr(0, 1) != said[1].substr(0, 1))
+            throw std::runtime_error(std::string(r.report) + ": the two ways disagree");
     }
+    std::int64_t invoices = 0;
+    {
+        platform::Database db(folder);
+        invoices = scalar(db, "SELECT COUNT(*) FROM Facturi");
+    }
+    // Ten years of a large folder would take minutes and gigabytes for each report.
+    if (invoices > 1000000) {
+        std::printf("whole reports: skipped, %lld invoices\n", static_cast<long long>(invoices));
+        return;
+    }
+    std::printf("\nthe whole reports, once each, as processes\n");
+    for (const auto &r : reports) {
+        std::vector<std::string> argv{toolsDir + "/quenta-report", "--out", "/tmp/quenta-bench-native-r.xls",
+                                      folder, r.report};
+        if (std::string(r.report) == "chitante")
+            argv.push_back("3");
+        argv.insert(argv.end(), {from, to});
+        const ProcessRun run = runProcess(argv);
+        std::printf("%-46s %9.1f s  peak %.0f MiB (private %.0f MiB)  %s\n", r.report, run.seconds,
+                    double(run.peakKb) / 1024, double(run.peakPrivateKb) / 1024,
+                    run.status == 0 ? "written" : ("not written: " + run.output).c_str());
+        std::fflush(stdout);
+    }
+    std::filesystem::remove("/tmp/quenta-bench-native-r.xls");
 }
 
 void partDistribution(const std::string &folder, int runs)

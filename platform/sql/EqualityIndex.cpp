@@ -8,6 +8,7 @@
 #include "platform/dbase/FieldCodec.h"
 #include "platform/sql/RomanianCollation.h"
 #include "platform/sql/SqlValues.h"
+#include "platform/sql/Value.h"
 
 #include <sqlite3.h>
 
@@ -185,34 +186,46 @@ bool EqualityIndex::ordersValues(const DbfField &field)
 
 bool EqualityIndex::keyOfSql(const DbfField &field, sqlite3_value *value, Key *key)
 {
-    const int type = sqlite3_value_type(value);
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER: return keyOfValue(field, Value(std::int64_t(sqlite3_value_int64(value))), key);
+    case SQLITE_FLOAT: return keyOfValue(field, Value(sqlite3_value_double(value)), key);
+    case SQLITE_TEXT:
+        return keyOfValue(field,
+                          Value(std::string(reinterpret_cast<const char *>(sqlite3_value_text(value)),
+                                            static_cast<size_t>(sqlite3_value_bytes(value)))),
+                          key);
+    default: return false;
+    }
+}
+
+bool EqualityIndex::keyOfValue(const DbfField &field, const Value &value, Key *key)
+{
+    const auto *text = std::get_if<std::string>(&value);
     if (sqlvalues::isNumeric(field)) {
-        if (type == SQLITE_INTEGER) {
-            *key = wholeKey(sqlite3_value_int64(value));
+        if (const auto *i = std::get_if<std::int64_t>(&value)) {
+            *key = wholeKey(*i);
             return true;
         }
-        if (type == SQLITE_FLOAT) {
-            *key = numberKey(sqlite3_value_double(value));
+        if (const auto *r = std::get_if<double>(&value)) {
+            *key = numberKey(*r);
             return true;
         }
-        if (type == SQLITE_TEXT) {
+        if (text) {
             // Numeric affinity turns well-formed numeric text into a number before comparing.
-            const unsigned char *text = sqlite3_value_text(value);
-            std::string s(reinterpret_cast<const char *>(text), sqlite3_value_bytes(value));
             std::int64_t i = 0;
             double r = 0;
             bool isInteger = false;
-            if (!sqlvalues::parseNumber(s, &i, &r, &isInteger) || s.find_first_of(" \t") != std::string::npos)
+            if (!sqlvalues::parseNumber(*text, &i, &r, &isInteger) ||
+                text->find_first_of(" \t") != std::string::npos)
                 return false;
             *key = isInteger ? wholeKey(i) : numberKey(r);
             return true;
         }
         return false;
     }
-    if (type != SQLITE_TEXT)
+    if (!text)
         return false;
-    const std::string_view s(reinterpret_cast<const char *>(sqlite3_value_text(value)),
-                             static_cast<size_t>(sqlite3_value_bytes(value)));
+    const std::string_view s(*text);
     if (field.type == 'D') {
         // A date column reads as "YYYY-MM-DD"; any other text compares as text, which the
         // date keys cannot answer.
@@ -393,49 +406,79 @@ std::span<const std::uint32_t> EqualityIndex::find(const Key &key) const
     return found;
 }
 
-std::vector<std::uint32_t> EqualityIndex::range(const Bound *lower, const Bound *upper) const
+template <typename Take>
+void EqualityIndex::spansBetween(const Bound *lower, const Bound *upper, Take &&take) const
 {
-    std::vector<std::uint32_t> out;
-    touchAll();
-    auto take = [&](Space space, auto above, auto below) {
+    // The first place where a key is no longer `before`, searched so that only the blocks of a
+    // backing it reads are checked.
+    auto firstNot = [this](std::span<const std::uint64_t> sorted, std::size_t low, auto before) {
+        std::size_t count = sorted.size() - low;
+        while (count > 0) {
+            const std::size_t half = count / 2;
+            touch(&sorted[low + half], sizeof(std::uint64_t));
+            if (before(sorted[low + half])) {
+                low += half + 1;
+                count -= half + 1;
+            } else {
+                count = half;
+            }
+        }
+        return low;
+    };
+    auto within = [&](Space space, auto below, auto inside) {
         const std::span<const std::uint64_t> sorted = keys(slot(space));
-        const std::span<const std::uint32_t> held = records(slot(space));
-        const auto from = std::partition_point(sorted.begin(), sorted.end(), above);
-        const auto to = std::partition_point(from, sorted.end(), below);
-        out.insert(out.end(), held.begin() + (from - sorted.begin()), held.begin() + (to - sorted.begin()));
+        const std::size_t from = firstNot(sorted, 0, below);
+        take(space, from, firstNot(sorted, from, inside));
     };
     const Bound *bound = lower ? lower : upper;
     if (!bound)
-        return out;
+        return;
     if (bound->key.space == Space::Date) {
         if ((lower && lower->key.space != Space::Date) || (upper && upper->key.space != Space::Date))
-            return out;
-        // Still before the range / still inside it, for partition_point.
+            return;
+        // Still before the range / still inside it.
         auto before = [&](std::uint64_t k) {
             return lower && (lower->strict ? k <= lower->key.bits : k < lower->key.bits);
         };
         auto inside = [&](std::uint64_t k) {
             return !upper || (upper->strict ? k < upper->key.bits : k <= upper->key.bits);
         };
-        take(Space::Date, before, inside);
-    } else {
-        for (const Bound *b : {lower, upper})
-            if (b && b->key.space != Space::Whole && b->key.space != Space::Fraction)
-                return out;
-        const long double low = lower ? numericValue(lower->key) : 0;
-        const long double high = upper ? numericValue(upper->key) : 0;
-        for (Space space : {Space::Whole, Space::Fraction}) {
-            auto before = [&](std::uint64_t k) {
-                const long double v = numericValue(space, k);
-                return lower && (lower->strict ? v <= low : v < low);
-            };
-            auto inside = [&](std::uint64_t k) {
-                const long double v = numericValue(space, k);
-                return !upper || (upper->strict ? v < high : v <= high);
-            };
-            take(space, before, inside);
-        }
+        within(Space::Date, before, inside);
+        return;
     }
+    for (const Bound *b : {lower, upper})
+        if (b && b->key.space != Space::Whole && b->key.space != Space::Fraction)
+            return;
+    const long double low = lower ? numericValue(lower->key) : 0;
+    const long double high = upper ? numericValue(upper->key) : 0;
+    for (Space space : {Space::Whole, Space::Fraction}) {
+        auto before = [&](std::uint64_t k) {
+            const long double v = numericValue(space, k);
+            return lower && (lower->strict ? v <= low : v < low);
+        };
+        auto inside = [&](std::uint64_t k) {
+            const long double v = numericValue(space, k);
+            return !upper || (upper->strict ? v < high : v <= high);
+        };
+        within(space, before, inside);
+    }
+}
+
+std::size_t EqualityIndex::countBetween(const Bound *lower, const Bound *upper) const
+{
+    std::size_t count = 0;
+    spansBetween(lower, upper, [&](Space, std::size_t from, std::size_t to) { count += to - from; });
+    return count;
+}
+
+std::vector<std::uint32_t> EqualityIndex::range(const Bound *lower, const Bound *upper) const
+{
+    std::vector<std::uint32_t> out;
+    touchAll();
+    spansBetween(lower, upper, [&](Space space, std::size_t from, std::size_t to) {
+        const std::span<const std::uint32_t> held = records(slot(space));
+        out.insert(out.end(), held.begin() + std::ptrdiff_t(from), held.begin() + std::ptrdiff_t(to));
+    });
     // A long period is much of the table: marking its records and reading the marks in order
     // costs a pass over the table's records, less than sorting millions of them.
     if (out.size() > m_count / 64) {

@@ -8,6 +8,7 @@
 
 #include "platform/dbase/DbfTypes.h"
 #include "platform/sql/ColumnCache.h"
+#include "platform/sql/Value.h"
 
 #include <cstdint>
 #include <memory>
@@ -53,6 +54,8 @@ public:
     // (another collation of types, a blob, a NULL, a date that is not "YYYY-MM-DD"): the
     // caller then scans.
     static bool keyOfSql(const DbfField &field, sqlite3_value *value, Key *key);
+    // The same for a value bound to a statement.
+    static bool keyOfValue(const DbfField &field, const Value &value, Key *key);
     // Whether the column's keys are ordered as SQL orders its values (numbers and dates), so
     // that a range of values is a range of keys.
     static bool ordersValues(const DbfField &field);
@@ -77,6 +80,9 @@ public:
     // Records whose value lies between the bounds (a missing bound is open), ascending; blank
     // values never do. Only for columns whose keys order their values (ordersValues).
     std::vector<std::uint32_t> range(const Bound *lower, const Bound *upper) const;
+    // How many records range() would give, from the keys alone: the two ends are searched and
+    // nothing between them is read.
+    std::size_t countBetween(const Bound *lower, const Bound *upper) const;
 
     // Every record, grouped by value and the groups in SQL order (blank first, then numbers
     // ascending, then dates); reversed with descending. Records at or past limit are left out.
@@ -142,6 +148,8 @@ private:
     std::span<const std::uint32_t> blank() const;
     void touch(const void *data, std::size_t bytes) const;
     void touchAll() const; // checks every block of a backing, for the uses that read everything
+    // Calls take(space, from, to) for each run [from, to) of a space's keys between the bounds.
+    template <typename Take> void spansBetween(const Bound *lower, const Bound *upper, Take &&take) const;
 
     Keys m_spaces[kSpaces];
     std::vector<std::uint32_t> m_blank; // records with a blank value, ascending

@@ -153,6 +153,58 @@ TEST(EqualityIndexTest, LookupsFindWhatAScanFinds)
     }
 }
 
+// A bound of the rows in a range comes from the index alone: the records in it, deleted ones too
+// (record 6 is), never fewer than a scan finds; pending rows of a transaction count in.
+TEST(EqualityIndexTest, ARangeBoundIsTheRecordsInTheRangeDeletedOnesIncluded)
+{
+    ScratchFolder folder("sql-index-bound");
+    makeValori(folder.file("Valori.dbf"));
+    Database db(folder.path());
+    const auto scanned = [&](const std::string &column, const Value &lower, const Value &upper) {
+        return std::stoll(rows(db,
+                               "SELECT COUNT(*) FROM Valori WHERE CASE WHEN " + column + " >= ? AND " +
+                                   column + " <= ? THEN 1 ELSE 0 END",
+                               {lower, upper}));
+    };
+    struct Case
+    {
+        const char *column;
+        Value lower, upper;
+        int deleted; // deleted records in the range, which the bound counts too
+    };
+    const Case cases[] = {
+        {"A", std::int64_t{-3}, std::int64_t{5}, 0},
+        {"A", std::int64_t{5}, std::int64_t{7}, 1},
+        {"A", std::string("0"), std::string("1e10"), 1},
+        {"B", -1.0, std::int64_t{5}, 0},
+        {"B", 7.01, 7.01, 1},
+        {"E", std::string("2024-01-01"), std::string("2024-03-01"), 0},
+        {"E", std::string("2024-03-01"), std::string("2024-03-02"), 1},
+        {"E", std::string("1900-01-01"), std::string("9999-12-31"), 1},
+        {"E", std::string("2024-03-02"), std::string("2024-03-01"), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + rows(db, "SELECT ? || ' - ' || ?", {c.lower, c.upper}));
+        EXPECT_EQ(db.rowsBetweenBound("Valori", c.column, c.lower, c.upper),
+                  scanned(c.column, c.lower, c.upper) + c.deleted);
+    }
+    // What the index cannot order or key: a statement must count.
+    EXPECT_EQ(db.rowsBetweenBound("Valori", "T", std::string("A"), std::string("Z")), std::nullopt);
+    EXPECT_EQ(db.rowsBetweenBound("Valori", "E", std::string("2024-01"), std::string("2024-03-01")),
+              std::nullopt);
+    EXPECT_EQ(db.rowsBetweenBound("Valori", "A", Value(), std::int64_t{5}), std::nullopt);
+    EXPECT_THROW(db.rowsBetweenBound("Valori", "X", std::int64_t{0}, std::int64_t{5}), platform::SqlError);
+    EXPECT_THROW(db.rowsBetweenBound("Lipsa", "A", std::int64_t{0}, std::int64_t{5}), platform::SqlError);
+
+    const Value from = std::string("2024-02-01"), to = std::string("2024-02-29");
+    auto tx = db.transaction();
+    db.execute("INSERT INTO Valori (A, E) VALUES (1, '2024-02-10')");
+    db.execute("UPDATE Valori SET E = '2024-02-11' WHERE A = 9999999999");
+    const std::int64_t pending = scanned("E", from, to);
+    EXPECT_EQ(pending, 3);
+    EXPECT_GE(db.rowsBetweenBound("Valori", "E", from, to).value_or(-1), pending);
+}
+
 TEST(EqualityIndexTest, OurCommitsKeepTheIndexesTrue)
 {
     ScratchFolder folder("sql-index-commits");
