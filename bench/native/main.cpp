@@ -1,5 +1,6 @@
 // quenta-bench-native FOLDER [--runs N]
-//                     [--part lookups|commits|printing|refusals|distribution|balances|all]
+//                     [--part lookups|documents|commits|printing|refusals|distribution|balances|all]
+//                     [--before DIR]
 //
 // On a copy of a folder written by quenta-datagen (it writes index files and distribution runs
 // into it, and the company's data the e-invoice needs into its Ixo.i), times as whole processes,
@@ -16,6 +17,9 @@
 //                 taken by counting the period's rows (the way before) and as the reports take it
 //                 now, against a native COUNT; then each whole report once, where the folder is
 //                 small enough to print ten years;
+//   documents     one invoice, one receipt and one e-invoice as processes, against native SQLite
+//                 looking up the invoice and against the start-up alone (quenta-report refusing
+//                 its arguments); with --before DIR also the same tools of DIR, in turn;
 //   distribution  a run over every consumer with its checks, against the native statements;
 //   balances      the balances report, against the native statements.
 // Native SQLite is the same rows imported into FOLDER.native-indexed.sqlite and
@@ -67,6 +71,7 @@ double msSince(Clock::time_point start)
 
 std::string self;     // this program, for its child jobs
 std::string toolsDir; // where quenta-report and quenta-einvoice are
+std::string beforeDir; // --before: where the tools to compare with are
 
 std::int64_t scalar(platform::Database &db, const std::string &sql)
 {
@@ -408,17 +413,11 @@ std::string indexFileOfIdfact(const std::string &folder)
 void partLookups(const std::string &folder, int runs)
 {
     ensureNative(folder);
-    ensureCompany(folder);
-    std::int64_t idfact = 0, idchit = 0, einvoice = 0, invoices = 0;
+    std::int64_t idfact = 0, invoices = 0;
     {
         platform::Database db(folder);
         invoices = scalar(db, "SELECT MAX(IDFACT) FROM Facturi");
         idfact = invoices / 2;
-        idchit = scalar(db, "SELECT MAX(IDCHIT) FROM Chitante") / 2;
-        einvoice =
-            scalar(db, "SELECT MAX(F.IDFACT) FROM Facturi F JOIN Oameni O ON F.IDOM=O.IDOM "
-                       "WHERE O.CNP LIKE 'RO%' AND O.IDOM IN (SELECT IDOM FROM Oameni WHERE CNP LIKE 'RO%' "
-                       "LIMIT 1)");
     }
     const std::string indexFile = indexFileOfIdfact(folder);
     const std::string ours = std::to_string(idfact);
@@ -445,28 +444,15 @@ void partLookups(const std::string &folder, int runs)
     report("first lookup, index file beside the table", warmFirst, "ms", 1000, "< 30 ms");
     report("first lookup on a second connection", secondConnection, "ms", 1000, "");
 
-    Figure process, native, plain, factura, chitanta, einv;
+    Figure process, native, plain;
     for (int i = 0; i < runs; ++i) {
         process.ours.push_back(mustRun({self, "--child", "lookup", folder, ours}).seconds);
         native.ours.push_back(
             mustRun({self, "--child", "native-lookup", nativeIndexed, "Facturi", "IDFACT", ours}).seconds);
         plain.ours.push_back(
             mustRun({self, "--child", "native-lookup", nativePlain, "Facturi", "IDFACT", ours}).seconds);
-        factura.ours.push_back(mustRun({toolsDir + "/quenta-report", "--out",
-                                        "/tmp/quenta-bench-native-f.rtf", folder, "factura", ours})
-                                   .seconds);
-        chitanta.ours.push_back(
-            mustRun({toolsDir + "/quenta-report", "--out", "/tmp/quenta-bench-native-c.rtf", folder,
-                     "chitanta", std::to_string(idchit)})
-                .seconds);
-        einv.ours.push_back(mustRun({toolsDir + "/quenta-einvoice", "--yes", folder, std::to_string(einvoice),
-                                     "/tmp/quenta-bench-native-e.xml"})
-                                .seconds);
     }
     process.reference = native.ours;
-    factura.reference = native.ours;
-    chitanta.reference = native.ours;
-    einv.reference = native.ours;
     coldProcess.reference = native.ours;
     plain.reference = native.ours;
     std::printf("\nwhole processes (ref: native SQLite, indexed, the same lookup as a process)\n");
@@ -474,9 +460,6 @@ void partLookups(const std::string &folder, int runs)
     report("native SQLite, no index (ratio to indexed)", plain, "ms", 1000, "");
     report("lookup by IDFACT", process, "ms", 1000, "within 10x");
     report("lookup by IDFACT, no index file", coldProcess, "ms", 1000, "");
-    report("quenta-report factura", factura, "ms", 1000, "< 150 ms");
-    report("quenta-report chitanta", chitanta, "ms", 1000, "< 150 ms");
-    report("quenta-einvoice", einv, "ms", 1000, "< 150 ms");
 
     Figure later, aggregate, aggregateIndexed;
     for (int i = 0; i < runs; ++i) {
@@ -502,6 +485,84 @@ void partLookups(const std::string &folder, int runs)
     report("SUM(TOTAL) GROUP BY IDOM (ref: native, no index)", aggregate, "ms", 1000, "<= 1");
     report("SUM(TOTAL) GROUP BY IDOM (ref: native, indexed)", aggregateIndexed, "ms", 1000, "");
 
+}
+
+// One invoice, one receipt and one e-invoice as the clerk prints them, each a whole process.
+void partDocuments(const std::string &folder, int runs)
+{
+    ensureNative(folder);
+    ensureCompany(folder);
+    std::int64_t idfact = 0, idchit = 0, einvoice = 0;
+    {
+        platform::Database db(folder);
+        idfact = scalar(db, "SELECT MAX(IDFACT) FROM Facturi") / 2;
+        idchit = scalar(db, "SELECT MAX(IDCHIT) FROM Chitante") / 2;
+        einvoice =
+            scalar(db, "SELECT MAX(F.IDFACT) FROM Facturi F JOIN Oameni O ON F.IDOM=O.IDOM "
+                       "WHERE O.CNP LIKE 'RO%' AND O.IDOM IN (SELECT IDOM FROM Oameni WHERE CNP LIKE 'RO%' "
+                       "LIMIT 1)");
+    }
+    struct Tool
+    {
+        const char *what;
+        std::function<std::vector<std::string>(const std::string &dir)> argv;
+    };
+    const Tool tools[] = {
+        {"quenta-report factura",
+         [&](const std::string &dir) {
+             return std::vector<std::string>{
+                 dir + "/quenta-report", "--out", "/tmp/quenta-bench-native-f.rtf", folder, "factura",
+                 std::to_string(idfact)};
+         }},
+        {"quenta-report chitanta",
+         [&](const std::string &dir) {
+             return std::vector<std::string>{
+                 dir + "/quenta-report", "--out", "/tmp/quenta-bench-native-c.rtf", folder, "chitanta",
+                 std::to_string(idchit)};
+         }},
+        {"quenta-einvoice",
+         [&](const std::string &dir) {
+             return std::vector<std::string>{dir + "/quenta-einvoice", "--yes", folder,
+                                             std::to_string(einvoice), "/tmp/quenta-bench-native-e.xml"};
+         }},
+    };
+    std::vector<std::string> dirs{toolsDir};
+    if (!beforeDir.empty())
+        dirs.push_back(beforeDir);
+    Figure native, startup;
+    std::vector<std::vector<Figure>> figures(dirs.size(), std::vector<Figure>(std::size(tools)));
+    for (int i = 0; i < runs; ++i) {
+        native.ours.push_back(mustRun({self, "--child", "native-lookup", nativeIndexed, "Facturi", "IDFACT",
+                                       std::to_string(idfact)})
+                                  .seconds);
+        // The start-up alone: the same program, its libraries and Qt, stopped by a report it lacks.
+        startup.ours.push_back(runProcess({toolsDir + "/quenta-report", folder, "-"}).seconds);
+        for (size_t d = 0; d < dirs.size(); ++d) {
+            for (size_t t = 0; t < std::size(tools); ++t) {
+                const ProcessRun run = mustRun(tools[t].argv(dirs[d]));
+                figures[d][t].ours.push_back(run.seconds);
+                figures[d][t].oursMemory.push_back(double(run.peakKb));
+                figures[d][t].oursPrivate.push_back(double(run.peakPrivateKb));
+            }
+        }
+    }
+    std::printf(
+        "\none document as a process (ratio to native SQLite looking the invoice up, indexed, as a process; "
+        "then to the start-up alone)\n");
+    report("native SQLite, indexed", native, "ms", 1000, "");
+    startup.reference = native.ours;
+    report("start-up alone", startup, "ms", 1000, "");
+    for (size_t d = 0; d < dirs.size(); ++d) {
+        for (size_t t = 0; t < std::size(tools); ++t) {
+            Figure f = figures[d][t];
+            const std::string what = std::string(tools[t].what) + (d == 0 ? "" : " (before)");
+            f.reference = native.ours;
+            report(what, f, "ms", 1000, d == 0 ? "< 150 ms" : "");
+            f.reference = startup.ours;
+            f.oursMemory.clear();
+            report("  against the start-up", f, "ms", 1000, "");
+        }
+    }
 }
 
 // Each run, another process commits one invoice and the next process looks one up, the index
@@ -740,8 +801,10 @@ void partBalances(const std::string &folder, int runs)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: quenta-bench-native FOLDER [--runs N] "
-                         "[--part lookups|commits|printing|refusals|distribution|balances|all]\n");
+    std::fprintf(
+        stderr,
+        "usage: quenta-bench-native FOLDER [--runs N] "
+        "[--part lookups|documents|commits|printing|refusals|distribution|balances|all] [--before DIR]\n");
     return 2;
 }
 
@@ -766,6 +829,8 @@ int main(int argc, char **argv)
                 runs = std::max(1, std::stoi(args[i + 1]));
             else if (args[i] == "--part")
                 part = args[i + 1];
+            else if (args[i] == "--before")
+                beforeDir = std::filesystem::canonical(args[i + 1]).string();
             else
                 return usage();
         }
@@ -774,14 +839,12 @@ int main(int argc, char **argv)
         nativeIndexed = folder + ".native-indexed.sqlite";
         nativePlain = folder + ".native-plain.sqlite";
         const std::map<std::string, std::function<void(const std::string &, int)>> parts{
-            {"lookups", partLookups},
-            {"commits", partCommits},
-            {"printing", partPrinting},
-            {"refusals", partRefusals},
-            {"distribution", partDistribution},
+            {"lookups", partLookups},   {"commits", partCommits},     {"printing", partPrinting},
+            {"refusals", partRefusals}, {"documents", partDocuments}, {"distribution", partDistribution},
             {"balances", partBalances}};
         if (part == "all") {
-            for (const char *p : {"lookups", "printing", "refusals", "balances", "distribution", "commits"})
+            for (const char *p :
+                 {"lookups", "documents", "printing", "refusals", "balances", "distribution", "commits"})
                 parts.at(p)(folder, runs);
         } else if (parts.count(part)) {
             parts.at(part)(folder, runs);

@@ -364,42 +364,72 @@ void EqualityIndex::touchAll() const
     }
 }
 
+template <typename Before>
+std::size_t EqualityIndex::firstNot(std::span<const std::uint64_t> sorted, std::size_t low,
+                                    std::optional<std::uint64_t> target, Before before) const
+{
+    auto at = [&](std::size_t i) {
+        touch(&sorted[i], sizeof(std::uint64_t));
+        return sorted[i];
+    };
+    std::size_t high = sorted.size(); // the place lies in [low, high]
+    // Ids, dates and text hashes spread evenly enough that the place is near where the target
+    // falls between the keys at the ends: a few probes there, each with a neighbour a short stretch
+    // away, find a stretch that holds it and read the blocks around it only, where a binary search
+    // reads a block at every step across a file of tens of megabytes. Keys spread otherwise cost a
+    // few probes more before the binary search below takes over.
+    constexpr std::size_t kStretch = 64;
+    for (int round = 0; target && round < 4 && high - low > 4 * kStretch; ++round) {
+        const std::uint64_t first = at(low), last = at(high - 1);
+        if (!before(first))
+            return low;
+        if (before(last))
+            return high;
+        const long double share =
+            last > first ? std::clamp((static_cast<long double>(*target) - static_cast<long double>(first)) /
+                                          (static_cast<long double>(last) - static_cast<long double>(first)),
+                                      0.0L, 1.0L)
+                         : 0.0L;
+        const auto guess = low + static_cast<std::size_t>(share * static_cast<long double>(high - 1 - low));
+        const std::size_t from = guess > low + kStretch ? guess - kStretch : low;
+        const std::size_t to = std::min(guess + kStretch, high - 1);
+        if (!before(at(from))) {
+            high = from;
+        } else {
+            low = from + 1;
+            if (before(at(to)))
+                low = to + 1;
+            else
+                high = to;
+        }
+    }
+    while (low < high) {
+        const std::size_t half = low + (high - low) / 2;
+        if (before(at(half)))
+            low = half + 1;
+        else
+            high = half;
+    }
+    return low;
+}
+
 std::span<const std::uint32_t> EqualityIndex::find(const Key &key) const
 {
     if (key.space == Space::Blank)
         return {};
     const int s = slot(key.space);
     const std::span<const std::uint64_t> sorted = keys(s);
-    // A binary search of its own, so that only the blocks of a backing it reads are checked.
-    auto at = [&](std::size_t i) {
-        touch(&sorted[i], sizeof(std::uint64_t));
-        return sorted[i];
-    };
-    std::size_t low = 0, count = sorted.size();
-    while (count > 0) {
-        const std::size_t half = count / 2;
-        if (at(low + half) < key.bits) {
-            low += half + 1;
-            count -= half + 1;
-        } else {
-            count = half;
-        }
-    }
+    const std::uint64_t k = key.bits;
+    const std::size_t low = firstNot(sorted, 0, k, [k](std::uint64_t x) { return x < k; });
+    // A unique id (most lookups) ends where it starts: one key more tells, without a second search.
     std::size_t high = low;
-    if (low < sorted.size() && at(low) == key.bits && (low + 1 == sorted.size() || at(low + 1) != key.bits)) {
-        // A unique id (most lookups) ends where it starts: one key more tells, without a second
-        // search.
-        high = low + 1;
-    } else {
-        for (count = sorted.size() - low; count > 0;) {
-            const std::size_t half = count / 2;
-            if (at(high + half) <= key.bits) {
-                high += half + 1;
-                count -= half + 1;
-            } else {
-                count = half;
-            }
-        }
+    if (low < sorted.size())
+        touch(&sorted[low], std::min<std::size_t>(2, sorted.size() - low) * sizeof(std::uint64_t));
+    if (low < sorted.size() && sorted[low] == k) {
+        high = low + 1 == sorted.size() || sorted[low + 1] != k
+                   ? low + 1
+                   : firstNot(sorted, low, k == UINT64_MAX ? std::optional<std::uint64_t>() : k + 1,
+                              [k](std::uint64_t x) { return x <= k; });
     }
     const std::span<const std::uint32_t> found = records(s).subspan(low, high - low);
     touch(found.data(), found.size_bytes());
@@ -409,26 +439,12 @@ std::span<const std::uint32_t> EqualityIndex::find(const Key &key) const
 template <typename Take>
 void EqualityIndex::spansBetween(const Bound *lower, const Bound *upper, Take &&take) const
 {
-    // The first place where a key is no longer `before`, searched so that only the blocks of a
-    // backing it reads are checked.
-    auto firstNot = [this](std::span<const std::uint64_t> sorted, std::size_t low, auto before) {
-        std::size_t count = sorted.size() - low;
-        while (count > 0) {
-            const std::size_t half = count / 2;
-            touch(&sorted[low + half], sizeof(std::uint64_t));
-            if (before(sorted[low + half])) {
-                low += half + 1;
-                count -= half + 1;
-            } else {
-                count = half;
-            }
-        }
-        return low;
-    };
-    auto within = [&](Space space, auto below, auto inside) {
+    // Numbers are sought by their values across two spaces, dates by their keys.
+    auto within = [&](Space space, auto below, auto inside, std::optional<std::uint64_t> lowest = {},
+                      std::optional<std::uint64_t> highest = {}) {
         const std::span<const std::uint64_t> sorted = keys(slot(space));
-        const std::size_t from = firstNot(sorted, 0, below);
-        take(space, from, firstNot(sorted, from, inside));
+        const std::size_t from = firstNot(sorted, 0, lowest, below);
+        take(space, from, firstNot(sorted, from, highest, inside));
     };
     const Bound *bound = lower ? lower : upper;
     if (!bound)
@@ -443,7 +459,8 @@ void EqualityIndex::spansBetween(const Bound *lower, const Bound *upper, Take &&
         auto inside = [&](std::uint64_t k) {
             return !upper || (upper->strict ? k < upper->key.bits : k <= upper->key.bits);
         };
-        within(Space::Date, before, inside);
+        within(Space::Date, before, inside, lower ? std::optional(lower->key.bits) : std::nullopt,
+               upper ? std::optional(upper->key.bits + 1) : std::nullopt);
         return;
     }
     for (const Bound *b : {lower, upper})

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -148,6 +149,11 @@ private:
     std::span<const std::uint32_t> blank() const;
     void touch(const void *data, std::size_t bytes) const;
     void touchAll() const; // checks every block of a backing, for the uses that read everything
+    // The first place from low on in sorted keys where before(key) no longer holds (it holds for a
+    // prefix), reading as few blocks of a backing as it can when it knows the key sought.
+    template <typename Before>
+    std::size_t firstNot(std::span<const std::uint64_t> sorted, std::size_t low,
+                         std::optional<std::uint64_t> target, Before before) const;
     // Calls take(space, from, to) for each run [from, to) of a space's keys between the bounds.
     template <typename Take> void spansBetween(const Bound *lower, const Bound *upper, Take &&take) const;
 
