@@ -529,18 +529,24 @@ void partDocuments(const std::string &folder, int runs)
     std::vector<std::string> dirs{toolsDir};
     if (!beforeDir.empty())
         dirs.push_back(beforeDir);
-    Figure native, startup;
+    // Wall-clock time and, in cpu, the processes' own time (user and system).
+    Figure native, startup, nativeCpu, startupCpu;
     std::vector<std::vector<Figure>> figures(dirs.size(), std::vector<Figure>(std::size(tools)));
+    std::vector<std::vector<Figure>> cpu(dirs.size(), std::vector<Figure>(std::size(tools)));
     for (int i = 0; i < runs; ++i) {
-        native.ours.push_back(mustRun({self, "--child", "native-lookup", nativeIndexed, "Facturi", "IDFACT",
-                                       std::to_string(idfact)})
-                                  .seconds);
+        const ProcessRun lookup = mustRun(
+            {self, "--child", "native-lookup", nativeIndexed, "Facturi", "IDFACT", std::to_string(idfact)});
+        native.ours.push_back(lookup.seconds);
+        nativeCpu.ours.push_back(lookup.cpuSeconds);
         // The start-up alone: the same program, its libraries and Qt, stopped by a report it lacks.
-        startup.ours.push_back(runProcess({toolsDir + "/quenta-report", folder, "-"}).seconds);
+        const ProcessRun start = runProcess({toolsDir + "/quenta-report", folder, "-"});
+        startup.ours.push_back(start.seconds);
+        startupCpu.ours.push_back(start.cpuSeconds);
         for (size_t d = 0; d < dirs.size(); ++d) {
             for (size_t t = 0; t < std::size(tools); ++t) {
                 const ProcessRun run = mustRun(tools[t].argv(dirs[d]));
                 figures[d][t].ours.push_back(run.seconds);
+                cpu[d][t].ours.push_back(run.cpuSeconds);
                 figures[d][t].oursMemory.push_back(double(run.peakKb));
                 figures[d][t].oursPrivate.push_back(double(run.peakPrivateKb));
             }
@@ -561,6 +567,18 @@ void partDocuments(const std::string &folder, int runs)
             f.reference = startup.ours;
             f.oursMemory.clear();
             report("  against the start-up", f, "ms", 1000, "");
+        }
+    }
+    std::printf("\nthe same as cpu time of the process (user and system)\n");
+    startupCpu.reference = nativeCpu.ours;
+    report("native SQLite, indexed (cpu)", nativeCpu, "ms", 1000, "");
+    report("start-up alone (cpu)", startupCpu, "ms", 1000, "");
+    for (size_t d = 0; d < dirs.size(); ++d) {
+        for (size_t t = 0; t < std::size(tools); ++t) {
+            Figure f = cpu[d][t];
+            f.reference = startupCpu.ours;
+            report(std::string(tools[t].what) + (d == 0 ? " (cpu)" : " (cpu, before)") + " / start-up", f,
+                   "ms", 1000, "");
         }
     }
 }
@@ -677,7 +695,7 @@ void partRefusals(const std::string &folder, int runs)
                 "before, 'fits' the reports' own now)\n",
                 from.c_str(), to.c_str());
     for (const auto &r : reports) {
-        Figure counted, fits;
+        Figure counted, fits, countedCpu, fitsCpu;
         std::string said[2];
         for (int i = 0; i < runs; ++i) {
             const double native =
@@ -692,6 +710,7 @@ void partRefusals(const std::string &folder, int runs)
                 f->oursMemory.push_back(double(run.peakKb));
                 f->oursPrivate.push_back(double(run.peakPrivateKb));
                 f->reference.push_back(native);
+                (f == &counted ? countedCpu : fitsCpu).ours.push_back(run.cpuSeconds);
             }
         }
         const auto verdict = [](const std::string &out) {
@@ -700,6 +719,8 @@ void partRefusals(const std::string &folder, int runs)
         report(std::string(r.report) + " counted", counted, "ms", 1000, verdict(said[0]));
         report(std::string(r.report) + " fits", fits, "ms", 1000,
                std::string(verdict(said[1])) + ", < 500 ms");
+        fitsCpu.reference = countedCpu.ours;
+        report(std::string(r.report) + " cpu: fits / counted", fitsCpu, "ms", 1000, "");
         if (said[0].substr(0, 1) != said[1].substr(0, 1))
             throw std::runtime_error(std::string(r.report) + ": the two ways disagree");
     }
