@@ -3,6 +3,7 @@
 
 #include "billing/ListParameters.h"
 #include "billing/Receipts.h"
+#include "billing/RowsFit.h"
 #include "billing/TextChecks.h"
 #include "frame/core/AuditLog.h"
 #include "frame/core/Checks.h"
@@ -98,6 +99,12 @@ std::int64_t CashRowsInPeriod(platform::Database &db, QDate first, QDate last, s
         "LIMIT ?3)) + (SELECT COUNT(*) FROM (SELECT 1 FROM Plati WHERE DATAR>=?1 AND DATAR<=?2 LIMIT ?3))");
     st.bind(1, iso(first)).bind(2, iso(last)).bind(3, atMost < 0 ? std::int64_t{-1} : atMost + 1);
     return st.step() ? st.toInt(0) : 0;
+}
+
+bool CashRowsFit(platform::Database &db, QDate first, QDate last, std::int64_t atMost)
+{
+    return PeriodRowsFit(db, {{"Chitante", "DATAC"}, {"Plati", "DATAR"}}, first, last, atMost,
+                         [&](std::int64_t most) { return CashRowsInPeriod(db, first, last, most); });
 }
 
 void SetCashPeriod(platform::Database &db, QDate first, QDate last)

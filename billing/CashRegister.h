@@ -34,6 +34,8 @@ void BuildCashTable(platform::Database &db, const std::function<void(int done, i
 // built from, without building it. With atMost given, counting stops past it: a count above
 // atMost says only that there are more.
 std::int64_t CashRowsInPeriod(platform::Database &db, QDate first, QDate last, std::int64_t atMost = -1);
+// Whether those rows are no more than atMost, told at once whenever they are (see PeriodRowsFit).
+bool CashRowsFit(platform::Database &db, QDate first, QDate last, std::int64_t atMost);
 // Its rows of a period, in the register's order: within a day, incomes before payments.
 extern const char *const CashPeriodSql; // two parameters: first and last date (ISO)
 

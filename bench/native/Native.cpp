@@ -17,9 +17,14 @@ namespace {
 class Connection
 {
 public:
-    explicit Connection(const std::string &file, bool create = false)
+    // Reads open the file read-only, so that the copies may stand beside a folder that must not
+    // be written (linked to the originals).
+    enum class Mode { Read, Write, Create };
+    explicit Connection(const std::string &file, Mode mode = Mode::Read)
     {
-        const int flags = create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READWRITE;
+        const int flags = mode == Mode::Read    ? SQLITE_OPEN_READONLY
+                          : mode == Mode::Write ? SQLITE_OPEN_READWRITE
+                                                : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
         if (sqlite3_open_v2(file.c_str(), &m_db, flags, nullptr) != SQLITE_OK)
             throw std::runtime_error("cannot open " + file);
     }
@@ -136,7 +141,7 @@ void importFolder(const std::string &folder, const std::string &file, bool index
         }
     }
     std::filesystem::remove(file);
-    Connection db(file, true);
+    Connection db(file, Connection::Mode::Create);
     db.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN");
     for (const char *table : kTables) {
         const auto fields =
@@ -230,7 +235,7 @@ double aggregate(const std::string &file)
 void distribute(const std::string &file, const std::string &series, std::int64_t first,
                 const std::string &date)
 {
-    Connection db(file);
+    Connection db(file, Connection::Mode::Write);
     db.exec("BEGIN");
     const std::string year = date.substr(0, 4);
     std::vector<std::int64_t> ids;
@@ -308,7 +313,7 @@ void distribute(const std::string &file, const std::string &series, std::int64_t
 
 void undoDistribution(const std::string &file)
 {
-    Connection db(file);
+    Connection db(file, Connection::Mode::Write);
     db.exec("BEGIN; UPDATE Oameni SET IDX=(SELECT F.IDX0 FROM Facturi F WHERE F.IDDIS=999999 AND "
             "F.IDOM=Oameni.IDOM) "
             "WHERE IDOM IN (SELECT IDOM FROM Facturi WHERE IDDIS=999999); DELETE FROM Facturi WHERE "

@@ -85,6 +85,8 @@ ProcessRun runProcess(const std::vector<std::string> &argv)
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     done.store(true);
     sampler.join();
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.peakKb = peakResident.load() > 0 ? peakResident.load() : usage.ru_maxrss;
     run.peakPrivateKb = peakPrivate.load();
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

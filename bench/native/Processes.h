@@ -9,6 +9,7 @@ namespace bench {
 struct ProcessRun
 {
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system time of the process: what a busy machine changes least
     long peakKb = 0;        // the largest resident set, mapped table files included (VmHWM)
     long peakPrivateKb = 0; // the largest anonymous (private) memory seen, sampled every few ms
     int status = -1;        // the exit status; -1 when the process did not end normally

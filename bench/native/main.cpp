@@ -1,5 +1,6 @@
 // quenta-bench-native FOLDER [--runs N]
-//                     [--part lookups|commits|printing|refusals|distribution|balances|all]
+//                     [--part lookups|documents|commits|printing|refusals|distribution|balances|all]
+//                     [--before DIR]
 //
 // On a copy of a folder written by quenta-datagen (it writes index files and distribution runs
 // into it, and the company's data the e-invoice needs into its Ixo.i), times as whole processes,
@@ -11,7 +12,14 @@
 //                 an invoice, against native SQLite (it adds invoices to the folder);
 //   printing      a month, a year and ten years of invoices printed, against the native query of
 //                 the same rows;
-//   refusals      the ten-year workbook reports that must refuse, against a native COUNT;
+//   refusals      the ten-year workbook reports (chitante, jurnal, borderou, registru): the
+//                 decision whether the period fits the workbook, as a process that stops there,
+//                 taken by counting the period's rows (the way before) and as the reports take it
+//                 now, against a native COUNT; then each whole report once, where the folder is
+//                 small enough to print ten years;
+//   documents     one invoice, one receipt and one e-invoice as processes, against native SQLite
+//                 looking up the invoice and against the start-up alone (quenta-report refusing
+//                 its arguments); with --before DIR also the same tools of DIR, in turn;
 //   distribution  a run over every consumer with its checks, against the native statements;
 //   balances      the balances report, against the native statements.
 // Native SQLite is the same rows imported into FOLDER.native-indexed.sqlite and
@@ -19,13 +27,20 @@
 #include "Native.h"
 #include "Processes.h"
 
+#include "billing/CashRegister.h"
 #include "billing/ConsumerList.h"
 #include "billing/Distribution.h"
 #include "billing/DistributionChecks.h"
+#include "documents/reports/BalanceRows.h"
+#include "documents/reports/PeriodRows.h"
+#include "documents/reports/SalesJournal.h"
+#include "documents/xls/TExportXLSModel.h"
 #include "frame/core/AdminSettings.h"
 #include "frame/core/SettingsStore.h"
+#include "frame/core/Templates.h"
 #include "platform/sql/Database.h"
 #include "platform/sql/IndexStore.h"
+#include "spreadsheet/file/TZuzImport.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -56,6 +71,7 @@ double msSince(Clock::time_point start)
 
 std::string self;     // this program, for its child jobs
 std::string toolsDir; // where quenta-report and quenta-einvoice are
+std::string beforeDir; // --before: where the tools to compare with are
 
 std::int64_t scalar(platform::Database &db, const std::string &sql)
 {
@@ -208,6 +224,55 @@ int childChecks(const std::string &folder, const std::string &series, std::int64
     return 0;
 }
 
+// A ten-year report's road up to its decision whether the period fits the workbook: the folder,
+// its settings and templates, the template opened; then the rows counted (how "count", as the
+// reports did before) or the reports' own decision (how "fits"). Prints 1 when it fits.
+int childSizing(const std::string &folder, const std::string &how, const std::string &report,
+                const std::string &from, const std::string &to)
+{
+    platform::Database db(folder);
+    const QString data = QString::fromStdString(folder);
+    frame::SettingsStore store(data, data);
+    frame::AdminSettings settings;
+    frame::LoadSettings(settings, store, QString());
+    frame::ExtractTemplates(data);
+    const QDate first = QDate::fromString(QString::fromStdString(from), Qt::ISODate);
+    const QDate last = QDate::fromString(QString::fromStdString(to), Qt::ISODate);
+    const bool counting = how == "count";
+    const std::map<std::string, std::pair<QString, std::function<bool(std::int64_t)>>> roads{
+        {"chitante",
+         {QStringLiteral("ListaChit.xls"),
+          [&](std::int64_t atMost) {
+              const auto mode = documents::ReceiptMode::All;
+              return counting ? documents::CountReceipts(db, first, last, mode, atMost) <= atMost
+                              : documents::ReceiptsFit(db, first, last, mode, atMost);
+          }}},
+        {"jurnal",
+         {QStringLiteral("JurnalV.xls"),
+          [&](std::int64_t atMost) {
+              return counting ? documents::CountSalesJournal(db, first, last, atMost) <= atMost
+                              : documents::SalesJournalFits(db, first, last, atMost);
+          }}},
+        {"borderou",
+         {QStringLiteral("BordApaF2.xls"),
+          [&](std::int64_t atMost) {
+              return counting ? documents::CountWaterBordereau(db, first, last, {}, atMost) <= atMost
+                              : documents::WaterBordereauFits(db, first, last, {}, atMost);
+          }}},
+        {"registru", {QStringLiteral("RC.xls"), [&](std::int64_t atMost) {
+                          return counting ? billing::CashRowsInPeriod(db, first, last, atMost) <= atMost
+                                          : billing::CashRowsFit(db, first, last, atMost);
+                      }}}};
+    const auto &[file, fits] = roads.at(report);
+    documents::TExportXLSModel model;
+    if (const QString problem = documents::OpenTemplateMessage(model, data + u'/' + file); !problem.isEmpty())
+        throw std::runtime_error(problem.toStdString());
+    const int templateRows = model.Cells().MaxRow();
+    model.Close();
+    std::printf("%d\n", fits(documents::BandRowsThatFit(templateRows)) ? 1 : 0);
+    return 0;
+}
+
 int childUndo(const std::string &folder, std::int64_t iddis)
 {
     platform::Database db(folder);
@@ -243,6 +308,8 @@ int child(const std::vector<std::string> &a)
         return childUndo(a.at(1), std::stoll(a.at(2)));
     if (job == "pack")
         return childPack(a.at(1));
+    if (job == "sizing")
+        return childSizing(a.at(1), a.at(2), a.at(3), a.at(4), a.at(5));
     if (job == "native-lookup") {
         bench::native::lookup(a.at(1), a.at(2), a.at(3), std::stoll(a.at(4)));
         return 0;
@@ -356,17 +423,11 @@ std::string indexFileOfIdfact(const std::string &folder)
 void partLookups(const std::string &folder, int runs)
 {
     ensureNative(folder);
-    ensureCompany(folder);
-    std::int64_t idfact = 0, idchit = 0, einvoice = 0, invoices = 0;
+    std::int64_t idfact = 0, invoices = 0;
     {
         platform::Database db(folder);
         invoices = scalar(db, "SELECT MAX(IDFACT) FROM Facturi");
         idfact = invoices / 2;
-        idchit = scalar(db, "SELECT MAX(IDCHIT) FROM Chitante") / 2;
-        einvoice =
-            scalar(db, "SELECT MAX(F.IDFACT) FROM Facturi F JOIN Oameni O ON F.IDOM=O.IDOM "
-                       "WHERE O.CNP LIKE 'RO%' AND O.IDOM IN (SELECT IDOM FROM Oameni WHERE CNP LIKE 'RO%' "
-                       "LIMIT 1)");
     }
     const std::string indexFile = indexFileOfIdfact(folder);
     const std::string ours = std::to_string(idfact);
@@ -393,28 +454,15 @@ void partLookups(const std::string &folder, int runs)
     report("first lookup, index file beside the table", warmFirst, "ms", 1000, "< 30 ms");
     report("first lookup on a second connection", secondConnection, "ms", 1000, "");
 
-    Figure process, native, plain, factura, chitanta, einv;
+    Figure process, native, plain;
     for (int i = 0; i < runs; ++i) {
         process.ours.push_back(mustRun({self, "--child", "lookup", folder, ours}).seconds);
         native.ours.push_back(
             mustRun({self, "--child", "native-lookup", nativeIndexed, "Facturi", "IDFACT", ours}).seconds);
         plain.ours.push_back(
             mustRun({self, "--child", "native-lookup", nativePlain, "Facturi", "IDFACT", ours}).seconds);
-        factura.ours.push_back(mustRun({toolsDir + "/quenta-report", "--out",
-                                        "/tmp/quenta-bench-native-f.rtf", folder, "factura", ours})
-                                   .seconds);
-        chitanta.ours.push_back(
-            mustRun({toolsDir + "/quenta-report", "--out", "/tmp/quenta-bench-native-c.rtf", folder,
-                     "chitanta", std::to_string(idchit)})
-                .seconds);
-        einv.ours.push_back(mustRun({toolsDir + "/quenta-einvoice", "--yes", folder, std::to_string(einvoice),
-                                     "/tmp/quenta-bench-native-e.xml"})
-                                .seconds);
     }
     process.reference = native.ours;
-    factura.reference = native.ours;
-    chitanta.reference = native.ours;
-    einv.reference = native.ours;
     coldProcess.reference = native.ours;
     plain.reference = native.ours;
     std::printf("\nwhole processes (ref: native SQLite, indexed, the same lookup as a process)\n");
@@ -422,9 +470,6 @@ void partLookups(const std::string &folder, int runs)
     report("native SQLite, no index (ratio to indexed)", plain, "ms", 1000, "");
     report("lookup by IDFACT", process, "ms", 1000, "within 10x");
     report("lookup by IDFACT, no index file", coldProcess, "ms", 1000, "");
-    report("quenta-report factura", factura, "ms", 1000, "< 150 ms");
-    report("quenta-report chitanta", chitanta, "ms", 1000, "< 150 ms");
-    report("quenta-einvoice", einv, "ms", 1000, "< 150 ms");
 
     Figure later, aggregate, aggregateIndexed;
     for (int i = 0; i < runs; ++i) {
@@ -450,6 +495,102 @@ void partLookups(const std::string &folder, int runs)
     report("SUM(TOTAL) GROUP BY IDOM (ref: native, no index)", aggregate, "ms", 1000, "<= 1");
     report("SUM(TOTAL) GROUP BY IDOM (ref: native, indexed)", aggregateIndexed, "ms", 1000, "");
 
+}
+
+// One invoice, one receipt and one e-invoice as the clerk prints them, each a whole process.
+void partDocuments(const std::string &folder, int runs)
+{
+    ensureNative(folder);
+    ensureCompany(folder);
+    std::int64_t idfact = 0, idchit = 0, einvoice = 0;
+    {
+        platform::Database db(folder);
+        idfact = scalar(db, "SELECT MAX(IDFACT) FROM Facturi") / 2;
+        idchit = scalar(db, "SELECT MAX(IDCHIT) FROM Chitante") / 2;
+        einvoice =
+            scalar(db, "SELECT MAX(F.IDFACT) FROM Facturi F JOIN Oameni O ON F.IDOM=O.IDOM "
+                       "WHERE O.CNP LIKE 'RO%' AND O.IDOM IN (SELECT IDOM FROM Oameni WHERE CNP LIKE 'RO%' "
+                       "LIMIT 1)");
+    }
+    struct Tool
+    {
+        const char *what;
+        std::function<std::vector<std::string>(const std::string &dir)> argv;
+    };
+    const Tool tools[] = {
+        {"quenta-report factura",
+         [&](const std::string &dir) {
+             return std::vector<std::string>{
+                 dir + "/quenta-report", "--out", "/tmp/quenta-bench-native-f.rtf", folder, "factura",
+                 std::to_string(idfact)};
+         }},
+        {"quenta-report chitanta",
+         [&](const std::string &dir) {
+             return std::vector<std::string>{
+                 dir + "/quenta-report", "--out", "/tmp/quenta-bench-native-c.rtf", folder, "chitanta",
+                 std::to_string(idchit)};
+         }},
+        {"quenta-einvoice",
+         [&](const std::string &dir) {
+             return std::vector<std::string>{dir + "/quenta-einvoice", "--yes", folder,
+                                             std::to_string(einvoice), "/tmp/quenta-bench-native-e.xml"};
+         }},
+    };
+    std::vector<std::string> dirs{toolsDir};
+    if (!beforeDir.empty())
+        dirs.push_back(beforeDir);
+    // Wall-clock time and, in cpu, the processes' own time (user and system).
+    Figure native, startup, nativeCpu, startupCpu;
+    std::vector<std::vector<Figure>> figures(dirs.size(), std::vector<Figure>(std::size(tools)));
+    std::vector<std::vector<Figure>> cpu(dirs.size(), std::vector<Figure>(std::size(tools)));
+    for (int i = 0; i < runs; ++i) {
+        const ProcessRun lookup = mustRun(
+            {self, "--child", "native-lookup", nativeIndexed, "Facturi", "IDFACT", std::to_string(idfact)});
+        native.ours.push_back(lookup.seconds);
+        nativeCpu.ours.push_back(lookup.cpuSeconds);
+        // The start-up alone: the same program, its libraries and Qt, stopped by a report it lacks.
+        const ProcessRun start = runProcess({toolsDir + "/quenta-report", folder, "-"});
+        startup.ours.push_back(start.seconds);
+        startupCpu.ours.push_back(start.cpuSeconds);
+        for (size_t d = 0; d < dirs.size(); ++d) {
+            for (size_t t = 0; t < std::size(tools); ++t) {
+                const ProcessRun run = mustRun(tools[t].argv(dirs[d]));
+                figures[d][t].ours.push_back(run.seconds);
+                cpu[d][t].ours.push_back(run.cpuSeconds);
+                figures[d][t].oursMemory.push_back(double(run.peakKb));
+                figures[d][t].oursPrivate.push_back(double(run.peakPrivateKb));
+            }
+        }
+    }
+    std::printf(
+        "\none document as a process (ratio to native SQLite looking the invoice up, indexed, as a process; "
+        "then to the start-up alone)\n");
+    report("native SQLite, indexed", native, "ms", 1000, "");
+    startup.reference = native.ours;
+    report("start-up alone", startup, "ms", 1000, "");
+    for (size_t d = 0; d < dirs.size(); ++d) {
+        for (size_t t = 0; t < std::size(tools); ++t) {
+            Figure f = figures[d][t];
+            const std::string what = std::string(tools[t].what) + (d == 0 ? "" : " (before)");
+            f.reference = native.ours;
+            report(what, f, "ms", 1000, d == 0 ? "< 150 ms" : "");
+            f.reference = startup.ours;
+            f.oursMemory.clear();
+            report("  against the start-up", f, "ms", 1000, "");
+        }
+    }
+    std::printf("\nthe same as cpu time of the process (user and system)\n");
+    startupCpu.reference = nativeCpu.ours;
+    report("native SQLite, indexed (cpu)", nativeCpu, "ms", 1000, "");
+    report("start-up alone (cpu)", startupCpu, "ms", 1000, "");
+    for (size_t d = 0; d < dirs.size(); ++d) {
+        for (size_t t = 0; t < std::size(tools); ++t) {
+            Figure f = cpu[d][t];
+            f.reference = startupCpu.ours;
+            report(std::string(tools[t].what) + (d == 0 ? " (cpu)" : " (cpu, before)") + " / start-up", f,
+                   "ms", 1000, "");
+        }
+    }
 }
 
 // Each run, another process commits one invoice and the next process looks one up, the index
@@ -548,42 +689,75 @@ void partPrinting(const std::string &folder, int runs)
 void partRefusals(const std::string &folder, int runs)
 {
     ensureNative(folder);
-    std::printf("\nten-year workbook reports that refuse (ref: native COUNT of the period's rows)\n");
     const std::string from = "2016-01-01", to = "2025-12-31";
     const struct
     {
-        std::vector<std::string> args;
+        const char *report;
         const char *table, *column;
     } reports[] = {
-        {{"chitante", "1", from, to}, "Chitante", "DATAC"},
-        {{"chitante", "3", from, to}, "Chitante", "DATAC"},
-        {{"jurnal", from, to}, "Facturi", "DATAF"},
-        {{"borderou", from, to}, "Facturi", "DATAF"},
-        {{"registru", from, to}, "Chitante", "DATAC"},
+        {"chitante", "Chitante", "DATAC"},
+        {"jurnal", "Facturi", "DATAF"},
+        {"borderou", "Facturi", "DATAF"},
+        {"registru", "Chitante", "DATAC"},
     };
+    std::printf("\nten-year reports %s - %s: whether the period fits the workbook, as a process that stops "
+                "there\n(ref: native COUNT of the period's rows, indexed, as a process; 'counted' is the way "
+                "before, 'fits' the reports' own now)\n",
+                from.c_str(), to.c_str());
     for (const auto &r : reports) {
-        Figure f;
-        std::string said;
+        Figure counted, fits, countedCpu, fitsCpu;
+        std::string said[2];
         for (int i = 0; i < runs; ++i) {
-            std::vector<std::string> argv{toolsDir + "/quenta-report", "--out",
-                                          "/tmp/quenta-bench-native-r.xls", folder};
-            argv.insert(argv.end(), r.args.begin(), r.args.end());
-            const ProcessRun run = runProcess(argv);
-            said = run.output;
-            f.ours.push_back(run.seconds);
-            f.oursMemory.push_back(double(run.peakKb));
-            f.oursPrivate.push_back(double(run.peakPrivateKb));
-            f.reference.push_back(
+            const double native =
                 mustRun({self, "--child", "native-count", nativeIndexed, r.table, r.column, from, to})
-                    .seconds);
+                    .seconds;
+            int which = 0;
+            for (Figure *f : {&counted, &fits}) {
+                const ProcessRun run = mustRun({self, "--child", "sizing", folder,
+                                                f == &counted ? "count" : "fits", r.report, from, to});
+                said[which++] = run.output;
+                f->ours.push_back(run.seconds);
+                f->oursMemory.push_back(double(run.peakKb));
+                f->oursPrivate.push_back(double(run.peakPrivateKb));
+                f->reference.push_back(native);
+                (f == &counted ? countedCpu : fitsCpu).ours.push_back(run.cpuSeconds);
+            }
         }
-        std::string name;
-        for (const auto &a : r.args)
-            name += a + " ";
-        report(name, f, "ms", 1000, "< 500 ms");
-        const bool refused = said.find("prea multe") != std::string::npos;
-        std::printf("    %s\n", refused ? "refused: too many rows" : ("NOT refused: " + said).c_str());
+        const auto verdict = [](const std::string &out) {
+            return out.rfind("1", 0) == 0 ? "fits (printed)" : out.rfind("0", 0) == 0 ? "refused" : "?";
+        };
+        report(std::string(r.report) + " counted", counted, "ms", 1000, verdict(said[0]));
+        report(std::string(r.report) + " fits", fits, "ms", 1000,
+               std::string(verdict(said[1])) + ", < 500 ms");
+        fitsCpu.reference = countedCpu.ours;
+        report(std::string(r.report) + " cpu: fits / counted", fitsCpu, "ms", 1000, "");
+        if (said[0].substr(0, 1) != said[1].substr(0, 1))
+            throw std::runtime_error(std::string(r.report) + ": the two ways disagree");
     }
+    std::int64_t invoices = 0;
+    {
+        platform::Database db(folder);
+        invoices = scalar(db, "SELECT COUNT(*) FROM Facturi");
+    }
+    // Ten years of a large folder would take minutes and gigabytes for each report.
+    if (invoices > 1000000) {
+        std::printf("whole reports: skipped, %lld invoices\n", static_cast<long long>(invoices));
+        return;
+    }
+    std::printf("\nthe whole reports, once each, as processes\n");
+    for (const auto &r : reports) {
+        std::vector<std::string> argv{toolsDir + "/quenta-report", "--out", "/tmp/quenta-bench-native-r.xls",
+                                      folder, r.report};
+        if (std::string(r.report) == "chitante")
+            argv.push_back("3");
+        argv.insert(argv.end(), {from, to});
+        const ProcessRun run = runProcess(argv);
+        std::printf("%-46s %9.1f s  peak %.0f MiB (private %.0f MiB)  %s\n", r.report, run.seconds,
+                    double(run.peakKb) / 1024, double(run.peakPrivateKb) / 1024,
+                    run.status == 0 ? "written" : ("not written: " + run.output).c_str());
+        std::fflush(stdout);
+    }
+    std::filesystem::remove("/tmp/quenta-bench-native-r.xls");
 }
 
 void partDistribution(const std::string &folder, int runs)
@@ -669,8 +843,10 @@ void partBalances(const std::string &folder, int runs)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: quenta-bench-native FOLDER [--runs N] "
-                         "[--part lookups|commits|printing|refusals|distribution|balances|all]\n");
+    std::fprintf(
+        stderr,
+        "usage: quenta-bench-native FOLDER [--runs N] "
+        "[--part lookups|documents|commits|printing|refusals|distribution|balances|all] [--before DIR]\n");
     return 2;
 }
 
@@ -695,6 +871,8 @@ int main(int argc, char **argv)
                 runs = std::max(1, std::stoi(args[i + 1]));
             else if (args[i] == "--part")
                 part = args[i + 1];
+            else if (args[i] == "--before")
+                beforeDir = std::filesystem::canonical(args[i + 1]).string();
             else
                 return usage();
         }
@@ -703,14 +881,12 @@ int main(int argc, char **argv)
         nativeIndexed = folder + ".native-indexed.sqlite";
         nativePlain = folder + ".native-plain.sqlite";
         const std::map<std::string, std::function<void(const std::string &, int)>> parts{
-            {"lookups", partLookups},
-            {"commits", partCommits},
-            {"printing", partPrinting},
-            {"refusals", partRefusals},
-            {"distribution", partDistribution},
+            {"lookups", partLookups},   {"commits", partCommits},     {"printing", partPrinting},
+            {"refusals", partRefusals}, {"documents", partDocuments}, {"distribution", partDistribution},
             {"balances", partBalances}};
         if (part == "all") {
-            for (const char *p : {"lookups", "printing", "refusals", "balances", "distribution", "commits"})
+            for (const char *p :
+                 {"lookups", "documents", "printing", "refusals", "balances", "distribution", "commits"})
                 parts.at(p)(folder, runs);
         } else if (parts.count(part)) {
             parts.at(part)(folder, runs);

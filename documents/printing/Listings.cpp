@@ -182,8 +182,7 @@ DocumentResult ListCashRegisterFromTables(const DocumentContext &context, QDate 
             return {{}, opened, {}};
         const int templateRows = model.Cells().MaxRow();
         model.Close();
-        if (!BandFitsWorkbook(templateRows, billing::CashRowsInPeriod(context.db, first, last,
-                                                                      BandRowsThatFit(templateRows))))
+        if (!billing::CashRowsFit(context.db, first, last, BandRowsThatFit(templateRows)))
             return {{}, TooManyRowsText(), {}};
     }
     billing::BuildCashTable(context.db);

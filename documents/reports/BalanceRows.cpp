@@ -2,6 +2,7 @@
 // the consumers here (a consumer without movement keeps his opening balance).
 #include "documents/reports/BalanceRows.h"
 
+#include "billing/RowsFit.h"
 #include "documents/reports/ReportValues.h"
 #include "platform/sql/Database.h"
 
@@ -170,6 +171,14 @@ std::int64_t CountReceipts(platform::Database &db, QDate from, QDate to, Receipt
         st.bind(3, std::string("C"));
     st.bind(4, atMost < 0 ? std::int64_t{-1} : atMost + 1);
     return st.step() ? st.toInt(0) : 0;
+}
+
+bool ReceiptsFit(platform::Database &db, QDate from, QDate to, ReceiptMode mode, std::int64_t atMost)
+{
+    const auto count = [&](std::int64_t most) { return CountReceipts(db, from, to, mode, most); };
+    if (mode == ReceiptMode::Transfers)
+        return billing::PeriodRowsFit(db, {{"Chitante", "DATAC"}}, from, to, atMost, count);
+    return billing::PeriodRowsFit(db, {{"Chitante", "DATAC"}, {"Plati", "DATAR"}}, from, to, atMost, count);
 }
 
 QString ReceiptsTitle(ReceiptMode mode)

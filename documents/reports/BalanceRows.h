@@ -70,6 +70,9 @@ std::vector<CollectionRow> ListReceipts(platform::Database &db, QDate from, QDat
 // atMost says only that there are more.
 std::int64_t CountReceipts(platform::Database &db, QDate from, QDate to, ReceiptMode mode,
                            std::int64_t atMost = -1);
+// Whether those rows are no more than atMost, told at once whenever they are (see
+// billing::PeriodRowsFit).
+bool ReceiptsFit(platform::Database &db, QDate from, QDate to, ReceiptMode mode, std::int64_t atMost);
 
 // The report's "[TITLU]" and the head of its document column "[Chitanta]".
 QString ReceiptsTitle(ReceiptMode mode);

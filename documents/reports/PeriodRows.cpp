@@ -2,6 +2,7 @@
 // the receipts, the per-consumer sums joined to the consumers here.
 #include "documents/reports/PeriodRows.h"
 
+#include "billing/RowsFit.h"
 #include "documents/reports/ReportValues.h"
 #include "platform/sql/Database.h"
 
@@ -80,6 +81,14 @@ std::int64_t CountWaterBordereau(platform::Database &db, QDate from, QDate to, c
         st.bind(3, locality.toStdString());
     st.bind(4, atMost < 0 ? std::int64_t{-1} : atMost + 1);
     return st.step() ? st.toInt(0) : 0;
+}
+
+bool WaterBordereauFits(platform::Database &db, QDate from, QDate to, const QString &locality,
+                        std::int64_t atMost)
+{
+    return billing::PeriodRowsFit(db, {{"Facturi", "DATAF"}}, from, to, atMost, [&](std::int64_t most) {
+        return CountWaterBordereau(db, from, to, locality, most);
+    });
 }
 
 SyntheticFigures SyntheticBalance(platform::Database &db, QDate from, QDate to)

@@ -38,6 +38,9 @@ std::vector<BordereauRow> WaterBordereau(platform::Database &db, QDate from, QDa
 // count stops (as CountReceipts).
 std::int64_t CountWaterBordereau(platform::Database &db, QDate from, QDate to, const QString &locality,
                                  std::int64_t atMost = -1);
+// Whether those rows are no more than atMost, told at once whenever they are (as ReceiptsFit).
+bool WaterBordereauFits(platform::Database &db, QDate from, QDate to, const QString &locality,
+                        std::int64_t atMost);
 
 // The synthetic balance's five figures, each to 0.01.
 struct SyntheticFigures

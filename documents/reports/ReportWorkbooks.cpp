@@ -59,25 +59,25 @@ struct Band
     std::vector<std::vector<platform::Value>> rows;
 };
 
-// Opens the template and checks that the band rows fit on its sheet, before they are worked
-// out: a period too long is refused at once. count(atMost) counts the rows, and may stop past
-// atMost, the most that fit. The message when it stops.
+// Opens the template and checks that the band rows fit on its sheets, before they are worked
+// out: a period too long is refused at once. fits(atMost) tells whether the rows are no more
+// than atMost, the most that fit. The message when they are not.
 QString openFitting(ReportRoad &road, TExportXLSModel &model, const QString &templatePath,
-                    const std::function<std::int64_t(std::int64_t atMost)> &count)
+                    const std::function<bool(std::int64_t atMost)> &fits)
 {
     if (const QString problem = OpenTemplateMessage(model, templatePath); !problem.isEmpty())
         return problem;
-    const int templateRows = model.Cells().MaxRow();
-    if (road.FitsWorkbook(templateRows, count(BandRowsThatFit(templateRows))))
+    if (fits(BandRowsThatFit(model.Cells().MaxRow())))
         return {};
     model.Close();
+    road.Fail(TooManyRowsText());
     return road.message();
 }
 
-// A count known before the template is opened.
-std::function<std::int64_t(std::int64_t)> counted(std::int64_t rows)
+// Rows known before the template is opened.
+std::function<bool(std::int64_t)> counted(std::int64_t rows)
 {
-    return [rows](std::int64_t) { return rows; };
+    return [rows](std::int64_t atMost) { return rows <= atMost; };
 }
 
 // Replaces the single markers of the open template, fills the band and saves; empty, after the
@@ -142,8 +142,9 @@ DocumentResult ListReceiptsWorkbook(const ReportContext &context, ReceiptMode mo
     if (path.isEmpty())
         return result({}, road.message());
     TExportXLSModel model;
-    if (const QString stop = openFitting(
-            road, model, path, [&](std::int64_t atMost) { return CountReceipts(context.db, from, to, mode, atMost); });
+    if (const QString stop =
+            openFitting(road, model, path,
+                        [&](std::int64_t atMost) { return ReceiptsFit(context.db, from, to, mode, atMost); });
         !stop.isEmpty())
         return result({}, stop);
     Band band{
@@ -170,8 +171,9 @@ DocumentResult SalesJournalWorkbook(const ReportContext &context, QDate from, QD
     if (path.isEmpty())
         return result({}, road.message());
     TExportXLSModel model;
-    if (const QString stop = openFitting(
-            road, model, path, [&](std::int64_t atMost) { return CountSalesJournal(context.db, from, to, atMost); });
+    if (const QString stop =
+            openFitting(road, model, path,
+                        [&](std::int64_t atMost) { return SalesJournalFits(context.db, from, to, atMost); });
         !stop.isEmpty())
         return result({}, stop);
     Band band{{"SERIEF", "NRF", "DATAF", "NUMEP", "CNP", "TOTAL", "BAZA", "TVA"}, {"DATAF"}, {}};
@@ -199,10 +201,9 @@ DocumentResult WaterBordereauWorkbook(const ReportContext &context, QDate from, 
     if (path.isEmpty())
         return result({}, road.message());
     TExportXLSModel model;
-    if (const QString stop =
-            openFitting(road, model, path, [&](std::int64_t atMost) {
-                return CountWaterBordereau(context.db, from, to, locality, atMost);
-            });
+    if (const QString stop = openFitting(
+            road, model, path,
+            [&](std::int64_t atMost) { return WaterBordereauFits(context.db, from, to, locality, atMost); });
         !stop.isEmpty())
         return result({}, stop);
     Band band{{"CONSUMA", "PIERDERE", "PRET", "NRLUNI", "SERIEF", "NRF", "DATAF", "NUMEP", "CNP", "CANAL"},

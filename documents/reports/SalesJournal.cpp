@@ -2,6 +2,7 @@
 // the total.
 #include "documents/reports/SalesJournal.h"
 
+#include "billing/RowsFit.h"
 #include "billing/VatRates.h"
 #include "documents/lines/InvoiceLines.h"
 #include "documents/reports/ReportValues.h"
@@ -104,6 +105,12 @@ std::int64_t CountSalesJournal(platform::Database &db, QDate from, QDate to, std
     st.bind(2, isoDay(to));
     st.bind(3, atMost < 0 ? std::int64_t{-1} : atMost + 1);
     return st.step() ? st.toInt(0) : 0;
+}
+
+bool SalesJournalFits(platform::Database &db, QDate from, QDate to, std::int64_t atMost)
+{
+    return billing::PeriodRowsFit(db, {{"Facturi", "DATAF"}}, from, to, atMost,
+                                  [&](std::int64_t most) { return CountSalesJournal(db, from, to, most); });
 }
 
 } // namespace documents

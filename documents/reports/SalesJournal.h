@@ -48,5 +48,7 @@ std::vector<LFactRow> SalesJournal(platform::Database &db, const frame::AdminSet
 // How many rows SalesJournal gives, counted without reading them; past atMost, when given, the
 // count stops (as CountReceipts).
 std::int64_t CountSalesJournal(platform::Database &db, QDate from, QDate to, std::int64_t atMost = -1);
+// Whether those rows are no more than atMost, told at once whenever they are (as ReceiptsFit).
+bool SalesJournalFits(platform::Database &db, QDate from, QDate to, std::int64_t atMost);
 
 } // namespace documents

@@ -414,6 +414,35 @@ ReadTransaction Database::readTransaction()
     return ReadTransaction(d->db, d->lock.get());
 }
 
+std::optional<std::int64_t> Database::rowsBetweenBound(const std::string &table, const std::string &column,
+                                                       const Value &lower, const Value &upper)
+{
+    // As a statement reading the table would: the folder held, the file looked at anew.
+    LockHold reading(*d->lock, false);
+    const auto *entry = d->find(table);
+    const std::shared_ptr<TableSession> session = entry ? d->registry->find(entry->second) : nullptr;
+    if (!session)
+        throw SqlError("Tabela " + table + " nu exista", {});
+    const auto &fields = session->fields();
+    const auto field = std::find_if(fields.begin(), fields.end(), [&](const DbfField &f) {
+        return platform::lower(f.name) == platform::lower(column);
+    });
+    if (field == fields.end())
+        throw SqlError("Tabela " + table + " nu are coloana " + column, {});
+    struct Reading
+    {
+        TableSession &session;
+        explicit Reading(TableSession &s) : session(s) { session.cursorOpened(); }
+        ~Reading() { session.cursorClosed(); }
+    } cursor(*session);
+    try {
+        session->beginRead();
+        return session->rowsBetweenBound(static_cast<int>(field - fields.begin()), lower, upper);
+    } catch (const DbfError &e) {
+        throw SqlError::of(e);
+    }
+}
+
 void Database::setBusyTimeout(std::chrono::milliseconds timeout)
 {
     d->lock->setTimeout(timeout);

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,14 @@ public:
     // A read of several statements that see one state of the folder, under its SHARED lock only
     // (see ReadTransaction): for everything that only reads.
     ReadTransaction readTransaction();
+
+    // No fewer than the rows of the table whose column lies between lower and upper (both
+    // included: ISO dates for a date column, numbers for a numeric one), found from the column's
+    // index without reading the rows, so that it costs the same for a day as for ten years.
+    // Deleted records and the transaction's pending rows count in. nullopt when the column has no
+    // ordered index (a text column, a bound of another kind); then only a statement can count.
+    std::optional<std::int64_t> rowsBetweenBound(const std::string &table, const std::string &column,
+                                                 const Value &lower, const Value &upper);
 
     // How long a statement, transaction or table change waits for another workstation before
     // it fails with a busy SqlError (isBusy()). 10 s unless set.

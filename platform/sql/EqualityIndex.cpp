@@ -8,6 +8,7 @@
 #include "platform/dbase/FieldCodec.h"
 #include "platform/sql/RomanianCollation.h"
 #include "platform/sql/SqlValues.h"
+#include "platform/sql/Value.h"
 
 #include <sqlite3.h>
 
@@ -185,34 +186,46 @@ bool EqualityIndex::ordersValues(const DbfField &field)
 
 bool EqualityIndex::keyOfSql(const DbfField &field, sqlite3_value *value, Key *key)
 {
-    const int type = sqlite3_value_type(value);
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER: return keyOfValue(field, Value(std::int64_t(sqlite3_value_int64(value))), key);
+    case SQLITE_FLOAT: return keyOfValue(field, Value(sqlite3_value_double(value)), key);
+    case SQLITE_TEXT:
+        return keyOfValue(field,
+                          Value(std::string(reinterpret_cast<const char *>(sqlite3_value_text(value)),
+                                            static_cast<size_t>(sqlite3_value_bytes(value)))),
+                          key);
+    default: return false;
+    }
+}
+
+bool EqualityIndex::keyOfValue(const DbfField &field, const Value &value, Key *key)
+{
+    const auto *text = std::get_if<std::string>(&value);
     if (sqlvalues::isNumeric(field)) {
-        if (type == SQLITE_INTEGER) {
-            *key = wholeKey(sqlite3_value_int64(value));
+        if (const auto *i = std::get_if<std::int64_t>(&value)) {
+            *key = wholeKey(*i);
             return true;
         }
-        if (type == SQLITE_FLOAT) {
-            *key = numberKey(sqlite3_value_double(value));
+        if (const auto *r = std::get_if<double>(&value)) {
+            *key = numberKey(*r);
             return true;
         }
-        if (type == SQLITE_TEXT) {
+        if (text) {
             // Numeric affinity turns well-formed numeric text into a number before comparing.
-            const unsigned char *text = sqlite3_value_text(value);
-            std::string s(reinterpret_cast<const char *>(text), sqlite3_value_bytes(value));
             std::int64_t i = 0;
             double r = 0;
             bool isInteger = false;
-            if (!sqlvalues::parseNumber(s, &i, &r, &isInteger) || s.find_first_of(" \t") != std::string::npos)
+            if (!sqlvalues::parseNumber(*text, &i, &r, &isInteger) ||
+                text->find_first_of(" \t") != std::string::npos)
                 return false;
             *key = isInteger ? wholeKey(i) : numberKey(r);
             return true;
         }
         return false;
     }
-    if (type != SQLITE_TEXT)
+    if (!text)
         return false;
-    const std::string_view s(reinterpret_cast<const char *>(sqlite3_value_text(value)),
-                             static_cast<size_t>(sqlite3_value_bytes(value)));
+    const std::string_view s(*text);
     if (field.type == 'D') {
         // A date column reads as "YYYY-MM-DD"; any other text compares as text, which the
         // date keys cannot answer.
@@ -351,42 +364,72 @@ void EqualityIndex::touchAll() const
     }
 }
 
+template <typename Before>
+std::size_t EqualityIndex::firstNot(std::span<const std::uint64_t> sorted, std::size_t low,
+                                    std::optional<std::uint64_t> target, Before before) const
+{
+    auto at = [&](std::size_t i) {
+        touch(&sorted[i], sizeof(std::uint64_t));
+        return sorted[i];
+    };
+    std::size_t high = sorted.size(); // the place lies in [low, high]
+    // Ids, dates and text hashes spread evenly enough that the place is near where the target
+    // falls between the keys at the ends: a few probes there, each with a neighbour a short stretch
+    // away, find a stretch that holds it and read the blocks around it only, where a binary search
+    // reads a block at every step across a file of tens of megabytes. Keys spread otherwise cost a
+    // few probes more before the binary search below takes over.
+    constexpr std::size_t kStretch = 64;
+    for (int round = 0; target && round < 4 && high - low > 4 * kStretch; ++round) {
+        const std::uint64_t first = at(low), last = at(high - 1);
+        if (!before(first))
+            return low;
+        if (before(last))
+            return high;
+        const long double share =
+            last > first ? std::clamp((static_cast<long double>(*target) - static_cast<long double>(first)) /
+                                          (static_cast<long double>(last) - static_cast<long double>(first)),
+                                      0.0L, 1.0L)
+                         : 0.0L;
+        const auto guess = low + static_cast<std::size_t>(share * static_cast<long double>(high - 1 - low));
+        const std::size_t from = guess > low + kStretch ? guess - kStretch : low;
+        const std::size_t to = std::min(guess + kStretch, high - 1);
+        if (!before(at(from))) {
+            high = from;
+        } else {
+            low = from + 1;
+            if (before(at(to)))
+                low = to + 1;
+            else
+                high = to;
+        }
+    }
+    while (low < high) {
+        const std::size_t half = low + (high - low) / 2;
+        if (before(at(half)))
+            low = half + 1;
+        else
+            high = half;
+    }
+    return low;
+}
+
 std::span<const std::uint32_t> EqualityIndex::find(const Key &key) const
 {
     if (key.space == Space::Blank)
         return {};
     const int s = slot(key.space);
     const std::span<const std::uint64_t> sorted = keys(s);
-    // A binary search of its own, so that only the blocks of a backing it reads are checked.
-    auto at = [&](std::size_t i) {
-        touch(&sorted[i], sizeof(std::uint64_t));
-        return sorted[i];
-    };
-    std::size_t low = 0, count = sorted.size();
-    while (count > 0) {
-        const std::size_t half = count / 2;
-        if (at(low + half) < key.bits) {
-            low += half + 1;
-            count -= half + 1;
-        } else {
-            count = half;
-        }
-    }
+    const std::uint64_t k = key.bits;
+    const std::size_t low = firstNot(sorted, 0, k, [k](std::uint64_t x) { return x < k; });
+    // A unique id (most lookups) ends where it starts: one key more tells, without a second search.
     std::size_t high = low;
-    if (low < sorted.size() && at(low) == key.bits && (low + 1 == sorted.size() || at(low + 1) != key.bits)) {
-        // A unique id (most lookups) ends where it starts: one key more tells, without a second
-        // search.
-        high = low + 1;
-    } else {
-        for (count = sorted.size() - low; count > 0;) {
-            const std::size_t half = count / 2;
-            if (at(high + half) <= key.bits) {
-                high += half + 1;
-                count -= half + 1;
-            } else {
-                count = half;
-            }
-        }
+    if (low < sorted.size())
+        touch(&sorted[low], std::min<std::size_t>(2, sorted.size() - low) * sizeof(std::uint64_t));
+    if (low < sorted.size() && sorted[low] == k) {
+        high = low + 1 == sorted.size() || sorted[low + 1] != k
+                   ? low + 1
+                   : firstNot(sorted, low, k == UINT64_MAX ? std::optional<std::uint64_t>() : k + 1,
+                              [k](std::uint64_t x) { return x <= k; });
     }
     const std::span<const std::uint32_t> found = records(s).subspan(low, high - low);
     touch(found.data(), found.size_bytes());
@@ -415,70 +458,68 @@ bool EqualityIndex::inRange(const Key &key, const Bound *lower, const Bound *upp
            (!upper || (upper->strict ? v < numericValue(upper->key) : v <= numericValue(upper->key)));
 }
 
-std::vector<std::uint32_t> EqualityIndex::range(const Bound *lower, const Bound *upper) const
+template <typename Take>
+void EqualityIndex::spansBetween(const Bound *lower, const Bound *upper, Take &&take) const
 {
-    std::vector<std::uint32_t> out;
-    // Read in place, only the keys the searches look at and the records taken are checked: a
-    // few numbers or days out of millions cost a few blocks of the file, not all of it.
-    auto take = [&](Space space, auto above, auto below) {
+    // Numbers are sought by their values across two spaces, dates by their keys.
+    auto within = [&](Space space, auto below, auto inside, std::optional<std::uint64_t> lowest = {},
+                      std::optional<std::uint64_t> highest = {}) {
         const std::span<const std::uint64_t> sorted = keys(slot(space));
-        const std::span<const std::uint32_t> held = records(slot(space));
-        auto at = [&](std::size_t i) {
-            touch(&sorted[i], sizeof(std::uint64_t));
-            return sorted[i];
-        };
-        // The first index in [from, sorted.size()) for which keep fails.
-        auto partition = [&](std::size_t from, auto keep) {
-            std::size_t count = sorted.size() - from;
-            while (count > 0) {
-                const std::size_t half = count / 2;
-                if (keep(at(from + half))) {
-                    from += half + 1;
-                    count -= half + 1;
-                } else {
-                    count = half;
-                }
-            }
-            return from;
-        };
-        const std::size_t from = partition(0, above);
-        const std::size_t to = partition(from, below);
-        touch(held.data() + from, (to - from) * sizeof(std::uint32_t));
-        out.insert(out.end(), held.begin() + static_cast<std::ptrdiff_t>(from),
-                   held.begin() + static_cast<std::ptrdiff_t>(to));
+        const std::size_t from = firstNot(sorted, 0, lowest, below);
+        take(space, from, firstNot(sorted, from, highest, inside));
     };
     const Bound *bound = lower ? lower : upper;
     if (!bound)
-        return out;
+        return;
     if (bound->key.space == Space::Date) {
         if ((lower && lower->key.space != Space::Date) || (upper && upper->key.space != Space::Date))
-            return out;
-        // Still before the range / still inside it, for partition_point.
+            return;
+        // Still before the range / still inside it.
         auto before = [&](std::uint64_t k) {
             return lower && (lower->strict ? k <= lower->key.bits : k < lower->key.bits);
         };
         auto inside = [&](std::uint64_t k) {
             return !upper || (upper->strict ? k < upper->key.bits : k <= upper->key.bits);
         };
-        take(Space::Date, before, inside);
-    } else {
-        for (const Bound *b : {lower, upper})
-            if (b && b->key.space != Space::Whole && b->key.space != Space::Fraction)
-                return out;
-        const long double low = lower ? numericValue(lower->key) : 0;
-        const long double high = upper ? numericValue(upper->key) : 0;
-        for (Space space : {Space::Whole, Space::Fraction}) {
-            auto before = [&](std::uint64_t k) {
-                const long double v = numericValue(space, k);
-                return lower && (lower->strict ? v <= low : v < low);
-            };
-            auto inside = [&](std::uint64_t k) {
-                const long double v = numericValue(space, k);
-                return !upper || (upper->strict ? v < high : v <= high);
-            };
-            take(space, before, inside);
-        }
+        within(Space::Date, before, inside, lower ? std::optional(lower->key.bits) : std::nullopt,
+               upper ? std::optional(upper->key.bits + 1) : std::nullopt);
+        return;
     }
+    for (const Bound *b : {lower, upper})
+        if (b && b->key.space != Space::Whole && b->key.space != Space::Fraction)
+            return;
+    const long double low = lower ? numericValue(lower->key) : 0;
+    const long double high = upper ? numericValue(upper->key) : 0;
+    for (Space space : {Space::Whole, Space::Fraction}) {
+        auto before = [&](std::uint64_t k) {
+            const long double v = numericValue(space, k);
+            return lower && (lower->strict ? v <= low : v < low);
+        };
+        auto inside = [&](std::uint64_t k) {
+            const long double v = numericValue(space, k);
+            return !upper || (upper->strict ? v < high : v <= high);
+        };
+        within(space, before, inside);
+    }
+}
+
+std::size_t EqualityIndex::countBetween(const Bound *lower, const Bound *upper) const
+{
+    std::size_t count = 0;
+    spansBetween(lower, upper, [&](Space, std::size_t from, std::size_t to) { count += to - from; });
+    return count;
+}
+
+std::vector<std::uint32_t> EqualityIndex::range(const Bound *lower, const Bound *upper) const
+{
+    std::vector<std::uint32_t> out;
+    // Read in place, only the keys the searches look at and the records taken are checked: a
+    // few numbers or days out of millions cost a few blocks of the file, not all of it.
+    spansBetween(lower, upper, [&](Space space, std::size_t from, std::size_t to) {
+        const std::span<const std::uint32_t> held = records(slot(space));
+        touch(held.data() + from, (to - from) * sizeof(std::uint32_t));
+        out.insert(out.end(), held.begin() + std::ptrdiff_t(from), held.begin() + std::ptrdiff_t(to));
+    });
     // A long period is much of the table: marking its records and reading the marks in order
     // costs a pass over the table's records, less than sorting millions of them.
     if (out.size() > m_count / 64) {

@@ -8,9 +8,11 @@
 
 #include "platform/dbase/DbfTypes.h"
 #include "platform/sql/ColumnCache.h"
+#include "platform/sql/Value.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -53,6 +55,8 @@ public:
     // (another collation of types, a blob, a NULL, a date that is not "YYYY-MM-DD"): the
     // caller then scans.
     static bool keyOfSql(const DbfField &field, sqlite3_value *value, Key *key);
+    // The same for a value bound to a statement.
+    static bool keyOfValue(const DbfField &field, const Value &value, Key *key);
     // Whether the column's keys are ordered as SQL orders its values (numbers and dates), so
     // that a range of values is a range of keys.
     static bool ordersValues(const DbfField &field);
@@ -79,6 +83,9 @@ public:
     std::vector<std::uint32_t> range(const Bound *lower, const Bound *upper) const;
     // Whether range would take a record of that key.
     static bool inRange(const Key &key, const Bound *lower, const Bound *upper);
+    // How many records range() would give, from the keys alone: the two ends are searched and
+    // nothing between them is read.
+    std::size_t countBetween(const Bound *lower, const Bound *upper) const;
 
     // Every record, grouped by value and the groups in SQL order (blank first, then numbers
     // ascending, then dates); reversed with descending. Records at or past limit are left out.
@@ -144,6 +151,13 @@ private:
     std::span<const std::uint32_t> blank() const;
     void touch(const void *data, std::size_t bytes) const;
     void touchAll() const; // checks every block of a backing, for the uses that read everything
+    // The first place from low on in sorted keys where before(key) no longer holds (it holds for a
+    // prefix), reading as few blocks of a backing as it can when it knows the key sought.
+    template <typename Before>
+    std::size_t firstNot(std::span<const std::uint64_t> sorted, std::size_t low,
+                         std::optional<std::uint64_t> target, Before before) const;
+    // Calls take(space, from, to) for each run [from, to) of a space's keys between the bounds.
+    template <typename Take> void spansBetween(const Bound *lower, const Bound *upper, Take &&take) const;
 
     Keys m_spaces[kSpaces];
     std::vector<std::uint32_t> m_blank; // records with a blank value, ascending

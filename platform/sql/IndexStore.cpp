@@ -23,7 +23,9 @@ namespace platform {
 
 namespace {
 
-std::atomic<std::uint32_t> threshold{65536};
+// The consumers of a large service (50,000 records, 13 MB) are past it: otherwise every process
+// that looks one up reads the whole table to build its index first.
+std::atomic<std::uint32_t> threshold{16384};
 std::atomic<std::uint64_t> loadCount{0};
 std::atomic<std::uint64_t> saveCount{0};
 

@@ -590,6 +590,35 @@ std::optional<std::vector<std::int64_t>> TableSession::rangeCandidates(int field
     return rows;
 }
 
+std::optional<std::int64_t> TableSession::rowsBetweenBound(int field, const Value &lower, const Value &upper)
+{
+    if (field < 0 || field >= static_cast<int>(fields().size()))
+        return std::nullopt;
+    const DbfField &f = fields()[static_cast<size_t>(field)];
+    EqualityIndex::Bound low, high;
+    if (!EqualityIndex::ordersValues(f) || !EqualityIndex::keyOfValue(f, lower, &low.key) ||
+        !EqualityIndex::keyOfValue(f, upper, &high.key))
+        return std::nullopt;
+    std::int64_t rows = 0;
+    readIndex(
+        field,
+        [&](const EqualityIndex &index) {
+            rows = static_cast<std::int64_t>(index.countBetween(&low, &high));
+            // Records appended by another workstation past the index's file: each key is looked
+            // at, not merged into a copy of the index.
+            if (const auto tail = m_tails.find(field); tail != m_tails.end()) {
+                for (const auto &[key, records] : tail->second) {
+                    if (!EqualityIndex::keyBefore(key, low.key) && !EqualityIndex::keyBefore(high.key, key) &&
+                        key.space != EqualityIndex::Key::Space::Blank)
+                        rows += static_cast<std::int64_t>(records.size());
+                }
+            }
+        },
+        true);
+    // A pending row may have moved into the range.
+    return rows + static_cast<std::int64_t>(m_updated.size() + m_appended.size());
+}
+
 TableSession::PendingKeys &TableSession::pendingKeys(int field)
 {
     auto it = m_pendingKeys.find(field);

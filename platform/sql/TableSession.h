@@ -97,6 +97,10 @@ public:
     std::optional<std::vector<std::int64_t>> rangeCandidates(int field, sqlite3_value *lower,
                                                              bool lowerStrict, sqlite3_value *upper,
                                                              bool upperStrict);
+    // No fewer than the rows whose field lies between lower and upper (both included), counted
+    // from the field's index without reading the rows: deleted records and the transaction's
+    // pending rows count in. nullopt when the column's index cannot answer.
+    std::optional<std::int64_t> rowsBetweenBound(int field, const Value &lower, const Value &upper);
     // Records and distinct keys of the field's index when the connection holds it, for the
     // planner's estimates.
     std::optional<std::pair<std::uint32_t, std::size_t>> indexStats(int field) const;

@@ -418,3 +418,78 @@ TEST_F(Workbooks, CountsAreTheRowsListed)
 }
 
 } // namespace
+
+// Whether a period fits is told first from the dates' indexes, which know nothing of the joins and
+// conditions that leave rows out (consumers no longer on record, another locality, another kind of
+// receipt, deleted records, expenses): up to its last row a period fits, one row more it does not.
+TEST(PeriodFit, APeriodFitsUpToItsLastRowWhateverTheJoinsLeaveOut)
+{
+    ReportsData data;
+    frame::AdminSettings settings;
+    data.addConsumer(1, "Sibiu", "Popa Ion");
+    data.addConsumer(2, "Arad", "Stefan Ana");
+    for (std::int64_t idom : {1, 2, 9, 9, 9, 1})
+        data.addInvoice(idom, "2026-03-1" + std::to_string(idom % 7), 10);
+    for (std::int64_t idom : {1, 9, 9, 2})
+        data.addReceipt(idom, "2026-03-20", 5, 0, 0, idom == 2 ? "O" : "C");
+    data.addCash("2026-03-21", "RC", 1, "Ionescu", 12.5);
+    data.addCash("2026-03-22", "DP", 2, "Furnizor", 0, 40);
+    data.db().execute("DELETE FROM Facturi WHERE rowid = (SELECT MAX(rowid) FROM Facturi WHERE IDOM = 1)");
+    data.db().execute("DELETE FROM Chitante WHERE IDOM = 1");
+    const QDate from(2026, 3, 1), to(2026, 3, 31);
+    const auto bound = [&](std::initializer_list<std::pair<const char *, const char *>> tables) {
+        std::int64_t sum = 0;
+        for (const auto &[table, column] : tables)
+            sum += data.db()
+                       .rowsBetweenBound(table, column, std::string("2026-03-01"), std::string("2026-03-31"))
+                       .value_or(0);
+        return sum;
+    };
+    billing::BuildCashTable(data.db());
+    std::int64_t cashRows = 0;
+    {
+        platform::Statement cash = data.db().prepare(billing::CashPeriodSql);
+        cash.bind(1, std::string("2026-03-01")).bind(2, std::string("2026-03-31"));
+        while (cash.step())
+            ++cashRows;
+    }
+    const auto receipts = [&](ReceiptMode mode) {
+        return std::int64_t(ListReceipts(data.db(), from, to, mode).size());
+    };
+    const struct
+    {
+        const char *report;
+        std::int64_t listed;
+        std::function<bool(std::int64_t)> fits;
+        std::int64_t bound; // what the dates' indexes say
+    } cases[] = {
+        {"chitante", receipts(ReceiptMode::Receipts),
+         [&](std::int64_t atMost) { return ReceiptsFit(data.db(), from, to, ReceiptMode::Receipts, atMost); },
+         bound({{"Chitante", "DATAC"}, {"Plati", "DATAR"}})},
+        {"viramente", receipts(ReceiptMode::Transfers),
+         [&](std::int64_t atMost) {
+             return ReceiptsFit(data.db(), from, to, ReceiptMode::Transfers, atMost);
+         },
+         bound({{"Chitante", "DATAC"}})},
+        {"jurnal", std::int64_t(SalesJournal(data.db(), settings, from, to).size()),
+         [&](std::int64_t atMost) { return SalesJournalFits(data.db(), from, to, atMost); },
+         bound({{"Facturi", "DATAF"}})},
+        {"borderou Sibiu", std::int64_t(WaterBordereau(data.db(), from, to, QStringLiteral("Sibiu")).size()),
+         [&](std::int64_t atMost) {
+             return WaterBordereauFits(data.db(), from, to, QStringLiteral("Sibiu"), atMost);
+         },
+         bound({{"Facturi", "DATAF"}})},
+        {"registru", cashRows,
+         [&](std::int64_t atMost) { return billing::CashRowsFit(data.db(), from, to, atMost); },
+         bound({{"Chitante", "DATAC"}, {"Plati", "DATAR"}})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.report);
+        ASSERT_GT(c.listed, 0);
+        // The joins matter: the indexes alone take the period for longer than it is.
+        EXPECT_GT(c.bound, c.listed);
+        EXPECT_TRUE(c.fits(c.listed));
+        EXPECT_FALSE(c.fits(c.listed - 1));
+        EXPECT_TRUE(c.fits(c.bound));
+    }
+}

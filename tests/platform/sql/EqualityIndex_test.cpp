@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -150,6 +151,118 @@ TEST(EqualityIndexTest, LookupsFindWhatAScanFinds)
         EXPECT_EQ(found, expected);
         EXPECT_EQ(plan(db, indexed).find("INDEX 0:") == std::string::npos, c.indexed) << plan(db, indexed);
         EXPECT_NE(plan(db, scanned).find("INDEX 0:"), std::string::npos) << plan(db, scanned);
+    }
+}
+
+// A bound of the rows in a range comes from the index alone: the records in it, deleted ones too
+// (record 6 is), never fewer than a scan finds; pending rows of a transaction count in.
+TEST(EqualityIndexTest, ARangeBoundIsTheRecordsInTheRangeDeletedOnesIncluded)
+{
+    ScratchFolder folder("sql-index-bound");
+    makeValori(folder.file("Valori.dbf"));
+    Database db(folder.path());
+    const auto scanned = [&](const std::string &column, const Value &lower, const Value &upper) {
+        return std::stoll(rows(db,
+                               "SELECT COUNT(*) FROM Valori WHERE CASE WHEN " + column + " >= ? AND " +
+                                   column + " <= ? THEN 1 ELSE 0 END",
+                               {lower, upper}));
+    };
+    struct Case
+    {
+        const char *column;
+        Value lower, upper;
+        int deleted; // deleted records in the range, which the bound counts too
+    };
+    const Case cases[] = {
+        {"A", std::int64_t{-3}, std::int64_t{5}, 0},
+        {"A", std::int64_t{5}, std::int64_t{7}, 1},
+        {"A", std::string("0"), std::string("1e10"), 1},
+        {"B", -1.0, std::int64_t{5}, 0},
+        {"B", 7.01, 7.01, 1},
+        {"E", std::string("2024-01-01"), std::string("2024-03-01"), 0},
+        {"E", std::string("2024-03-01"), std::string("2024-03-02"), 1},
+        {"E", std::string("1900-01-01"), std::string("9999-12-31"), 1},
+        {"E", std::string("2024-03-02"), std::string("2024-03-01"), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + rows(db, "SELECT ? || ' - ' || ?", {c.lower, c.upper}));
+        EXPECT_EQ(db.rowsBetweenBound("Valori", c.column, c.lower, c.upper),
+                  scanned(c.column, c.lower, c.upper) + c.deleted);
+    }
+    // What the index cannot order or key: a statement must count.
+    EXPECT_EQ(db.rowsBetweenBound("Valori", "T", std::string("A"), std::string("Z")), std::nullopt);
+    EXPECT_EQ(db.rowsBetweenBound("Valori", "E", std::string("2024-01"), std::string("2024-03-01")),
+              std::nullopt);
+    EXPECT_EQ(db.rowsBetweenBound("Valori", "A", Value(), std::int64_t{5}), std::nullopt);
+    EXPECT_THROW(db.rowsBetweenBound("Valori", "X", std::int64_t{0}, std::int64_t{5}), platform::SqlError);
+    EXPECT_THROW(db.rowsBetweenBound("Lipsa", "A", std::int64_t{0}, std::int64_t{5}), platform::SqlError);
+
+    const Value from = std::string("2024-02-01"), to = std::string("2024-02-29");
+    auto tx = db.transaction();
+    db.execute("INSERT INTO Valori (A, E) VALUES (1, '2024-02-10')");
+    db.execute("UPDATE Valori SET E = '2024-02-11' WHERE A = 9999999999");
+    const std::int64_t pending = scanned("E", from, to);
+    EXPECT_EQ(pending, 3);
+    EXPECT_GE(db.rowsBetweenBound("Valori", "E", from, to).value_or(-1), pending);
+}
+
+// Past a few hundred keys a lookup first probes where the key falls between the keys at the ends:
+// whatever the keys' spread (even, bunched, one far away, long runs of one key), it finds what a
+// look at every record finds, and a range counts what it holds.
+TEST(EqualityIndexTest, ALargeIndexFindsWhatEveryRecordSaysHoweverItsKeysSpread)
+{
+    ScratchFolder folder("sql-index-spread");
+    const std::string path = folder.file("Spread.dbf");
+    DbfTable::create(path, {field("A", 'N', 15), field("E", 'D', 8)});
+    std::vector<std::int64_t> values;
+    for (std::int64_t i = 0; i < 3000; ++i)
+        values.push_back(i * 7); // evenly spread
+    for (std::int64_t i = 0; i < 2000; ++i)
+        values.push_back(100000 + i / 400); // long runs of one key
+    values.push_back(999999999999);         // one far away
+    for (std::int64_t i = 0; i < 1000; ++i)
+        values.push_back(-5 - (i * i) % 997); // bunched, negative
+    std::vector<DbfDate> dates;
+    {
+        auto table = DbfTable::open(path);
+        std::mt19937 random(44);
+        for (size_t i = 0; i < values.size(); ++i) {
+            const DbfDate date{i % 50 == 0 ? 1990 : 2016 + int(random() % 10), 1 + int(random() % 12),
+                               1 + int(random() % 28)};
+            dates.push_back(date);
+            table->append({values[i], date});
+        }
+    }
+    auto table = DbfTable::open(path, DbfTable::Mode::ReadOnly);
+    EqualityIndex byValue, byDate;
+    byValue.build(*table, 0, table->recordCount());
+    byDate.build(*table, 1, table->recordCount());
+    std::vector<std::int64_t> probes{-1001,        -5,           -6,           0,      7,      8,
+                                     20993,        20994,        100000,       100002, 100004, 100005,
+                                     999999999999, 999999999998, 1000000000000};
+    for (const std::int64_t probe : probes) {
+        SCOPED_TRACE(probe);
+        std::vector<std::uint32_t> expected;
+        for (size_t i = 0; i < values.size(); ++i)
+            if (values[i] == probe)
+                expected.push_back(static_cast<std::uint32_t>(i));
+        const auto found = byValue.find(EqualityIndex::keyOf(DbfValue(probe)));
+        EXPECT_EQ(std::vector<std::uint32_t>(found.begin(), found.end()), expected);
+    }
+    const auto day = [](const DbfDate &d) { return d.year * 10000 + d.month * 100 + d.day; };
+    const std::pair<DbfDate, DbfDate> periods[] = {
+        {{2016, 1, 1}, {2025, 12, 31}}, {{2019, 3, 1}, {2019, 3, 31}},  {{1990, 1, 1}, {2015, 12, 31}},
+        {{2025, 12, 28}, {2030, 1, 1}}, {{2020, 6, 15}, {2020, 6, 15}}, {{2021, 1, 1}, {2020, 1, 1}}};
+    for (const auto &period : periods) {
+        const DbfDate &from = period.first, &to = period.second;
+        SCOPED_TRACE(std::to_string(day(from)) + " " + std::to_string(day(to)));
+        const EqualityIndex::Bound lower{EqualityIndex::keyOf(DbfValue(from)), false};
+        const EqualityIndex::Bound upper{EqualityIndex::keyOf(DbfValue(to)), false};
+        const auto inside = std::count_if(dates.begin(), dates.end(), [&](const DbfDate &d) {
+            return day(d) >= day(from) && day(d) <= day(to);
+        });
+        EXPECT_EQ(byDate.countBetween(&lower, &upper), static_cast<std::size_t>(inside));
+        EXPECT_EQ(byDate.range(&lower, &upper).size(), static_cast<std::size_t>(inside));
     }
 }
 

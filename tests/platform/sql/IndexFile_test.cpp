@@ -310,6 +310,26 @@ TEST(IndexFileTest, CommitsThatLeaveTheColumnAloneKeepItsFileInUse)
     }
 }
 
+// A bound of the rows in a range is read from the index file and the records another workstation
+// appended past it, without reading the table.
+TEST(IndexFileTest, ARangeBoundTakesTheFileAndTheRecordsAppendedPastIt)
+{
+    IndexStore::setFileThreshold(1);
+    ScratchFolder folder("sql-index-bound");
+    makeInvoices(folder);
+    letTheTableSettle();
+    EXPECT_EQ(peerLookup(folder, 7).counts, "built 1 loaded 0");
+    {
+        Database writer(folder.path());
+        writer.execute("INSERT INTO Facturi (IDOM, IDFACT) VALUES (7, 600), (31, 601), (6, 602)");
+    }
+    Database reader(folder.path());
+    const std::uint64_t builds = platform::TableSession::cacheBuilds();
+    EXPECT_EQ(reader.rowsBetweenBound("Facturi", "IDOM", std::int64_t{6}, std::int64_t{7}), 42);
+    EXPECT_EQ(platform::TableSession::cacheBuilds(), builds);
+    EXPECT_EQ(rows(reader, "SELECT COUNT(*) FROM Facturi WHERE +IDOM >= 6 AND +IDOM <= 7"), "42");
+}
+
 TEST(IndexFileTest, AFreshlyChangedTableKeepsNoFile)
 {
     IndexStore::setFileThreshold(1);
