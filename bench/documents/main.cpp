@@ -1,10 +1,11 @@
-// quenta-bench-documents FOLDER [--vat-month]: on a folder written by quenta-datagen, times the invoice
-// prints of its last month: the RTF period road for the invoices of one locality and for
-// the whole month, the VAT workbook of the same locality and of the whole month (on as many
-// sheets as it takes; alone with --vat-month); the arrears (with the
-// penalties and the invoice query), the filling and the writing apart, against a plain SELECT
+// quenta-bench-documents FOLDER [--vat-month [KEEP.xls]]: on a folder written by quenta-datagen,
+// times the invoice prints of its last month: the RTF period road for the invoices of one
+// locality and for the whole month, the VAT workbook of the same locality and of the whole month
+// (on as many sheets as it takes; the two VAT workbooks alone with --vat-month); the arrears (with
+// the penalties and the invoice query), the filling and the writing apart, against a plain SELECT
 // of the same invoices in the same run. The documents go to a scratch program folder that is
-// removed at the end.
+// removed at the end; KEEP.xls, when named, receives a copy of the last whole month's VAT workbook
+// (for reading it back, e.g. converted by LibreOffice).
 #include "documents/printing/InvoicePrint.h"
 #include "frame/core/Folders.h"
 #include "frame/core/SettingsStore.h"
@@ -15,6 +16,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -62,7 +65,7 @@ double median(std::vector<double> values)
 
 // Five rounds of the plain SELECT and the print, alternated; medians and the print's range.
 void Run(const char *title, const documents::DocumentContext &base, QDate first, QDate last,
-         const QString &loc, bool vat)
+         const QString &loc, bool vat, const QString &keep = {})
 {
     frame::AdminSettings settings = base.settings;
     settings.CuTVA = vat;
@@ -83,6 +86,11 @@ void Run(const char *title, const documents::DocumentContext &base, QDate first,
             std::printf("%s: %s\n", title, qPrintable(result.message.simplified()));
             return;
         }
+        if (!keep.isEmpty() && round == 4) {
+            QFile::remove(keep);
+            if (!QFile::copy(result.path, keep))
+                std::printf("%s: cannot keep %s\n", title, qPrintable(keep));
+        }
     }
     const double select = median(reference), total = median(totals);
     const auto [low, high] = std::minmax_element(totals.begin(), totals.end());
@@ -99,9 +107,9 @@ void Run(const char *title, const documents::DocumentContext &base, QDate first,
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const bool onlyVatMonth = argc == 3 && QByteArray(argv[2]) == "--vat-month";
+    const bool onlyVatMonth = (argc == 3 || argc == 4) && QByteArray(argv[2]) == "--vat-month";
     if (argc != 2 && !onlyVatMonth) {
-        std::fprintf(stderr, "usage: quenta-bench-documents FOLDER [--vat-month]\n");
+        std::fprintf(stderr, "usage: quenta-bench-documents FOLDER [--vat-month [KEEP.xls]]\n");
         return 2;
     }
     try {
@@ -139,9 +147,12 @@ int main(int argc, char **argv)
         if (!onlyVatMonth) {
             Run("RTF, one locality", context, start, end, locality, false);
             Run("RTF, whole month", context, start, end, QString(), false);
-            Run("VAT workbook, one locality", context, start, end, locality, true);
         }
-        Run("VAT workbook, whole month", context, start, end, QString(), true);
+        // The month of one locality beside the whole month: a fill that costs what it copies
+        // takes the whole month about as many times longer as it has more invoices.
+        Run("VAT workbook, one locality", context, start, end, locality, true);
+        const QString keep = argc == 4 ? QFileInfo(QString::fromLocal8Bit(argv[3])).absoluteFilePath() : QString();
+        Run("VAT workbook, whole month", context, start, end, QString(), true, keep);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "quenta-bench-documents: %s\n", error.what());
         return 1;

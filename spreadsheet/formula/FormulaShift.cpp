@@ -29,6 +29,9 @@ public:
     {
     }
 
+    // The walk measures into reach instead of moving anything.
+    void MeasureInto(RowReach &reach) { m_reach = &reach; }
+
     void Run(size_t start)
     {
         size_t p = start;
@@ -190,6 +193,8 @@ private:
         }
         const uint8_t base = Base(id);
         p += 1;
+        if (m_reach)
+            return Measure(base, p);
         int sheet = m_context.OwnSheet;
         if (Is3d(base)) {
             Need(p, 2);
@@ -221,6 +226,41 @@ private:
         default: // Area, AreaErr, Area3d, AreaErr3d
             Need(p, 8);
             AreaStep(tokenPos, p, sheet);
+            return p + 8;
+        }
+    }
+
+    void Reaches(size_t field, bool external)
+    {
+        const int row = GetU16(m_data, field);
+        m_reach->AnySheet = std::max(m_reach->AnySheet, row);
+        if (external)
+            m_reach->ThroughSheets = std::max(m_reach->ThroughSheets, row);
+    }
+
+    // The rows a reference names, from just after its id; its end.
+    size_t Measure(uint8_t base, size_t p)
+    {
+        const bool external = Is3d(base);
+        if (external)
+            p += 2;
+        switch (base) {
+        case Array: return p + 7;
+        case Name: return p + 4;
+        case NameX: return p + 6;
+        case RefN: return p + 4;
+        case AreaN: return p + 8;
+        case Ref:
+        case RefErr:
+        case Ref3d:
+        case RefErr3d:
+            Need(p, 4);
+            Reaches(p, external);
+            return p + 4;
+        default: // Area, AreaErr, Area3d, AreaErr3d
+            Need(p, 8);
+            Reaches(p, external);
+            Reaches(p + 2, external);
             return p + 8;
         }
     }
@@ -336,6 +376,10 @@ private:
     {
         Need(p, 5);
         const size_t rowField = p + 1, colField = p + 3;
+        if (m_reach) {
+            Reaches(rowField, false);
+            return p + 5;
+        }
         if (m_context.OwnSheet == m_context.TargetSheet && m_baseRow <= 0 && m_baseCol <= 0 && !m_sheetCopy) {
             auto moveRow = [&](int pos, int delta) {
                 const int row = GetU16(m_data, rowField);
@@ -371,6 +415,7 @@ private:
     bool m_sheetCopy;
     int m_baseRow, m_baseCol;
     bool m_relativeOnly;
+    RowReach *m_reach = nullptr;
 };
 
 } // namespace
@@ -396,6 +441,19 @@ void ShiftTokensOnInsert(std::span<uint8_t> data, size_t start, size_t end, int 
 void ShiftTokensOnSheetCopy(std::span<uint8_t> data, size_t start, size_t end, const ShiftContext &context)
 {
     ShiftFormulaTokens(data, start, end, 0, 0, 0, 0, 0, 0, context, true, -1, -1, true);
+}
+
+RowReach TokenRowReach(std::span<const uint8_t> data, size_t start, size_t end)
+{
+    static const ShiftContext none;
+    RowReach reach;
+    end = std::min(end, data.size());
+    // The measuring walk writes nothing.
+    Walker walker(std::span<uint8_t>(const_cast<uint8_t *>(data.data()), data.size()), end, 0, 0, 0, 0, 0, 0,
+                  none, false, -1, -1, true);
+    walker.MeasureInto(reach);
+    walker.Run(start);
+    return reach;
 }
 
 void ConvertSharedTokens(std::span<uint8_t> data, size_t start, size_t end, int row, int col)

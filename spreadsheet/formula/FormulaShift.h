@@ -38,6 +38,18 @@ void ShiftTokensOnInsert(std::span<uint8_t> data, size_t start, size_t end, int 
 
 void ShiftTokensOnSheetCopy(std::span<uint8_t> data, size_t start, size_t end, const ShiftContext &context);
 
+// How far down the references in data[start, end) reach, as a move of rows meets them: the
+// largest row any reference names, and the largest named through a 3-D reference (the only kind
+// a move on another sheet can touch); -1 where there is none. Rows moved from a position past
+// both leave the tokens as they are. The relative tokens of a shared formula move with their
+// cell, not with the rows, and do not count. Raises ETokenException where a move would.
+struct RowReach
+{
+    int AnySheet = -1;
+    int ThroughSheets = -1;
+};
+RowReach TokenRowReach(std::span<const uint8_t> data, size_t start, size_t end);
+
 // Turns the relative tokens of a shared formula into references of the cell.
 void ConvertSharedTokens(std::span<uint8_t> data, size_t start, size_t end, int row, int col);
 

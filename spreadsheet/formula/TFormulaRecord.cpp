@@ -279,6 +279,31 @@ void TFormulaRecord::ArrangeInsert(std::int64_t rowPosition, std::int64_t rowCou
             table->ArrangeInsert(rowPosition, rowCount, columnPosition, columnCount);
 }
 
+RowReach TFormulaRecord::ReferenceReach() const
+{
+    const RowReach everyRow{Tokens::MaxRow, Tokens::MaxRow};
+    // A data table moves its input cells its own way.
+    if (TableRecord())
+        return everyRow;
+    try {
+        std::uint16_t firstRow = 0, firstCol = 0;
+        if (!IsArrayFormulaPart(firstRow, firstCol))
+            return TokenRowReach(Data(), TokensOffset, TokensOffset + TokenSize());
+        // The link to the first cell, the array's references and its range, as the walk sees them.
+        RowReach reach{firstRow, -1};
+        if (const TArrayRecord *array = ArrayRecord()) {
+            const std::span<const std::uint8_t> tokens = array->TokenData();
+            const RowReach inner = TokenRowReach(tokens, 0, tokens.size());
+            reach.AnySheet = std::max({reach.AnySheet, inner.AnySheet, int(array->FirstRow()),
+                                       int(array->LastRow())});
+            reach.ThroughSheets = inner.ThroughSheets;
+        }
+        return reach;
+    } catch (const ETokenException &) {
+        return everyRow;
+    }
+}
+
 void TFormulaRecord::ArrangeCopy(std::int64_t rowOffset, std::int64_t columnOffset)
 {
     const ShiftContext empty;

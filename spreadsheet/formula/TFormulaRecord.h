@@ -12,6 +12,7 @@ namespace spreadsheet {
 class TArrayRecord;
 class TTableRecord;
 struct ShiftContext;
+struct RowReach;
 
 class TFormulaRecord : public RecordClass<TFormulaRecord, TCellRecord>
 {
@@ -69,6 +70,10 @@ public:
     void ArrangeInsert(std::int64_t rowPosition, std::int64_t rowCount, std::int64_t columnPosition,
                        std::int64_t columnCount, const TSheetInfo &sheetInfo) override;
     void ArrangeCopy(std::int64_t rowOffset, std::int64_t columnOffset) override;
+    // How far down the references of the formula (and of its array part) reach, as a move of
+    // rows meets them; a formula that a move must always visit (a data table, tokens the walk
+    // cannot read) reaches every row.
+    RowReach ReferenceReach() const;
     // A sheet was copied: references to the sheet it was copied from now name
     // the copy (context as the walker's sheet-copy pass wants it).
     void ArrangeSheetCopy(const ShiftContext &context);

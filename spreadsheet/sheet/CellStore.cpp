@@ -8,6 +8,7 @@
 #include "spreadsheet/biff/TSheetInfo.h"
 #include "spreadsheet/core/EngineMessages.h"
 #include "spreadsheet/core/Stream.h"
+#include "spreadsheet/formula/FormulaShift.h"
 #include "spreadsheet/formula/TFormulaRecord.h"
 #include "spreadsheet/sheet/CellRecords.h"
 
@@ -467,6 +468,8 @@ std::unique_ptr<TCellRecord> CellStore::MakeRecord(std::int64_t row, const Packe
 
 void CellStore::ForEachRecord(const std::function<void(TCellRecord &)> &f) const
 {
+    // f may change what the records name.
+    reachKnown_ = false;
     // Rows sorted first: a lookup that f makes must not drop a record (the earlier of two for
     // one cell) while the walk stands on it.
     for (const RowSlot &slot : rows_)
@@ -501,6 +504,8 @@ PackedCell CellStore::MakeRecordCell(std::unique_ptr<TCellRecord> record)
 
 std::uint32_t CellStore::Keep(std::unique_ptr<TBaseRecord> record)
 {
+    if (reachKnown_)
+        Reaches(*record);
     if (!freeRecords_.empty()) {
         const std::uint32_t index = freeRecords_.back();
         freeRecords_.pop_back();
@@ -904,10 +909,36 @@ void CellStore::CheckColumnsMove(std::int64_t position, std::int64_t count) cons
     }
 }
 
+void CellStore::Reaches(const TBaseRecord &record)
+{
+    RowReach reach;
+    const auto *placed = dynamic_cast<const TBaseRowColRecord *>(&record);
+    // A record that any move of this sheet's rows refuses is always visited, so that it does.
+    if (record.DataSize() < 4 || (placed && placed->Column() > LastColumn))
+        reach = {int(LastRow), int(LastRow)};
+    else if (const auto *formula = dynamic_cast<const TFormulaRecord *>(&record))
+        reach = formula->ReferenceReach();
+    reachAnySheet_ = std::max(reachAnySheet_, reach.AnySheet);
+    reachThroughSheets_ = std::max(reachThroughSheets_, reach.ThroughSheets);
+}
+
 void CellStore::ArrangeRecords(std::int64_t rowPosition, std::int64_t rowCount, std::int64_t columnPosition,
                                std::int64_t columnCount, const TSheetInfo &sheetInfo)
 {
-    for (std::size_t row = 0; row < rows_.size(); ++row) {
+    // References to this sheet's rows move when the rows are this sheet's (or no sheet is
+    // named); on another sheet only 3-D references can name them.
+    const std::int32_t reach =
+        sheetInfo.InsertedSheet == sheetInfo.FormulaSheet ? reachAnySheet_ : reachThroughSheets_;
+    std::size_t from = 0;
+    if (reachKnown_ && columnCount == 0 && rowPosition > reach)
+        from = IsOwnSheet(sheetInfo)
+                   ? static_cast<std::size_t>(std::clamp<std::int64_t>(rowPosition, 0, std::int64_t(rows_.size())))
+                   : rows_.size();
+    if (from == 0)
+        reachAnySheet_ = reachThroughSheets_ = -1;
+    // Unknown while the walk may stop half way.
+    reachKnown_ = false;
+    for (std::size_t row = from; row < rows_.size(); ++row) {
         RowSlot &slot = rows_[row];
         for (std::uint32_t i = 0; i < slot.Count; ++i) {
             PackedCell &cell = arena_[slot.First + i];
@@ -916,13 +947,18 @@ void CellStore::ArrangeRecords(std::int64_t rowPosition, std::int64_t rowCount, 
             auto &record = static_cast<TCellRecord &>(*records_[cell.Value]);
             record.ArrangeInsert(rowPosition, rowCount, columnPosition, columnCount, sheetInfo);
             cell.Column = static_cast<std::uint8_t>(std::min<std::int64_t>(record.Column(), LastColumn));
+            Reaches(record);
         }
         // A ROW record's second word is its first column, not a cell's: it
         // follows row moves only.
-        if (slot.State == RowState::Record && rowCount != 0)
-            static_cast<TBaseRowColRecord &>(*records_[slot.RecordIndex])
-                .ArrangeInsert(rowPosition, rowCount, 0, 0, sheetInfo);
+        if (slot.State == RowState::Record) {
+            if (rowCount != 0)
+                static_cast<TBaseRowColRecord &>(*records_[slot.RecordIndex])
+                    .ArrangeInsert(rowPosition, rowCount, 0, 0, sheetInfo);
+            Reaches(*records_[slot.RecordIndex]);
+        }
     }
+    reachKnown_ = true;
 }
 
 void CellStore::ShiftColumns(std::int64_t position, std::int64_t count)
@@ -972,8 +1008,11 @@ void CellStore::InsertAndCopyRows(std::int64_t firstRow, std::int64_t lastRow, s
                 if (onlyFormulas && !IsFormula(cell))
                     continue;
                 PackedCell copied = Duplicate(cell);
-                if (TCellRecord *record = Record(copied))
+                if (TCellRecord *record = Record(copied)) {
                     record->ArrangeCopy(destination - record->Row(), 0);
+                    if (reachKnown_)
+                        Reaches(*record);
+                }
                 AppendTo(target, copied);
             }
         }
@@ -1026,6 +1065,8 @@ void CellStore::InsertAndCopyCols(std::int64_t firstCol, std::int64_t lastCol, s
                 PackedCell copied = Duplicate(cell);
                 if (TCellRecord *record = Record(copied)) {
                     record->ArrangeCopy(0, destination - record->Column());
+                    if (reachKnown_)
+                        Reaches(*record);
                     copied.Column =
                         static_cast<std::uint8_t>(std::min<std::int64_t>(record->Column(), LastColumn));
                 } else {
@@ -1128,6 +1169,9 @@ void CellStore::CopyFrom(const CellStore &other)
         }
         target.Count = target.Capacity = source.Count;
     }
+    reachKnown_ = other.reachKnown_;
+    reachAnySheet_ = other.reachAnySheet_;
+    reachThroughSheets_ = other.reachThroughSheets_;
 }
 
 void CellStore::Clear()
@@ -1143,6 +1187,8 @@ void CellStore::Clear()
     records_.clear();
     freeRecords_.clear();
     waste_ = 0;
+    reachKnown_ = false;
+    reachAnySheet_ = reachThroughSheets_ = -1;
 }
 
 void CellStore::CompactIfWasteful()

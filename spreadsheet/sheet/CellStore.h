@@ -285,8 +285,13 @@ private:
     // leave the sheet.
     void CheckRowsMove(std::int64_t position, std::int64_t count) const;
     void CheckColumnsMove(std::int64_t position, std::int64_t count) const;
+    // Every record a move changes follows it. A move of rows visits only the rows it moves when
+    // no record above them reaches down to them, so that a band added at the foot of a long
+    // sheet costs the band, not the sheet.
     void ArrangeRecords(std::int64_t rowPosition, std::int64_t rowCount, std::int64_t columnPosition,
                         std::int64_t columnCount, const TSheetInfo &sheetInfo);
+    // Takes the record's references into the reach below.
+    void Reaches(const TBaseRecord &record);
     void ShiftColumns(std::int64_t position, std::int64_t count);
 
     TSST &sst_;
@@ -298,6 +303,13 @@ private:
     std::vector<std::unique_ptr<TBaseRecord>> records_;
     std::vector<std::uint32_t> freeRecords_;
     std::vector<std::uint8_t> scratch_;
+    // How far down the kept records reach: the largest row any of them names (the last row for
+    // one a move must always visit), and the largest named through a 3-D reference, the only
+    // kind a move on another sheet changes. Known after a walk over every record and kept up as
+    // records come; unknown again once the records are handed out to be changed elsewhere.
+    mutable bool reachKnown_ = false;
+    std::int32_t reachAnySheet_ = -1;
+    std::int32_t reachThroughSheets_ = -1;
 };
 
 } // namespace spreadsheet

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <random>
+#include <span>
 
 using namespace spreadsheet;
 using namespace sheet_test;
@@ -99,6 +100,35 @@ Bytes Join(std::initializer_list<Bytes> parts)
     for (const Bytes &part : parts)
         all.insert(all.end(), part.begin(), part.end());
     return all;
+}
+
+// A FORMULA record with no cached result and the given tokens.
+Bytes Formula(std::uint16_t row, std::uint16_t column, const Bytes &tokens)
+{
+    Bytes rest(14, 0); // result, options, chn
+    PutWord(rest, std::uint16_t(tokens.size()));
+    rest.insert(rest.end(), tokens.begin(), tokens.end());
+    return Cell(0x0006, row, column, 15, rest);
+}
+
+// One token naming a cell of another sheet (through EXTERNSHEET entry 0), or of its own.
+Bytes Ref3d(std::uint16_t row)
+{
+    Bytes tokens{0x5A};
+    for (int w : {0, int(row), 0xC000})
+        PutWord(tokens, std::uint16_t(w));
+    return tokens;
+}
+
+// The row the first reference of a formula's tokens names.
+int FirstRowNamed(TCellList &list, std::int64_t row, std::int64_t column)
+{
+    const auto *formula = dynamic_cast<const TFormulaRecord *>(list.Cell(row, column));
+    if (!formula)
+        return -1;
+    const std::span<const std::uint8_t> tokens = formula->TokenData();
+    const std::size_t at = (tokens[0] & 0x1F) >= 0x1A ? 3 : 1; // past a 3-D reference's sheet
+    return tokens[at] | tokens[at + 1] << 8;
 }
 
 TEST(CellStore, CellsWrittenInAnyOrderSaveAsWrittenInOrder)
@@ -198,6 +228,98 @@ TEST(CellStore, FormulasAreCopiedWithTheirRowsOrAlone)
     list.DeleteRows(0, 1, OwnSheet());
     EXPECT_EQ(list.GetFormulaText(0, 2), "=A1*2");
     EXPECT_EQ(list.GetFormulaText(3, 2), "=A4*2");
+}
+
+TEST(CellStore, BandsAddedAtTheFootVisitNoFormulaAboveThem)
+{
+    // A report fills its sheet band after band at the foot. The formulas above a band name
+    // nothing below it, so adding one must not walk them: counted here by the sheet lookups of
+    // their 3-D references, which a walk over a formula makes and a copy does not.
+    TSST sst;
+    TCells cells(sst);
+    TCellList &list = cells.CellList();
+    Bytes rows;
+    for (std::uint16_t row = 0; row < 40; ++row)
+        rows = Join({rows, Formula(row, 1, Ref3d(row))});
+    Load(cells, rows);
+    int walked = 0;
+    TSheetInfo own = OwnSheet();
+    own.GetSheet = [&walked](std::int32_t) {
+        ++walked;
+        return 0;
+    };
+    // The first move walks every formula once, and learns how far down they reach.
+    list.InsertAndCopyRows(39, 39, false, own, 1, 40);
+    EXPECT_EQ(walked, 40);
+    walked = 0;
+    for (std::int64_t band = 0; band < 200; ++band) {
+        const std::int64_t foot = std::int64_t(list.Count());
+        list.InsertAndCopyRows(foot - 2, foot - 1, false, own, 3, foot);
+    }
+    EXPECT_EQ(walked, 0) << "a band at the foot walked the formulas above it";
+    EXPECT_EQ(list.Count(), 41u + 200 * 6);
+    EXPECT_EQ(FirstRowNamed(list, std::int64_t(list.Count()) - 1, 1), int(list.Count()) - 1);
+
+    // Rows moved on another sheet: only 3-D references reaching them are visited.
+    TSheetInfo other = own;
+    other.InsertedSheet = 1;
+    list.ArrangeInsert(2000, 10, 0, 0, other);
+    EXPECT_EQ(walked, 0);
+    list.ArrangeInsert(20, 10, 0, 0, other);
+    EXPECT_EQ(walked, int(list.Count()));
+}
+
+TEST(CellStore, AMoveBelowAFormulaStillMovesWhatItNames)
+{
+    // A move may leave alone the formulas above it only while none names a row it moves; each
+    // step below would go wrong if the store lost track of how far down they reach.
+    TSST sst;
+    TCells cells(sst);
+    TCellList &list = cells.CellList();
+    list.SetFormulaText(0, 0, "=A1*2", 0.0);
+    list.SetFormulaText(500, 0, "=A1*3", 0.0);
+    list.ArrangeInsert(2000, 1, 0, 0, OwnSheet()); // the first move learns how far they reach
+
+    // A formula below the move moves; the one above, naming only row 1, stays.
+    list.ArrangeInsert(100, 2, 0, 0, OwnSheet());
+    EXPECT_EQ(list.GetFormulaText(0, 0), "=A1*2");
+    ASSERT_NE(list.Cell(502, 0), nullptr);
+    EXPECT_EQ(list.Cell(502, 0)->Row(), 502);
+    EXPECT_EQ(list.GetFormulaText(502, 0), "=A1*3");
+
+    // A formula written afterwards naming a row further down.
+    list.SetFormulaText(1, 0, "=A300", 0.0);
+    list.ArrangeInsert(200, 1, 0, 0, OwnSheet());
+    EXPECT_EQ(list.GetFormulaText(1, 0), "=A301");
+
+    // A band copied far down: the copy names rows further down than the original did.
+    list.InsertAndCopyRows(1, 1, false, OwnSheet(), 1, 800);
+    EXPECT_EQ(list.GetFormulaText(800, 0), "=A1100");
+    list.ArrangeInsert(900, 5, 0, 0, OwnSheet());
+    EXPECT_EQ(list.GetFormulaText(800, 0), "=A1105");
+
+    // A walk that hands the records out may change what they name.
+    cells.Store().ForEachRecord([](TCellRecord &record) {
+        if (record.Row() == 0) { // =A1*2 becomes =A2000*2
+            record.Data()[TFormulaRecord::TokensOffset + 1] = 0xCF;
+            record.Data()[TFormulaRecord::TokensOffset + 2] = 0x07;
+        }
+    });
+    list.ArrangeInsert(1500, 1, 0, 0, OwnSheet());
+    EXPECT_EQ(list.GetFormulaText(0, 0), "=A2001*2");
+
+    // On another sheet, a 3-D reference to the rows moved follows them.
+    TSST otherSst;
+    TCells away(otherSst);
+    Load(away, Join({Formula(0, 0, Ref3d(100)), Formula(1, 0, Ref3d(10))}));
+    TSheetInfo other;
+    other.InsertedSheet = 1;
+    other.FormulaSheet = 0;
+    other.GetSheet = [](std::int32_t) { return 1; };
+    away.CellList().ArrangeInsert(500, 1, 0, 0, other); // learns
+    away.CellList().ArrangeInsert(50, 2, 0, 0, other);
+    EXPECT_EQ(FirstRowNamed(away.CellList(), 0, 0), 102);
+    EXPECT_EQ(FirstRowNamed(away.CellList(), 1, 0), 10);
 }
 
 TEST(CellStore, ColumnsMoveWithTheirCellsAndStopAtTheLastColumn)
