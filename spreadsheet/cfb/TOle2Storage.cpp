@@ -5,6 +5,7 @@
 #include "spreadsheet/cfb/CompoundFileReader.h"
 #include "spreadsheet/cfb/CompoundFileWriter.h"
 #include "spreadsheet/cfb/CompoundName.h"
+#include "spreadsheet/cfb/ExtentStream.h"
 #include "spreadsheet/core/EngineMessages.h"
 #include "spreadsheet/core/Stream.h"
 
@@ -79,23 +80,57 @@ TOle2Storage::TOle2Storage(const std::filesystem::path &fileName, bool allowOver
             throw EExcelException(cantWrite(displayName_));
         root_ = newRoot();
     } else {
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(fileName_, ec);
-        std::ifstream in(fileName_, std::ios::binary);
-        if (ec || !in)
-            throw EExcelException(invalidFile(displayName_));
-        std::vector<std::uint8_t> start(std::min<std::uint64_t>(size, 512));
-        in.read(reinterpret_cast<char *>(start.data()), static_cast<std::streamsize>(start.size()));
-        if (in.gcount() != static_cast<std::streamsize>(start.size()) ||
-            !CompoundFileReader::hasSignature(start))
-            throw EExcelException(invalidFile(displayName_));
-        try {
-            root_ = CompoundFileReader::read(FileSource(in, size));
-        } catch (const CompoundFileError &) {
-            throw EExcelException(invalidFile(displayName_));
-        }
+        ReadFile(nullptr);
     }
     current_ = root_.get();
+}
+
+TOle2Storage::TOle2Storage(const std::filesystem::path &fileName, const std::u16string &leaveInFile)
+    : mode_(Mode::Read), fileName_(fileName), displayName_(fileName.string())
+{
+    ReadFile(&leaveInFile);
+    current_ = root_.get();
+}
+
+void TOle2Storage::ReadFile(const std::u16string *leaveInFile)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(fileName_, ec);
+    auto in = std::make_unique<std::ifstream>(fileName_, std::ios::binary);
+    if (ec || !*in)
+        throw EExcelException(invalidFile(displayName_));
+    std::vector<std::uint8_t> start(std::min<std::uint64_t>(size, 512));
+    in->read(reinterpret_cast<char *>(start.data()), static_cast<std::streamsize>(start.size()));
+    if (in->gcount() != static_cast<std::streamsize>(start.size()) || !CompoundFileReader::hasSignature(start))
+        throw EExcelException(invalidFile(displayName_));
+    try {
+        if (leaveInFile)
+            root_ = CompoundFileReader::read(FileSource(*in, size), *leaveInFile, leftExtents_, left_);
+        else
+            root_ = CompoundFileReader::read(FileSource(*in, size));
+    } catch (const CompoundFileError &) {
+        throw EExcelException(invalidFile(displayName_));
+    }
+    if (left_)
+        file_ = std::move(in);
+}
+
+std::unique_ptr<Stream> TOle2Storage::TakeLeftStream()
+{
+    if (!left_)
+        return nullptr;
+    left_ = nullptr;
+    return std::make_unique<ExtentStream>(std::move(file_), std::move(leftExtents_), invalidFile(displayName_));
+}
+
+void TOle2Storage::LoadLeftStream(CompoundEntry &entry)
+{
+    if (&entry != left_)
+        return;
+    ExtentStream stream(std::move(file_), std::move(leftExtents_), invalidFile(displayName_));
+    left_ = nullptr;
+    entry.data.resize(static_cast<std::size_t>(stream.Size()));
+    stream.Read(entry.data.data(), entry.data.size());
 }
 
 TOle2Storage::TOle2Storage(std::vector<std::uint8_t> bytes) : mode_(Mode::Read)
@@ -168,6 +203,9 @@ TMsOleDirInfoArray TOle2Storage::GetDirectoryList() const
         info.Name = child->name;
         info.DirType = child->isStorage() ? 1 : 2;
         info.Size = child->isStorage() ? 0 : child->data.size();
+        if (child.get() == left_)
+            for (const CompoundFileReader::Extent &extent : leftExtents_)
+                info.Size += extent.size;
         list.push_back(std::move(info));
     }
     return list;

@@ -19,6 +19,7 @@ TOle2Stream::TOle2Stream(TOle2Storage &storage, const std::u16string &name) : st
     if (storage.GetMode() == TOle2Storage::Mode::Read) {
         if (!existing || existing->isStorage())
             RaiseMessage(MessageId::FileInvalid);
+        storage.LoadLeftStream(*existing);
         entry_ = existing;
         return;
     }
