@@ -4,6 +4,7 @@
 #include "spreadsheet/cfb/CompoundFileError.h"
 #include "spreadsheet/cfb/CompoundFileReader.h"
 #include "spreadsheet/cfb/CompoundFileWriter.h"
+#include "spreadsheet/cfb/CompoundFormat.h"
 #include "spreadsheet/cfb/CompoundName.h"
 #include "spreadsheet/cfb/ExtentStream.h"
 #include "spreadsheet/core/EngineMessages.h"
@@ -164,6 +165,8 @@ TOle2Storage::~TOle2Storage() = default;
 
 void TOle2Storage::OpenSubStorage(const std::u16string &name)
 {
+    if (through_)
+        throw SizeUnforeseen();
     CompoundEntry *child = current_->findChild(name);
     if (mode_ == Mode::Read) {
         if (!child || !child->isStorage())
@@ -228,10 +231,58 @@ void TOle2Storage::Commit()
     ++commits_;
 }
 
+bool TOle2Storage::BeginWriteThrough(const CompoundEntry &entry, std::uint64_t size)
+{
+    if (!writeThroughAllowed_ || mode_ != Mode::Write || closed_ || through_ || target_ || targetStream_ ||
+        !stack_.empty() || root_->children.empty() || root_->children.back().get() != &entry ||
+        size < CompoundFormat::MiniStreamCutoff || !entry.data.empty())
+        return false;
+    auto file = std::make_unique<platform::ReplacingFile>(
+        fileName_.string(), platform::ReplacingFile::Options{platform::ReplacingFile::Access::Shared,
+                                                             allowOverwrite_
+                                                                 ? platform::ReplacingFile::Existing::Replace
+                                                                 : platform::ReplacingFile::Existing::Keep});
+    bool written = true;
+    try {
+        CompoundFileWriter::writeBefore(*root_, entry, size,
+                                        [&file, &written](const std::uint8_t *bytes, std::size_t count) {
+                                            written = written && file->write(bytes, count);
+                                        });
+    } catch (const CompoundFileError &e) {
+        throw EExcelException(e.what());
+    }
+    if (!written)
+        throw EExcelWriteRefused(cantWrite(displayName_), file->error());
+    throughFile_ = std::move(file);
+    through_ = &entry;
+    throughSize_ = size;
+    throughWritten_ = 0;
+    return true;
+}
+
+void TOle2Storage::WriteThrough(const void *bytes, std::size_t count)
+{
+    if (count > throughSize_ - throughWritten_)
+        throw SizeUnforeseen();
+    if (!throughFile_->write(bytes, count))
+        throw EExcelWriteRefused(cantWrite(displayName_), throughFile_->error());
+    throughWritten_ += count;
+}
+
 void TOle2Storage::Close()
 {
     if (mode_ != Mode::Write || closed_)
         return;
+    if (through_) {
+        if (throughWritten_ != throughSize_)
+            throw SizeUnforeseen();
+        static const std::uint8_t zeros[512] = {};
+        if (!throughFile_->write(zeros, CompoundFileWriter::paddingAfter(throughSize_)) ||
+            !throughFile_->commit())
+            throw EExcelWriteRefused(cantWrite(displayName_), throughFile_->error());
+        closed_ = true;
+        return;
+    }
     // The bytes go out as the layout makes them: the large streams straight
     // from their entries, with no copy of the whole file in between.
     struct Refused

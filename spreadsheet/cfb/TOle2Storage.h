@@ -11,6 +11,7 @@
 #include "spreadsheet/cfb/CompoundEntry.h"
 #include "spreadsheet/cfb/CompoundFileReader.h"
 #include "spreadsheet/cfb/TMsOleDirInfo.h"
+#include "spreadsheet/core/EExcelException.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +19,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace platform {
+class ReplacingFile;
+}
 
 namespace spreadsheet {
 
@@ -74,6 +79,22 @@ public:
     // Write mode: lays the file out and writes it (see above). Read mode: nothing.
     void Close();
 
+    // Write mode on a file: lets the last stream, once its size is known
+    // before its bytes (TOle2Stream::Reserve at its start), go straight to the
+    // file after everything else, instead of being held whole until Close().
+    // A stream that then writes another number of bytes than it announced,
+    // seeks back, or an entry made after it raises SizeUnforeseen, with
+    // nothing of the target changed: save again without writing through.
+    void WriteLastStreamThrough() { writeThroughAllowed_ = true; }
+    struct SizeUnforeseen : EExcelException
+    {
+        SizeUnforeseen() : EExcelException("The stream's size was not foreseen") {}
+    };
+    // For TOle2Stream: true when entry's bytes now go straight to the file.
+    bool BeginWriteThrough(const CompoundEntry &entry, std::uint64_t size);
+    void WriteThrough(const void *bytes, std::size_t count);
+    bool WritingThrough() const { return through_ != nullptr; }
+
     // The stream left in the file, read from there piece by piece (it keeps the
     // file open); null when none was left or it was taken already. Until then
     // a TOle2Stream opened on it reads it whole first.
@@ -101,6 +122,12 @@ private:
     bool allowOverwrite_ = true;
     bool closed_ = false;
     std::string displayName_;
+    // Writing through: the target, the stream, its announced and written sizes.
+    bool writeThroughAllowed_ = false;
+    std::unique_ptr<platform::ReplacingFile> throughFile_;
+    const CompoundEntry *through_ = nullptr;
+    std::uint64_t throughSize_ = 0;
+    std::uint64_t throughWritten_ = 0;
     // The stream left in the file, where its bytes lie, and the file.
     CompoundEntry *left_ = nullptr;
     std::vector<CompoundFileReader::Extent> leftExtents_;

@@ -162,6 +162,17 @@ void TXLSFile::WriteNative(const std::string &fileName, Stream *stream)
         storage.Close();
         return;
     }
+    // The records go straight to the file as they are made, the sizes being
+    // known first; a workbook whose size its totals did not foresee is laid
+    // out in memory instead, as the save once was for every workbook.
+    try {
+        TOle2Storage storage(fileName, allowOverwritingFiles_, TOle2Storage::Mode::Write);
+        storage.WriteLastStreamThrough();
+        WorkbookStorage::Save(storage, kept, writeWorkbook);
+        storage.Close();
+        return;
+    } catch (const TOle2Storage::SizeUnforeseen &) {
+    }
     TOle2Storage storage(fileName, allowOverwritingFiles_, TOle2Storage::Mode::Write);
     WorkbookStorage::Save(storage, kept, writeWorkbook);
     storage.Close();

@@ -261,3 +261,112 @@ TEST(CompoundFileOnDisk, AStreamLeftInAFileCutShortAfterwardsIsRefused)
         EXPECT_EQ(std::string(e.what()), "The file \"" + path.string() + "\" is invalid");
     }
 }
+
+namespace {
+
+// Fills a storage as a save does: a small stream, a storage with a stream,
+// then the last large stream, announced before its bytes come in pieces.
+void FillForSave(TOle2Storage &out, const Bytes &big, std::uint64_t announced)
+{
+    TOle2Stream(out, u"Small").Write(pattern(300, 8).data(), 300);
+    out.OpenSubStorage(u"Inner");
+    TOle2Stream(out, u"Leaf").Write(pattern(5000, 9).data(), 5000);
+    out.CloseSubStorage();
+    TOle2Stream last(out, u"Big");
+    last.Reserve(announced);
+    for (std::size_t at = 0; at < big.size(); at += 777)
+        last.Write(big.data() + at, std::min<std::size_t>(777, big.size() - at));
+}
+
+std::vector<std::string> Names(const std::filesystem::path &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &item : std::filesystem::directory_iterator(folder))
+        names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST(CompoundFileOnDisk, ALastStreamWrittenThroughMakesTheSameFile)
+{
+    ScratchDir dir;
+    for (const std::size_t size : {std::size_t(4096), std::size_t(20000), std::size_t(300000)}) {
+        SCOPED_TRACE(size);
+        const Bytes big = pattern(size, 12);
+        const auto held = dir / "held.xls";
+        const auto through = dir / "through.xls";
+        {
+            TOle2Storage out(held, true, TOle2Storage::Mode::Write);
+            FillForSave(out, big, size);
+            EXPECT_FALSE(out.WritingThrough());
+            out.Close();
+        }
+        {
+            TOle2Storage out(through, true, TOle2Storage::Mode::Write);
+            out.WriteLastStreamThrough();
+            FillForSave(out, big, size);
+            EXPECT_TRUE(out.WritingThrough());
+            out.Close();
+        }
+        EXPECT_TRUE(readFile(through) == readFile(held));
+        TOle2Storage in(through, false, TOle2Storage::Mode::Read);
+        EXPECT_TRUE(StreamFrom(in, u"Big") == big);
+    }
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"held.xls", "through.xls"}));
+}
+
+TEST(CompoundFileOnDisk, AStreamWrittenThroughThatBreaksItsSizeLeavesTheTargetAsItWas)
+{
+    const Bytes big = pattern(20000, 12);
+    const struct
+    {
+        const char *what;
+        std::function<void(TOle2Storage &)> save;
+    } cases[] = {
+        {"fewer bytes", [&](TOle2Storage &out) { FillForSave(out, big, big.size() + 1); }},
+        {"more bytes", [&](TOle2Storage &out) { FillForSave(out, big, big.size() - 1); }},
+        {"an entry after it",
+         [&](TOle2Storage &out) {
+             FillForSave(out, big, big.size() + 4);
+             TOle2Stream again(out, u"Other");
+         }},
+        {"a storage after it",
+         [&](TOle2Storage &out) {
+             FillForSave(out, big, big.size());
+             out.OpenSubStorage(u"Late");
+         }},
+    };
+    ScratchDir dir;
+    const auto target = dir / "target.xls";
+    const Bytes before = pattern(1000, 3);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(target, before);
+        try {
+            TOle2Storage out(target, true, TOle2Storage::Mode::Write);
+            out.WriteLastStreamThrough();
+            c.save(out);
+            out.Close();
+            ADD_FAILURE() << "saved";
+        } catch (const TOle2Storage::SizeUnforeseen &) {
+        }
+        EXPECT_TRUE(readFile(target) == before);
+        EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"target.xls"});
+    }
+    // A seek back within what was written is refused as well.
+    writeFile(target, before);
+    try {
+        TOle2Storage out(target, true, TOle2Storage::Mode::Write);
+        out.WriteLastStreamThrough();
+        TOle2Stream last(out, u"Big");
+        last.Reserve(big.size());
+        last.Write(big.data(), 5000);
+        last.Seek(std::uint64_t(100));
+        ADD_FAILURE() << "seeked";
+    } catch (const TOle2Storage::SizeUnforeseen &) {
+    }
+    EXPECT_TRUE(readFile(target) == before);
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"target.xls"});
+}
