@@ -11,7 +11,10 @@
 //   large corpus workbook when the corpus is there.
 // Each timing is the median of 5 runs, ours and the reference's alternated;
 // the ranges are the fastest and the slowest run, and for the ratios the
-// lowest and highest of the runs' ratios.
+// lowest and highest of the runs' ratios. Beside ours stand the pages the
+// process took fresh from the system meanwhile (minor page faults): on a
+// virtual machine each costs tens of microseconds, and whether the allocator
+// still holds the pages an earlier run freed decides much of a run's time.
 //
 //   quenta-bench-spreadsheet [--scratch <folder>] [--corpus <folder>] [--runs N]
 #include "spreadsheet/cfb/TOle2Storage.h"
@@ -27,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 using namespace spreadsheet;
 
 namespace {
@@ -35,6 +40,13 @@ constexpr int Rows = 65536;
 constexpr int Cols = 10;
 constexpr double SpeedAim = 10;
 constexpr double MemoryAim = 3;
+
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 double Seconds(std::chrono::steady_clock::time_point since)
 {
@@ -128,7 +140,8 @@ struct Series
 };
 
 // One aim: ours against the reference, the reference's time over ours.
-void PrintSpeed(const char *what, const Series &ours, const Series &reference, const char *referenceName)
+void PrintSpeed(const char *what, const Series &ours, const Series &reference, const char *referenceName,
+                const Series &faults)
 {
     Series ratios;
     for (std::size_t i = 0; i < ours.values.size() && i < reference.values.size(); ++i)
@@ -139,6 +152,7 @@ void PrintSpeed(const char *what, const Series &ours, const Series &reference, c
                 what, ours.Median(), ours.Min(), ours.Max(), referenceName, reference.Median(),
                 reference.Min(), reference.Max(), ratio, ratios.Min(), ratios.Max(), SpeedAim,
                 ratio >= SpeedAim ? "met" : "NOT MET");
+    std::printf("    fresh pages of ours: %.0f (%.0f-%.0f)\n", faults.Median(), faults.Min(), faults.Max());
 }
 
 } // namespace
@@ -167,9 +181,10 @@ int main(int argc, char **argv)
     TZuzImport facade;
     facade.Adapter = &adapter;
 
-    Series write, xlwt, read, xlrd;
+    Series write, xlwt, read, xlrd, writeFaults, readFaults;
     std::size_t cells = 0;
     for (int run = 0; run < runs; ++run) {
+        long faults = MinorFaults();
         auto start = std::chrono::steady_clock::now();
         facade.OpenFile(templatePath);
         for (int r = 1; r <= Rows; ++r)
@@ -182,9 +197,11 @@ int main(int argc, char **argv)
         facade.Save(ours);
         facade.CloseFile();
         write.values.push_back(Seconds(start));
+        writeFaults.values.push_back(double(MinorFaults() - faults));
         xlwt.values.push_back(
             std::atof(Output("/usr/bin/python3 -c " + Quote(PythonWrite) + " " + Quote(pythonOut)).c_str()));
 
+        faults = MinorFaults();
         start = std::chrono::steady_clock::now();
         facade.OpenFile(ours);
         cells = 0;
@@ -193,14 +210,15 @@ int main(int argc, char **argv)
                 cells += facade.GetCellValue(r, c).index() != 0;
         facade.CloseFile();
         read.values.push_back(Seconds(start));
+        readFaults.values.push_back(double(MinorFaults() - faults));
         xlrd.values.push_back(
             std::atof(Output("/usr/bin/python3 -c " + Quote(PythonRead) + " " + Quote(ours)).c_str()));
     }
 
     std::printf("spreadsheet engine, %d x %d cells (%zu read back non-empty), median of %d runs\n", Rows,
                 Cols, cells, runs);
-    PrintSpeed("write through the facade and save", write, xlwt, "python3-xlwt");
-    PrintSpeed("open and read every cell", read, xlrd, "python3-xlrd");
+    PrintSpeed("write through the facade and save", write, xlwt, "python3-xlwt", writeFaults);
+    PrintSpeed("open and read every cell", read, xlrd, "python3-xlrd", readFaults);
 
     // Memory: opening and saving a workbook in a process of its own.
     const std::string xlsdump = std::filesystem::path(argv[0]).parent_path() / "xlsdump";

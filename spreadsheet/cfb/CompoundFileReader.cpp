@@ -7,6 +7,7 @@
 
 #include "spreadsheet/cfb/CompoundFileError.h"
 #include "spreadsheet/cfb/CompoundFormat.h"
+#include "spreadsheet/cfb/CompoundName.h"
 
 #include <algorithm>
 #include <cstring>
@@ -43,7 +44,17 @@ std::uint32_t get32(std::span<const std::uint8_t> b, std::size_t at)
 class Reader
 {
 public:
+    using Extent = CompoundFileReader::Extent;
+
     explicit Reader(const CompoundFileReader::Source &source) : source_(source), size_(source.size()) {}
+
+    // The root's stream of that name is left in the file (see the header).
+    void leaveInFile(const std::u16string &name, std::vector<Extent> &extents)
+    {
+        leaveName_ = &name;
+        leaveExtents_ = &extents;
+    }
+    CompoundEntry *leftInFile() const { return left_; }
 
     std::unique_ptr<CompoundEntry> run()
     {
@@ -175,13 +186,13 @@ private:
         return ids;
     }
 
-    // `size` bytes along a chain; each sector must hold the bytes taken from
-    // it. Sectors that follow one another in the file are read in one piece,
-    // straight into the result.
-    std::vector<std::uint8_t> chainBytes(const std::vector<std::uint32_t> &ids, std::uint64_t size,
-                                         const char *what) const
+    // Where `size` bytes along a chain lie in the file; each sector must hold
+    // the bytes taken from it. Sectors that follow one another in the file
+    // make one extent.
+    std::vector<Extent> chainExtents(const std::vector<std::uint32_t> &ids, std::uint64_t size,
+                                     const char *what) const
     {
-        std::vector<std::uint8_t> out(static_cast<std::size_t>(size));
+        std::vector<Extent> extents;
         std::uint64_t done = 0;
         for (std::size_t i = 0; i < ids.size() && done < size;) {
             std::size_t run = 1;
@@ -192,9 +203,22 @@ private:
             const std::uint64_t at = sectorOffset(ids[i]);
             if (at + take > size_)
                 fail(std::string(what) + " is cut short by the end of the file");
-            source_.read(at, out.data() + done, static_cast<std::size_t>(take));
+            extents.push_back({at, take});
             done += take;
             i += run;
+        }
+        return extents;
+    }
+
+    // `size` bytes along a chain, read straight into the result.
+    std::vector<std::uint8_t> chainBytes(const std::vector<std::uint32_t> &ids, std::uint64_t size,
+                                         const char *what) const
+    {
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(size));
+        std::uint64_t done = 0;
+        for (const Extent &extent : chainExtents(ids, size, what)) {
+            source_.read(extent.offset, out.data() + done, static_cast<std::size_t>(extent.size));
+            done += extent.size;
         }
         return out;
     }
@@ -277,7 +301,9 @@ private:
         return out;
     }
 
-    std::vector<std::uint8_t> streamBytes(const DirEntry &e)
+    // The stream's bytes, or for the stream left in the file none, with its
+    // extents noted instead.
+    std::vector<std::uint8_t> streamBytes(const DirEntry &e, bool leave)
     {
         if (e.size == 0)
             return {};
@@ -292,7 +318,23 @@ private:
         if (sectorsFor(e.size, sectorSize_) > sectorCount_)
             fail(what + " claims more bytes than the file holds");
         const auto ids = chain(e.start, sectorsFor(e.size, sectorSize_), what.c_str());
+        if (leave) {
+            *leaveExtents_ = chainExtents(ids, e.size, what.c_str());
+            return {};
+        }
         return chainBytes(ids, e.size, what.c_str());
+    }
+
+    // Only the first root child that a lookup by that name finds, and only
+    // with the name exactly so: a stream met by another spelling is read as
+    // it always was.
+    bool leaves(const CompoundEntry &parent, const DirEntry &e)
+    {
+        if (!leaveName_ || leaveDecided_ || parent.kind != CompoundEntry::Kind::Root ||
+            !CompoundName::same(e.name, *leaveName_))
+            return false;
+        leaveDecided_ = true;
+        return e.type == 2 && e.name == *leaveName_ && e.size >= MiniStreamCutoff;
     }
 
     std::unique_ptr<CompoundEntry> walkTree()
@@ -340,6 +382,7 @@ private:
                 auto child = std::make_unique<CompoundEntry>();
                 child->name = e.name;
                 if (e.type == 1) {
+                    leaves(*pending.storage, e);
                     if (pending.depth + 1 > MaxStorageDepth)
                         fail("storages are nested too deeply");
                     child->kind = CompoundEntry::Kind::Storage;
@@ -347,7 +390,10 @@ private:
                     storages.push_back({child.get(), e.child, pending.depth + 1});
                 } else if (e.type == 2) {
                     child->kind = CompoundEntry::Kind::Stream;
-                    child->data = streamBytes(e);
+                    const bool leave = leaves(*pending.storage, e);
+                    child->data = streamBytes(e, leave);
+                    if (leave)
+                        left_ = child.get();
                 } else {
                     fail("directory entry " + std::to_string(id) + " has type " + std::to_string(e.type));
                 }
@@ -371,6 +417,10 @@ private:
     std::vector<std::uint8_t> miniStream_;
     std::vector<std::uint32_t> miniFat_;
     std::vector<bool> miniOwned_;
+    const std::u16string *leaveName_ = nullptr;
+    std::vector<Extent> *leaveExtents_ = nullptr;
+    bool leaveDecided_ = false;
+    CompoundEntry *left_ = nullptr;
 };
 
 } // namespace
@@ -401,6 +451,17 @@ std::unique_ptr<CompoundEntry> CompoundFileReader::read(std::span<const std::uin
 std::unique_ptr<CompoundEntry> CompoundFileReader::read(const Source &source)
 {
     return Reader(source).run();
+}
+
+std::unique_ptr<CompoundEntry> CompoundFileReader::read(const Source &source, const std::u16string &name,
+                                                        std::vector<Extent> &extents, CompoundEntry *&deferred)
+{
+    extents.clear();
+    Reader reader(source);
+    reader.leaveInFile(name, extents);
+    auto root = reader.run();
+    deferred = reader.leftInFile();
+    return root;
 }
 
 } // namespace spreadsheet

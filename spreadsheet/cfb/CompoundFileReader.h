@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace spreadsheet {
 
@@ -30,10 +32,24 @@ public:
         virtual void read(std::uint64_t offset, std::uint8_t *destination, std::size_t count) const = 0;
     };
 
+    // A run of a stream's bytes in the file.
+    struct Extent
+    {
+        std::uint64_t offset = 0;
+        std::uint64_t size = 0;
+    };
+
     // The whole tree with every stream's bytes; throws CompoundFileError.
     static std::unique_ptr<CompoundEntry> read(std::span<const std::uint8_t> bytes);
     // The same from a source, which gives each stream's bytes straight to its entry.
     static std::unique_ptr<CompoundEntry> read(const Source &source);
+    // The same, except for the root's stream of that name when it lies in the
+    // file's own sectors: its chain is checked like any other, but its bytes
+    // are left where they are and `extents` receive where they lie, in order,
+    // for a caller that reads them piece by piece. Its entry stays empty and
+    // *deferred points to it (null when no such stream was left).
+    static std::unique_ptr<CompoundEntry> read(const Source &source, const std::u16string &name,
+                                               std::vector<Extent> &extents, CompoundEntry *&deferred);
 };
 
 } // namespace spreadsheet

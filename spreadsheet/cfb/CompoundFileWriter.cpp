@@ -62,6 +62,20 @@ public:
         layOut(sink);
     }
 
+    void runBefore(const CompoundEntry &root, const CompoundEntry &last, std::uint64_t size,
+                   const CompoundFileWriter::Sink &sink)
+    {
+        if (size < MiniStreamCutoff || !last.data.empty())
+            throw CompoundFileError("a stream written after the layout must be large and still empty");
+        pending_ = &last;
+        pendingSize_ = size;
+        flatten(root);
+        if (flat_.back().entry != &last)
+            throw CompoundFileError("only the last stream can be written after the layout");
+        placeStreams();
+        layOut(sink);
+    }
+
 private:
     // Gives every entry its directory index in the order the entries were made
     // (depth first, as a save makes them, so the last one made is also last in
@@ -142,7 +156,7 @@ private:
         for (Flat &f : flat_) {
             if (f.entry->kind != CompoundEntry::Kind::Stream)
                 continue;
-            f.size = f.entry->data.size();
+            f.size = f.entry == pending_ ? pendingSize_ : f.entry->data.size();
             if (f.size == 0)
                 continue;
             if (f.size < MiniStreamCutoff) {
@@ -303,6 +317,8 @@ private:
         for (const Flat &f : flat_) {
             if (f.entry->kind != CompoundEntry::Kind::Stream || f.size < MiniStreamCutoff)
                 continue;
+            if (f.entry == pending_)
+                return; // its bytes, and their padding, are the caller's
             sink(f.entry->data.data(), f.size);
             if (const std::size_t rest = f.size % SectorSize)
                 sink(zeros, SectorSize - rest);
@@ -310,6 +326,8 @@ private:
     }
 
     std::vector<Flat> flat_;
+    const CompoundEntry *pending_ = nullptr;
+    std::uint64_t pendingSize_ = 0;
     std::uint32_t miniSectors_ = 0;
     std::uint32_t bigSectors_ = 0;
 };
@@ -328,6 +346,18 @@ std::vector<std::uint8_t> CompoundFileWriter::write(const CompoundEntry &root)
 void CompoundFileWriter::write(const CompoundEntry &root, const Sink &sink)
 {
     Writer().run(root, sink);
+}
+
+void CompoundFileWriter::writeBefore(const CompoundEntry &root, const CompoundEntry &last, std::uint64_t size,
+                                     const Sink &sink)
+{
+    Writer().runBefore(root, last, size, sink);
+}
+
+std::size_t CompoundFileWriter::paddingAfter(std::uint64_t size)
+{
+    const std::size_t rest = static_cast<std::size_t>(size % SectorSize);
+    return rest ? SectorSize - rest : 0;
 }
 
 } // namespace spreadsheet

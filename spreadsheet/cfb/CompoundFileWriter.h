@@ -24,6 +24,14 @@ public:
     // file, then each large stream straight from its entry, so that no second
     // copy of a stream is made. Nothing reaches sink when the layout fails.
     static void write(const CompoundEntry &root, const Sink &sink);
+    // The same with the last stream's bytes still to come: `last`, the last
+    // large stream in the file (the root's last child), is laid out at `size`
+    // bytes, at least the mini stream's cut-off, and everything before its
+    // bytes reaches sink. The caller then gives exactly `size` bytes and
+    // paddingAfter(size) zeros. Throws CompoundFileError when `last` is not last.
+    static void writeBefore(const CompoundEntry &root, const CompoundEntry &last, std::uint64_t size,
+                            const Sink &sink);
+    static std::size_t paddingAfter(std::uint64_t size);
 };
 
 } // namespace spreadsheet

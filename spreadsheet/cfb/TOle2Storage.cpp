@@ -4,7 +4,9 @@
 #include "spreadsheet/cfb/CompoundFileError.h"
 #include "spreadsheet/cfb/CompoundFileReader.h"
 #include "spreadsheet/cfb/CompoundFileWriter.h"
+#include "spreadsheet/cfb/CompoundFormat.h"
 #include "spreadsheet/cfb/CompoundName.h"
+#include "spreadsheet/cfb/ExtentStream.h"
 #include "spreadsheet/core/EngineMessages.h"
 #include "spreadsheet/core/Stream.h"
 
@@ -79,23 +81,57 @@ TOle2Storage::TOle2Storage(const std::filesystem::path &fileName, bool allowOver
             throw EExcelException(cantWrite(displayName_));
         root_ = newRoot();
     } else {
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(fileName_, ec);
-        std::ifstream in(fileName_, std::ios::binary);
-        if (ec || !in)
-            throw EExcelException(invalidFile(displayName_));
-        std::vector<std::uint8_t> start(std::min<std::uint64_t>(size, 512));
-        in.read(reinterpret_cast<char *>(start.data()), static_cast<std::streamsize>(start.size()));
-        if (in.gcount() != static_cast<std::streamsize>(start.size()) ||
-            !CompoundFileReader::hasSignature(start))
-            throw EExcelException(invalidFile(displayName_));
-        try {
-            root_ = CompoundFileReader::read(FileSource(in, size));
-        } catch (const CompoundFileError &) {
-            throw EExcelException(invalidFile(displayName_));
-        }
+        ReadFile(nullptr);
     }
     current_ = root_.get();
+}
+
+TOle2Storage::TOle2Storage(const std::filesystem::path &fileName, const std::u16string &leaveInFile)
+    : mode_(Mode::Read), fileName_(fileName), displayName_(fileName.string())
+{
+    ReadFile(&leaveInFile);
+    current_ = root_.get();
+}
+
+void TOle2Storage::ReadFile(const std::u16string *leaveInFile)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(fileName_, ec);
+    auto in = std::make_unique<std::ifstream>(fileName_, std::ios::binary);
+    if (ec || !*in)
+        throw EExcelException(invalidFile(displayName_));
+    std::vector<std::uint8_t> start(std::min<std::uint64_t>(size, 512));
+    in->read(reinterpret_cast<char *>(start.data()), static_cast<std::streamsize>(start.size()));
+    if (in->gcount() != static_cast<std::streamsize>(start.size()) || !CompoundFileReader::hasSignature(start))
+        throw EExcelException(invalidFile(displayName_));
+    try {
+        if (leaveInFile)
+            root_ = CompoundFileReader::read(FileSource(*in, size), *leaveInFile, leftExtents_, left_);
+        else
+            root_ = CompoundFileReader::read(FileSource(*in, size));
+    } catch (const CompoundFileError &) {
+        throw EExcelException(invalidFile(displayName_));
+    }
+    if (left_)
+        file_ = std::move(in);
+}
+
+std::unique_ptr<Stream> TOle2Storage::TakeLeftStream()
+{
+    if (!left_)
+        return nullptr;
+    left_ = nullptr;
+    return std::make_unique<ExtentStream>(std::move(file_), std::move(leftExtents_), invalidFile(displayName_));
+}
+
+void TOle2Storage::LoadLeftStream(CompoundEntry &entry)
+{
+    if (&entry != left_)
+        return;
+    ExtentStream stream(std::move(file_), std::move(leftExtents_), invalidFile(displayName_));
+    left_ = nullptr;
+    entry.data.resize(static_cast<std::size_t>(stream.Size()));
+    stream.Read(entry.data.data(), entry.data.size());
 }
 
 TOle2Storage::TOle2Storage(std::vector<std::uint8_t> bytes) : mode_(Mode::Read)
@@ -129,6 +165,8 @@ TOle2Storage::~TOle2Storage() = default;
 
 void TOle2Storage::OpenSubStorage(const std::u16string &name)
 {
+    if (through_)
+        throw SizeUnforeseen();
     CompoundEntry *child = current_->findChild(name);
     if (mode_ == Mode::Read) {
         if (!child || !child->isStorage())
@@ -168,6 +206,9 @@ TMsOleDirInfoArray TOle2Storage::GetDirectoryList() const
         info.Name = child->name;
         info.DirType = child->isStorage() ? 1 : 2;
         info.Size = child->isStorage() ? 0 : child->data.size();
+        if (child.get() == left_)
+            for (const CompoundFileReader::Extent &extent : leftExtents_)
+                info.Size += extent.size;
         list.push_back(std::move(info));
     }
     return list;
@@ -190,10 +231,58 @@ void TOle2Storage::Commit()
     ++commits_;
 }
 
+bool TOle2Storage::BeginWriteThrough(const CompoundEntry &entry, std::uint64_t size)
+{
+    if (!writeThroughAllowed_ || mode_ != Mode::Write || closed_ || through_ || target_ || targetStream_ ||
+        !stack_.empty() || root_->children.empty() || root_->children.back().get() != &entry ||
+        size < CompoundFormat::MiniStreamCutoff || !entry.data.empty())
+        return false;
+    auto file = std::make_unique<platform::ReplacingFile>(
+        fileName_.string(), platform::ReplacingFile::Options{platform::ReplacingFile::Access::Shared,
+                                                             allowOverwrite_
+                                                                 ? platform::ReplacingFile::Existing::Replace
+                                                                 : platform::ReplacingFile::Existing::Keep});
+    bool written = true;
+    try {
+        CompoundFileWriter::writeBefore(*root_, entry, size,
+                                        [&file, &written](const std::uint8_t *bytes, std::size_t count) {
+                                            written = written && file->write(bytes, count);
+                                        });
+    } catch (const CompoundFileError &e) {
+        throw EExcelException(e.what());
+    }
+    if (!written)
+        throw EExcelWriteRefused(cantWrite(displayName_), file->error());
+    throughFile_ = std::move(file);
+    through_ = &entry;
+    throughSize_ = size;
+    throughWritten_ = 0;
+    return true;
+}
+
+void TOle2Storage::WriteThrough(const void *bytes, std::size_t count)
+{
+    if (count > throughSize_ - throughWritten_)
+        throw SizeUnforeseen();
+    if (!throughFile_->write(bytes, count))
+        throw EExcelWriteRefused(cantWrite(displayName_), throughFile_->error());
+    throughWritten_ += count;
+}
+
 void TOle2Storage::Close()
 {
     if (mode_ != Mode::Write || closed_)
         return;
+    if (through_) {
+        if (throughWritten_ != throughSize_)
+            throw SizeUnforeseen();
+        static const std::uint8_t zeros[512] = {};
+        if (!throughFile_->write(zeros, CompoundFileWriter::paddingAfter(throughSize_)) ||
+            !throughFile_->commit())
+            throw EExcelWriteRefused(cantWrite(displayName_), throughFile_->error());
+        closed_ = true;
+        return;
+    }
     // The bytes go out as the layout makes them: the large streams straight
     // from their entries, with no copy of the whole file in between.
     struct Refused

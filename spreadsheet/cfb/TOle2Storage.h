@@ -9,13 +9,20 @@
 #pragma once
 
 #include "spreadsheet/cfb/CompoundEntry.h"
+#include "spreadsheet/cfb/CompoundFileReader.h"
 #include "spreadsheet/cfb/TMsOleDirInfo.h"
+#include "spreadsheet/core/EExcelException.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace platform {
+class ReplacingFile;
+}
 
 namespace spreadsheet {
 
@@ -35,6 +42,10 @@ public:
     // refused at once with "Can't write to file "%s". Check it is not in use by
     // another user", before anything is written.
     TOle2Storage(const std::filesystem::path &fileName, bool allowOverwrite, Mode mode);
+    // Read mode on a file that leaves the root's stream of that name (when it
+    // lies in the file's own sectors) in the file, checked but unread, for
+    // TakeLeftStream(); the file stays open until then.
+    TOle2Storage(const std::filesystem::path &fileName, const std::u16string &leaveInFile);
 
     // Read mode over bytes the caller holds (the caller's stream read whole).
     explicit TOle2Storage(std::vector<std::uint8_t> bytes);
@@ -68,12 +79,36 @@ public:
     // Write mode: lays the file out and writes it (see above). Read mode: nothing.
     void Close();
 
+    // Write mode on a file: lets the last stream, once its size is known
+    // before its bytes (TOle2Stream::Reserve at its start), go straight to the
+    // file after everything else, instead of being held whole until Close().
+    // A stream that then writes another number of bytes than it announced,
+    // seeks back, or an entry made after it raises SizeUnforeseen, with
+    // nothing of the target changed: save again without writing through.
+    void WriteLastStreamThrough() { writeThroughAllowed_ = true; }
+    struct SizeUnforeseen : EExcelException
+    {
+        SizeUnforeseen() : EExcelException("The stream's size was not foreseen") {}
+    };
+    // For TOle2Stream: true when entry's bytes now go straight to the file.
+    bool BeginWriteThrough(const CompoundEntry &entry, std::uint64_t size);
+    void WriteThrough(const void *bytes, std::size_t count);
+    bool WritingThrough() const { return through_ != nullptr; }
+
+    // The stream left in the file, read from there piece by piece (it keeps the
+    // file open); null when none was left or it was taken already. Until then
+    // a TOle2Stream opened on it reads it whole first.
+    std::unique_ptr<Stream> TakeLeftStream();
+    // For TOle2Stream: brings a stream left in the file into memory.
+    void LoadLeftStream(CompoundEntry &entry);
+
     // The entry the streams and sub-storages are opened in; for TOle2Stream.
     CompoundEntry &CurrentStorage() { return *current_; }
     const std::string &DisplayName() const { return displayName_; }
 
 private:
     void Commit();
+    void ReadFile(const std::u16string *leaveInFile);
 
     Mode mode_;
     std::unique_ptr<CompoundEntry> root_;
@@ -87,6 +122,16 @@ private:
     bool allowOverwrite_ = true;
     bool closed_ = false;
     std::string displayName_;
+    // Writing through: the target, the stream, its announced and written sizes.
+    bool writeThroughAllowed_ = false;
+    std::unique_ptr<platform::ReplacingFile> throughFile_;
+    const CompoundEntry *through_ = nullptr;
+    std::uint64_t throughSize_ = 0;
+    std::uint64_t throughWritten_ = 0;
+    // The stream left in the file, where its bytes lie, and the file.
+    CompoundEntry *left_ = nullptr;
+    std::vector<CompoundFileReader::Extent> leftExtents_;
+    std::unique_ptr<std::ifstream> file_;
 };
 
 } // namespace spreadsheet

@@ -19,9 +19,12 @@ TOle2Stream::TOle2Stream(TOle2Storage &storage, const std::u16string &name) : st
     if (storage.GetMode() == TOle2Storage::Mode::Read) {
         if (!existing || existing->isStorage())
             RaiseMessage(MessageId::FileInvalid);
+        storage.LoadLeftStream(*existing);
         entry_ = existing;
         return;
     }
+    if (storage.WritingThrough())
+        throw TOle2Storage::SizeUnforeseen();
     const std::string problem = CompoundName::problem(name);
     if (!problem.empty())
         throw EExcelException("Can't create the stream: " + problem);
@@ -58,6 +61,12 @@ std::size_t TOle2Stream::Write(const void *buffer, std::size_t count)
     constexpr std::uint64_t limit = std::numeric_limits<std::uint32_t>::max();
     if (position_ > limit || count > limit - position_)
         RaiseMessage(MessageId::ErrorWritingFile);
+    if (through_) {
+        storage_.WriteThrough(buffer, count);
+        position_ += count;
+        storage_.AddWritten(count);
+        return count;
+    }
     const std::size_t end = static_cast<std::size_t>(position_ + count);
     const auto *bytes = static_cast<const std::uint8_t *>(buffer);
     if (position_ == data.size()) {
@@ -79,24 +88,27 @@ std::int64_t TOle2Stream::Seek(std::int64_t offset, std::uint16_t origin)
     switch (origin) {
     case soBeginning: base = 0; break;
     case soCurrent: base = static_cast<std::int64_t>(position_); break;
-    case soEnd: base = static_cast<std::int64_t>(entry_->data.size()); break;
+    case soEnd: base = static_cast<std::int64_t>(Size()); break;
     default: throw EExcelException("Invalid seek origin " + std::to_string(origin));
     }
     if ((offset < 0 && -offset > base) ||
         (offset > 0 && offset > std::numeric_limits<std::int64_t>::max() - base))
         throw EExcelException("Seek outside the stream");
-    position_ = static_cast<std::uint64_t>(base + offset);
+    Seek(static_cast<std::uint64_t>(base + offset));
     return base + offset;
 }
 
 void TOle2Stream::Seek(std::uint64_t position)
 {
+    // Bytes gone to the file stay as they are.
+    if (through_ && position != position_)
+        throw TOle2Storage::SizeUnforeseen();
     position_ = position;
 }
 
 std::uint64_t TOle2Stream::Size() const
 {
-    return entry_->data.size();
+    return through_ ? position_ : entry_->data.size();
 }
 
 const std::vector<std::uint8_t> &TOle2Stream::Bytes() const
@@ -112,7 +124,13 @@ std::vector<std::uint8_t> TOle2Stream::TakeBytes()
 
 void TOle2Stream::Reserve(std::uint64_t size)
 {
-    if (storage_.GetMode() == TOle2Storage::Mode::Write && size <= std::numeric_limits<std::uint32_t>::max())
+    if (storage_.GetMode() != TOle2Storage::Mode::Write || size > std::numeric_limits<std::uint32_t>::max())
+        return;
+    if (position_ == 0 && !through_ && storage_.BeginWriteThrough(*entry_, size)) {
+        through_ = true;
+        return;
+    }
+    if (!through_)
         entry_->data.reserve(static_cast<std::size_t>(size));
 }
 

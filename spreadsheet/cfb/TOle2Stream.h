@@ -40,13 +40,16 @@ public:
     const std::vector<std::uint8_t> &Bytes() const;
     // Hands the whole stream over without a copy; the stream is empty afterwards.
     std::vector<std::uint8_t> TakeBytes();
-    // Makes room for a stream about to be written of that size.
+    // Makes room for a stream about to be written of that size; the last
+    // stream of a storage that writes through goes straight to the file.
     void Reserve(std::uint64_t size) override;
 
 private:
     TOle2Storage &storage_;
     CompoundEntry *entry_;
     std::uint64_t position_ = 0;
+    // The bytes go straight to the storage's file (see TOle2Storage).
+    bool through_ = false;
 };
 
 } // namespace spreadsheet

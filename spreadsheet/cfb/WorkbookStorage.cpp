@@ -5,6 +5,7 @@
 #include "spreadsheet/cfb/TOle2Storage.h"
 #include "spreadsheet/cfb/TOle2Stream.h"
 #include "spreadsheet/cfb/TXlsStorage.h"
+#include "spreadsheet/core/MemoryStream.h"
 
 namespace spreadsheet::WorkbookStorage {
 
@@ -14,6 +15,16 @@ std::vector<std::uint8_t> Open(TOle2Storage &storage, TXlsStorageList &kept)
     TXlsStorage::LoadFromStorage(kept, storage, false);
     TOle2Stream workbook(storage, WorkbookName);
     return workbook.TakeBytes();
+}
+
+std::unique_ptr<Stream> OpenStream(TOle2Storage &storage, TXlsStorageList &kept)
+{
+    kept.ClassId = storage.CurrentStorage().classId;
+    TXlsStorage::LoadFromStorage(kept, storage, false);
+    if (std::unique_ptr<Stream> left = storage.TakeLeftStream())
+        return left;
+    TOle2Stream workbook(storage, WorkbookName);
+    return std::make_unique<MemoryStream>(workbook.TakeBytes());
 }
 
 void Save(TOle2Storage &storage, const TXlsStorageList &kept,

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace spreadsheet {
 
 class TOle2Storage;
 class TOle2Stream;
+class Stream;
 
 namespace WorkbookStorage {
 
@@ -24,6 +26,10 @@ inline const std::u16string WorkbookName = u"Workbook";
 // "Workbook" bytes over, without a copy ("Error reading Excel records. File
 // invalid" when missing).
 std::vector<std::uint8_t> Open(TOle2Storage &storage, TXlsStorageList &kept);
+
+// The same with the "Workbook" stream handed over as a stream: read from the
+// file piece by piece when the storage left it there, otherwise its bytes.
+std::unique_ptr<Stream> OpenStream(TOle2Storage &storage, TXlsStorageList &kept);
 
 // Writes the kept entries (those not named "Workbook") in list order, then
 // creates "Workbook" and lets writeWorkbook fill it. The caller closes the storage.

@@ -33,6 +33,19 @@ public:
         return nullptr;
     }
 
+    // The bytes from the position on that the stream holds in memory, at
+    // least min(least, Remaining()) of them, without moving; available
+    // receives how many. Null when it cannot hold that many.
+    virtual const std::uint8_t *PeekAhead(std::size_t least, std::size_t &available) const
+    {
+        (void)least;
+        available = static_cast<std::size_t>(Remaining());
+        const std::uint8_t *bytes = available > 0 ? Peek(available) : nullptr;
+        if (!bytes)
+            available = 0;
+        return bytes;
+    }
+
     std::uint64_t Remaining() const
     {
         const auto size = Size(), position = Position();

@@ -83,6 +83,11 @@ TWorkSheet *TXLSFile::ActiveWorkSheet() const
 void TXLSFile::LoadWorkbookBytes(std::vector<std::uint8_t> bytes)
 {
     MemoryStream stream(std::move(bytes));
+    LoadWorkbook(stream);
+}
+
+void TXLSFile::LoadWorkbook(Stream &stream)
+{
     Book().LoadFromStream(stream);
     activeSheet_ = Book().ActiveSheet() + 1;
     if (activeSheet_ > Book().SheetCount())
@@ -92,9 +97,9 @@ void TXLSFile::LoadWorkbookBytes(std::vector<std::uint8_t> bytes)
 void TXLSFile::OpenStorage(TOle2Storage &storage)
 {
     ownStorages_ = std::make_unique<TXlsStorageList>();
-    std::vector<std::uint8_t> bytes = WorkbookStorage::Open(storage, *ownStorages_);
+    const std::unique_ptr<Stream> workbook = WorkbookStorage::OpenStream(storage, *ownStorages_);
     storages_ = ownStorages_.get();
-    LoadWorkbookBytes(std::move(bytes));
+    LoadWorkbook(*workbook);
 }
 
 void TXLSFile::OpenFile(const std::string &fileName)
@@ -111,7 +116,9 @@ void TXLSFile::OpenFile(const std::string &fileName)
     const QString trimmed = QString::fromStdString(fileName).trimmed();
     const std::filesystem::path path =
         trimmed.isEmpty() ? std::filesystem::path(fileName) : FindTemplateFile(trimmed.toStdString());
-    TOle2Storage storage(path, true, TOle2Storage::Mode::Read);
+    // The records are parsed as they come from the file: the "Workbook"
+    // stream, nearly all of it, is never held whole.
+    TOle2Storage storage(path, WorkbookStorage::WorkbookName);
     OpenStorage(storage);
 }
 
@@ -154,6 +161,17 @@ void TXLSFile::WriteNative(const std::string &fileName, Stream *stream)
         WorkbookStorage::Save(storage, kept, writeWorkbook);
         storage.Close();
         return;
+    }
+    // The records go straight to the file as they are made, the sizes being
+    // known first; a workbook whose size its totals did not foresee is laid
+    // out in memory instead, as the save once was for every workbook.
+    try {
+        TOle2Storage storage(fileName, allowOverwritingFiles_, TOle2Storage::Mode::Write);
+        storage.WriteLastStreamThrough();
+        WorkbookStorage::Save(storage, kept, writeWorkbook);
+        storage.Close();
+        return;
+    } catch (const TOle2Storage::SizeUnforeseen &) {
     }
     TOle2Storage storage(fileName, allowOverwritingFiles_, TOle2Storage::Mode::Write);
     WorkbookStorage::Save(storage, kept, writeWorkbook);

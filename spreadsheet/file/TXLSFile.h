@@ -237,6 +237,7 @@ private:
     TWorkSheet *ActiveWorkSheet() const;
     std::int32_t ActiveIndex() const { return activeSheet_ - 1; }
     void LoadWorkbookBytes(std::vector<std::uint8_t> bytes);
+    void LoadWorkbook(Stream &stream);
     void OpenStorage(class TOle2Storage &storage);
     void WriteNative(const std::string &fileName, Stream *stream);
     // The drawing index of a picture by row and position (row < 1: the

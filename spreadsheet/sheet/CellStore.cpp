@@ -861,7 +861,7 @@ bool CellStore::TakeFromStream(Stream &stream, std::uint16_t id, std::uint16_t s
     return true;
 }
 
-std::size_t CellStore::TakeRecords(const std::uint8_t *bytes, std::size_t available)
+std::size_t CellStore::TakeRecords(const std::uint8_t *bytes, std::size_t available, bool toTheEnd)
 {
     std::size_t at = 0;
     while (available - at >= 4) {
@@ -869,6 +869,8 @@ std::size_t CellStore::TakeRecords(const std::uint8_t *bytes, std::size_t availa
         if (!IsStoreId(id) || available - at - 4 < size)
             break;
         const std::size_t after = std::min<std::size_t>(available - at - 4 - size, 4);
+        if (after < 4 && !toTheEnd)
+            break;
         if (!TakeData(id, bytes + at + 4, size, after))
             break;
         at += 4 + std::size_t(size);

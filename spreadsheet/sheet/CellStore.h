@@ -209,8 +209,9 @@ public:
     bool TakeFromStream(Stream &stream, std::uint16_t id, std::uint16_t size);
     // The same for the records at the start of bytes (headers included), one
     // after the other, up to the first the store does not take; returns the
-    // bytes taken.
-    std::size_t TakeRecords(const std::uint8_t *bytes, std::size_t available);
+    // bytes taken. With toTheEnd false the stream goes on past the bytes, and
+    // a record is taken only with the header after it in view.
+    std::size_t TakeRecords(const std::uint8_t *bytes, std::size_t available, bool toTheEnd = true);
 
     // Row and column blocks (the checks on the arguments are the workbook's).
     // Count copies of firstRow..lastRow go in at destRow (only the formulas

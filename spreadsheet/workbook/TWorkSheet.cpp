@@ -214,11 +214,13 @@ void TWorkSheet::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord> firs
     CellStore &store = cells_->Store();
     for (;;) {
         // Cells first: they are nearly every record of a sheet, and a stream
-        // in memory hands them over a run at a time.
-        if (const std::uint64_t left = stream.Remaining(); left > 0)
-            if (const std::uint8_t *bytes = stream.Peek(std::size_t(left)))
-                if (const std::size_t taken = store.TakeRecords(bytes, std::size_t(left)))
-                    stream.Seek(stream.Position() + taken);
+        // hands over what it holds in memory a run at a time (a record with
+        // the header after it at least).
+        constexpr std::size_t RecordWithNextHeader = 4 + MaxRecordDataSize + 4;
+        std::size_t available = 0;
+        if (const std::uint8_t *bytes = stream.PeekAhead(RecordWithNextHeader, available))
+            if (const std::size_t taken = store.TakeRecords(bytes, available, available == stream.Remaining()))
+                stream.Seek(stream.Position() + taken);
         std::uint32_t header = 0;
         if (!ReadRecordHeader(stream, header))
             RaiseMessage(MessageId::FileInvalid);
