@@ -125,7 +125,7 @@ void TForm1::openData(QString &notice)
 
     auto services = std::make_unique<Services>(folders, CurrentLogUser());
     CreateDatabase(services->db());
-    UpgradeSchema(*services, m_frame.m_homeFolder);
+    m_upgradeSave = UpgradeSchema(*services, m_frame.m_homeFolder);
     try {
         for (const QString &line : std::as_const(m_recovered))
             services->log().WriteLog(line);
@@ -190,6 +190,13 @@ void TForm1::Timer1Timer()
     QCoreApplication::processEvents();
     if (!problem.isEmpty())
         m_frame.Erori().Mesaj(QStringLiteral("Ixo"), problem, mkError, mbOK);
+    // The upgrade saved the administration settings with the form unseen: its refusal
+    // points at the window that stands now, after any message, which would close it.
+    if (!m_upgradeSave.ok()) {
+        QMainWindow &menu = m_frame.MainWindow();
+        QWidget *target = menu.centralWidget() ? menu.centralWidget() : &menu;
+        m_frame.Hints().ShowProblem(m_upgradeSave.message, target);
+    }
 }
 
 } // namespace frame

@@ -1,6 +1,8 @@
 // The start-up splash and the start-up sequence its one-shot timer runs.
 #pragma once
 
+#include "frame/core/AdminSettings.h"
+
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -50,6 +52,8 @@ private:
     QTimer m_timer;
     // What the start found left by a killed restore and settled, for the audit log.
     QStringList m_recovered;
+    // Where the upgrade's save of the administration settings stopped, shown once the menu stands.
+    SaveOutcome m_upgradeSave;
 };
 
 } // namespace frame
