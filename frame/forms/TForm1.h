@@ -39,12 +39,15 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void prepareFolders();
     // Opens the data folder; a failure after which the data is still usable lands in notice.
     void openData(QString &notice);
     void packIfDue();
+    // The balloon of the upgrade's refused save, on the main window.
+    void showUpgradeProblem();
 
     Frame &m_frame;
     QLabel *m_status = nullptr;
