@@ -1,6 +1,7 @@
 #include "app/menu/TForm3.h"
 #include "frame/core/ErrorText.h"
 
+#include "app/menu/TForm5.h"
 #include "billing/Tariffs.h"
 #include "billing/forms/TAddConsum.h"
 #include "controls/Colors.h"
@@ -10,7 +11,6 @@
 #include "frame/core/Templates.h"
 #include "frame/forms/TForm4.h"
 #include "frame/forms/TLogView.h"
-#include "app/menu/TForm5.h"
 #include "platform/sql/Database.h"
 
 #include <QApplication>
@@ -133,7 +133,8 @@ TForm3::TForm3(Frame &frame, QWidget *parent)
         later(receipts->addAction(QString::fromLatin1(caption)));
     QMenu *situations = PopupMenu1->addMenu(QStringLiteral("Situatii Consumatori"));
     situations->setToolTipsVisible(true);
-    for (const char *caption : {"Lista De incasat", "Situatie Detaliata", "Situatie Sumara", "Balanta analitica"})
+    for (const char *caption :
+         {"Lista De incasat", "Situatie Detaliata", "Situatie Sumara", "Balanta analitica"})
         later(situations->addAction(QString::fromLatin1(caption)));
     for (const char *caption : {"Balanta Sintetica", "Borderou Consumuri Apa facturate"})
         later(PopupMenu1->addAction(QString::fromLatin1(caption)));
@@ -192,6 +193,11 @@ TForm3::TForm3(Frame &frame, QWidget *parent)
 }
 
 TForm3::~TForm3() = default;
+
+QWidget *TForm3::StartBalloonAnchor()
+{
+    return Label1;
+}
 
 controls::TFadeButton *TForm3::addButton(const QString &caption, const QString &hint, QChar symbol)
 {

@@ -38,6 +38,9 @@ public:
     explicit TForm3(Frame &frame, QWidget *parent = nullptr);
     ~TForm3() override;
 
+    // The date, at the other end of the strip from the balloon that points at "Administrare".
+    QWidget *StartBalloonAnchor() override;
+
     // "Administrare": unlocks, or opens the administration once unlocked.
     void MB5Click();
     void ShowAdminButtons();

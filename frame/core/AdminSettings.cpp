@@ -44,6 +44,17 @@ Money moneyOr(const QString &text, Money fallback)
     return Money::fromText(text).value_or(fallback);
 }
 
+// The ten step values with their keys, in the order the file has always held them.
+template <typename Visit> void forEachStep(AdminSettings &s, Visit visit)
+{
+    for (std::size_t i = 0; i < s.Prag.size(); ++i)
+        visit(QStringLiteral("PRAG%1").arg(i + 1), s.Prag[i], s.PragText[i]);
+    for (std::size_t i = 0; i < s.Pret.size(); ++i)
+        visit(QStringLiteral("PRET%1").arg(i + 1), s.Pret[i], s.PretText[i]);
+    for (std::size_t i = 0; i < s.Om.size(); ++i)
+        visit(QStringLiteral("OM%1").arg(i + 1), s.Om[i], s.OmText[i]);
+}
+
 } // namespace
 
 const QStringList &Counties()
@@ -79,6 +90,21 @@ QString ReadCurrencyKey(const SettingsStore &store, const QString &key)
 {
     const QString text = store.ReadSharedIni(Const, key);
     return Money::fromText(text) ? text : QStringLiteral("0");
+}
+
+Money StepAmount(const QString &text)
+{
+    return Money::fromText(text).value_or(Money());
+}
+
+QString StoredStepText(const QString &text, Money amount)
+{
+    return StepAmount(text) == amount ? text : amount.toText();
+}
+
+QString EditedStepText(const QString &loaded, const QString &shown)
+{
+    return shown == loaded ? loaded : StepAmount(shown).toText();
 }
 
 namespace {
@@ -170,12 +196,10 @@ void LoadSettings(AdminSettings &s, SettingsStore &store, const QString &homeFol
     s.PenalRound = read("PENALROUND") == Da;
     s.AbDA = read("ABDA") == Da;
 
-    for (int i = 0; i < 3; ++i)
-        s.Prag[i] = moneyOr(store.ReadSharedIni(Const, QStringLiteral("PRAG%1").arg(i + 1)), Money());
-    for (int i = 0; i < 4; ++i)
-        s.Pret[i] = moneyOr(store.ReadSharedIni(Const, QStringLiteral("PRET%1").arg(i + 1)), Money());
-    for (int i = 0; i < 3; ++i)
-        s.Om[i] = moneyOr(store.ReadSharedIni(Const, QStringLiteral("OM%1").arg(i + 1)), Money());
+    forEachStep(s, [&store](const QString &key, Money &amount, QString &text) {
+        text = store.ReadSharedIni(Const, key);
+        amount = StepAmount(text);
+    });
 
     s.AbVal = moneyOr(read("ABVAL"), Money());
     s.AbonamentNume = read("ABONAMENTNUME");
@@ -237,12 +261,10 @@ SaveOutcome writeSettings(AdminSettings &s, SettingsStore &store)
     write("PROCVAL", QString::number(s.ProcVal));
 
     write("ABVAL", s.AbVal.toText());
-    for (int i = 0; i < 3; ++i)
-        store.WriteSharedIni(Const, QStringLiteral("PRAG%1").arg(i + 1), s.Prag[i].toText());
-    for (int i = 0; i < 4; ++i)
-        store.WriteSharedIni(Const, QStringLiteral("PRET%1").arg(i + 1), s.Pret[i].toText());
-    for (int i = 0; i < 3; ++i)
-        store.WriteSharedIni(Const, QStringLiteral("OM%1").arg(i + 1), s.Om[i].toText());
+    forEachStep(s, [&store](const QString &key, Money &amount, QString &text) {
+        text = StoredStepText(text, amount);
+        store.WriteSharedIni(Const, key, text);
+    });
     write("ABONAMENTNUME", s.AbonamentNume);
 
     s.DenumSoc = CollapseSpaces(s.DenumSoc);

@@ -170,8 +170,9 @@ void refreshTemplate(const QString &dataFolder, const QString &file, const QStri
 
 } // namespace
 
-void UpgradeSchema(Services &services, const QString &homeFolder)
+SaveOutcome UpgradeSchema(Services &services, const QString &homeFolder)
 {
+    SaveOutcome companySave;
     platform::Database &db = services.db();
     SettingsStore &store = services.settings();
     const QString dataFolder = services.folders().DataFolder;
@@ -262,7 +263,7 @@ void UpgradeSchema(Services &services, const QString &homeFolder)
         admin.Canal = store.ReadSharedIni(Const, QStringLiteral("CANALFIX")) == QLatin1String("DA")
                           ? SewerMode::Fix
                           : SewerMode::Mc;
-        SaveIni(admin, store);
+        companySave = SaveIni(admin, store);
         finished(14);
     }
     if (!hasColumn(db, "Oameni", "NRPERS")) {
@@ -283,6 +284,7 @@ void UpgradeSchema(Services &services, const QString &homeFolder)
         store.WriteSharedIni(Const, VersionKey, QString::number(SchemaVersion));
         store.WriteSharedIni(Const, PassKey, QString());
     }
+    return companySave;
 }
 
 void DropProductionIndex(const QString &path)

@@ -2,6 +2,7 @@
 // tables made by older versions, and packing.
 #pragma once
 
+#include "frame/core/AdminSettings.h"
 #include "platform/dbase/DbfTypes.h"
 
 #include <QString>
@@ -46,8 +47,11 @@ void CreatePlatiTable(const QString &path);
 // failed upgrade goes on at the next start where it stopped. A failing step
 // throws (platform::SqlError or platform::DbfError for a table, platform::IniError
 // for the settings file) and leaves "UPGRADEV" as it was.
-// homeFolder is handed to the settings load of the sewerage step.
-void UpgradeSchema(Services &services, const QString &homeFolder);
+// homeFolder is handed to the settings load of the sewerage step. That step
+// saves the administration settings as the form's "Salveaza si inchide" does:
+// what its company checks stopped at is returned for the caller to show (ok
+// when the step did not run or saved everything); the upgrade goes on either way.
+SaveOutcome UpgradeSchema(Services &services, const QString &homeFolder);
 
 // Clears the production-index mark of a .dbf copy and deletes its .mdx, so the
 // copy opens without the index file; a missing file is left alone.

@@ -24,6 +24,11 @@ MainWindowPlaceholder::MainWindowPlaceholder(QWidget *parent) : QMainWindow(pare
     statusBar()->addWidget(m_workMode);
 }
 
+QWidget *MainWindowPlaceholder::StartBalloonAnchor()
+{
+    return m_workMode;
+}
+
 Frame::Frame(QString programFolder, QString homeFolder)
     : m_programFolder(std::move(programFolder)), m_homeFolder(std::move(homeFolder)),
       m_erori(std::make_unique<TErori>()), m_contor(std::make_unique<TContor>()),

@@ -30,6 +30,9 @@ public:
     explicit MainWindowPlaceholder(QWidget *parent = nullptr);
     // The second panel of the status bar: the work mode.
     QLabel *WorkMode() const { return m_workMode; }
+    // What a balloon of the start-up points at, clear of the window's own balloons: by default
+    // the work mode.
+    virtual QWidget *StartBalloonAnchor();
 
 private:
     QLabel *m_workMode = nullptr;

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QThread>
@@ -125,7 +126,7 @@ void TForm1::openData(QString &notice)
 
     auto services = std::make_unique<Services>(folders, CurrentLogUser());
     CreateDatabase(services->db());
-    UpgradeSchema(*services, m_frame.m_homeFolder);
+    m_upgradeSave = UpgradeSchema(*services, m_frame.m_homeFolder);
     try {
         for (const QString &line : std::as_const(m_recovered))
             services->log().WriteLog(line);
@@ -190,6 +191,31 @@ void TForm1::Timer1Timer()
     QCoreApplication::processEvents();
     if (!problem.isEmpty())
         m_frame.Erori().Mesaj(QStringLiteral("Ixo"), problem, mkError, mbOK);
+    // The upgrade saved the administration settings with the form unseen: its refusal points at
+    // the window that stands now, after any message. A balloon goes when the program loses the
+    // focus, so it waits until the window manager has handed the focus from the splash on.
+    if (!m_upgradeSave.ok()) {
+        if (m_frame.MainWindow().isActiveWindow())
+            showUpgradeProblem();
+        else
+            m_frame.MainWindow().installEventFilter(this);
+    }
+}
+
+void TForm1::showUpgradeProblem()
+{
+    m_frame.Hints().ShowProblem(m_upgradeSave.message, m_frame.MainWindow().StartBalloonAnchor());
+    m_upgradeSave = {};
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == &m_frame.MainWindow() && event->type() == QEvent::WindowActivate) {
+        watched->removeEventFilter(this);
+        if (!m_upgradeSave.ok())
+            showUpgradeProblem();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace frame

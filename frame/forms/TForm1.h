@@ -1,6 +1,8 @@
 // The start-up splash and the start-up sequence its one-shot timer runs.
 #pragma once
 
+#include "frame/core/AdminSettings.h"
+
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -37,12 +39,15 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void prepareFolders();
     // Opens the data folder; a failure after which the data is still usable lands in notice.
     void openData(QString &notice);
     void packIfDue();
+    // The balloon of the upgrade's refused save, on the main window.
+    void showUpgradeProblem();
 
     Frame &m_frame;
     QLabel *m_status = nullptr;
@@ -50,6 +55,8 @@ private:
     QTimer m_timer;
     // What the start found left by a killed restore and settled, for the audit log.
     QStringList m_recovered;
+    // Where the upgrade's save of the administration settings stopped, shown once the menu stands.
+    SaveOutcome m_upgradeSave;
 };
 
 } // namespace frame

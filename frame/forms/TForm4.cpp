@@ -13,7 +13,6 @@
 #include "platform/system/Shell.h"
 
 #include <QApplication>
-#include <cstdlib>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -30,6 +29,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <cstdlib>
 
 namespace frame {
 
@@ -56,13 +56,19 @@ const TemplateItem TemplateItems[] = {
     {"Model Lista Incasarilor", "ListaChit.xls", ""},
 };
 
+// Room for every digit the masks let through, the separator and the sign.
+int typedLength(const controls::TNumericF *edit)
+{
+    const int integerDigits = edit->MaskInt(), decimals = edit->MaskZec();
+    return std::abs(integerDigits) + (decimals > 0 ? decimals + 1 : 0) + (integerDigits < 0 ? 1 : 0);
+}
+
 controls::TNumericF *numeric(int integerDigits, int decimals)
 {
     auto *edit = new controls::TNumericF;
     edit->SetMaskInt(integerDigits);
     edit->SetMaskZec(decimals);
-    // Room for every digit the masks let through, the separator and the sign.
-    edit->setMaxLength(std::abs(integerDigits) + (decimals > 0 ? decimals + 1 : 0) + (integerDigits < 0 ? 1 : 0));
+    edit->setMaxLength(typedLength(edit));
     edit->setMaximumWidth(90);
     return edit;
 }
@@ -108,6 +114,13 @@ Money moneyOf(const QLineEdit *edit)
 int wholeOf(const controls::TNumericF *edit)
 {
     return static_cast<int>(edit->GetValue());
+}
+
+// A stored text shown whole, however long: the edit's length limit is for typing.
+void showStored(controls::TNumericF *edit, const QString &text)
+{
+    edit->setMaxLength(std::max(typedLength(edit), static_cast<int>(text.size())));
+    edit->setText(text);
 }
 
 } // namespace
@@ -428,11 +441,11 @@ void TForm4::show(const AdminSettings &s)
             break;
         }
     for (int i = 0; i < 3; ++i)
-        Prag[i]->setText(s.Prag[i].toText());
+        showStored(Prag[i], s.PragText[i]);
     for (int i = 0; i < 4; ++i)
-        Pret[i]->setText(s.Pret[i].toText());
+        showStored(Pret[i], s.PretText[i]);
     for (int i = 0; i < 3; ++i)
-        Om[i]->setText(s.Om[i].toText());
+        showStored(Om[i], s.OmText[i]);
     AbVal->setText(s.AbVal.toText());
     AbonamentNume->setText(s.AbonamentNume);
     AutoCompletL();
@@ -470,12 +483,16 @@ AdminSettings TForm4::edited() const
                                        : SewerMode::Mc;
     s.ProcVal = wholeOf(ProcVal);
     s.AbVal = moneyOf(AbVal);
+    const auto step = [](const QLineEdit *edit, Money &amount, QString &text) {
+        text = EditedStepText(text, edit->text());
+        amount = StepAmount(text);
+    };
     for (int i = 0; i < 3; ++i)
-        s.Prag[i] = moneyOf(Prag[i]);
+        step(Prag[i], s.Prag[i], s.PragText[i]);
     for (int i = 0; i < 4; ++i)
-        s.Pret[i] = moneyOf(Pret[i]);
+        step(Pret[i], s.Pret[i], s.PretText[i]);
     for (int i = 0; i < 3; ++i)
-        s.Om[i] = moneyOf(Om[i]);
+        step(Om[i], s.Om[i], s.OmText[i]);
     s.AbonamentNume = AbonamentNume->text();
     s.DenumSoc = DenumSoc->text();
     s.CodFisc = CodFisc->text();

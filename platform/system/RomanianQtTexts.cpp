@@ -1,6 +1,8 @@
 // The table of Qt's texts the program's users meet, by the context Qt asks them in.
 #include "platform/system/RomanianQtTexts.h"
 
+#include "platform/system/FileDialogDates.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 
@@ -155,6 +157,7 @@ void installRomanianQtTexts()
     QLocale::setDefault(QLocale(QLocale::Romanian, QLocale::Romania));
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QCoreApplication::installTranslator(new RomanianQtTexts(QCoreApplication::instance()));
+    installFileDialogDates();
 }
 
 } // namespace platform

@@ -18,8 +18,9 @@ public:
                       int n = -1) const override;
 };
 
-// Installs the Romanian texts on the application for its whole life and keeps Qt from handing the
-// standard dialogs to the desktop's own, which would speak the desktop's language.
+// Installs the Romanian texts on the application for its whole life, with the file dialogs' dates,
+// and keeps Qt from handing the standard dialogs to the desktop's own, which would speak the
+// desktop's language.
 void installRomanianQtTexts();
 
 } // namespace platform

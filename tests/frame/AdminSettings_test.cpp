@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <tuple>
+
 using namespace frame;
 
 namespace {
@@ -191,6 +193,67 @@ TEST_F(AdminSettingsTest, AHandWrittenFileLoadsAndBadValuesTakeTheirDefaults)
     EXPECT_EQ(s.Judet, "SIBIU"); // the list is searched without regard to case
     EXPECT_EQ(st.ReadIndex("LASTPACKA"), 45000);
     EXPECT_FALSE(QFileInfo::exists(folders.DataFolder + "/Ixo.i"));
+}
+
+// The steps and their prices load as the file holds them, numbers or not, and a save
+// that changed none of them leaves every one of their lines as it was.
+TEST_F(AdminSettingsTest, StepValuesLoadAsStoredAndAnUneditedSaveKeepsTheirBytes)
+{
+    struct Case
+    {
+        const char *key;
+        const char *stored;
+        const char *amount; // what billing counts with
+    };
+    const Case cases[] = {
+        {"PRAG1", "12", "12"},  {"PRAG2", "12.50", "12.5"},   {"PRAG3", "abc", "0"},
+        {"PRET1", ".5", "0.5"}, {"PRET2", "-3", "-3"},        {"PRET3", "1,5", "0"},
+        {"PRET4", "", "0"},     {"OM1", "nu se aplica", "0"}, {"OM2", "1e3", "0"},
+        {"OM3", "7.", "7"},
+    };
+    QByteArray file = "[CONST]\r\n";
+    for (const Case &c : cases)
+        file += QByteArray(c.key) + "=" + c.stored + "\r\n";
+    writeFile(folders.DataFolder + "/Ixo.i", file);
+
+    SettingsStore st = store();
+    AdminSettings s;
+    LoadSettings(s, st, home);
+    const auto shown = [&s](int i) -> std::pair<QString, Money> {
+        if (i < 3)
+            return {s.PragText[i], s.Prag[i]};
+        if (i < 7)
+            return {s.PretText[i - 3], s.Pret[i - 3]};
+        return {s.OmText[i - 7], s.Om[i - 7]};
+    };
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(shown(i).first, cases[i].stored) << cases[i].key;
+        EXPECT_EQ(shown(i).second, lei(cases[i].amount)) << cases[i].key;
+    }
+
+    fillCompany(s);
+    ASSERT_TRUE(SaveIni(s, st).ok());
+    const QList<QByteArray> lines = readFile(folders.DataFolder + "/Ixo.i").split('\n');
+    for (const Case &c : cases)
+        EXPECT_TRUE(lines.contains(QByteArray(c.key) + "=" + c.stored + "\r")) << c.key;
+
+    // An amount changed in the settings is written as its currency text.
+    s.Pret[1] = lei("4.50");
+    ASSERT_TRUE(SaveIni(s, st).ok());
+    EXPECT_EQ(constValue("PRET2"), "4.5");
+    EXPECT_EQ(constValue("PRAG3"), "abc");
+}
+
+TEST_F(AdminSettingsTest, WhatTheFormHandsBackForAStepValue)
+{
+    const std::tuple<const char *, const char *, const char *> cases[] = {
+        {"abc", "abc", "abc"},                                        // left alone
+        {"12.50", "12.50", "12.50"}, {"", "", ""}, {"abc", "0", "0"}, // typed over
+        {"7", "12.50", "12.5"},                                       // typed, in currency notation
+        {"abc", "ab", "0"}, // cut short, no longer a number it read as
+    };
+    for (const auto &[loaded, shown, handed] : cases)
+        EXPECT_EQ(EditedStepText(loaded, shown), handed) << loaded << " / " << shown;
 }
 
 TEST_F(AdminSettingsTest, CompanyChecksStopAtTheFirstBadFieldWithTariffsAlreadyWritten)

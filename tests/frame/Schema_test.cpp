@@ -144,7 +144,10 @@ TEST_F(SchemaTest, AnEmptyFolderGetsTheEightTablesInTheirLayoutsAndEveryVersionS
 {
     auto services = open();
     CreateDatabase(services->db());
-    UpgradeSchema(*services, home);
+    // The sewerage step saves the settings as the administration form does: no company name yet.
+    const SaveOutcome save = UpgradeSchema(*services, home);
+    EXPECT_EQ(save.field, CompanyField::DenumSoc);
+    EXPECT_EQ(save.message, "Nu ati scris denumirea Unitatii!");
 
     const QStringList files = QDir(folders.DataFolder).entryList({"*.dbf", "*.DBF"}, QDir::Files, QDir::Name);
     EXPECT_EQ(files, QStringList({"Chitante.dbf", "Conturi.DBF", "Distrib.dbf", "Facturi.dbf", "Furniz.dbf",
@@ -199,7 +202,7 @@ TEST_F(SchemaTest, AnEmptyFolderGetsTheEightTablesInTheirLayoutsAndEveryVersionS
     // A second start changes nothing.
     const QByteArray settings = readFile(folders.DataFolder + "/Ixo.i");
     CreateDatabase(services->db());
-    UpgradeSchema(*services, home);
+    EXPECT_TRUE(UpgradeSchema(*services, home).ok());
     EXPECT_EQ(readFile(folders.DataFolder + "/Ixo.i"), settings);
 }
 

@@ -3,6 +3,7 @@
 #include "FrameTest.h"
 #include "forms_fixture.h"
 
+#include "controls/THintBalloon.h"
 #include "frame/core/Schema.h"
 #include "frame/core/StartupRules.h"
 #include "frame/core/Templates.h"
@@ -122,6 +123,32 @@ TEST_F(StartupTest, ATableInUseIsReportedAndThePackTriedAgainNextTime)
     EXPECT_TRUE(messages[0].startsWith("Eroare|Ixo|")) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains("Facturi.dbf")) << messages[0].toStdString();
     EXPECT_TRUE(frame->MainWindow().isVisible());
+}
+
+// The upgrade's save of the administration settings runs unseen; a company field it refuses is
+// told in a balloon once the menu stands, and a good save passes without one.
+TEST_F(StartupTest, TheUpgradesSaveShowsItsRefusalInABalloon)
+{
+    start();
+    controls::THintBalloon *balloon = frame->Hints().Hint1().LastBalloon();
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_TRUE(balloon->Description().contains("Nu ati scris denumirea Unitatii!"))
+        << balloon->Description().toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    EXPECT_EQ(SettingsStore(dataFolder(), dataFolder()).ReadSharedIni("CONST", "CANALMC"), "DA");
+
+    frame.reset();
+    writeFile(dataFolder() + "/Ixo.i", "[CONST]\r\nUPGRADEV=226\r\nCANALFIX=DA\r\nPRETUA=3.50\r\n"
+                                       "DENUMSOC=Apa Noastra\r\nCODFISC=RO18547290\r\nLOCALIT=Sibiu\r\n"
+                                       "ADRESA=Str. Mare 1\r\nJUDET=SIBIU\r\n");
+    start();
+    EXPECT_EQ(frame->Hints().Hint1().LastBalloon(), nullptr);
+    const SettingsStore settings(dataFolder(), dataFolder());
+    EXPECT_EQ(settings.ReadSharedIni("CONST", "CANALFIX"), "DA");
+    EXPECT_EQ(settings.ReadSharedIni("CONST", "CANALMC"), "NU");
+    EXPECT_EQ(settings.ReadSharedIni("CONST", "PRETUA"), "3.5");
+    EXPECT_EQ(settings.ReadSharedIni("CONST", "UPGRADEV"), "263");
+    EXPECT_EQ(frame->services()->admin().DenumSoc, "Apa Noastra");
 }
 
 TEST_F(StartupTest, NetworkFolders)

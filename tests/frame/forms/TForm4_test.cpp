@@ -171,6 +171,42 @@ TEST_F(AdminFormTest, EnterMovesOnAndInThePriceOfSewerageSavesAndCloses)
     EXPECT_EQ(frame->services()->admin().PretUC, Money::fromText(u"2.5"));
 }
 
+// The steps and their prices show as the file holds them, a text that is no number too; a save
+// keeps the ones left alone and stores a typed one as its amount.
+TEST_F(AdminFormTest, StepValuesShowAsStoredAndOnlyATypedOneChanges)
+{
+    SettingsStore &store = frame->services()->settings();
+    const std::pair<const char *, const char *> stored[] = {
+        {"PRAG1", "12.50"}, {"PRAG2", ""}, {"PRAG3", "nu se aplica"}, {"PRET1", "1,5"}, {"OM1", "abc"}};
+    for (const auto &[key, value] : stored)
+        store.WriteSharedIni("CONST", key, value);
+    store.WriteSharedIni("CONST", "PRET2", "3");
+    form->LoadSettings();
+    EXPECT_EQ(form->Prag[0]->text(), "12.50");
+    EXPECT_EQ(form->Prag[1]->text(), "");
+    EXPECT_EQ(form->Prag[2]->text(), "nu se aplica");
+    EXPECT_EQ(form->Pret[0]->text(), "1,5");
+    EXPECT_EQ(form->Om[0]->text(), "abc");
+    EXPECT_EQ(form->Label18->text(), "peste 0");
+
+    watch = whenModal([this](QWidget *) {
+        fillCompany();
+        form->PretVarC->click();
+        form->Pret[1]->setFocus();
+        form->Pret[1]->selectAll();
+        QTest::keyClicks(form->Pret[1], "4.50");
+        form->MBut1->click();
+    });
+    form->ShowAdmin();
+    EXPECT_FALSE(form->isVisible());
+    for (const auto &[key, value] : stored)
+        EXPECT_EQ(constValue(key), value) << key;
+    EXPECT_EQ(constValue("PRET2"), "4.5");
+    EXPECT_EQ(frame->services()->admin().Pret[1], Money::fromText(u"4.5"));
+    EXPECT_EQ(frame->services()->admin().Prag[2], Money());
+    EXPECT_EQ(form->Prag[2]->text(), "nu se aplica");
+}
+
 // On the form, as on its own, Enter in "Parola noua" moves to "Inca odata" and Enter there changes
 // the password at once; the password group stands on the first tab.
 TEST_F(AdminFormTest, EnterInTheRepeatedPasswordChangesIt)
@@ -189,7 +225,7 @@ TEST_F(AdminFormTest, EnterInTheRepeatedPasswordChangesIt)
     form->ShowAdmin();
     EXPECT_EQ(messages.value(0), "Confirmare|Parola a fost schimbata cu succes!");
     EXPECT_EQ(frame->services()->settings().ReadRegistry(platform::Registry::ProgramProduct,
-                                                          QStringLiteral("Erori")),
+                                                         QStringLiteral("Erori")),
               *CodeazaStr("apa"));
 }
 
@@ -222,7 +258,7 @@ TEST_F(AdminFormTest, KeepsItsSizeWhicheverWaterPrice)
                     }
                 QApplication::processEvents();
                 EXPECT_EQ(b->visibleRegion(), QRegion(b->rect()))
-                        << b->text().toStdString() << b->toolTip().toStdString() << " on tab " << tab;
+                    << b->text().toStdString() << b->toolTip().toStdString() << " on tab " << tab;
             }
         }
     }

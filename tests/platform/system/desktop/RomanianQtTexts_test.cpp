@@ -1,4 +1,5 @@
 // Qt's own dialogs speak Romanian once the program's texts are installed.
+#include "platform/system/FileDialogDates.h"
 #include "platform/system/RomanianQtTexts.h"
 #include "platform/system/Shell.h"
 
@@ -7,11 +8,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -45,8 +48,12 @@ TEST_F(RomanianQtTextsTest, FileDialogsSpeakRomanian)
         QStringList expected;
     };
     const Case cases[] = {
-        {QFileDialog::AcceptSave, QFileDialog::AnyFile, {"Cauta in:", "&Nume fisier:", "Fisiere de tipul:", "&Salveaza", "Renunt"}},
-        {QFileDialog::AcceptOpen, QFileDialog::ExistingFile, {"Cauta in:", "&Nume fisier:", "&Deschide", "Renunt"}},
+        {QFileDialog::AcceptSave,
+         QFileDialog::AnyFile,
+         {"Cauta in:", "&Nume fisier:", "Fisiere de tipul:", "&Salveaza", "Renunt"}},
+        {QFileDialog::AcceptOpen,
+         QFileDialog::ExistingFile,
+         {"Cauta in:", "&Nume fisier:", "&Deschide", "Renunt"}},
         {QFileDialog::AcceptOpen, QFileDialog::Directory, {"Cauta in:", "Dosar:", "&Alege", "Renunt"}},
     };
     // No desktop dialog may take over: it would speak the desktop's language.
@@ -57,8 +64,8 @@ TEST_F(RomanianQtTextsTest, FileDialogsSpeakRomanian)
         dialog.setFileMode(c.files);
         const QStringList texts = textsOf(dialog);
         for (const QString &expected : c.expected)
-            EXPECT_TRUE(texts.contains(expected)) << expected.toStdString() << " missing from "
-                                                  << texts.join(u'|').toStdString();
+            EXPECT_TRUE(texts.contains(expected))
+                << expected.toStdString() << " missing from " << texts.join(u'|').toStdString();
         for (const char *english : {"Look in:", "File &name:", "Cancel", "&Open", "&Save", "&Choose"})
             EXPECT_FALSE(texts.contains(QString::fromLatin1(english))) << english;
     }
@@ -103,4 +110,40 @@ TEST_F(RomanianQtTextsTest, TheFolderChooserAndTheDefaultLanguage)
     EXPECT_TRUE(details->isColumnHidden(1));
     EXPECT_TRUE(details->isColumnHidden(2));
     EXPECT_FALSE(details->isColumnHidden(3));
+}
+
+// Whatever the system's language, a file dialog dates its files as the program does: day, month and
+// year in figures, then the time, never an English month name.
+TEST_F(RomanianQtTextsTest, FileDialogsDateTheirFilesInFigures)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("Arhiva.ixo")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7)), QFileDevice::FileModificationTime));
+    file.close();
+
+    QFileDialog dialog(nullptr, QStringLiteral("Indicati salvarea precedenta Ixo."), dir.path());
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.show();
+    auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    ASSERT_NE(details, nullptr);
+    EXPECT_NE(qobject_cast<platform::FileDialogDates *>(details->itemDelegateForColumn(3)), nullptr);
+    const auto row = [&] {
+        const QModelIndex root = details->rootIndex();
+        for (int r = 0; r < details->model()->rowCount(root); ++r)
+            if (details->model()->index(r, 0, root).data().toString() == QStringLiteral("Arhiva.ixo"))
+                return details->model()->index(r, 3, root);
+        return QModelIndex();
+    };
+    // The file model reads the folder on a thread of its own.
+    QElapsedTimer waited;
+    waited.start();
+    while (!row().isValid() && waited.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(row().isValid());
+    EXPECT_EQ(platform::FileDialogDates::Text(row()), QStringLiteral("05.03.2024 14:07"));
+    EXPECT_EQ(platform::FileDialogDates::Text(QModelIndex()), QString());
+    dialog.hide();
 }
