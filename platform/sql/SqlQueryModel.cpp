@@ -120,12 +120,6 @@ void SqlQueryModel::open()
 int SqlQueryModel::countRows() const
 {
     try {
-        // Every record of one table: the table knows how many are live, with no step through
-        // them (a list over millions of invoices opens in the time of its first page).
-        if (const std::string table = querytext::wholeTable(sql_); !table.empty()) {
-            if (const std::optional<std::int64_t> live = db_.liveRows(table))
-                return static_cast<int>(std::min<std::int64_t>(*live, INT32_MAX));
-        }
         Statement count = db_.prepare("SELECT COUNT(*) FROM (" + querytext::countable(sql_) + "\n)");
         if (count.step())
             return static_cast<int>(std::min<std::int64_t>(count.toInt(0), INT32_MAX));

@@ -1,6 +1,6 @@
 // Windows of a list in a column's order (LIMIT and OFFSET over ORDER BY one numeric column), as the
 // table hands them over from the column's index, against the engine's own sort of the same rows;
-// and the count of a whole table that the list takes from the table.
+// and the count of a whole table that the table gives without stepping through its rows.
 #include "sql_fixture.h"
 
 #include "platform/sql/Database.h"
