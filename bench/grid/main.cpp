@@ -8,7 +8,8 @@
 //   - a grouped statement opened in the list against the same statement stepped bare.
 // Each round alternates measure and reference; figures are medians with their range.
 //
-//   quenta-bench-grid FOLDER [--rounds N]      (FOLDER is only read; use a copy)
+//   quenta-bench-grid FOLDER [--rounds N] [--without-whole-read]   (FOLDER is only read; use a copy)
+// --without-whole-read leaves out the read of every row (minutes on 6,000,000 invoices).
 #include "controls/grid/TListGrid.h"
 #include "platform/sql/Database.h"
 #include "platform/sql/SqlQueryModel.h"
@@ -21,7 +22,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace controls;
@@ -36,6 +39,24 @@ double ms(const QElapsedTimer &t)
 {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
+
+// The processor time of this thread and the pages read from disk, beside the elapsed time: on a
+// machine shared with other work, the time waited for a processor or for the disk is not the
+// list's own.
+struct Spent
+{
+    double cpu = 0;
+    long diskPages = 0;
+    static Spent now()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return {static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6,
+                usage.ru_majflt};
+    }
+};
 
 struct Series
 {
@@ -98,9 +119,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QString folder;
     int rounds = 5;
+    bool readWhole = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--rounds" && i + 1 < argc)
+        if (arg == "--without-whole-read")
+            readWhole = false;
+        else if (arg == "--rounds" && i + 1 < argc)
             rounds = std::max(1, std::atoi(argv[++i]));
         else
             folder = QString::fromLocal8Bit(argv[i]);
@@ -123,6 +147,8 @@ int main(int argc, char **argv)
         bare(db, kInvoices, platform::SqlQueryModel::kFetchChunk);
 
         Series open, openRef, openBefore, ctrlEnd, pageDown, pageUp, renderOnly, grouped, groupedRef;
+        Series openCpu, ctrlEndCpu, pageUpCpu;
+        long openDisk = 0, ctrlEndDisk = 0;
         int rows = 0;
         bool atEnd = true;
         int endRow = -1;
@@ -142,6 +168,7 @@ int main(int argc, char **argv)
             }
 
             QElapsedTimer t;
+            Spent before = Spent::now();
             t.start();
             platform::SqlQueryModel model(db);
             model.setQuery(kInvoices);
@@ -151,13 +178,18 @@ int main(int argc, char **argv)
                 grid.Columns()[c]->SetBandIndex(c < 5 ? 0 : c < 7 ? 1 : 2);
             render();
             open.add(ms(t));
+            openCpu.add(Spent::now().cpu - before.cpu);
+            openDisk += Spent::now().diskPages - before.diskPages;
             rows = model.rowCount();
 
             // Ctrl+End on the result just opened.
+            before = Spent::now();
             t.restart();
             key(grid, Qt::Key_End, Qt::ControlModifier);
             render();
             ctrlEnd.add(ms(t));
+            ctrlEndCpu.add(Spent::now().cpu - before.cpu);
+            ctrlEndDisk += Spent::now().diskPages - before.diskPages;
             endRow = grid.CurrentRow();
             endId = grid.CurrentId().toLongLong();
             atEnd = atEnd && endRow == rows - 1;
@@ -165,10 +197,12 @@ int main(int argc, char **argv)
             // Pages up from the end (windows as they are needed), then down from the top.
             QScrollBar *bar = grid.verticalScrollBar();
             for (int step = 0; step < 100; ++step) {
+                before = Spent::now();
                 t.restart();
                 bar->triggerAction(QAbstractSlider::SliderPageStepSub);
                 render();
                 pageUp.add(ms(t));
+                pageUpCpu.add(Spent::now().cpu - before.cpu);
             }
             key(grid, Qt::Key_Home, Qt::ControlModifier);
             render();
@@ -202,7 +236,8 @@ int main(int argc, char **argv)
         t.start();
         platform::SqlQueryModel whole(db);
         whole.setQuery(kInvoices);
-        whole.fetchAll();
+        if (readWhole)
+            whole.fetchAll();
         const double readAll = ms(t);
 
         std::printf("rows                                   %d; Ctrl+End on row %d, id %lld (%s)\n", rows,
@@ -210,9 +245,12 @@ int main(int argc, char **argv)
         print("open + first render", open);
         print("  reference: bare first chunk", openRef);
         print("  reference: count, then first chunk", openBefore);
+        print("  its processor time", openCpu);
         print("Ctrl+End on the fresh result", ctrlEnd);
+        print("  its processor time", ctrlEndCpu);
         print("page step down (with render)", pageDown);
         print("page step up from the end", pageUp);
+        print("  its processor time", pageUpCpu);
         print("  reference: the list painted again", renderOnly);
         print("grouped statement opened", grouped);
         print("  reference: grouped statement bare", groupedRef);
@@ -224,6 +262,7 @@ int main(int argc, char **argv)
             ctrlEnd.median() / open.median(), ctrlEnd.median() / readAll,
             pageDown.median() / renderOnly.median(), pageUp.median() / renderOnly.median(),
             grouped.median() / groupedRef.median());
+        std::printf("pages read from disk: opening %ld, Ctrl+End %ld (all rounds)\n", openDisk, ctrlEndDisk);
         std::printf(
             "page step p99 down %.2f ms, up %.2f ms\n",
             [&] {

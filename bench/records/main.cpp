@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -29,6 +30,15 @@ namespace {
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// This thread's processor time: on a shared machine, the elapsed time also holds the waits for a
+// processor that other work causes.
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
 double timed(const std::function<void()> &work)
@@ -90,12 +100,16 @@ int main(int argc, char **argv)
         const auto readNames = [&] { count(db, "SELECT IDOM, NUMEP FROM Oameni"); };
         reference.add(timed(readNames));
 
-        Figures open;
+        Figures open, openCpu, referenceCpu;
         std::unique_ptr<billing::TEvidente> screen;
         for (int run = 0; run < 5; ++run) {
+            double cpu = cpuMs();
             reference.add(timed(readNames));
+            referenceCpu.add(cpuMs() - cpu);
             screen = std::make_unique<billing::TEvidente>(services, billing::FormUi{});
+            cpu = cpuMs();
             open.add(timed([&] { screen->OpenLists(); }));
+            openCpu.add(cpuMs() - cpu);
         }
         std::printf("%s consumers\n", qPrintable(screen->NrConsumatori()));
 
@@ -138,6 +152,7 @@ int main(int argc, char **argv)
 
         report("reference: every name read", reference, reference);
         report("records screen opened", open, reference);
+        report("  its processor time", openCpu, referenceCpu);
         report("a move to the next consumer", move, reference);
         report("name search typed", typed, reference);
         report("name search statement", statement, reference);

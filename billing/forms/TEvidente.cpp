@@ -249,7 +249,8 @@ void TEvidente::OpenLists()
                     {"PENAL", "Penalitati", 0},
                     {"TOTAL", "TOTAL", -1, 10, true}},
                    {QStringLiteral("Reprezentand")});
-    Ox->setQuery(RecordsConsumerSql(m_sortKey));
+    // Set once: the grid takes its columns from it, and the list is read whole only here.
+    Ox->setQuery(RecordsConsumerSql(m_sortKey), platform::SqlQueryModel::Fetch::Whole);
     ListGrid3->setModel(Ox);
     SetListColumns(ListGrid3,
                    {{"NUMEP", "Nume si prenume"},
@@ -267,7 +268,7 @@ void TEvidente::OpenLists()
                    {QStringLiteral("Contract"), QStringLiteral("C.I.")});
     connect(ListGrid3->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TEvidente::OxAfterScroll, Qt::UniqueConnection);
-    reopenConsumers(QVariant());
+    showConsumers(QVariant());
 }
 
 void TEvidente::OpenRecords()
@@ -315,7 +316,12 @@ bool TEvidente::FirstRunImport(FirstRun choice)
 
 void TEvidente::reopenConsumers(const QVariant &keepId)
 {
-    Ox->setQuery(RecordsConsumerSql(m_sortKey));
+    Ox->setQuery(RecordsConsumerSql(m_sortKey), platform::SqlQueryModel::Fetch::Whole);
+    showConsumers(keepId);
+}
+
+void TEvidente::showConsumers(const QVariant &keepId)
+{
     Ox->fetchAll();
     NrConsumatoriL->setText(QString::number(Ox->rowCount()));
     if (!(keepId.isValid() && ListGrid3->LocateId(keepId)) && Ox->rowCount() > 0)

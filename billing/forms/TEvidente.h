@@ -75,6 +75,8 @@ public slots:
 private:
     void AranjareF(controls::TListGridColumn *column);
     void reopenConsumers(const QVariant &keepId);
+    // The consumer list as read: its count, the consumer kept (or the first) and his details.
+    void showConsumers(const QVariant &keepId);
     void reopenDetails(const QVariant &keepReceipt);
     std::int64_t currentConsumer() const;
     Balance ListedBalance() const;

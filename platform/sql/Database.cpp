@@ -351,6 +351,21 @@ std::string Database::tablePath(const std::string &name) const
     return entry ? entry->second : std::string();
 }
 
+std::optional<std::int64_t> Database::liveRows(const std::string &name)
+{
+    const auto *entry = d->find(name);
+    if (!entry)
+        return std::nullopt;
+    const std::shared_ptr<TableSession> session = d->registry->find(entry->second);
+    if (!session)
+        return std::nullopt;
+    Statement temporary = prepare("SELECT 1 FROM temp.sqlite_master WHERE name = ?1 COLLATE NOCASE");
+    temporary.bind(1, name);
+    if (temporary.step())
+        return std::nullopt;
+    return session->liveRows();
+}
+
 Statement Database::prepare(const std::string &sql)
 {
     try {

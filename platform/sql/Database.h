@@ -44,6 +44,10 @@ public:
     std::string tablePath(const std::string &name) const;
 
     Statement prepare(const std::string &sql);
+    // The rows of "SELECT * FROM name" as a statement of this connection now reading the table
+    // sees them, without stepping through them; nullopt when name is not an exposed dBASE table
+    // (or a temporary table of that name hides it).
+    std::optional<std::int64_t> liveRows(const std::string &name);
     // Prepares, binds the values in order, runs to the end; returns the rows changed.
     int execute(const std::string &sql, std::initializer_list<Value> values = {});
     int execute(const std::string &sql, const std::vector<Value> &values);

@@ -138,6 +138,9 @@ public:
                      std::uint32_t recordCount);
 
 private:
+    // Reads the arrays in place, as ordered() does, one entry at a time.
+    friend class OrderedWalk;
+
     struct Keys
     {
         std::vector<std::uint64_t> keys; // sorted; ties by record

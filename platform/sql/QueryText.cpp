@@ -162,6 +162,67 @@ std::string countable(const std::string &sql)
     return result;
 }
 
+std::string wholeTable(const std::string &sql)
+{
+    const std::string text = trimmed(sql);
+    const auto tokens = tokenize(text);
+    if (!tokens || tokens->empty() || !is(text, tokens->front(), "SELECT"))
+        return {};
+    const Clauses clauses = clausesOf(text, *tokens);
+    const std::size_t end = clauses.orderBy ? *clauses.orderBy : clauses.last;
+    if (clauses.grouped || clauses.limit || clauses.severalStatements)
+        return {};
+    // A name, or a quoted one; not a word of the statement's own.
+    auto name = [&](const Token &token) {
+        if (token.depth != 0)
+            return false;
+        if (token.kind == Token::Kind::Other)
+            return text[token.begin] == '"' || text[token.begin] == '[' || text[token.begin] == '`';
+        if (token.kind != Token::Kind::Word)
+            return false;
+        for (const char *word :
+             {"SELECT", "FROM", "WHERE", "AS", "ALL", "DISTINCT", "ORDER", "GROUP", "LIMIT", "JOIN", "UNION",
+              "CASE", "NOT", "NULL", "WINDOW", "VALUES", "HAVING"})
+            if (is(text, token, word))
+                return false;
+        return !std::isdigit(static_cast<unsigned char>(text[token.begin]));
+    };
+    std::size_t t = 1;
+    // The result columns: each a name or "*", perhaps with an alias, separated by commas.
+    for (;;) {
+        if (t >= end)
+            return {};
+        const Token &first = (*tokens)[t];
+        if (!(name(first) ||
+              (first.kind == Token::Kind::Other && text[first.begin] == '*' && first.end == first.begin + 1)))
+            return {};
+        ++t;
+        if (t < end && is(text, (*tokens)[t], "AS"))
+            ++t;
+        if (t < end && name((*tokens)[t]))
+            ++t;
+        if (t < end && (*tokens)[t].kind == Token::Kind::Comma) {
+            ++t;
+            continue;
+        }
+        break;
+    }
+    if (t + 2 != end || !is(text, (*tokens)[t], "FROM") || !name((*tokens)[t + 1]))
+        return {};
+    const Token &table = (*tokens)[t + 1];
+    if (table.kind == Token::Kind::Word)
+        return text.substr(table.begin, table.end - table.begin);
+    // A quoted name: without its quotes, a doubled quote inside standing for one.
+    const char close = text[table.begin] == '[' ? ']' : text[table.begin];
+    std::string unquoted;
+    for (std::size_t i = table.begin + 1; i + 1 < table.end; ++i) {
+        unquoted += text[i];
+        if (text[i] == close && close != ']')
+            ++i;
+    }
+    return unquoted;
+}
+
 Shape shapeOf(const std::string &sql)
 {
     Shape shape;

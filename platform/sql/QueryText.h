@@ -16,6 +16,11 @@ namespace platform::querytext {
 // first. A LIMIT after it stays. An unbalanced text comes back as it is.
 std::string countable(const std::string &sql);
 
+// The table when the statement yields one row for each of its records: plain columns (names,
+// "*", each perhaps with an alias) from that one table, with no clause but an ORDER BY. Empty
+// otherwise.
+std::string wholeTable(const std::string &sql);
+
 struct Shape
 {
     // GROUP BY, DISTINCT or a set operation that removes duplicates: the engine has done the whole

@@ -27,7 +27,7 @@ enum Tag : char {
 constexpr std::size_t kBlockSize = 1 << 20;
 
 // Where a row not read yet would start.
-constexpr std::uint64_t kUnread = ~std::uint64_t(0);
+constexpr std::uint64_t kUnread = RowPlaces::kUnread;
 
 template <typename T> T readRaw(const char *p)
 {
@@ -73,9 +73,10 @@ SqlQueryModel::SqlQueryModel(Database &database, QObject *parent) : QAbstractTab
 {
 }
 
-void SqlQueryModel::setQuery(const std::string &sql)
+void SqlQueryModel::setQuery(const std::string &sql, Fetch fetch)
 {
     sql_ = sql;
+    fetch_ = fetch;
     shape_ = querytext::shapeOf(sql);
     refresh();
 }
@@ -92,6 +93,7 @@ void SqlQueryModel::setIdColumn(const QString &name)
 void SqlQueryModel::open()
 {
     statement_.reset();
+    window_.reset();
     blocks_.clear();
     rows_.clear();
     head_ = 0;
@@ -133,8 +135,9 @@ void SqlQueryModel::refresh()
     try {
         open();
         // A grouped result costs its whole work before its first row: reading the rest is cheap,
-        // counting would run the grouping a second time.
-        readRows(shape_.grouped ? INT32_MAX : kFetchChunk);
+        // counting would run the grouping a second time. A sorted list read whole would be
+        // sorted twice the same way.
+        readRows(shape_.grouped || fetch_ == Fetch::Whole ? INT32_MAX : kFetchChunk);
         // Counted while the statement still holds the folder, so the count is of the same data.
         if (!done_)
             total_ = countRows();
@@ -223,7 +226,7 @@ int SqlQueryModel::readRows(int limit)
             // Read before in a window: the row in order stands for it from now on.
             if (rows_[row] != kUnread)
                 --windowRows_;
-            rows_[row] = at;
+            rows_.set(row, at);
         } else {
             rows_.push_back(at);
         }
@@ -235,8 +238,6 @@ int SqlQueryModel::readRows(int limit)
         rows_.resize(static_cast<std::size_t>(head_));
         windowRows_ = 0;
     }
-    if (done_)
-        rows_.shrink_to_fit();
     return read;
 }
 
@@ -252,8 +253,7 @@ void SqlQueryModel::restartAfterCommit()
     // The statement is back at its start and holds nothing. The rows read in windows may have moved
     // with the commit; the rows read in order stay as they were read, and the statement passes
     // over them.
-    for (std::size_t r = static_cast<std::size_t>(head_); r < rows_.size(); ++r)
-        rows_[r] = kUnread;
+    rows_.unset(static_cast<std::size_t>(head_), rows_.size());
     windowRows_ = 0;
     for (int skip = head_; skip > 0; --skip) {
         if (!statement_->step()) {
@@ -392,14 +392,18 @@ void SqlQueryModel::readWindow(int row)
     }
     first = std::max(first, head_);
     if (rows_.size() < static_cast<std::size_t>(last))
-        rows_.resize(static_cast<std::size_t>(last), kUnread);
+        rows_.resize(static_cast<std::size_t>(last));
     int lo = row;
     int hi = row + 1;
     while (lo > first && rows_[static_cast<std::size_t>(lo - 1)] == kUnread)
         --lo;
     while (hi < last && rows_[static_cast<std::size_t>(hi)] == kUnread)
         ++hi;
-    Statement window = db_.prepare(shape_.window);
+    if (!window_)
+        window_.emplace(db_.prepare(shape_.window));
+    Statement &window = *window_;
+    // A window whose read failed may have been left in the middle of its rows.
+    window.reset();
     if (window.columnCount() != static_cast<int>(names_.size())) {
         pause();
         return;
@@ -410,7 +414,7 @@ void SqlQueryModel::readWindow(int row)
     int r = shape_.reversed ? hi - 1 : lo;
     const int step = shape_.reversed ? -1 : 1;
     while (r >= lo && r < hi && window.step()) {
-        rows_[static_cast<std::size_t>(r)] = storeRow(window.handle());
+        rows_.set(static_cast<std::size_t>(r), storeRow(window.handle()));
         ++windowRows_;
         r += step;
     }
@@ -450,9 +454,7 @@ void SqlQueryModel::settleCount()
         beginRemoveRows(QModelIndex(), target, total_ - 1);
         total_ = target;
         if (rows_.size() > static_cast<std::size_t>(target)) {
-            for (std::size_t r = static_cast<std::size_t>(target); r < rows_.size(); ++r)
-                if (rows_[r] != kUnread)
-                    --windowRows_;
+            windowRows_ -= static_cast<int>(rows_.unset(static_cast<std::size_t>(target), rows_.size()));
             rows_.resize(static_cast<std::size_t>(std::max(target, head_)));
         }
         endRemoveRows();

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "platform/sql/QueryText.h"
+#include "platform/sql/RowPlaces.h"
 #include "platform/sql/SqlError.h"
 #include "platform/sql/Statement.h"
 
@@ -55,8 +56,14 @@ public:
 
     explicit SqlQueryModel(Database &database, QObject *parent = nullptr);
 
-    // Runs the statement and loads its first chunk; errors are SqlError from the engine.
-    void setQuery(const std::string &sql);
+    // How much of the result a query reads when it is set.
+    enum class Fetch {
+        InChunks, // the first chunk, and the count of the whole result
+        Whole     // every row at once, for a list the screen reads whole anyway: no count to take
+    };
+    // Runs the statement and loads its first chunk (or all of it); errors are SqlError from the
+    // engine.
+    void setQuery(const std::string &sql, Fetch fetch = Fetch::InChunks);
     const std::string &query() const { return sql_; }
     // The column whose value is the row id (by result column name, case-insensitive); without one,
     // the row number is the id.
@@ -96,7 +103,7 @@ public:
     // Bytes held by the packed rows, for the benchmark's figures.
     std::size_t packedBytes() const
     {
-        std::size_t bytes = rows_.capacity() * sizeof(std::uint64_t);
+        std::size_t bytes = rows_.bytes();
         for (const auto &block : blocks_)
             bytes += block.capacity();
         return bytes;
@@ -142,7 +149,10 @@ private:
     Database &db_;
     std::string sql_;
     querytext::Shape shape_;
+    Fetch fetch_ = Fetch::InChunks;
     std::optional<Statement> statement_;
+    // The window statement, prepared at the first window and kept for the next ones.
+    std::optional<Statement> window_;
     bool done_ = true;
     std::vector<QString> names_;
     std::vector<ColumnFormat> formats_;
@@ -159,7 +169,7 @@ private:
     // blocks of about a megabyte. rows_[r] is where row r starts: block index in the high 32 bits,
     // offset in the block in the low 32 bits; kUnread for a row not read yet.
     std::vector<std::vector<char>> blocks_;
-    std::vector<std::uint64_t> rows_;
+    RowPlaces rows_;
     // Rows 0 .. head_ - 1 were read in order; windowRows_ more were read in windows further on.
     int head_ = 0;
     int windowRows_ = 0;

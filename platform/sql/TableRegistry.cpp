@@ -9,6 +9,7 @@
 #include "platform/dbase/FolderCommit.h"
 #include "platform/dbase/FolderLock.h"
 #include "platform/dbase/SharedFile.h"
+#include "platform/sql/OrderedWalk.h"
 #include "platform/sql/RomanianCollation.h"
 #include "platform/sql/SqlError.h"
 #include "platform/sql/SqlValues.h"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,6 +121,12 @@ struct DbfCursor : sqlite3_vtab_cursor
     // Fields to decode into arrays once the cursor has gone through decodeAt of its rows.
     std::vector<int> decodeLater;
     size_t decodeAt = 0;
+    // Rows in a column's order, read from its index as they are wanted; walkField is the column.
+    std::optional<OrderedWalk> walk;
+    int walkField = -1;
+    bool walkDescending = false;
+    // Rows of the statement's OFFSET the walk still has to pass over (the engine left them to us).
+    std::int64_t skip = 0;
 };
 
 // Rows a lookup goes through one by one before it decodes its columns: more than a statement
@@ -139,9 +147,26 @@ enum Plan {
     FullScan = 0,
     ByRowid = 1,
     ByColumn = 2,        // + column number: equality lookup
-    OrderedBy = 1 << 20, // + 2 * column number (+ 1 descending): every row in the column's order
+    OrderedBy = 1 << 20, // + 2 * column number (+ 1 descending) (+ OffsetGiven): every row in the
+                         // column's order
     ByRange = 1 << 21,   // + 16 * column number + RangeBounds: the rows between two values
 };
+
+// With OrderedBy: xFilter's first value is the statement's OFFSET, which the scan passes over
+// itself, so that a window far down the order reads no row before it.
+constexpr int OffsetGiven = 1 << 19;
+// With OrderedBy: the engine groups the rows (GROUP BY), so it reads every one of them.
+constexpr int Grouping = 1 << 18;
+
+// The column of an OrderedBy plan, and whether it runs descending.
+int orderedField(int idxNum)
+{
+    return ((idxNum - OrderedBy) & ~(OffsetGiven | Grouping)) / 2;
+}
+bool orderedDescending(int idxNum)
+{
+    return ((idxNum - OrderedBy) & 1) != 0;
+}
 
 // The low bits of a ByRange plan: which ends xFilter gets, lower before upper.
 enum RangeBounds {
@@ -351,6 +376,25 @@ int xBestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
             info->orderByConsumed = 1;
             info->estimatedCost = rows * 2.5;
             info->estimatedRows = static_cast<sqlite3_int64>(rows);
+            if (sqlite3_vtab_distinct(info) != 0)
+                info->idxNum += Grouping;
+            // A window of the list (LIMIT and OFFSET): with no other condition on the rows, the
+            // rows the OFFSET passes over are exactly the first ones of the walk, which then
+            // passes them itself without the engine asking for each.
+            int offset = -1;
+            bool onlyWindow = true;
+            for (int i = 0; i < info->nConstraint; ++i) {
+                const auto &c = info->aConstraint[i];
+                if (c.op == SQLITE_INDEX_CONSTRAINT_OFFSET && c.usable)
+                    offset = i;
+                else if (c.op != SQLITE_INDEX_CONSTRAINT_LIMIT)
+                    onlyWindow = false;
+            }
+            if (offset >= 0 && onlyWindow) {
+                info->idxNum += OffsetGiven;
+                info->aConstraintUsage[offset].argvIndex = 1;
+                info->aConstraintUsage[offset].omit = 1;
+            }
         } else {
             info->idxNum = FullScan;
             info->estimatedCost = rows * 2;
@@ -409,8 +453,53 @@ bool passes(const DbfCursor *cursor, const TableSession &session, std::int64_t r
     return true;
 }
 
+// The next live row of a walk in a column's order, past the rows of the OFFSET still to pass.
+void advanceWalk(DbfCursor *cursor, TableSession &session)
+{
+    for (;;) {
+        if (!cursor->decodeLater.empty() && cursor->walk->position() >= cursor->decodeAt) {
+            session.beginRead(cursor->decodeLater, false);
+            cursor->decodeLater.clear();
+        }
+        std::uint32_t record = 0;
+        bool found = false;
+        try {
+            found = cursor->walk->next(&record);
+        } catch (const EqualityIndex::Damaged &) {
+            // The index file changed under the walk: the same order, read from the table, taken
+            // up where the walk was.
+            const std::uint64_t passed = cursor->walk->position();
+            session.indexDamaged(cursor->walkField);
+            cursor->walk.emplace(session.heldIndex(cursor->walkField), cursor->walkDescending);
+            for (std::uint64_t i = 0; i < passed && cursor->walk->next(&record); ++i) {
+            }
+            continue;
+        }
+        if (!found) {
+            cursor->eof = true;
+            return;
+        }
+        if (std::uint32_t later = 0; !cursor->read.empty() && cursor->walk->upcoming(16, &later))
+            session.prefetch(later, cursor->read);
+        const std::int64_t row = record;
+        // Records past the ones the statement reads: appended since it began.
+        if (row >= session.fileRows() || !session.isLive(row) || !passes(cursor, session, row))
+            continue;
+        if (cursor->skip > 0) {
+            --cursor->skip;
+            continue;
+        }
+        cursor->row = row;
+        return;
+    }
+}
+
 void advance(DbfCursor *cursor, TableSession &session)
 {
+    if (cursor->walk) {
+        advanceWalk(cursor, session);
+        return;
+    }
     if (cursor->useRows) {
         // Rows handed over in a column's order jump across the decoded arrays: their cells are
         // asked for some rows ahead of their turn.
@@ -478,7 +567,7 @@ std::vector<int> scannedFields(int idxNum, const char *idxStr, size_t fieldCount
             fields.push_back(static_cast<int>(i));
     }
     if (idxNum >= OrderedBy)
-        fields.push_back((idxNum - OrderedBy) / 2);
+        fields.push_back(orderedField(idxNum));
     for (const char *at = idxStr ? std::strchr(idxStr, ':') : nullptr; at; at = std::strchr(at + 1, ':')) {
         const int field = std::atoi(at + 1);
         if (std::find(fields.begin(), fields.end(), field) == fields.end())
@@ -495,8 +584,15 @@ int xFilter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
         cursor->faults = SharedFile::faultCount();
         // A cursor serves one statement, which may filter it once per row of an outer table:
         // the file is looked at (and the caches checked against it) at its first filter only.
-        session.beginRead(scannedFields(idxNum, idxStr, session.fields().size()), !cursor->looked);
+        // A walk in a column's order decodes nothing before it knows how far it goes.
+        const bool ordered = idxNum >= OrderedBy && idxNum < ByRange;
+        const bool grouping = ordered && ((idxNum - OrderedBy) & Grouping) != 0;
+        session.beginRead(ordered && !grouping ? std::vector<int>{}
+                                               : scannedFields(idxNum, idxStr, session.fields().size()),
+                          !cursor->looked);
         cursor->looked = true;
+        cursor->walk.reset();
+        cursor->skip = 0;
         cursor->rows.clear();
         cursor->read.clear();
         cursor->filters.clear();
@@ -539,9 +635,43 @@ int xFilter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
                 cursor->rows = std::move(*rows);
                 cursor->useRows = true;
             }
-        } else if (idxNum >= OrderedBy) {
-            cursor->rows = session.orderedRows((idxNum - OrderedBy) / 2, (idxNum - OrderedBy) % 2 == 1);
+        } else if (ordered) {
+            if ((idxNum - OrderedBy) & OffsetGiven) {
+                if (argc < 1)
+                    return report(base->pVtab, "Plan de cautare nepotrivit");
+                cursor->skip = std::max<sqlite3_int64>(0, sqlite3_value_int64(argv[0]));
+            }
+            cursor->walkField = orderedField(idxNum);
+            cursor->walkDescending = orderedDescending(idxNum);
+            std::shared_ptr<const EqualityIndex> index;
+            if (!session.hasChanges())
+                index = session.heldIndex(cursor->walkField);
+            if (index && OrderedWalk::walkable(*index)) {
+                cursor->walk.emplace(std::move(index), cursor->walkDescending);
+                if (grouping)
+                    cursor->read = scannedFields(FullScan, idxStr, session.fields().size());
+                // Read on past what a window or a page wants, it is a whole pass: its columns are
+                // then decoded into arrays, as a scan's are (a grouping's were at once).
+                if (!grouping) {
+                    cursor->decodeLater = scannedFields(FullScan, idxStr, session.fields().size());
+                    cursor->decodeAt = kDecodeAfter;
+                }
+                advance(cursor, session);
+                requireIntact(cursor, session);
+                return SQLITE_OK;
+            }
+            // Pending rows of our own transaction, or numbers of both kinds: every row in order.
+            cursor->rows = session.orderedRows(cursor->walkField, cursor->walkDescending);
             cursor->useRows = true;
+            if (cursor->skip > 0) {
+                std::int64_t passed = 0;
+                while (cursor->next < cursor->rows.size() && passed < cursor->skip) {
+                    const std::int64_t row = cursor->rows[cursor->next++];
+                    if (session.isLive(row))
+                        ++passed;
+                }
+                cursor->skip = 0;
+            }
         } else if (idxNum >= ByColumn && argc == 1) {
             if (auto rows = session.candidates(idxNum - ByColumn, argv[0])) {
                 cursor->rows = std::move(*rows);

@@ -44,6 +44,10 @@ std::atomic<std::uint64_t> buildCount{0};
 
 // Records read through a table's map between two lettings-go of its pages.
 constexpr std::uint64_t kForgetEvery = 8192;
+// A table file this small keeps its pages: holding it all costs little, while letting go makes
+// every statement that reads it fault each page in again (the consumers' list, read whole
+// each time the records screen opens).
+constexpr std::uint64_t kKeepPagesUpTo = std::uint64_t{64} << 20;
 
 } // namespace
 
@@ -144,7 +148,7 @@ void TableSession::cursorClosed()
         --m_openCursors;
     // A period's rows read one by one would otherwise keep the table's pages counted as this
     // process's memory until it ends: a ten-year print would hold the whole file.
-    if (m_openCursors == 0 && m_mappedReads >= kForgetEvery / 4) {
+    if (m_openCursors == 0 && m_mappedReads >= kForgetEvery / 4 && m_table->fileSize() > kKeepPagesUpTo) {
         m_table->forgetReadPages();
         m_mappedReads = 0;
     }
@@ -152,6 +156,7 @@ void TableSession::cursorClosed()
 
 void TableSession::dropCaches()
 {
+    m_liveRecords = -1;
     m_indexes.clear();
     m_tails.clear();
     m_tailKeysRead.clear();
@@ -273,7 +278,7 @@ void TableSession::result(sqlite3_context *context, std::int64_t row, int field)
         // again.
         if (row != m_lastMappedRow) {
             m_lastMappedRow = row;
-            if (++m_mappedReads % kForgetEvery == 0)
+            if (++m_mappedReads % kForgetEvery == 0 && m_table->fileSize() > kKeepPagesUpTo)
                 m_table->forgetReadPages();
         }
         if (f.type == 'C') {
@@ -303,6 +308,44 @@ std::int64_t TableSession::estimatedRows() const
     if (!m_writing)
         return m_table->recordCount();
     return rowEnd();
+}
+
+std::int64_t TableSession::liveRows()
+{
+    std::int64_t live = 0;
+    if (!m_updated.empty() || m_layoutChanged) {
+        for (std::int64_t row = 0; row < rowEnd(); ++row)
+            live += isLive(row) ? 1 : 0;
+        return live;
+    }
+    for (const std::string &image : m_appended)
+        live += image[0] != '*' ? 1 : 0;
+    if (m_liveRecords >= 0 && m_liveOf == m_fileRows)
+        return live + m_liveRecords;
+    // The deletion flags come with any column of the cache, read in one pass over the file by
+    // several threads; the records one by one through the map would each fault a page in.
+    if (m_columns.rows() != m_fileRows) {
+        const auto &all = fields();
+        for (std::size_t field = 0; field < all.size(); ++field) {
+            if (ColumnCache::cacheable(all[field])) {
+                if (m_columns.prepare(*m_table, {static_cast<int>(field)},
+                                      static_cast<std::uint32_t>(m_fileRows)))
+                    ++buildCount;
+                break;
+            }
+        }
+    }
+    std::int64_t records = 0;
+    if (m_columns.rows() == m_fileRows) {
+        for (std::uint32_t row = 0; row < m_columns.rows(); ++row)
+            records += m_columns.live(row) ? 1 : 0;
+    } else {
+        for (std::int64_t row = 0; row < m_fileRows; ++row)
+            records += isLive(row) ? 1 : 0;
+    }
+    m_liveRecords = records;
+    m_liveOf = m_fileRows;
+    return live + records;
 }
 
 bool TableSession::isLive(std::int64_t row) const
@@ -659,15 +702,29 @@ std::vector<std::int64_t> TableSession::orderedRows(int field, bool descending)
         if (isLive(row))
             entries.push_back({EqualityIndex::keyOf(value(row, field)), row});
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry &a, const Entry &b) { return EqualityIndex::keyBefore(a.key, b.key); });
-    if (descending)
-        std::reverse(entries.begin(), entries.end());
+    // Rows of one value in record order both ways, as the index hands them over.
+    std::stable_sort(entries.begin(), entries.end(), [descending](const Entry &a, const Entry &b) {
+        return descending ? EqualityIndex::keyBefore(b.key, a.key) : EqualityIndex::keyBefore(a.key, b.key);
+    });
     std::vector<std::int64_t> rows;
     rows.reserve(entries.size());
     for (const Entry &entry : entries)
         rows.push_back(entry.row);
     return rows;
+}
+
+std::shared_ptr<const EqualityIndex> TableSession::heldIndex(int field)
+{
+    std::shared_ptr<const EqualityIndex> held;
+    readIndex(field, [&](const EqualityIndex &) { held = m_indexes.at(field); });
+    return held;
+}
+
+void TableSession::indexDamaged(int field)
+{
+    m_indexes.erase(field);
+    m_tails.erase(field);
+    m_damaged.insert(field);
 }
 
 void TableSession::beginWrite()
@@ -912,6 +969,7 @@ TableSession::Plan TableSession::plan()
 void TableSession::applied(const Plan &plan)
 {
     m_columns.clear();
+    m_liveRecords = -1;
     if (plan.notedFrom)
         IndexStore::noteCommit(m_path, m_table->headerLength(), static_cast<std::uint32_t>(m_table->recordLength()),
                                *plan.notedFrom, stamp(), plan.changedFields);

@@ -58,6 +58,10 @@ public:
     bool isLive(std::int64_t row) const;
     // Rows a scan would visit now, for the planner.
     std::int64_t estimatedRows() const;
+    // Live rows as the statement reading the table sees them (its pending changes included):
+    // what a count of every row gives, without stepping through them. The file's share is kept
+    // with the caches, so that counting the same file again costs nothing.
+    std::int64_t liveRows();
     // Under the folder's lock: opens the file again when another workstation replaced it
     // (pack, columns added or dropped). False when its columns are no longer the declared ones:
     // the connection must expose the table anew before using it.
@@ -108,6 +112,12 @@ public:
     // Every live row ordered by the field's value (blank first), for ORDER BY and GROUP BY on
     // the column without a sort.
     std::vector<std::int64_t> orderedRows(int field, bool descending);
+    // The field's index as orderedRows reads it (the records other workstations appended past
+    // its file merged in), held by the caller for as long as it walks it.
+    std::shared_ptr<const EqualityIndex> heldIndex(int field);
+    // The index handed over was found damaged while it was read: the next one is read from the
+    // table.
+    void indexDamaged(int field);
 
     // The write transaction.
     void beginWrite();
@@ -220,6 +230,9 @@ private:
     // write could still land in the same tick of the file clock and leave the stamp as it was.
     // Such caches serve one statement only.
     bool m_settled = false;
+    // Live records among the file's first m_liveOf, at m_cacheStamp; -1 when not counted.
+    std::int64_t m_liveRecords = -1;
+    std::int64_t m_liveOf = -1;
     int m_openCursors = 0;
     // Records read through the file's map since its pages were last let go (a statement that
     // read many lets go of them when it ends), and the last of them.
