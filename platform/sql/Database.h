@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/dbase/DbfTypes.h"
+#include "platform/sql/KeyTotals.h"
 #include "platform/sql/SqlError.h"
 #include "platform/sql/Statement.h"
 #include "platform/sql/Transaction.h"
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,11 @@ public:
     // A read of several statements that see one state of the folder, under its SHARED lock only
     // (see ReadTransaction): for everything that only reads.
     ReadTransaction readTransaction();
+
+    // The totals per key of a table (see KeyTotals.h), read under the folder's SHARED lock as a
+    // statement reads: in one pass over the file, or by the grouped statement where the pass
+    // cannot answer as it would.
+    std::vector<KeyTotals> keyTotals(const std::string &table, const TotalsRequest &request);
 
     // How long a statement, transaction or table change waits for another workstation before
     // it fails with a busy SqlError (isBusy()). 10 s unless set.
