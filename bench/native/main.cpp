@@ -1,5 +1,5 @@
 // quenta-bench-native FOLDER [--runs N]
-//                     [--part lookups|commits|printing|refusals|distribution|balances|all]
+//                     [--part lookups|commits|printing|month|refusals|distribution|balances|all]
 //
 // On a copy of a folder written by quenta-datagen (it writes index files and distribution runs
 // into it, and the company's data the e-invoice needs into its Ixo.i), times as whole processes,
@@ -10,7 +10,7 @@
 //   commits       the first lookup by IDFACT in a process right after another process committed
 //                 an invoice, against native SQLite (it adds invoices to the folder);
 //   printing      a month, a year and ten years of invoices printed, against the native query of
-//                 the same rows;
+//                 the same rows (month: the month alone);
 //   refusals      the ten-year workbook reports that must refuse, against a native COUNT;
 //   distribution  a run over every consumer with its checks, against the native statements;
 //   balances      the balances report, against the native statements.
@@ -497,7 +497,7 @@ std::string lastInvoiceDate(const std::string &folder)
     return st.toText(0);
 }
 
-void partPrinting(const std::string &folder, int runs)
+void partPrinting(const std::string &folder, int runs, bool monthOnly)
 {
     ensureNative(folder);
     const std::string last = lastInvoiceDate(folder);
@@ -516,6 +516,8 @@ void partPrinting(const std::string &folder, int runs)
     std::printf("\nperiod printing, quenta-report facturi (ref: the native query of the period's rows)\n");
     std::map<std::string, double> medians;
     for (const auto &p : periods) {
+        if (monthOnly && &p != &periods[0])
+            break;
         Figure f;
         for (int i = 0; i < p.runs; ++i) {
             const ProcessRun run =
@@ -529,10 +531,13 @@ void partPrinting(const std::string &folder, int runs)
         }
         std::filesystem::remove("/tmp/quenta-bench-native-p.rtf");
         report(std::string(p.what) + " " + p.from + " - " + p.to, f, "ms", 1000,
-               std::string(p.what) == "a year" ? "< 2 s, < 200 MiB" : "< 200 MiB");
+               std::string(p.what) == "a year"    ? "< 2 s, < 200 MiB"
+               : std::string(p.what) == "a month" ? "within 5x, < 200 MiB"
+                                                  : "< 200 MiB");
         medians[p.what] = spread(f.ours).median;
     }
-    std::printf("ten years : a year = %.2f (aim within 10)\n", medians["ten years"] / medians["a year"]);
+    if (!monthOnly)
+        std::printf("ten years : a year = %.2f (aim within 10)\n", medians["ten years"] / medians["a year"]);
 }
 
 void partRefusals(const std::string &folder, int runs)
@@ -649,7 +654,7 @@ void partBalances(const std::string &folder, int runs)
 int usage()
 {
     std::fprintf(stderr, "usage: quenta-bench-native FOLDER [--runs N] "
-                         "[--part lookups|commits|printing|refusals|distribution|balances|all]\n");
+                         "[--part lookups|commits|printing|month|refusals|distribution|balances|all]\n");
     return 2;
 }
 
@@ -684,7 +689,8 @@ int main(int argc, char **argv)
         const std::map<std::string, std::function<void(const std::string &, int)>> parts{
             {"lookups", partLookups},
             {"commits", partCommits},
-            {"printing", partPrinting},
+            {"printing", [](const std::string &f, int r) { partPrinting(f, r, false); }},
+            {"month", [](const std::string &f, int r) { partPrinting(f, r, true); }},
             {"refusals", partRefusals},
             {"distribution", partDistribution},
             {"balances", partBalances}};
