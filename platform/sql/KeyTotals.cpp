@@ -25,11 +25,11 @@ using Kind = ColumnCache::Kind;
 
 // Records read at a time: small enough for the processor's cache.
 constexpr size_t kBlockBytes = 256 * 1024;
-// A table of millions of records is read by up to this many threads, each taking at least
-// kRowsPerPart records, kChunkRows of them a round.
+// A table of millions of records is read by up to this many threads besides the one adding up,
+// each taking at least kRowsPerPart records, kChunkRows of them a round.
 constexpr std::uint32_t kMaxParts = 4;
 constexpr std::uint32_t kRowsPerPart = 250000;
-constexpr std::uint32_t kChunkRows = 65536;
+constexpr std::uint32_t kChunkRows = 32768;
 std::atomic<std::uint32_t> chunkRowsSet{0}, rowsPerPartSet{0};
 
 bool sameName(const std::string &a, const std::string &b)
@@ -308,40 +308,72 @@ std::optional<std::vector<KeyTotals>> ReadKeyTotals(TableSession &session, const
         rows < rowsPerPart ? 1
                            : std::min<std::uint32_t>({kMaxParts, rows / rowsPerPart,
                                                       std::max(2u, std::thread::hardware_concurrency())});
-    std::vector<Chunk> chunks(parts);
-    for (std::uint32_t start = 0; start < rows;) {
-        // Each round the parts decode consecutive chunks at once; they are then added in order.
+    std::uint32_t start = 0;
+    // The next chunks of consecutive records, one a part; how many there are.
+    const auto plan = [&](std::vector<Chunk> &set) {
         std::uint32_t used = 0;
-        for (; used < parts && start < rows; ++used) {
-            chunks[used].first = start;
-            chunks[used].count = std::min(chunkRows, rows - start);
-            start += chunks[used].count;
+        for (; used < set.size() && start < rows; ++used) {
+            set[used].first = start;
+            set[used].count = std::min(chunkRows, rows - start);
+            start += set[used].count;
         }
-        std::vector<std::thread> helpers;
-        std::vector<std::exception_ptr> failures(used);
-        for (std::uint32_t part = 1; part < used; ++part) {
-            helpers.emplace_back([&, part] {
-                try {
-                    decode(chunks[part]);
-                } catch (...) {
-                    failures[part] = std::current_exception();
-                }
-            });
-        }
-        try {
-            decode(chunks[0]);
-        } catch (...) {
-            failures[0] = std::current_exception();
-        }
-        for (auto &helper : helpers)
-            helper.join();
-        for (const auto &failure : failures) {
-            if (failure)
-                std::rethrow_exception(failure);
-        }
-        for (std::uint32_t part = 0; part < used; ++part) {
-            if (!gather(chunks[part]))
+        return used;
+    };
+    if (parts == 1) {
+        std::vector<Chunk> one(1);
+        while (plan(one) > 0) {
+            decode(one[0]);
+            if (!gather(one[0]))
                 return std::nullopt;
+        }
+    } else {
+        // The parts decode a round of chunks while this thread adds up the round before, in order.
+        struct Round
+        {
+            std::vector<Chunk> chunks;
+            std::uint32_t used = 0;
+            std::vector<std::thread> threads;
+            std::vector<std::exception_ptr> failures;
+            ~Round() { join(); }
+            void join()
+            {
+                for (auto &thread : threads)
+                    thread.join();
+                threads.clear();
+            }
+        };
+        Round first, second;
+        first.chunks.resize(parts);
+        second.chunks.resize(parts);
+        const auto launch = [&](Round &round) {
+            round.used = plan(round.chunks);
+            round.failures.assign(round.used, nullptr);
+            for (std::uint32_t part = 0; part < round.used; ++part) {
+                round.threads.emplace_back([&round, &decode, part] {
+                    try {
+                        decode(round.chunks[part]);
+                    } catch (...) {
+                        round.failures[part] = std::current_exception();
+                    }
+                });
+            }
+        };
+        Round *current = &first, *next = &second;
+        launch(*current);
+        for (;;) {
+            current->join();
+            for (const auto &failure : current->failures) {
+                if (failure)
+                    std::rethrow_exception(failure);
+            }
+            if (current->used == 0)
+                break;
+            launch(*next);
+            for (std::uint32_t part = 0; part < current->used; ++part) {
+                if (!gather(current->chunks[part]))
+                    return std::nullopt;
+            }
+            std::swap(current, next);
         }
     }
 
