@@ -1,5 +1,5 @@
 // quenta-bench-native FOLDER [--runs N]
-//                     [--part lookups|documents|commits|printing|refusals|distribution|balances|all]
+//                     [--part lookups|documents|commits|printing|month|refusals|distribution|balances|all]
 //                     [--before DIR]
 //
 // On a copy of a folder written by quenta-datagen (it writes index files and distribution runs
@@ -11,7 +11,7 @@
 //   commits       the first lookup by IDFACT in a process right after another process committed
 //                 an invoice, against native SQLite (it adds invoices to the folder);
 //   printing      a month, a year and ten years of invoices printed, against the native query of
-//                 the same rows;
+//                 the same rows (month: the month alone);
 //   refusals      the ten-year workbook reports (chitante, jurnal, borderou, registru): the
 //                 decision whether the period fits the workbook, as a process that stops there,
 //                 taken by counting the period's rows (the way before) and as the reports take it
@@ -648,7 +648,7 @@ std::string lastInvoiceDate(const std::string &folder)
     return st.toText(0);
 }
 
-void partPrinting(const std::string &folder, int runs)
+void partPrinting(const std::string &folder, int runs, bool monthOnly)
 {
     ensureNative(folder);
     const std::string last = lastInvoiceDate(folder);
@@ -667,6 +667,8 @@ void partPrinting(const std::string &folder, int runs)
     std::printf("\nperiod printing, quenta-report facturi (ref: the native query of the period's rows)\n");
     std::map<std::string, double> medians;
     for (const auto &p : periods) {
+        if (monthOnly && &p != &periods[0])
+            break;
         Figure f;
         for (int i = 0; i < p.runs; ++i) {
             const ProcessRun run =
@@ -680,10 +682,13 @@ void partPrinting(const std::string &folder, int runs)
         }
         std::filesystem::remove("/tmp/quenta-bench-native-p.rtf");
         report(std::string(p.what) + " " + p.from + " - " + p.to, f, "ms", 1000,
-               std::string(p.what) == "a year" ? "< 2 s, < 200 MiB" : "< 200 MiB");
+               std::string(p.what) == "a year"    ? "< 2 s, < 200 MiB"
+               : std::string(p.what) == "a month" ? "within 5x, < 200 MiB"
+                                                  : "< 200 MiB");
         medians[p.what] = spread(f.ours).median;
     }
-    std::printf("ten years : a year = %.2f (aim within 10)\n", medians["ten years"] / medians["a year"]);
+    if (!monthOnly)
+        std::printf("ten years : a year = %.2f (aim within 10)\n", medians["ten years"] / medians["a year"]);
 }
 
 void partRefusals(const std::string &folder, int runs)
@@ -846,7 +851,7 @@ int usage()
     std::fprintf(
         stderr,
         "usage: quenta-bench-native FOLDER [--runs N] "
-        "[--part lookups|documents|commits|printing|refusals|distribution|balances|all] [--before DIR]\n");
+        "[--part lookups|documents|commits|printing|month|refusals|distribution|balances|all] [--before DIR]\n");
     return 2;
 }
 
@@ -881,8 +886,13 @@ int main(int argc, char **argv)
         nativeIndexed = folder + ".native-indexed.sqlite";
         nativePlain = folder + ".native-plain.sqlite";
         const std::map<std::string, std::function<void(const std::string &, int)>> parts{
-            {"lookups", partLookups},   {"commits", partCommits},     {"printing", partPrinting},
-            {"refusals", partRefusals}, {"documents", partDocuments}, {"distribution", partDistribution},
+            {"lookups", partLookups},
+            {"commits", partCommits},
+            {"printing", [](const std::string &f, int r) { partPrinting(f, r, false); }},
+            {"month", [](const std::string &f, int r) { partPrinting(f, r, true); }},
+            {"refusals", partRefusals},
+            {"documents", partDocuments},
+            {"distribution", partDistribution},
             {"balances", partBalances}};
         if (part == "all") {
             for (const char *p :

@@ -68,6 +68,12 @@ QString numberText(double value)
     return QString::number(value, 'g', 15);
 }
 
+// A date as year * 10000 + month * 100 + day; invalid for 0.
+QDate dayDate(std::int64_t day)
+{
+    return day == 0 ? QDate() : QDate(int(day / 10000), int(day / 100 % 100), int(day % 100));
+}
+
 // "YYYY-MM-DD" as the tables give dates; invalid for anything else.
 QDate isoDate(const std::string &text)
 {
@@ -683,28 +689,22 @@ PeriodDebts::PeriodDebts(platform::Database &db, const frame::AdminSettings &set
     // The sums and the invoices read for the penalties see the tables as they stand at one moment.
     platform::ReadTransaction tx = db.readTransaction();
     std::unordered_map<std::int64_t, Consumer> consumers;
-    {
-        platform::Statement st = db.prepare(
-            settings.Penal ? "SELECT IDOM, SUM(TOTAL), COUNT(DATAF), COUNT(*), MIN(DATAF), MAX(DATAF) "
-                             "FROM Facturi GROUP BY IDOM"
-                           : "SELECT IDOM, SUM(TOTAL) FROM Facturi GROUP BY IDOM");
-        while (st.step()) {
-            const std::int64_t idom = st.toInt(0);
-            m_arrears[idom] += st.toDouble(1);
-            if (settings.Penal) {
-                Consumer &c = consumers[idom];
-                c.dated = st.toInt(2);
-                c.undated = st.toInt(3) - c.dated;
-                c.first = isoDate(st.toText(4));
-                c.last = isoDate(st.toText(5));
-            }
+    // Read in one pass over each table, holding nothing but the sums.
+    const platform::TotalsRequest invoiced{"IDOM", {{"TOTAL"}}, settings.Penal ? "DATAF" : ""};
+    for (const platform::KeyTotals &totals : db.keyTotals("Facturi", invoiced)) {
+        const std::int64_t idom = totals.key.value_or(0);
+        m_arrears[idom] += totals.sums[0];
+        if (settings.Penal) {
+            Consumer &c = consumers[idom];
+            c.dated = totals.dated;
+            c.undated = totals.rows - c.dated;
+            c.first = dayDate(totals.first);
+            c.last = dayDate(totals.last);
         }
     }
-    {
-        platform::Statement paid = db.prepare("SELECT IDOM, SUM(SUMA+RESTANTA) FROM Chitante GROUP BY IDOM");
-        while (paid.step())
-            m_arrears[paid.toInt(0)] -= paid.toDouble(1);
-    }
+    for (const platform::KeyTotals &totals :
+         db.keyTotals("Chitante", platform::TotalsRequest{"IDOM", {{"SUMA", "RESTANTA"}}, ""}))
+        m_arrears[totals.key.value_or(0)] -= totals.sums[0];
     m_arrears.erase(0);
     if (settings.Penal) {
         // A consumer owes his arrears and opening balance (the most of any of his records); one

@@ -105,6 +105,16 @@ ColumnCache::Kind ColumnCache::cell(const DbfField &field, const DbfValue &value
     return Kind::Other;
 }
 
+ColumnCache::Kind ColumnCache::decode(const DbfField &field, const char *bytes, const CodePage &codePage,
+                                      std::int64_t *out)
+{
+    Kind kind = Kind::Null;
+    *out = 0;
+    if (field.type != 'N' || !quickNumber(bytes, field, &kind, out))
+        kind = cell(field, decodeField(field, bytes, codePage), out);
+    return kind;
+}
+
 void ColumnCache::clear()
 {
     m_rows = 0;
@@ -200,13 +210,10 @@ void ColumnCache::decodeInto(const DbfTable &table, const std::vector<int> &fiel
                     m_live[row] = record[0] == ' ';
                 for (size_t c = 0; c < columns.size(); ++c) {
                     const DbfField &field = *described[c];
-                    Kind kind = Kind::Null;
                     std::int64_t value = 0;
                     // Decoded from the block read, never through the map (whose pages would each
                     // be touched: the whole file counted again as the process's memory).
-                    if (field.type != 'N' || !quickNumber(record + field.offset, field, &kind, &value))
-                        kind = cell(field, decodeField(field, record + field.offset, codePage), &value);
-                    columns[c]->kinds[row] = kind;
+                    columns[c]->kinds[row] = decode(field, record + field.offset, codePage, &value);
                     columns[c]->values[row] = value;
                 }
             }

@@ -14,6 +14,7 @@
 
 namespace platform {
 
+class CodePage;
 class DbfTable;
 
 class ColumnCache
@@ -73,6 +74,8 @@ public:
 
     // The SQL view of a decoded value in the field's declared type (see sqlvalues::setResult).
     static Kind cell(const DbfField &field, const DbfValue &value, std::int64_t *out);
+    // The same of a field's bytes in a record, as the arrays hold it.
+    static Kind decode(const DbfField &field, const char *bytes, const CodePage &codePage, std::int64_t *out);
 
 private:
     void decodeInto(const DbfTable &table, const std::vector<int> &fields, std::uint32_t rows, bool withLive);

@@ -4,6 +4,7 @@
 #include "platform/dbase/DbfJournal.h"
 #include "platform/dbase/DbfTable.h"
 #include "platform/dbase/FolderLock.h"
+#include "platform/dbase/SharedFile.h"
 #include "platform/sql/RomanianCollation.h"
 #include "platform/sql/TableRegistry.h"
 
@@ -364,6 +365,37 @@ std::optional<std::int64_t> Database::liveRows(const std::string &name)
     if (temporary.step())
         return std::nullopt;
     return session->liveRows();
+}
+
+std::vector<KeyTotals> Database::keyTotals(const std::string &table, const TotalsRequest &request)
+{
+    if (const auto *entry = d->find(table)) {
+        const std::string path = entry->second;
+        LockHold reading(*d->lock, false);
+        // Taking the lock may have exposed the table anew (another workstation restructured it).
+        if (const std::shared_ptr<TableSession> session = d->registry->find(path)) {
+            const std::uint64_t faults = SharedFile::faultCount();
+            std::optional<std::vector<KeyTotals>> totals;
+            try {
+                totals = ReadKeyTotals(*session, request);
+            } catch (const DbfError &e) {
+                throw SqlError::of(e);
+            }
+            // A file cut short under the pass by a program outside the folder's lock read as
+            // zeros where its pages were lost: no totals are made of them.
+            if (SharedFile::faultCount() != faults)
+                throw SqlError("Tabela " + path.substr(path.find_last_of('/') + 1) +
+                                   " a fost scurtata de alt program in timpul citirii; incercati din nou",
+                               {});
+            if (totals)
+                return std::move(*totals);
+        }
+    }
+    std::vector<KeyTotals> totals;
+    Statement st = prepare(TotalsStatement(table, request));
+    while (st.step())
+        totals.push_back(TotalsOfRow(st, request));
+    return totals;
 }
 
 Statement Database::prepare(const std::string &sql)

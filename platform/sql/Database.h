@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/dbase/DbfTypes.h"
+#include "platform/sql/KeyTotals.h"
 #include "platform/sql/SqlError.h"
 #include "platform/sql/Statement.h"
 #include "platform/sql/Transaction.h"
@@ -72,6 +73,11 @@ public:
     // ordered index (a text column, a bound of another kind); then only a statement can count.
     std::optional<std::int64_t> rowsBetweenBound(const std::string &table, const std::string &column,
                                                  const Value &lower, const Value &upper);
+
+    // The totals per key of a table (see KeyTotals.h), read under the folder's SHARED lock as a
+    // statement reads: in one pass over the file, or by the grouped statement where the pass
+    // cannot answer as it would.
+    std::vector<KeyTotals> keyTotals(const std::string &table, const TotalsRequest &request);
 
     // How long a statement, transaction or table change waits for another workstation before
     // it fails with a busy SqlError (isBusy()). 10 s unless set.

@@ -257,6 +257,49 @@ TEST_F(InvoicePrint, PeriodRoadWritesEveryInvoiceOfThePeriodWithItsArrears)
     EXPECT_EQ(none.path, program + QStringLiteral("/Fact0.rtf"));
 }
 
+// A month's arrears are the sums of the consumer's every live invoice and receipt, dated before,
+// within or after the month, however the pass over the tables splits them.
+TEST_F(InvoicePrint, AMonthsArrearsCountEveryLiveRecordWhateverItsDate)
+{
+    const auto invoice = [&](std::int64_t id, const char *date, double total) {
+        data.db().execute("INSERT INTO Facturi (IDOM, IDFACT, TOTAL, SERIEF, NRF, DATAF) VALUES (1, ?, ?, "
+                          "'AB', ?, ?)",
+                          {id, total, id, std::string(date)});
+    };
+    invoice(4, "2024-12-20", 11.11);
+    invoice(5, "2025-03-20", 7.35);
+    invoice(6, "2025-02-10", 500);
+    data.db().execute("DELETE FROM Facturi WHERE IDFACT=6");
+    data.db().execute("INSERT INTO Chitante (IDOM, IDCHIT, TIP, NRC, SERIEC, DATAC, SUMA, RESTANTA, PENAL) VALUES "
+                      "(1, 2, 'C', 2, 'CH', '2025-03-03', 5, 0.05, 0), (1, 3, 'C', 3, 'CH', '2025-02-26', 300, 0, 0), "
+                      "(2, 4, 'C', 4, 'CH', '2025-01-05', 9, 0, 0)");
+    data.db().execute("DELETE FROM Chitante WHERE IDCHIT=3");
+    // A receipt without its arrears part sums to nothing, as SUM(SUMA+RESTANTA) leaves it out.
+    data.db().execute("INSERT INTO Chitante (IDOM, IDCHIT, TIP, NRC, SERIEC, DATAC, SUMA, PENAL) VALUES "
+                      "(1, 5, 'C', 5, 'CH', '2025-02-27', 70, 0)");
+    const auto reference = documents::ConsumerArrears(data.db());
+    // Consumer 1: 40 + 20 + 11.11 + 7.35 invoiced, 30 + 5.05 paid; consumer 2: 16 and 9.
+    ASSERT_NEAR(reference.at(1), 43.41, 1e-9);
+    ASSERT_NEAR(reference.at(2), 7, 1e-9);
+    for (const std::uint32_t rows : {0u, 2u}) {
+        platform::SetKeyTotalsRounds(rows, rows);
+        for (const bool penalties : {false, true}) {
+            settings.Penal = penalties;
+            documents::PeriodDebts debts(data.db(), settings, QDate(2025, 3, 10));
+            for (const InvoicePrintRow &row :
+                 documents::PeriodInvoices(data.db(), QDate(2025, 2, 1), QDate(2025, 2, 28), {}))
+                EXPECT_EQ(debts.of(row).arrears, reference.at(row.IDOM) - row.TOTAL + row.REST)
+                    << row.IDOM << (penalties ? " with penalties" : "");
+        }
+        settings.Penal = false;
+        const auto result = documents::PrintPeriodInvoices(context(), QDate(2025, 2, 1), QDate(2025, 2, 28), {});
+        ASSERT_TRUE(result.ok()) << result.message.toStdString();
+        // 43.41 - 20 + the opening 2.
+        EXPECT_TRUE(documents_test::rtfText(result.path).contains(QStringLiteral("RESTANTA:25.41 LEI;")));
+    }
+    platform::SetKeyTotalsRounds(0, 0);
+}
+
 // A period's rows are read a month at a time and joined to their consumers apart from the
 // invoices: the rows, their order and their consumers must be those of one joined query.
 TEST_F(InvoicePrint, PeriodRowsAreThoseOfOneJoinedQueryInItsOrder)

@@ -1,0 +1,436 @@
+// The pass reads the records in blocks, as the column cache does, and a few parts of the table at
+// once; the totals are then added in the records' order, so each sum is the very double the
+// engine's SUM makes of the same rows.
+#include "platform/sql/KeyTotals.h"
+
+#include "platform/dbase/DbfTable.h"
+#include "platform/sql/ColumnCache.h"
+#include "platform/sql/Statement.h"
+#include "platform/sql/TableSession.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cctype>
+#include <exception>
+#include <memory>
+#include <thread>
+#include <unordered_map>
+
+namespace platform {
+
+namespace {
+
+using Kind = ColumnCache::Kind;
+
+// Records read at a time: small enough for the processor's cache.
+constexpr size_t kBlockBytes = 256 * 1024;
+// A table of millions of records is read by up to this many threads besides the one adding up,
+// each taking at least kRowsPerPart records, kChunkRows of them a round.
+constexpr std::uint32_t kMaxParts = 4;
+constexpr std::uint32_t kRowsPerPart = 250000;
+constexpr std::uint32_t kChunkRows = 32768;
+std::atomic<std::uint32_t> chunkRowsSet{0}, rowsPerPartSet{0};
+
+bool sameName(const std::string &a, const std::string &b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) ==
+                      std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+int fieldNamed(const std::vector<DbfField> &fields, const std::string &name)
+{
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (sameName(fields[i].name, name))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::string quoted(const std::string &name)
+{
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// yyyymmdd of an ISO date's text; 0 for anything else.
+std::int64_t isoDay(const std::string &text)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return 0;
+    std::int64_t day = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (i == 4 || i == 7)
+            continue;
+        if (text[i] < '0' || text[i] > '9')
+            return 0;
+        day = day * 10 + (text[i] - '0');
+    }
+    return day;
+}
+
+bool numeric(const DbfField &field)
+{
+    return field.type == 'N' || field.type == 'F' || field.type == 'L';
+}
+
+// A value of an expression as the engine holds it: NULL, an integer or a real.
+struct Number
+{
+    enum { Null, Integer, Real } type = Null;
+    std::int64_t integer = 0;
+    double real = 0;
+    double asReal() const { return type == Integer ? static_cast<double>(integer) : real; }
+};
+
+// A + B as the engine adds them: NULL with either NULL, whole numbers while they do not
+// overflow, else in doubles.
+Number add(const Number &a, const Number &b)
+{
+    if (a.type == Number::Null || b.type == Number::Null)
+        return {};
+    Number sum;
+    if (a.type == Number::Integer && b.type == Number::Integer &&
+        !__builtin_add_overflow(a.integer, b.integer, &sum.integer)) {
+        sum.type = Number::Integer;
+        return sum;
+    }
+    sum.type = Number::Real;
+    sum.real = b.asReal() + a.asReal();
+    return sum;
+}
+
+// SUM as the engine keeps it: every value added in a double too, the whole numbers also in an
+// integer that gives the result while no fraction came in.
+struct Sum
+{
+    double real = 0;
+    std::int64_t integer = 0;
+    std::int64_t count = 0;
+    bool approximate = false, overflow = false;
+
+    void add(const Number &value)
+    {
+        if (value.type == Number::Null)
+            return;
+        ++count;
+        if (value.type == Number::Integer) {
+            real += static_cast<double>(value.integer);
+            if (!approximate && !overflow && __builtin_add_overflow(integer, value.integer, &integer))
+                approximate = overflow = true;
+        } else {
+            real += value.real;
+            approximate = true;
+        }
+    }
+    double result() const
+    {
+        if (count == 0)
+            return 0;
+        return approximate ? real : static_cast<double>(integer);
+    }
+};
+
+// The decoded cells of consecutive records: per record its live flag and one cell per field.
+struct Chunk
+{
+    std::uint32_t first = 0, count = 0;
+    std::vector<std::uint8_t> live;
+    std::vector<Kind> kinds;
+    std::vector<std::int64_t> values;
+};
+
+} // namespace
+
+std::optional<std::vector<KeyTotals>> ReadKeyTotals(TableSession &session, const TotalsRequest &request)
+{
+    session.beginRead();
+    if (session.hasChanges())
+        return std::nullopt;
+    const DbfTable &table = session.table();
+    const std::vector<DbfField> &fields = table.fields();
+
+    // The fields read from each record: the key, the sums' terms, the dates.
+    std::vector<int> read;
+    const int key = fieldNamed(fields, request.key);
+    if (key < 0 || !numeric(fields[static_cast<size_t>(key)]))
+        return std::nullopt;
+    read.push_back(key);
+    std::vector<std::vector<size_t>> terms; // per sum, the places of its fields in `read`
+    for (const auto &sum : request.sums) {
+        if (sum.empty())
+            return std::nullopt;
+        std::vector<size_t> places;
+        for (const std::string &name : sum) {
+            const int field = fieldNamed(fields, name);
+            if (field < 0 || !numeric(fields[static_cast<size_t>(field)]))
+                return std::nullopt;
+            places.push_back(read.size());
+            read.push_back(field);
+        }
+        terms.push_back(std::move(places));
+    }
+    size_t datePlace = 0;
+    if (!request.dates.empty()) {
+        const int field = fieldNamed(fields, request.dates);
+        if (field < 0 || fields[static_cast<size_t>(field)].type != 'D')
+            return std::nullopt;
+        datePlace = read.size();
+        read.push_back(field);
+    }
+    const size_t width = read.size();
+
+    const std::uint32_t rows = static_cast<std::uint32_t>(
+        std::min<std::int64_t>(session.fileRows(), static_cast<std::int64_t>(table.recordCount())));
+    const size_t stride = static_cast<size_t>(table.recordLength());
+    const CodePage &codePage = table.codePage();
+    const std::uint32_t perBlock = static_cast<std::uint32_t>(std::max<size_t>(1, kBlockBytes / stride));
+
+    const auto decode = [&](Chunk &chunk) {
+        chunk.live.resize(chunk.count);
+        chunk.kinds.resize(size_t(chunk.count) * width);
+        chunk.values.resize(size_t(chunk.count) * width);
+        const auto block = std::make_unique_for_overwrite<char[]>(size_t(perBlock) * stride);
+        for (std::uint32_t done = 0; done < chunk.count;) {
+            const std::uint32_t first = chunk.first + done;
+            const std::uint32_t count = std::min(perBlock, chunk.count - done);
+            // Read into the buffer rather than through the map: the map's pages would each be
+            // counted as this process's memory. A read that falls short (the file cut meanwhile)
+            // goes through the map, whose lost pages read as zeros and are counted as faults.
+            const char *base = table.recordData(first);
+            if (table.readFileInto(table.headerLength() + std::uint64_t(first) * stride, block.get(),
+                                   size_t(count) * stride) == size_t(count) * stride)
+                base = block.get();
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const char *record = base + size_t(i) * stride;
+                const size_t at = done + i;
+                chunk.live[at] = record[0] == ' ';
+                if (!chunk.live[at])
+                    continue;
+                for (size_t c = 0; c < width; ++c) {
+                    const DbfField &field = fields[static_cast<size_t>(read[c])];
+                    chunk.kinds[at * width + c] = ColumnCache::decode(field, record + field.offset, codePage,
+                                                                      &chunk.values[at * width + c]);
+                }
+            }
+            done += count;
+        }
+    };
+
+    struct Group
+    {
+        KeyTotals totals;
+        std::vector<Sum> sums;
+    };
+    std::vector<Group> groups;
+    std::unordered_map<std::int64_t, size_t> byKey;
+    std::optional<size_t> unkeyed;
+    const auto groupOf = [&](std::optional<std::int64_t> value) -> Group & {
+        if (!value) {
+            if (!unkeyed) {
+                unkeyed = groups.size();
+                groups.push_back({{}, std::vector<Sum>(terms.size())});
+            }
+            return groups[*unkeyed];
+        }
+        const auto [at, added] = byKey.emplace(*value, groups.size());
+        if (added) {
+            groups.push_back({{}, std::vector<Sum>(terms.size())});
+            groups.back().totals.key = value;
+        }
+        return groups[at->second];
+    };
+    const auto number = [](Kind kind, std::int64_t bits, Number *out) {
+        switch (kind) {
+        case Kind::Null: *out = {}; return true;
+        case Kind::Integer: *out = {Number::Integer, bits, 0}; return true;
+        case Kind::Real: *out = {Number::Real, 0, std::bit_cast<double>(bits)}; return true;
+        default: return false;
+        }
+    };
+    // Adds a chunk's records in their order; false when one of them cannot be answered here.
+    const auto gather = [&](const Chunk &chunk) {
+        for (std::uint32_t i = 0; i < chunk.count; ++i) {
+            if (!chunk.live[i])
+                continue;
+            const Kind *kinds = chunk.kinds.data() + size_t(i) * width;
+            const std::int64_t *values = chunk.values.data() + size_t(i) * width;
+            std::optional<std::int64_t> keyValue;
+            if (kinds[0] == Kind::Integer) {
+                keyValue = values[0];
+            } else if (kinds[0] == Kind::Real) {
+                // A whole number held as a double groups with the integer of its value.
+                const double real = std::bit_cast<double>(values[0]);
+                if (!(real >= -9.2e18 && real <= 9.2e18) ||
+                    static_cast<double>(static_cast<std::int64_t>(real)) != real)
+                    return false;
+                keyValue = static_cast<std::int64_t>(real);
+            } else if (kinds[0] != Kind::Null) {
+                return false;
+            }
+            Group &group = groupOf(keyValue);
+            ++group.totals.rows;
+            for (size_t s = 0; s < terms.size(); ++s) {
+                Number value;
+                for (size_t t = 0; t < terms[s].size(); ++t) {
+                    Number term;
+                    if (!number(kinds[terms[s][t]], values[terms[s][t]], &term))
+                        return false;
+                    value = t == 0 ? term : add(value, term);
+                }
+                group.sums[s].add(value);
+            }
+            if (!request.dates.empty()) {
+                if (kinds[datePlace] == Kind::Date) {
+                    const std::int64_t day = values[datePlace];
+                    KeyTotals &totals = group.totals;
+                    totals.first = totals.dated == 0 ? day : std::min(totals.first, day);
+                    totals.last = totals.dated == 0 ? day : std::max(totals.last, day);
+                    ++totals.dated;
+                } else if (kinds[datePlace] != Kind::Null) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+
+    const std::uint32_t chunkRows = chunkRowsSet ? chunkRowsSet.load() : kChunkRows;
+    const std::uint32_t rowsPerPart = rowsPerPartSet ? rowsPerPartSet.load() : kRowsPerPart;
+    const std::uint32_t parts =
+        rows < rowsPerPart ? 1
+                           : std::min<std::uint32_t>({kMaxParts, rows / rowsPerPart,
+                                                      std::max(2u, std::thread::hardware_concurrency())});
+    std::uint32_t start = 0;
+    // The next chunks of consecutive records, one a part; how many there are.
+    const auto plan = [&](std::vector<Chunk> &set) {
+        std::uint32_t used = 0;
+        for (; used < set.size() && start < rows; ++used) {
+            set[used].first = start;
+            set[used].count = std::min(chunkRows, rows - start);
+            start += set[used].count;
+        }
+        return used;
+    };
+    if (parts == 1) {
+        std::vector<Chunk> one(1);
+        while (plan(one) > 0) {
+            decode(one[0]);
+            if (!gather(one[0]))
+                return std::nullopt;
+        }
+    } else {
+        // The parts decode a round of chunks while this thread adds up the round before, in order.
+        struct Round
+        {
+            std::vector<Chunk> chunks;
+            std::uint32_t used = 0;
+            std::vector<std::thread> threads;
+            std::vector<std::exception_ptr> failures;
+            ~Round() { join(); }
+            void join()
+            {
+                for (auto &thread : threads)
+                    thread.join();
+                threads.clear();
+            }
+        };
+        Round first, second;
+        first.chunks.resize(parts);
+        second.chunks.resize(parts);
+        const auto launch = [&](Round &round) {
+            round.used = plan(round.chunks);
+            round.failures.assign(round.used, nullptr);
+            for (std::uint32_t part = 0; part < round.used; ++part) {
+                round.threads.emplace_back([&round, &decode, part] {
+                    try {
+                        decode(round.chunks[part]);
+                    } catch (...) {
+                        round.failures[part] = std::current_exception();
+                    }
+                });
+            }
+        };
+        Round *current = &first, *next = &second;
+        launch(*current);
+        for (;;) {
+            current->join();
+            for (const auto &failure : current->failures) {
+                if (failure)
+                    std::rethrow_exception(failure);
+            }
+            if (current->used == 0)
+                break;
+            launch(*next);
+            for (std::uint32_t part = 0; part < current->used; ++part) {
+                if (!gather(current->chunks[part]))
+                    return std::nullopt;
+            }
+            std::swap(current, next);
+        }
+    }
+
+    std::vector<KeyTotals> totals;
+    totals.reserve(groups.size());
+    for (Group &group : groups) {
+        for (const Sum &sum : group.sums) {
+            if (sum.overflow)
+                return std::nullopt; // the statement says so, as an error
+            group.totals.sums.push_back(sum.result());
+        }
+        totals.push_back(std::move(group.totals));
+    }
+    std::sort(totals.begin(), totals.end(), [](const KeyTotals &a, const KeyTotals &b) {
+        return a.key.has_value() != b.key.has_value() ? !a.key.has_value()
+                                                      : a.key.value_or(0) < b.key.value_or(0);
+    });
+    return totals;
+}
+
+void SetKeyTotalsRounds(std::uint32_t chunkRows, std::uint32_t rowsPerPart)
+{
+    chunkRowsSet = chunkRows;
+    rowsPerPartSet = rowsPerPart;
+}
+
+std::string TotalsStatement(const std::string &table, const TotalsRequest &request)
+{
+    std::string sql = "SELECT " + quoted(request.key) + ", COUNT(*)";
+    for (const auto &sum : request.sums) {
+        sql += ", SUM(";
+        for (size_t i = 0; i < sum.size(); ++i)
+            sql += (i ? "+" : "") + quoted(sum[i]);
+        sql += ")";
+    }
+    if (!request.dates.empty()) {
+        const std::string dates = quoted(request.dates);
+        sql += ", COUNT(" + dates + "), MIN(" + dates + "), MAX(" + dates + ")";
+    }
+    return sql + " FROM " + quoted(table) + " GROUP BY " + quoted(request.key);
+}
+
+KeyTotals TotalsOfRow(const Statement &row, const TotalsRequest &request)
+{
+    KeyTotals totals;
+    if (!row.isNull(0))
+        totals.key = row.toInt(0);
+    totals.rows = row.toInt(1);
+    int column = 2;
+    for (size_t i = 0; i < request.sums.size(); ++i)
+        totals.sums.push_back(row.toDouble(column++));
+    if (!request.dates.empty()) {
+        totals.dated = row.toInt(column);
+        totals.first = isoDay(row.toText(column + 1));
+        totals.last = isoDay(row.toText(column + 2));
+    }
+    return totals;
+}
+
+} // namespace platform
