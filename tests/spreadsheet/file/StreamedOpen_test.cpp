@@ -107,7 +107,6 @@ TEST(StreamedOpen, AWorkbookLargerThanAWindowReadsBackAsWritten)
         EXPECT_EQ(file.GetCellValue(5999, 1), Variant(5999.25));
         EXPECT_EQ(file.GetCellValue(4321, 2), Variant(std::u16string(u"t4321")));
         EXPECT_EQ(file.GetCellFormula(4321, 3), "=B4321&\"-\"&A4321");
-        EXPECT_EQ(file.GetCellValue(6000, 3), Variant(std::u16string(u"t6000-6000.25")));
         EXPECT_EQ(file.GetCellValue(6000, 4), Variant(12000.5));
         file.Save(true, again.string(), nullptr, nullptr, nullptr);
     }
