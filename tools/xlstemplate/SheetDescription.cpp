@@ -146,15 +146,6 @@ void SetFit(TExcelFile &file, const Reader &in)
     file.SetPrintFitHeight(tall);
 }
 
-void SetScale(TExcelFile &file, const Reader &in)
-{
-    const int percent = in.number(1);
-    if (percent < 10 || percent > 400)
-        in.fail(QStringLiteral("not a scale from 10 to 400: ") + in.word(1));
-    file.SetPrintFitToPage(false);
-    file.SetPrintScale(percent);
-}
-
 } // namespace
 
 void Apply(TZuzImport &facade, const QString &description)
@@ -222,8 +213,6 @@ void Apply(TZuzImport &facade, const QString &description)
             SetPage(file, in);
         } else if (command == QStringLiteral("fit")) {
             SetFit(file, in);
-        } else if (command == QStringLiteral("scale")) {
-            SetScale(file, in);
         } else {
             in.fail(QStringLiteral("unknown command ") + command);
         }

@@ -12,7 +12,6 @@
 //   page portrait|landscape         the sheet printed on A4 paper, upright or across
 //   fit WIDE TALL                   printed scaled to WIDE pages across and TALL pages down
 //                                   (0: as many as the sheet needs), e.g. "fit 1 0"
-//   scale PERCENT                   printed at PERCENT of its size (10 to 400), not fitted
 #pragma once
 
 #include <QString>

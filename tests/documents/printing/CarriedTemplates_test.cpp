@@ -302,8 +302,7 @@ TEST(CarriedTemplates, EveryTitleFitsItsCell)
 }
 
 // Every workbook the program carries prints on A4, upright or across as its width needs,
-// scaled to one page across and as many pages down as its rows take (the VAT invoice at the
-// scale that makes it so, see its template).
+// scaled to one page across and as many pages down as its rows take.
 TEST(CarriedTemplates, WorkbooksFitTheirPageAcross)
 {
     QTemporaryDir dir;
@@ -335,15 +334,9 @@ TEST(CarriedTemplates, WorkbooksFitTheirPageAcross)
         EXPECT_EQ(options & 0x04, 0); // the paper and orientation are given
         EXPECT_EQ((options & 0x02) != 0, c.portrait);
         EXPECT_EQ(file.GetPrintPaperSize(), 9); // A4
-        if (QLatin1String(c.type) == QLatin1String("FacturaTVA")) {
-            // The invoices of a period, one to a page: at the fixed scale a fit across gives.
-            EXPECT_FALSE(file.GetPrintFitToPage());
-            EXPECT_EQ(file.GetPrintScale(), 87);
-        } else {
-            EXPECT_TRUE(file.GetPrintFitToPage());
-            EXPECT_EQ(file.GetPrintFitWidth(), 1);
-            EXPECT_EQ(file.GetPrintFitHeight(), 0);
-        }
+        EXPECT_TRUE(file.GetPrintFitToPage());
+        EXPECT_EQ(file.GetPrintFitWidth(), 1);
+        EXPECT_EQ(file.GetPrintFitHeight(), 0);
         facade.CloseFile();
     }
 }
