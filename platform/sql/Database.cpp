@@ -6,6 +6,7 @@
 #include "platform/dbase/FolderLock.h"
 #include "platform/dbase/SharedFile.h"
 #include "platform/sql/RomanianCollation.h"
+#include "platform/sql/SqlValues.h"
 #include "platform/sql/TableRegistry.h"
 
 #include <sqlite3.h>
@@ -24,17 +25,6 @@ namespace fs = std::filesystem;
 namespace platform {
 
 namespace {
-
-std::string quoteIdentifier(const std::string &name)
-{
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
 
 std::string hexEncode(const std::string &bytes)
 {
@@ -164,7 +154,7 @@ struct Database::Impl
 
     void expose(const std::string &path, const std::string &name)
     {
-        exec(db, "CREATE VIRTUAL TABLE main." + quoteIdentifier(name) + " USING quenta_dbf('" +
+        exec(db, "CREATE VIRTUAL TABLE main." + sqlvalues::quoteIdentifier(name) + " USING quenta_dbf('" +
                      hexEncode(path) + "')");
         tables.emplace_back(name, path);
         broken.erase(lower(name));
@@ -189,7 +179,7 @@ struct Database::Impl
         }
         for (const auto &[name, path] : changed) {
             try {
-                exec(db, "DROP TABLE main." + quoteIdentifier(name));
+                exec(db, "DROP TABLE main." + sqlvalues::quoteIdentifier(name));
                 tables.erase(std::find(tables.begin(), tables.end(), std::make_pair(name, path)));
                 expose(path, name);
             } catch (const std::exception &e) {
@@ -227,7 +217,7 @@ struct Database::Impl
             throw SqlError("Tabela " + name + " nu exista", {});
         std::string realName = entry->first;
         std::string path = entry->second;
-        exec(db, "DROP TABLE main." + quoteIdentifier(realName));
+        exec(db, "DROP TABLE main." + sqlvalues::quoteIdentifier(realName));
         tables.erase(tables.begin() + (entry - tables.data()));
         return path;
     }

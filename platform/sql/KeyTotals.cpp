@@ -5,6 +5,7 @@
 
 #include "platform/dbase/DbfTable.h"
 #include "platform/sql/ColumnCache.h"
+#include "platform/sql/SqlValues.h"
 #include "platform/sql/Statement.h"
 #include "platform/sql/TableSession.h"
 
@@ -47,17 +48,6 @@ int fieldNamed(const std::vector<DbfField> &fields, const std::string &name)
             return static_cast<int>(i);
     }
     return -1;
-}
-
-std::string quoted(const std::string &name)
-{
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + "\"";
 }
 
 // yyyymmdd of an ISO date's text; 0 for anything else.
@@ -402,18 +392,18 @@ void SetKeyTotalsRounds(std::uint32_t chunkRows, std::uint32_t rowsPerPart)
 
 std::string TotalsStatement(const std::string &table, const TotalsRequest &request)
 {
-    std::string sql = "SELECT " + quoted(request.key) + ", COUNT(*)";
+    std::string sql = "SELECT " + sqlvalues::quoteIdentifier(request.key) + ", COUNT(*)";
     for (const auto &sum : request.sums) {
         sql += ", SUM(";
         for (size_t i = 0; i < sum.size(); ++i)
-            sql += (i ? "+" : "") + quoted(sum[i]);
+            sql += (i ? "+" : "") + sqlvalues::quoteIdentifier(sum[i]);
         sql += ")";
     }
     if (!request.dates.empty()) {
-        const std::string dates = quoted(request.dates);
+        const std::string dates = sqlvalues::quoteIdentifier(request.dates);
         sql += ", COUNT(" + dates + "), MIN(" + dates + "), MAX(" + dates + ")";
     }
-    return sql + " FROM " + quoted(table) + " GROUP BY " + quoted(request.key);
+    return sql + " FROM " + sqlvalues::quoteIdentifier(table) + " GROUP BY " + sqlvalues::quoteIdentifier(request.key);
 }
 
 KeyTotals TotalsOfRow(const Statement &row, const TotalsRequest &request)

@@ -80,6 +80,17 @@ const char *declaredType(const DbfField &field)
     }
 }
 
+std::string quoteIdentifier(const std::string &name)
+{
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
 std::string columnDeclaration(const DbfField &field)
 {
     const std::string width = std::to_string(field.length);

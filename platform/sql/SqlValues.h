@@ -21,6 +21,8 @@ const char *declaredType(const DbfField &field);
 // "REAL(10,2)", "INTEGER(6)", "DATE TEXT" for ISO dates), and the Romanian collation on text.
 std::string columnDeclaration(const DbfField &field);
 bool isNumeric(const DbfField &field);
+// A name as an SQL identifier, in double quotes, any quote in it doubled.
+std::string quoteIdentifier(const std::string &name);
 
 std::string isoDate(const DbfDate &date);
 // The same ten characters for a date held as year * 10000 + month * 100 + day (a valid date).

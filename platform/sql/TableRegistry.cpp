@@ -209,17 +209,6 @@ template <typename F> int guarded(sqlite3_vtab *vtab, F &&body)
     }
 }
 
-std::string quoteIdentifier(const std::string &name)
-{
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
 // Module arguments arrive as raw tokens, so the path travels hex-encoded.
 std::string hexDecode(std::string text)
 {
@@ -247,7 +236,7 @@ int xCreate(sqlite3 *db, void *aux, int argc, const char *const *argv, sqlite3_v
         for (size_t i = 0; i < fields.size(); ++i) {
             if (i)
                 schema += ", ";
-            schema += quoteIdentifier(fields[i].name) + " " + sqlvalues::columnDeclaration(fields[i]);
+            schema += sqlvalues::quoteIdentifier(fields[i].name) + " " + sqlvalues::columnDeclaration(fields[i]);
         }
         schema += ")";
         int rc = sqlite3_declare_vtab(db, schema.c_str());
