@@ -249,6 +249,11 @@ void FolderLock::rollBackHotJournal()
                        "/quenta.journal) si nu poate fi reparat: dosarul este doar pentru citire");
     }
     const Level held = m_level;
+    // Two readers may find the journal at once. The one that gets the pending byte first waits for
+    // every SHARED to go; the other, waiting for the pending byte with its SHARED held, would keep
+    // it waiting until both give up. So the SHARED goes first: the rollback needs it taken again
+    // anyway, as EXCLUSIVE.
+    setLock(m_fd, F_UNLCK, kSharedFirst, kSharedSize, m_path);
     const bool got = retry(m_timeout, [&] { return setLock(m_fd, F_WRLCK, kPendingByte, 1, m_path); });
     if (!got)
         busy("citirea");
