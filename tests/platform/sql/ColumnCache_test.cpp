@@ -23,26 +23,10 @@ using platform::DbfValue;
 using platform::Value;
 using sqltest::field;
 using sqltest::rows;
+using sqltest::pokeField;
 using sqltest::ScratchFolder;
 
 namespace {
-
-// Overwrites one field of a record with raw bytes, as a foreign program might have left it.
-void pokeField(const std::string &path, std::uint32_t record, const std::string &name,
-               const std::string &bytes)
-{
-    std::uint64_t at = 0;
-    {
-        auto table = DbfTable::open(path, DbfTable::Mode::ReadOnly);
-        const platform::DbfField &f = table->fields()[static_cast<size_t>(table->fieldIndex(name))];
-        ASSERT_EQ(bytes.size(), static_cast<size_t>(f.length)) << name;
-        at = table->headerLength() + std::uint64_t(record) * std::uint64_t(table->recordLength()) +
-             std::uint64_t(f.offset);
-    }
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp(static_cast<std::streamoff>(at));
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 using FileTime = decltype(stat::st_mtim);
 

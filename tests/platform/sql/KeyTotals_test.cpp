@@ -18,6 +18,7 @@ using platform::DbfValue;
 using platform::KeyTotals;
 using platform::TotalsRequest;
 using sqltest::field;
+using sqltest::pokeField;
 using sqltest::ScratchFolder;
 
 namespace {
@@ -45,22 +46,6 @@ std::vector<KeyTotals> byStatement(Database &db, const std::string &table, const
     while (st.step())
         groups.push_back(platform::TotalsOfRow(st, request));
     return groups;
-}
-
-// Overwrites one field of a record with raw bytes, as another program might have left it.
-void poke(const std::string &path, std::uint32_t record, const std::string &name, const std::string &bytes)
-{
-    std::uint64_t at = 0;
-    {
-        auto table = DbfTable::open(path, DbfTable::Mode::ReadOnly);
-        const platform::DbfField &f = table->fields()[static_cast<size_t>(table->fieldIndex(name))];
-        ASSERT_EQ(bytes.size(), static_cast<size_t>(f.length)) << name;
-        at = table->headerLength() + std::uint64_t(record) * std::uint64_t(table->recordLength()) +
-             std::uint64_t(f.offset);
-    }
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp(static_cast<std::streamoff>(at));
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 struct Rounds
@@ -105,8 +90,8 @@ TEST_F(KeyTotalsTest, ThePassGivesTheStatementsGroupsAcrossPartsAndRounds)
         Database db(folder.path());
         db.execute("DELETE FROM Sume WHERE rowid % 17 = 3");
     }
-    poke(path, 4, "K", "   12.");
-    poke(path, 6, "A", "          "); // a blank term: that record adds nothing to its sums with A
+    pokeField(path, 4, "K", "   12.");
+    pokeField(path, 6, "A", "          "); // a blank term: that record adds nothing to its sums with A
     Database db(folder.path());
     const std::string expected = show(byStatement(db, "Sume", kRequest));
     ASSERT_NE(expected.find("NULL: "), std::string::npos) << expected;
@@ -131,12 +116,12 @@ TEST_F(KeyTotalsTest, WhatThePassCannotAnswerTheStatementDoes)
     const Rounds rounds(5, 8);
     {
         // A key with a fraction groups apart from its whole neighbours.
-        poke(path, 10, "K", "   2.5");
+        pokeField(path, 10, "K", "   2.5");
         platform::TableSession session(path);
         EXPECT_FALSE(platform::ReadKeyTotals(session, kRequest).has_value());
         Database db(folder.path());
         EXPECT_EQ(show(db.keyTotals("Sume", kRequest)), show(byStatement(db, "Sume", kRequest)));
-        poke(path, 10, "K", "     2");
+        pokeField(path, 10, "K", "     2");
     }
     {
         // A text column, an unknown one and a date summed are the statement's to answer.

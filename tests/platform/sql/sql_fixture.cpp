@@ -1,7 +1,10 @@
 #include "sql_fixture.h"
 
+#include "platform/dbase/DbfTable.h"
+
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,6 +111,25 @@ std::string rows(platform::Database &db, const std::string &sql,
         }
     }
     return out;
+}
+
+void pokeField(const std::string &path, std::uint32_t record, const std::string &name,
+               const std::string &bytes)
+{
+    std::uint64_t at = 0;
+    {
+        auto table = platform::DbfTable::open(path, platform::DbfTable::Mode::ReadOnly);
+        const platform::DbfField &f = table->fields()[static_cast<size_t>(table->fieldIndex(name))];
+        if (bytes.size() != static_cast<size_t>(f.length))
+            throw std::invalid_argument("pokeField: " + name + " takes " + std::to_string(f.length) + " bytes");
+        at = table->headerLength() + std::uint64_t(record) * std::uint64_t(table->recordLength()) +
+             std::uint64_t(f.offset);
+    }
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(at));
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!file.flush())
+        throw std::runtime_error("pokeField: cannot write " + path);
 }
 
 } // namespace sqltest

@@ -4,6 +4,7 @@
 #include "platform/dbase/DbfTypes.h"
 #include "platform/sql/Database.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,5 +39,10 @@ std::string rows(platform::Database &db, const std::string &sql,
 // Runs a command, returning its exit status; its standard output lands in *out when given.
 int runCommand(const std::string &command, std::string *out = nullptr);
 std::string shellQuote(const std::string &text);
+
+// Overwrites one field of a record of a table file with raw bytes, as another program might have
+// left it; the bytes must be the field's length.
+void pokeField(const std::string &path, std::uint32_t record, const std::string &name,
+               const std::string &bytes);
 
 } // namespace sqltest
