@@ -128,8 +128,15 @@ CellStore::RowSlot *CellStore::SlotOrNull(std::int64_t row) const
 
 CellStore::RowSlot &CellStore::Slot(std::int64_t row)
 {
-    if (row >= static_cast<std::int64_t>(rows_.size()))
+    if (row >= static_cast<std::int64_t>(rows_.size())) {
+        // A sheet that grows past a few thousand rows gets room for every row
+        // at once: doubling would copy the slots and touch twice their memory,
+        // while room never written takes none.
+        constexpr std::size_t ManyRows = 4096;
+        if (static_cast<std::size_t>(row) >= rows_.capacity() && row >= static_cast<std::int64_t>(ManyRows))
+            rows_.reserve(std::max(static_cast<std::size_t>(row) + 1, static_cast<std::size_t>(LastRow + 1)));
         rows_.resize(static_cast<std::size_t>(row) + 1);
+    }
     return rows_[static_cast<std::size_t>(row)];
 }
 
