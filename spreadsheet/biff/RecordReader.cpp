@@ -35,6 +35,13 @@ bool IsFormulaBearing(std::uint16_t id)
            id == RecordId::Table;
 }
 
+// The records that may only come after a record of another kind, which keeps them.
+bool MustFollowAnother(std::uint16_t id)
+{
+    return id == RecordId::Table || id == RecordId::Array || id == RecordId::HLinkTooltip ||
+           id == RecordId::String;
+}
+
 } // namespace
 
 void RegisterRecordClass(std::uint16_t id, RecordCreator creator)
@@ -108,6 +115,34 @@ std::unique_ptr<TBaseRecord> LoadRecord(Stream &stream, std::uint32_t header)
         break;
     }
     return record;
+}
+
+ContinuedExtent MeasureContinued(Stream &stream, std::uint32_t header)
+{
+    const std::uint64_t start = stream.Position();
+    ContinuedExtent extent;
+    std::uint64_t at = start;
+    std::uint16_t size = HeaderSize(header);
+    for (;;) {
+        if (stream.Size() < at || stream.Size() - at < size)
+            RaiseMessage(MessageId::FileInvalid);
+        extent.DataSize += size;
+        at += size;
+        stream.Seek(at);
+        std::uint32_t next = 0;
+        if (!ReadRecordHeader(stream, next))
+            break;
+        if (HeaderId(next) != RecordId::Continue) {
+            if (MustFollowAnother(HeaderId(next)))
+                RaiseMessage(MessageId::FileInvalid);
+            break;
+        }
+        at += 4;
+        size = HeaderSize(next);
+    }
+    extent.End = at;
+    stream.Seek(start);
+    return extent;
 }
 
 std::int64_t ContinuedBytesLeft(const TBaseRecord *record, std::size_t position)

@@ -70,6 +70,20 @@ inline std::uint32_t SheetRecordHeader(std::uint32_t header)
 // anywhere else raises "Error reading Excel records. File invalid".
 std::unique_ptr<TBaseRecord> LoadRecord(Stream &stream, std::uint32_t header);
 
+// A record whose header has been read, with the CONTINUE records after it,
+// measured where it stands on the stream without being read: the size of its
+// data with the pieces', and the stream position after the last piece. It is
+// checked as LoadRecord checks a record that takes nothing after it (a piece
+// that claims more bytes than remain, or a TABLE, ARRAY, HLINKTOOLTIP or
+// STRING after the chain, raise "Error reading Excel records. File invalid").
+// The stream stays at the record's data.
+struct ContinuedExtent
+{
+    std::uint64_t DataSize = 0;
+    std::uint64_t End = 0;
+};
+ContinuedExtent MeasureContinued(Stream &stream, std::uint32_t header);
+
 // Copies count bytes of record data from position on, stepping into the
 // CONTINUE chain where a piece ends; destination may be null (skip). On return
 // record and position name the place after the last byte. Reading past the

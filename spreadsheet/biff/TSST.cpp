@@ -3,6 +3,7 @@
 
 #include "spreadsheet/biff/BiffStrings.h"
 #include "spreadsheet/biff/ByteRoutines.h"
+#include "spreadsheet/biff/RecordReader.h"
 #include "spreadsheet/biff/TBaseRecord.h"
 #include "spreadsheet/biff/TSSTRecord.h"
 #include "spreadsheet/core/EngineMessages.h"
@@ -18,9 +19,7 @@ namespace spreadsheet {
 namespace {
 
 constexpr std::size_t RefCountAt = 0;
-constexpr std::size_t StreamPositionAt = 4;
-constexpr std::size_t RecordOffsetAt = 8;
-constexpr std::size_t SavedIndexAt = 10;
+constexpr std::size_t SavedIndexAt = 4;
 
 std::uint32_t StringsPerBucket(std::size_t count)
 {
@@ -69,16 +68,79 @@ inline std::size_t PackedSize(const std::uint8_t *p)
     return size;
 }
 
+// The pieces of an SST record and its CONTINUE records, in order, as read
+// into records.
+class RecordPieces
+{
+public:
+    explicit RecordPieces(const TBaseRecord &record) : piece_(&record) {}
+    const std::uint8_t *Data() const { return piece_->Data().data(); }
+    std::size_t Size() const { return piece_->DataSize(); }
+    // Steps to the next piece; false at the end of the chain.
+    bool Next()
+    {
+        const TBaseRecord *next = piece_->Continue();
+        if (!next)
+            return false;
+        piece_ = next;
+        return true;
+    }
+
+private:
+    const TBaseRecord *piece_;
+};
+
+// The same pieces straight from the stream, which holds them where it can (a
+// table of a few megabytes is then never copied whole); the chain has been
+// measured, so every piece is there.
+class StreamPieces
+{
+public:
+    StreamPieces(Stream &stream, std::uint16_t size) : stream_(stream) { Take(size); }
+    const std::uint8_t *Data() const { return data_; }
+    std::size_t Size() const { return size_; }
+    bool Next()
+    {
+        std::uint32_t header = 0;
+        const std::uint64_t at = stream_.Position();
+        if (!ReadRecordHeader(stream_, header) || HeaderId(header) != RecordId::Continue) {
+            stream_.Seek(at);
+            return false;
+        }
+        Take(HeaderSize(header));
+        return true;
+    }
+
+private:
+    void Take(std::uint16_t size)
+    {
+        size_ = size;
+        data_ = stream_.Peek(size);
+        if (data_) {
+            stream_.Seek(stream_.Position() + size);
+            return;
+        }
+        copy_.resize(size);
+        if (stream_.Read(copy_.data(), size) != size)
+            RaiseMessage(MessageId::FileInvalid);
+        data_ = copy_.data();
+    }
+
+    Stream &stream_;
+    const std::uint8_t *data_ = nullptr;
+    std::size_t size_ = 0;
+    std::vector<std::uint8_t> copy_;
+};
+
 // The strings of an SST record and its CONTINUE records, read in order. A
 // piece that ends inside a string's characters is followed by one that opens
 // with an option byte giving the width of the characters it holds.
+template <class Pieces>
 class SstReader
 {
 public:
-    explicit SstReader(const TBaseRecord &record)
-        : piece_(&record), position_(8), left_(record.TotalSizeNoHeaders() - 8)
-    {
-    }
+    // The pieces start at the SST's data, whose total size is dataSize.
+    SstReader(Pieces &pieces, std::uint64_t dataSize) : pieces_(pieces), position_(8), left_(dataSize - 8) {}
 
     // Appends the next string to packed, in the table's form: the count, the
     // option byte, the run count and far-east size, the characters all of one
@@ -108,13 +170,11 @@ public:
         std::uint8_t pieceFlags = options;
         std::size_t read = 0;
         while (read < count) {
-            const std::size_t size = piece_->DataSize();
+            const std::size_t size = pieces_.Size();
             if (position_ == size) {
-                const TBaseRecord *next = piece_->Continue();
-                if (!next || next->DataSize() == 0)
+                if (!pieces_.Next() || pieces_.Size() == 0)
                     RaiseMessage(MessageId::ErrorReadingRecord);
-                piece_ = next;
-                pieceFlags = next->Data()[0];
+                pieceFlags = pieces_.Data()[0];
                 position_ = 1;
                 --left_;
                 if ((pieceFlags & StringOption::Wide) && !wide) {
@@ -133,7 +193,7 @@ public:
             if (available == 0) // half a 16-bit character at the end of a piece: the data is cut
                 RaiseMessage(MessageId::ErrorReadingRecord);
             const std::size_t n = std::min<std::size_t>(available, count - read);
-            const std::uint8_t *bytes = piece_->Data().data() + position_;
+            const std::uint8_t *bytes = pieces_.Data() + position_;
             if (charSize == 2 || !wide) {
                 packed.insert(packed.end(), bytes, bytes + n * charSize);
             } else {
@@ -163,17 +223,15 @@ private:
     void Bytes(std::uint8_t *destination, std::size_t count)
     {
         while (count > 0) {
-            const std::size_t size = piece_->DataSize();
+            const std::size_t size = pieces_.Size();
             if (position_ == size) {
-                const TBaseRecord *next = piece_->Continue();
-                if (!next)
+                if (!pieces_.Next())
                     RaiseMessage(MessageId::ErrorReadingRecord);
-                piece_ = next;
                 position_ = 0;
                 continue;
             }
             const std::size_t n = std::min(count, size - position_);
-            std::memcpy(destination, piece_->Data().data() + position_, n);
+            std::memcpy(destination, pieces_.Data() + position_, n);
             destination += n;
             position_ += n;
             left_ -= n;
@@ -181,7 +239,7 @@ private:
         }
     }
 
-    const TBaseRecord *piece_;
+    Pieces &pieces_;
     std::size_t position_;
     std::uint64_t left_; // bytes from the position to the end of the chain
 };
@@ -286,13 +344,30 @@ inline std::uint8_t TagOf(std::uint32_t hash)
 
 } // namespace
 
+std::uint8_t *TSST::IndexBlock(std::size_t bytes) const
+{
+    if (bytes > indexBytes_) {
+        // Grown in place where the system can: the pages already touched serve
+        // again, and what they held is not needed.
+        void *grown = std::realloc(index_.get(), bytes);
+        if (!grown)
+            throw std::bad_alloc();
+        index_.release();
+        index_.reset(static_cast<std::uint8_t *>(grown));
+        indexBytes_ = bytes;
+    }
+    return index_.get();
+}
+
 void TSST::IndexItem(std::uint32_t hash, std::size_t position)
 {
-    const std::size_t mask = tags_.size() - 1;
+    std::uint8_t *tags = Tags();
+    std::uint32_t *slots = Slots();
+    const std::size_t mask = slotCount_ - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask)
-        if (tags_[slot] == 0) {
-            tags_[slot] = TagOf(hash);
-            slots_[slot] = static_cast<std::uint32_t>(position);
+        if (tags[slot] == 0) {
+            tags[slot] = TagOf(hash);
+            slots[slot] = static_cast<std::uint32_t>(position);
             return;
         }
 }
@@ -301,12 +376,13 @@ std::int64_t TSST::FindHashed(const std::uint8_t *packed, std::size_t size, std:
 {
     // At most half the slots in use, so that probes stay short; made again
     // with a quarter in use.
-    if (!indexed_ || tags_.size() < 2 * (items_.size() + 1)) {
+    if (!indexed_ || slotCount_ < 2 * (items_.size() + 1)) {
         std::size_t slots = 64;
         while (slots < 4 * (items_.size() + 1))
             slots *= 2;
-        tags_.assign(slots, 0);
-        slots_.resize(slots);
+        IndexBlock(slots * (1 + sizeof(std::uint32_t)));
+        slotCount_ = slots;
+        std::memset(Tags(), 0, slots);
         // The items go in a batch at a time: each batch's slots are asked
         // for before any is written, so that the waits for memory overlap.
         constexpr std::size_t Batch = 64;
@@ -317,8 +393,8 @@ std::int64_t TSST::FindHashed(const std::uint8_t *packed, std::size_t size, std:
             for (std::size_t k = 0; k < count; ++k) {
                 const std::uint32_t entry = items_[first + k];
                 hashes[k] = Hash(StringAt(entry), StringSize(entry));
-                __builtin_prefetch(&tags_[hashes[k] & mask], 1);
-                __builtin_prefetch(&slots_[hashes[k] & mask], 1);
+                __builtin_prefetch(Tags() + (hashes[k] & mask), 1);
+                __builtin_prefetch(Slots() + (hashes[k] & mask), 1);
             }
             for (std::size_t k = 0; k < count; ++k)
                 IndexItem(hashes[k], first + k);
@@ -327,12 +403,14 @@ std::int64_t TSST::FindHashed(const std::uint8_t *packed, std::size_t size, std:
     }
     // The tags, a byte a slot, are searched first: a new string is known to
     // be new without a look at the slots, which are four times as large.
-    const std::size_t mask = tags_.size() - 1;
+    const std::uint8_t *tags = Tags();
+    const std::uint32_t *slots = Slots();
+    const std::size_t mask = slotCount_ - 1;
     const std::uint8_t tag = TagOf(hash);
-    for (std::size_t slot = hash & mask; tags_[slot] != 0; slot = (slot + 1) & mask) {
-        if (tags_[slot] != tag)
+    for (std::size_t slot = hash & mask; tags[slot] != 0; slot = (slot + 1) & mask) {
+        if (tags[slot] != tag)
             continue;
-        const std::size_t position = slots_[slot];
+        const std::size_t position = slots[slot];
         if (Compare(items_[position], packed, size) == 0)
             return std::int64_t(position);
     }
@@ -395,25 +473,43 @@ std::size_t TSST::AddString(const std::u16string &text, const TRTFRunList &runs)
     return items_.size() - 1;
 }
 
-void TSST::LoadFromSSTRecord(const TSSTRecord &record)
+template <class Pieces>
+void TSST::LoadStrings(Pieces &pieces, std::uint32_t count, std::uint64_t dataSize)
 {
     // Every string takes at least 3 bytes: a count claiming more strings than
     // the data can hold fails while reading, before memory is reserved for it.
-    const std::uint64_t data = record.TotalSizeNoHeaders();
-    const std::size_t most = static_cast<std::size_t>(std::min<std::uint64_t>(record.Count(), data / 3));
+    const std::size_t most = static_cast<std::size_t>(std::min<std::uint64_t>(count, dataSize / 3));
     items_.reserve(items_.size() + most);
     // Room for every string as it stands, and for its characters widened:
     // what is not written is never touched.
     if (most > 0)
         Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
-            EntryHeaderSize * std::uint64_t(most) + 2 * data, UINT32_MAX - used_ - 1)));
-    SstReader reader(record);
-    for (std::uint32_t i = 0; i < record.Count(); ++i) {
+            EntryHeaderSize * std::uint64_t(most) + 2 * dataSize, UINT32_MAX - used_ - 1)));
+    SstReader<Pieces> reader(pieces, dataSize);
+    for (std::uint32_t i = 0; i < count; ++i) {
         reader.Next(packed_);
         items_.push_back(AppendEntry(packed_.data(), packed_.size()));
     }
     sorted_ = false;
     indexed_ = false;
+}
+
+void TSST::LoadFromSSTRecord(const TSSTRecord &record)
+{
+    RecordPieces pieces(record);
+    LoadStrings(pieces, record.Count(), static_cast<std::uint64_t>(record.TotalSizeNoHeaders()));
+}
+
+void TSST::LoadFromStream(Stream &stream, std::uint32_t header)
+{
+    // Checked whole first, as a record read with its chain is: a file cut
+    // short or out of order is refused before any string is taken from it.
+    const ContinuedExtent extent = MeasureContinued(stream, header);
+    if (HeaderSize(header) < 8)
+        RaiseMessage(MessageId::FileInvalid);
+    StreamPieces pieces(stream, HeaderSize(header));
+    LoadStrings(pieces, GetLongWord(std::span(pieces.Data(), pieces.Size()), 4), extent.DataSize);
+    stream.Seek(extent.End);
 }
 
 void TSST::Sort()
@@ -429,18 +525,20 @@ void TSST::EnsureSorted() const
     indexed_ = false;
     // By size, then by the bytes; the first sixteen bytes, read as two
     // big-endian numbers, decide most comparisons without touching the
-    // strings, and the place in the table keeps equal strings in the order
-    // they came.
+    // strings, and equal strings keep the order they came in, which is the
+    // order of their entries (the table only ever appends entries, and no
+    // step reorders equal strings).
     struct Key
     {
         std::uint64_t High;
         std::uint64_t Low;
         std::uint32_t Size;
-        std::uint32_t Place;
+        std::uint32_t Entry;
     };
     constexpr std::size_t Prefix = 16;
-    std::vector<Key> keys(items_.size());
-    for (std::size_t i = 0; i < items_.size(); ++i) {
+    const std::size_t count = items_.size();
+    Key *keys = reinterpret_cast<Key *>(IndexBlock(count * sizeof(Key)));
+    for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t *p = StringAt(items_[i]);
         const std::size_t size = PackedSize(p);
         std::uint64_t high = 0, low = 0;
@@ -448,9 +546,9 @@ void TSST::EnsureSorted() const
             high = high << 8 | (b < size ? p[b] : 0);
         for (std::size_t b = 8; b < Prefix; ++b)
             low = low << 8 | (b < size ? p[b] : 0);
-        keys[i] = {high, low, static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(i)};
+        keys[i] = {high, low, static_cast<std::uint32_t>(size), items_[i]};
     }
-    std::sort(keys.begin(), keys.end(), [this](const Key &a, const Key &b) {
+    std::sort(keys, keys + count, [this](const Key &a, const Key &b) {
         if (a.Size != b.Size)
             return a.Size < b.Size;
         if (a.High != b.High)
@@ -458,17 +556,15 @@ void TSST::EnsureSorted() const
         if (a.Low != b.Low)
             return a.Low < b.Low;
         if (a.Size > Prefix) {
-            const int order = std::memcmp(StringAt(items_[a.Place]) + Prefix,
-                                          StringAt(items_[b.Place]) + Prefix, a.Size - Prefix);
+            const int order =
+                std::memcmp(StringAt(a.Entry) + Prefix, StringAt(b.Entry) + Prefix, a.Size - Prefix);
             if (order != 0)
                 return order < 0;
         }
-        return a.Place < b.Place;
+        return a.Entry < b.Entry;
     });
-    std::vector<std::uint32_t> sorted(items_.size());
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        sorted[i] = items_[keys[i].Place];
-    items_ = std::move(sorted);
+    for (std::size_t i = 0; i < count; ++i)
+        items_[i] = keys[i].Entry;
 }
 
 void TSST::DropUnused()
@@ -508,12 +604,14 @@ std::uint32_t TSST::SavedIndex(std::uint32_t entry) const
 
 std::uint32_t TSST::SavedStreamPosition(std::uint32_t entry) const
 {
-    return GetLongWord(std::span(buffer_.get(), used_), entry + StreamPositionAt);
+    const std::uint32_t index = SavedIndex(entry);
+    return index < savedPositions_.size() ? savedPositions_[index] : 0;
 }
 
 std::uint16_t TSST::SavedRecordOffset(std::uint32_t entry) const
 {
-    return GetWord(std::span(buffer_.get(), used_), entry + RecordOffsetAt);
+    const std::uint32_t index = SavedIndex(entry);
+    return index < savedOffsets_.size() ? savedOffsets_[index] : 0;
 }
 
 std::u16string TSST::Text(std::uint32_t entry) const
@@ -587,7 +685,7 @@ struct TSST::Writer
     void Put(std::uint8_t byte) { buffer[position++] = byte; }
 };
 
-std::int64_t TSST::Write(Stream *stream, bool notePlaces) const
+std::int64_t TSST::Write(Stream *stream, std::uint32_t *positions, std::uint16_t *offsets) const
 {
     // Written in the table's order, so that a saved file saved again gives
     // the same bytes.
@@ -612,17 +710,16 @@ std::int64_t TSST::Write(Stream *stream, bool notePlaces) const
     put32(static_cast<std::uint32_t>(items_.size()));
 
     const std::span<const std::uint8_t> data(buffer_.get(), used_);
-    for (const std::uint32_t entry : items_) {
+    for (std::size_t item = 0; item < items_.size(); ++item) {
+        const std::uint32_t entry = items_[item];
         if (w.Free() < MinFreeForString) {
             w.End();
             w.Begin(RecordId::Continue);
         }
-        if (notePlaces) {
-            // Where the string is written, for EXTSST: kept in its entry.
-            std::uint8_t *at = buffer_.get() + entry;
-            PutWord32(at + StreamPositionAt, static_cast<std::uint32_t>(w.recordStart + w.position));
-            at[RecordOffsetAt] = static_cast<std::uint8_t>(w.position);
-            at[RecordOffsetAt + 1] = static_cast<std::uint8_t>(w.position >> 8);
+        if (positions) {
+            // Where the string is written, for EXTSST.
+            positions[item] = static_cast<std::uint32_t>(w.recordStart + w.position);
+            offsets[item] = static_cast<std::uint16_t>(w.position);
         }
         std::size_t at = entry + EntryHeaderSize;
         const std::uint8_t *header = data.data() + at;
@@ -716,7 +813,7 @@ std::int64_t TSST::ExtSSTSize() const
 
 std::int64_t TSST::TotalSize() const
 {
-    return Write(nullptr, false) + ExtSSTSize();
+    return Write(nullptr) + ExtSSTSize();
 }
 
 void TSST::SaveToStream(Stream &stream)
@@ -727,7 +824,9 @@ void TSST::SaveToStream(Stream &stream)
             RaiseMessage(MessageId::LogicalError);
         PutWord32(buffer_.get() + items_[i] + SavedIndexAt, static_cast<std::uint32_t>(i));
     }
-    Write(&stream, true);
+    savedPositions_.resize(items_.size());
+    savedOffsets_.resize(items_.size());
+    Write(&stream, savedPositions_.data(), savedOffsets_.data());
     const std::size_t perBucket = StringsPerBucket(items_.size());
     const std::size_t buckets = BucketCount(items_.size());
     std::vector<std::uint8_t> record(4 + 2 + 8 * buckets, 0);

@@ -22,11 +22,11 @@ public:
     // then grows by whole steps.
     static constexpr std::size_t DefaultBufferStep = 0x7E8000;
     // Entry layout: reference count (u32: more than 65,535 cells may share one
-    // text, so the count is kept wider than a u16), stream position at the last
-    // save (u32), offset within its SST or CONTINUE record counted from the
-    // record's first header byte (u16), index at the last save (u32), then the
-    // string with a 16-bit count.
-    static constexpr std::size_t EntryHeaderSize = 14;
+    // text, so the count is kept wider than a u16), index at the last save
+    // (u32), then the string with a 16-bit count. Where the last save put each
+    // string is kept apart, by that index: only a save needs it, and a
+    // workbook's table is most of the memory an open of it touches.
+    static constexpr std::size_t EntryHeaderSize = 8;
     // Records the table writes hold at most this many bytes with their header.
     static constexpr std::size_t MaxRecordBytes = 8228;
     // A string is never begun with fewer bytes free in a record: its count,
@@ -59,6 +59,10 @@ public:
     bool Find(const std::uint8_t *entryString, std::size_t size, std::size_t &index) const;
     // Appends the strings of an SST record in file order (Sort follows).
     void LoadFromSSTRecord(const TSSTRecord &record);
+    // The same for the SST record whose header was just read, and its CONTINUE
+    // records, taken from the stream where they stand; the stream is left
+    // after them. Raises what reading the records and then the strings would.
+    void LoadFromStream(Stream &stream, std::uint32_t header);
     // Orders the items by size, then by their packed bytes.
     void Sort();
     // Deletes every item whose reference count is 0 (its bytes stay in the buffer).
@@ -83,6 +87,8 @@ public:
 
 private:
     struct Writer;
+    template <class Pieces>
+    void LoadStrings(Pieces &pieces, std::uint32_t count, std::uint64_t dataSize);
     // The packed string of an entry and its size in bytes (count, option byte,
     // run count, far-east size, characters, runs, far-east data).
     const std::uint8_t *StringAt(std::uint32_t entry) const
@@ -95,8 +101,9 @@ private:
     std::uint32_t AppendEntry(const std::uint8_t *packed, std::size_t size);
     void Reserve(std::size_t bytes);
     // Writes, or with no stream counts, the SST and its CONTINUE records; with
-    // notePlaces each entry keeps where its string went.
-    std::int64_t Write(Stream *stream, bool notePlaces) const;
+    // positions and offsets, notes there where each item's string went.
+    std::int64_t Write(Stream *stream, std::uint32_t *positions = nullptr,
+                       std::uint16_t *offsets = nullptr) const;
     void EnsureSorted() const;
     static std::uint32_t Hash(const std::uint8_t *bytes, std::size_t size);
     // The position of an item equal to the packed string, or -1; rebuilds
@@ -120,12 +127,24 @@ private:
     mutable std::vector<std::uint32_t> items_;
     mutable bool sorted_ = true;
     // Open addressing, at most half full: for each slot a tag byte from the
-    // item's hash (0 for a free slot) and the item's position. Valid while
-    // indexed_ holds.
-    std::vector<std::uint8_t> tags_;
-    std::vector<std::uint32_t> slots_;
+    // item's hash (0 for a free slot), then for each slot the item's position.
+    // Valid while indexed_ holds. The sort lays its keys out in the same block
+    // (a sort leaves the index to be made again anyway), so that the save after
+    // a fill sorts in memory already touched.
+    std::uint8_t *Tags() const { return index_.get(); }
+    std::uint32_t *Slots() const { return reinterpret_cast<std::uint32_t *>(index_.get() + slotCount_); }
+    // The block, at least bytes long; what it held is not kept.
+    std::uint8_t *IndexBlock(std::size_t bytes) const;
+    mutable std::unique_ptr<std::uint8_t[], Free> index_;
+    mutable std::size_t indexBytes_ = 0;
+    std::size_t slotCount_ = 0; // a power of two once indexed
     mutable bool indexed_ = false;
     std::vector<std::uint8_t> packed_;
+    // By index at the last save: the string's stream position, and its offset
+    // within its SST or CONTINUE record counted from the record's first
+    // header byte.
+    std::vector<std::uint32_t> savedPositions_;
+    std::vector<std::uint16_t> savedOffsets_;
 };
 
 } // namespace spreadsheet

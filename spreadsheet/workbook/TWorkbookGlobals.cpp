@@ -84,6 +84,12 @@ void TWorkbookGlobals::LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord
         std::uint32_t header = 0;
         if (!ReadRecordHeader(stream, header))
             RaiseMessage(MessageId::FileInvalid);
+        if (HeaderId(header) == RecordId::Sst) {
+            // The strings go into the table as they come, without the record
+            // and its chain being copied first.
+            SST.LoadFromStream(stream, header);
+            continue;
+        }
         std::unique_ptr<TBaseRecord> record = LoadRecord(stream, header);
         const std::uint16_t id = record->Id();
 

@@ -96,14 +96,16 @@ TEST(SharedStringTable, OrderIsBySizeThenBytesAndEqualStringsKeepTheirPlaces)
     EXPECT_EQ(table->Item(4), fileOrder[6]);
 }
 
-TEST(SharedStringTable, StringsReadAcrossContinueRecordsHoweverTheyFall)
+struct SplitCase
 {
-    const struct
-    {
-        const char *what;
-        Bytes records;
-        std::vector<std::u16string> texts;
-    } cases[] = {
+    const char *what;
+    Bytes records;
+    std::vector<std::u16string> texts;
+};
+
+std::vector<SplitCase> SplitCases()
+{
+    return {
         {"a count split between the SST and its CONTINUE",
          Concat({Record(0x00FC, Concat({SstHeader(2), Bytes{2, 0, 0, 'h', 'i', 3}})),
                  Record(0x003C, Bytes{0, 0, 'a', 'p', 'a'})}),
@@ -121,6 +123,11 @@ TEST(SharedStringTable, StringsReadAcrossContinueRecordsHoweverTheyFall)
                  Record(0x003C, Bytes{5, 0, 1, 0, 0, 'z'})}),
          {u"ok", u"z"}},
     };
+}
+
+TEST(SharedStringTable, StringsReadAcrossContinueRecordsHoweverTheyFall)
+{
+    const std::vector<SplitCase> cases = SplitCases();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         auto table = Load(c.records);
@@ -139,6 +146,72 @@ TEST(SharedStringTable, StringsReadAcrossContinueRecordsHoweverTheyFall)
         ADD_FAILURE() << "loaded";
     } catch (const std::exception &e) {
         EXPECT_STREQ(e.what(), "Error reading record");
+    }
+}
+
+// A stream that holds nothing in memory for the reader: every piece is read.
+class Unpeekable : public MemoryStream
+{
+public:
+    using MemoryStream::MemoryStream;
+    const std::uint8_t *Peek(std::size_t) const override { return nullptr; }
+};
+
+TEST(SharedStringTable, TakenStraightFromTheStreamAsFromTheRecords)
+{
+    // The records are followed by another, which the stream is left at.
+    const Bytes next = Record(0x000A, {});
+    for (const bool peekable : {true, false})
+        for (const auto &c : SplitCases()) {
+            SCOPED_TRACE(std::string(c.what) + (peekable ? "" : ", read piece by piece"));
+            const Bytes bytes = Concat({c.records, next});
+            std::unique_ptr<MemoryStream> in =
+                peekable ? std::make_unique<MemoryStream>(bytes) : std::make_unique<Unpeekable>(bytes);
+            std::uint32_t header = 0;
+            ASSERT_TRUE(ReadRecordHeader(*in, header));
+            TSST table(0x10000);
+            table.LoadFromStream(*in, header);
+            EXPECT_EQ(in->Position(), c.records.size());
+            auto fromRecords = Load(c.records);
+            ASSERT_EQ(table.Count(), fromRecords->Count());
+            for (std::size_t i = 0; i < table.Count(); ++i) {
+                EXPECT_EQ(table.Text(table.Item(i)), fromRecords->Text(fromRecords->Item(i))) << i;
+                EXPECT_EQ(table.Runs(table.Item(i)), fromRecords->Runs(fromRecords->Item(i))) << i;
+            }
+        }
+
+    // Refused as reading the records and then the strings refuses them: the
+    // chain checked whole before any string is taken.
+    const Bytes twoStrings = Concat({SstHeader(2), Bytes{2, 0, 0, 'h', 'i'}});
+    const struct
+    {
+        const char *what;
+        Bytes bytes;
+        const char *message;
+    } refused[] = {
+        {"an SST shorter than its counts", Record(0x00FC, Bytes{1, 0, 0, 0}),
+         "Error reading Excel records. File invalid"},
+        {"a CONTINUE cut short",
+         Concat({Record(0x00FC, twoStrings), Bytes{0x3C, 0, 9, 0, 0, 1, 0, 'x'}}),
+         "Error reading Excel records. File invalid"},
+        {"a STRING after the chain",
+         Concat({Record(0x00FC, twoStrings), Record(0x003C, Bytes{1, 0, 0, 'x'}), Record(0x0207, Bytes{0, 0, 0})}),
+         "Error reading Excel records. File invalid"},
+        {"a string past the chain", Concat({Record(0x00FC, twoStrings), Record(0x003C, Bytes{1, 0})}),
+         "Error reading record"},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.what);
+        MemoryStream in(r.bytes);
+        std::uint32_t header = 0;
+        ASSERT_TRUE(ReadRecordHeader(in, header));
+        TSST table(0x10000);
+        try {
+            table.LoadFromStream(in, header);
+            ADD_FAILURE() << "loaded";
+        } catch (const std::exception &e) {
+            EXPECT_STREQ(e.what(), r.message);
+        }
     }
 }
 
