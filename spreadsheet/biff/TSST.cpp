@@ -6,6 +6,7 @@
 #include "spreadsheet/biff/RecordReader.h"
 #include "spreadsheet/biff/TBaseRecord.h"
 #include "spreadsheet/biff/TSSTRecord.h"
+#include "spreadsheet/core/BlockPool.h"
 #include "spreadsheet/core/EngineMessages.h"
 #include "spreadsheet/core/Stream.h"
 
@@ -135,8 +136,7 @@ private:
 // The strings of an SST record and its CONTINUE records, read in order. A
 // piece that ends inside a string's characters is followed by one that opens
 // with an option byte giving the width of the characters it holds.
-template <class Pieces>
-class SstReader
+template <class Pieces> class SstReader
 {
 public:
     // The pieces start at the SST's data, whose total size is dataSize.
@@ -255,6 +255,13 @@ TSST::TSST(std::size_t bufferStep)
         throw std::bad_alloc();
 }
 
+TSST::~TSST()
+{
+    // The large blocks serve the next workbook.
+    BlockPool::Give(buffer_.release(), capacity_);
+    BlockPool::Give(index_.release(), indexBytes_);
+}
+
 void TSST::Free::operator()(std::uint8_t *bytes) const
 {
     std::free(bytes);
@@ -273,12 +280,11 @@ void TSST::Reserve(std::size_t bytes)
     std::size_t size = capacity_;
     while (used_ + bytes >= size)
         size += std::min(bufferStep_, std::max<std::size_t>(size, 0x10000));
-    void *grown = std::realloc(buffer_.get(), size);
+    void *grown = BlockPool::Grow(buffer_.get(), capacity_, size, used_);
     if (!grown)
         throw std::bad_alloc();
     buffer_.release();
     buffer_.reset(static_cast<std::uint8_t *>(grown));
-    capacity_ = size;
 }
 
 std::size_t TSST::StringSize(std::uint32_t entry) const
@@ -349,12 +355,11 @@ std::uint8_t *TSST::IndexBlock(std::size_t bytes) const
     if (bytes > indexBytes_) {
         // Grown in place where the system can: the pages already touched serve
         // again, and what they held is not needed.
-        void *grown = std::realloc(index_.get(), bytes);
+        void *grown = BlockPool::Grow(index_.get(), indexBytes_, bytes, 0);
         if (!grown)
             throw std::bad_alloc();
         index_.release();
         index_.reset(static_cast<std::uint8_t *>(grown));
-        indexBytes_ = bytes;
     }
     return index_.get();
 }
@@ -473,8 +478,7 @@ std::size_t TSST::AddString(const std::u16string &text, const TRTFRunList &runs)
     return items_.size() - 1;
 }
 
-template <class Pieces>
-void TSST::LoadStrings(Pieces &pieces, std::uint32_t count, std::uint64_t dataSize)
+template <class Pieces> void TSST::LoadStrings(Pieces &pieces, std::uint32_t count, std::uint64_t dataSize)
 {
     // Every string takes at least 3 bytes: a count claiming more strings than
     // the data can hold fails while reading, before memory is reserved for it.

@@ -34,6 +34,7 @@ public:
     static constexpr std::size_t MinFreeForString = 32;
 
     explicit TSST(std::size_t bufferStep = DefaultBufferStep);
+    ~TSST();
     TSST(const TSST &) = delete;
     TSST &operator=(const TSST &) = delete;
 
@@ -87,8 +88,7 @@ public:
 
 private:
     struct Writer;
-    template <class Pieces>
-    void LoadStrings(Pieces &pieces, std::uint32_t count, std::uint64_t dataSize);
+    template <class Pieces> void LoadStrings(Pieces &pieces, std::uint32_t count, std::uint64_t dataSize);
     // The packed string of an entry and its size in bytes (count, option byte,
     // run count, far-east size, characters, runs, far-east data).
     const std::uint8_t *StringAt(std::uint32_t entry) const

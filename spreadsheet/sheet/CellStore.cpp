@@ -6,6 +6,7 @@
 #include "spreadsheet/biff/TLabelSSTRecord.h"
 #include "spreadsheet/biff/TSST.h"
 #include "spreadsheet/biff/TSheetInfo.h"
+#include "spreadsheet/core/BlockPool.h"
 #include "spreadsheet/core/EngineMessages.h"
 #include "spreadsheet/core/Stream.h"
 #include "spreadsheet/formula/FormulaShift.h"
@@ -49,7 +50,7 @@ bool IsOwnSheet(const TSheetInfo &info)
 
 CellArena::~CellArena()
 {
-    std::free(data_);
+    BlockPool::Give(data_, capacity_ * sizeof(PackedCell));
 }
 
 void CellArena::Swap(CellArena &other) noexcept
@@ -67,11 +68,12 @@ void CellArena::Grow(std::size_t count)
 
 void CellArena::Reallocate(std::size_t capacity)
 {
-    void *grown = std::realloc(data_, capacity * sizeof(PackedCell));
+    std::size_t bytes = capacity_ * sizeof(PackedCell);
+    void *grown = BlockPool::Grow(data_, bytes, capacity * sizeof(PackedCell), size_ * sizeof(PackedCell));
     if (!grown)
         throw std::bad_alloc();
     data_ = static_cast<PackedCell *>(grown);
-    capacity_ = capacity;
+    capacity_ = bytes / sizeof(PackedCell);
 }
 
 void CellArena::reserve(std::size_t count)
@@ -97,7 +99,7 @@ void CellArena::append(const PackedCell *cells, std::size_t count)
 
 void CellArena::clear()
 {
-    std::free(data_);
+    BlockPool::Give(data_, capacity_ * sizeof(PackedCell));
     data_ = nullptr;
     size_ = capacity_ = 0;
 }
