@@ -127,7 +127,18 @@ struct DbfCursor : sqlite3_vtab_cursor
     bool walkDescending = false;
     // Rows of the statement's OFFSET the walk still has to pass over (the engine left them to us).
     std::int64_t skip = 0;
+    // A scan that reads no column (a count of the rows): past its first rows it no longer steps
+    // through them but hands over as many as the table's own count of live rows leaves; which
+    // row it is on is found only if the engine asks (a row id, say). `stepped` is the rows passed,
+    // `uncounted` the rows left after the current one, -1 while it steps through them.
+    bool counting = false;
+    std::int64_t stepped = 0;
+    std::int64_t uncounted = -1;
 };
+
+// Rows a counting scan steps through before it takes the table's count: a statement that stops
+// early (EXISTS, a LIMIT) should not pay for counting the whole table.
+constexpr std::int64_t kCountAfter = 4096;
 
 // Rows a lookup goes through one by one before it decodes its columns: more than a statement
 // that stops early (a count up to what fits on a sheet) reads.
@@ -145,6 +156,7 @@ void requireIntact(const DbfCursor *cursor, const TableSession &session)
 // idxNum of xBestIndex: how xFilter finds its rows.
 enum Plan {
     FullScan = 0,
+    Counted = -1, // every row, none of whose columns the statement reads
     ByRowid = 1,
     ByColumn = 2,        // + column number: equality lookup
     OrderedBy = 1 << 20, // + 2 * column number (+ 1 descending) (+ OffsetGiven): every row in the
@@ -385,7 +397,8 @@ int xBestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
                 info->aConstraintUsage[offset].omit = 1;
             }
         } else {
-            info->idxNum = FullScan;
+            // Nothing read from the rows (a count of them): the rows need not be stepped through.
+            info->idxNum = info->colUsed == 0 ? Counted : FullScan;
             info->estimatedCost = rows * 2;
             info->estimatedRows = static_cast<sqlite3_int64>(rows);
         }
@@ -607,6 +620,9 @@ int xFilter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
         cursor->next = 0;
         cursor->row = -1;
         cursor->eof = false;
+        cursor->counting = idxNum == Counted;
+        cursor->stepped = 0;
+        cursor->uncounted = -1;
         if (idxNum == ByRowid && argc == 1) {
             std::int64_t row = 0;
             cursor->useRows = true;
@@ -688,7 +704,26 @@ int xFilter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
 
 int xNext(sqlite3_vtab_cursor *base)
 {
+    // A count of millions of rows comes through here for each of them.
+    if (DbfCursor *cursor = cursorOf(base); cursor->uncounted >= 0) {
+        ++cursor->stepped;
+        cursor->eof = cursor->uncounted == 0;
+        cursor->uncounted -= cursor->eof ? 0 : 1;
+        return SQLITE_OK;
+    }
     return guarded(base->pVtab, [&] {
+        if (DbfCursor *cursor = cursorOf(base); cursor->counting) {
+            if (cursor->stepped + 1 >= kCountAfter) {
+                // The live rows as a scan finds them, the statement's own pending changes included.
+                const std::int64_t after = sessionOf(base).liveRows() - cursor->stepped - 1;
+                requireIntact(cursor, sessionOf(base));
+                ++cursor->stepped;
+                cursor->eof = after <= 0;
+                cursor->uncounted = std::max<std::int64_t>(0, after - 1);
+                return SQLITE_OK;
+            }
+            ++cursor->stepped;
+        }
         advance(cursorOf(base), sessionOf(base));
         requireIntact(cursorOf(base), sessionOf(base));
         return SQLITE_OK;
@@ -700,10 +735,24 @@ int xEof(sqlite3_vtab_cursor *base)
     return cursorOf(base)->eof ? 1 : 0;
 }
 
+// A counting cursor asked which row it is on: it finds it, and steps through its rows from there.
+void placeCounted(DbfCursor *cursor, TableSession &session)
+{
+    if (cursor->uncounted < 0)
+        return;
+    cursor->counting = false;
+    cursor->uncounted = -1;
+    cursor->row = -1;
+    for (std::int64_t passed = 0; passed <= cursor->stepped && !cursor->eof; ++passed)
+        advance(cursor, session);
+    requireIntact(cursor, session);
+}
+
 int xColumn(sqlite3_vtab_cursor *base, sqlite3_context *context, int column)
 {
     try {
         TableSession &session = sessionOf(base);
+        placeCounted(cursorOf(base), session);
         if (column < 0 || column >= static_cast<int>(session.fields().size())) {
             sqlite3_result_null(context);
             return SQLITE_OK;
@@ -723,8 +772,11 @@ int xColumn(sqlite3_vtab_cursor *base, sqlite3_context *context, int column)
 
 int xRowid(sqlite3_vtab_cursor *base, sqlite3_int64 *rowid)
 {
-    *rowid = cursorOf(base)->row;
-    return SQLITE_OK;
+    return guarded(base->pVtab, [&] {
+        placeCounted(cursorOf(base), sessionOf(base));
+        *rowid = cursorOf(base)->row;
+        return SQLITE_OK;
+    });
 }
 
 // The row's values; with `unchanged`, the columns an UPDATE leaves alone are marked there and

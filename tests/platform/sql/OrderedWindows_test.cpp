@@ -136,6 +136,55 @@ TEST_F(OrderedWindows, AWindowDecodesNoColumnOfTheTable)
     EXPECT_GT(TableSession::cacheBuilds(), builds);
 }
 
+TEST_F(OrderedWindows, AStatementReadingNoColumnFindsTheRowsAScanFinds)
+{
+    // More rows than a count steps through before it takes the table's own count.
+    db.execute("WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) "
+               "INSERT INTO Facturi (IDFACT, IDOM, TOTAL) SELECT i, i % 7, i FROM n");
+    db.execute("DELETE FROM Facturi WHERE IDFACT % 17 = 3");
+    // Each reads no column of the table; its reference reads one, and so steps through the rows.
+    const struct
+    {
+        const char *sql;
+        const char *reference;
+    } cases[] = {
+        {"SELECT COUNT(*) FROM Facturi", "SELECT COUNT(IDFACT IS NULL) FROM Facturi"},
+        {"SELECT COUNT(*) FROM (SELECT IDFACT, TOTAL FROM Facturi)",
+         "SELECT COUNT(*) FROM (SELECT IDFACT, TOTAL FROM Facturi WHERE IDFACT IS NULL OR IDFACT IS NOT NULL)"},
+        {"SELECT COUNT(*) FROM Facturi, (SELECT 1 UNION ALL SELECT 2)",
+         "SELECT COUNT(IDFACT IS NULL) FROM Facturi, (SELECT 1 UNION ALL SELECT 2)"},
+        // The rows past the count's first steps, asked for by their ids.
+        {"SELECT rowid FROM Facturi LIMIT 3 OFFSET 6000",
+         "SELECT rowid FROM Facturi WHERE IDFACT IS NULL OR IDFACT IS NOT NULL LIMIT 3 OFFSET 6000"},
+        {"SELECT rowid FROM Facturi LIMIT 3 OFFSET 9000",
+         "SELECT rowid FROM Facturi WHERE IDFACT IS NULL OR IDFACT IS NOT NULL LIMIT 3 OFFSET 9000"},
+        {"SELECT MAX(rowid), COUNT(*) FROM Facturi", "SELECT MAX(rowid), COUNT(IDFACT IS NULL) FROM Facturi"},
+        {"SELECT EXISTS (SELECT 1 FROM Facturi)", "SELECT EXISTS (SELECT IDFACT FROM Facturi)"},
+    };
+    const auto expectSame = [&](Database &reader, const char *when) {
+        for (const auto &c : cases)
+            EXPECT_EQ(rows(reader, c.sql), rows(reader, c.reference)) << c.sql << " " << when;
+    };
+    expectSame(db, "from the table");
+    Database reader(folder.path());
+    expectSame(reader, "from another connection");
+
+    // Another workstation appends, deletes and restores between two counts.
+    db.execute("INSERT INTO Facturi (IDFACT, IDOM, TOTAL) VALUES (20001, 1, 1), (20002, 1, 2)");
+    db.execute("DELETE FROM Facturi WHERE IDFACT BETWEEN 5000 AND 5099");
+    expectSame(reader, "after another workstation's commit");
+
+    // Inside a transaction of our own, its pending rows included; and a delete of rows found so.
+    Transaction t = reader.transaction();
+    reader.execute("INSERT INTO Facturi (IDFACT, IDOM, TOTAL) VALUES (20003, 1, 1)");
+    reader.execute("DELETE FROM Facturi WHERE IDFACT BETWEEN 7000 AND 7010");
+    expectSame(reader, "with pending changes");
+    reader.execute("DELETE FROM Facturi WHERE rowid IN (SELECT rowid FROM Facturi LIMIT 2 OFFSET 8000)");
+    expectSame(reader, "after a delete of rows found by their place");
+    t.rollback();
+    expectSame(reader, "after the rollback");
+}
+
 TEST_F(OrderedWindows, TheListCountsAWholeTableAsItsStatementSeesIt)
 {
     int argc = 0;
