@@ -137,7 +137,7 @@ struct Chunk
     std::uint32_t first = 0, count = 0;
     std::vector<State> states;
     std::vector<std::int64_t> keys;
-    std::vector<Number> values; // the sums' values, one row of them a record
+    std::vector<Number> values;     // the sums' values, one row of them a record
     std::vector<std::int64_t> days; // yyyymmdd; -1 for none
     std::unique_ptr<char[]> block;  // the records read, a block at a time
 };
