@@ -128,13 +128,42 @@ struct Sum
     }
 };
 
-// The decoded cells of consecutive records: per record its live flag and one cell per field.
+// Consecutive records as the totals take them: per record whether it counts and under which key,
+// each sum's value and the date. A part works these out on its own; only the adding up into the
+// groups has to follow the records' order.
 struct Chunk
 {
+    enum State : std::uint8_t { Deleted, Unkeyed, Keyed, Unanswerable };
     std::uint32_t first = 0, count = 0;
-    std::vector<std::uint8_t> live;
-    std::vector<Kind> kinds;
-    std::vector<std::int64_t> values;
+    std::vector<State> states;
+    std::vector<std::int64_t> keys;
+    std::vector<Number> values;     // the sums' values, one row of them a record
+    std::vector<std::int64_t> days; // yyyymmdd; -1 for none
+    std::unique_ptr<char[]> block;  // the records read, a block at a time
+};
+
+// Where each key's group is: a table for the small keys consumers carry, a map for the rest.
+class GroupPlaces
+{
+public:
+    static constexpr std::uint32_t kNone = ~0u;
+    // The place of the key's group; kNone when it has none yet.
+    std::uint32_t &at(std::int64_t key)
+    {
+        if (key >= 0 && key < kDirectKeys) {
+            const auto index = static_cast<size_t>(key);
+            if (index >= m_direct.size())
+                m_direct.resize(std::max(index + 1, 2 * m_direct.size()), kNone);
+            return m_direct[index];
+        }
+        return m_other.try_emplace(key, kNone).first->second;
+    }
+
+private:
+    // A table of this many keys takes at most 16 MiB.
+    static constexpr std::int64_t kDirectKeys = std::int64_t(1) << 22;
+    std::vector<std::uint32_t> m_direct;
+    std::unordered_map<std::int64_t, std::uint32_t> m_other;
 };
 
 } // namespace
@@ -175,7 +204,6 @@ std::optional<std::vector<KeyTotals>> ReadKeyTotals(TableSession &session, const
         datePlace = read.size();
         read.push_back(field);
     }
-    const size_t width = read.size();
 
     const std::uint32_t rows = static_cast<std::uint32_t>(
         std::min<std::int64_t>(session.fileRows(), static_cast<std::int64_t>(table.recordCount())));
@@ -183,60 +211,8 @@ std::optional<std::vector<KeyTotals>> ReadKeyTotals(TableSession &session, const
     const CodePage &codePage = table.codePage();
     const std::uint32_t perBlock = static_cast<std::uint32_t>(std::max<size_t>(1, kBlockBytes / stride));
 
-    const auto decode = [&](Chunk &chunk) {
-        chunk.live.resize(chunk.count);
-        chunk.kinds.resize(size_t(chunk.count) * width);
-        chunk.values.resize(size_t(chunk.count) * width);
-        const auto block = std::make_unique_for_overwrite<char[]>(size_t(perBlock) * stride);
-        for (std::uint32_t done = 0; done < chunk.count;) {
-            const std::uint32_t first = chunk.first + done;
-            const std::uint32_t count = std::min(perBlock, chunk.count - done);
-            // Read into the buffer rather than through the map: the map's pages would each be
-            // counted as this process's memory. A read that falls short (the file cut meanwhile)
-            // goes through the map, whose lost pages read as zeros and are counted as faults.
-            const char *base = table.recordData(first);
-            if (table.readFileInto(table.headerLength() + std::uint64_t(first) * stride, block.get(),
-                                   size_t(count) * stride) == size_t(count) * stride)
-                base = block.get();
-            for (std::uint32_t i = 0; i < count; ++i) {
-                const char *record = base + size_t(i) * stride;
-                const size_t at = done + i;
-                chunk.live[at] = record[0] == ' ';
-                if (!chunk.live[at])
-                    continue;
-                for (size_t c = 0; c < width; ++c) {
-                    const DbfField &field = fields[static_cast<size_t>(read[c])];
-                    chunk.kinds[at * width + c] = ColumnCache::decode(field, record + field.offset, codePage,
-                                                                      &chunk.values[at * width + c]);
-                }
-            }
-            done += count;
-        }
-    };
-
-    struct Group
-    {
-        KeyTotals totals;
-        std::vector<Sum> sums;
-    };
-    std::vector<Group> groups;
-    std::unordered_map<std::int64_t, size_t> byKey;
-    std::optional<size_t> unkeyed;
-    const auto groupOf = [&](std::optional<std::int64_t> value) -> Group & {
-        if (!value) {
-            if (!unkeyed) {
-                unkeyed = groups.size();
-                groups.push_back({{}, std::vector<Sum>(terms.size())});
-            }
-            return groups[*unkeyed];
-        }
-        const auto [at, added] = byKey.emplace(*value, groups.size());
-        if (added) {
-            groups.push_back({{}, std::vector<Sum>(terms.size())});
-            groups.back().totals.key = value;
-        }
-        return groups[at->second];
-    };
+    const size_t sumCount = terms.size();
+    const bool withDates = !request.dates.empty();
     const auto number = [](Kind kind, std::int64_t bits, Number *out) {
         switch (kind) {
         case Kind::Null: *out = {}; return true;
@@ -245,53 +221,111 @@ std::optional<std::vector<KeyTotals>> ReadKeyTotals(TableSession &session, const
         default: return false;
         }
     };
+    // What one live record brings: its key, each sum's value, its date; Unanswerable when one of
+    // them cannot be answered here.
+    const auto take = [&](const char *record, Chunk &chunk, size_t at) {
+        std::int64_t cell = 0;
+        const DbfField &keyField = fields[static_cast<size_t>(read[0])];
+        const Kind keyKind = ColumnCache::decode(keyField, record + keyField.offset, codePage, &cell);
+        if (keyKind == Kind::Integer) {
+            chunk.keys[at] = cell;
+        } else if (keyKind == Kind::Real) {
+            // A whole number held as a double groups with the integer of its value.
+            const double real = std::bit_cast<double>(cell);
+            if (!(real >= -9.2e18 && real <= 9.2e18) ||
+                static_cast<double>(static_cast<std::int64_t>(real)) != real)
+                return Chunk::Unanswerable;
+            chunk.keys[at] = static_cast<std::int64_t>(real);
+        } else if (keyKind != Kind::Null) {
+            return Chunk::Unanswerable;
+        }
+        Number *values = chunk.values.data() + at * sumCount;
+        for (size_t s = 0; s < sumCount; ++s) {
+            for (size_t t = 0; t < terms[s].size(); ++t) {
+                const DbfField &field = fields[static_cast<size_t>(read[terms[s][t]])];
+                const Kind kind = ColumnCache::decode(field, record + field.offset, codePage, &cell);
+                Number term;
+                if (!number(kind, cell, &term))
+                    return Chunk::Unanswerable;
+                values[s] = t == 0 ? term : add(values[s], term);
+            }
+        }
+        if (withDates) {
+            const DbfField &field = fields[static_cast<size_t>(read[datePlace])];
+            const Kind kind = ColumnCache::decode(field, record + field.offset, codePage, &cell);
+            if (kind == Kind::Date)
+                chunk.days[at] = cell;
+            else if (kind == Kind::Null)
+                chunk.days[at] = -1;
+            else
+                return Chunk::Unanswerable;
+        }
+        return keyKind == Kind::Null ? Chunk::Unkeyed : Chunk::Keyed;
+    };
+    const auto decode = [&](Chunk &chunk) {
+        chunk.states.resize(chunk.count);
+        chunk.keys.resize(chunk.count);
+        chunk.values.resize(size_t(chunk.count) * sumCount);
+        if (withDates)
+            chunk.days.resize(chunk.count);
+        if (!chunk.block)
+            chunk.block = std::make_unique_for_overwrite<char[]>(size_t(perBlock) * stride);
+        for (std::uint32_t done = 0; done < chunk.count;) {
+            const std::uint32_t first = chunk.first + done;
+            const std::uint32_t count = std::min(perBlock, chunk.count - done);
+            // Read into the buffer rather than through the map: the map's pages would each be
+            // counted as this process's memory. A read that falls short (the file cut meanwhile)
+            // goes through the map, whose lost pages read as zeros and are counted as faults.
+            const char *base = table.recordData(first);
+            if (table.readFileInto(table.headerLength() + std::uint64_t(first) * stride, chunk.block.get(),
+                                   size_t(count) * stride) == size_t(count) * stride)
+                base = chunk.block.get();
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const char *record = base + size_t(i) * stride;
+                const size_t at = done + i;
+                chunk.states[at] = record[0] == ' ' ? take(record, chunk, at) : Chunk::Deleted;
+            }
+            done += count;
+        }
+    };
+
+    std::vector<KeyTotals> groups;
+    std::vector<Sum> sums; // each group's, one row of them a group
+    GroupPlaces places;
+    std::uint32_t unkeyed = GroupPlaces::kNone;
+    const auto groupOf = [&](std::uint32_t &place, std::optional<std::int64_t> key) {
+        if (place == GroupPlaces::kNone) {
+            place = static_cast<std::uint32_t>(groups.size());
+            groups.emplace_back().key = key;
+            sums.resize(sums.size() + sumCount);
+        }
+        return place;
+    };
     // Adds a chunk's records in their order; false when one of them cannot be answered here.
     const auto gather = [&](const Chunk &chunk) {
         for (std::uint32_t i = 0; i < chunk.count; ++i) {
-            if (!chunk.live[i])
-                continue;
-            const Kind *kinds = chunk.kinds.data() + size_t(i) * width;
-            const std::int64_t *values = chunk.values.data() + size_t(i) * width;
-            std::optional<std::int64_t> keyValue;
-            if (kinds[0] == Kind::Integer) {
-                keyValue = values[0];
-            } else if (kinds[0] == Kind::Real) {
-                // A whole number held as a double groups with the integer of its value.
-                const double real = std::bit_cast<double>(values[0]);
-                if (!(real >= -9.2e18 && real <= 9.2e18) ||
-                    static_cast<double>(static_cast<std::int64_t>(real)) != real)
-                    return false;
-                keyValue = static_cast<std::int64_t>(real);
-            } else if (kinds[0] != Kind::Null) {
-                return false;
+            std::uint32_t place = 0;
+            switch (chunk.states[i]) {
+            case Chunk::Deleted: continue;
+            case Chunk::Unanswerable: return false;
+            case Chunk::Unkeyed: place = groupOf(unkeyed, std::nullopt); break;
+            case Chunk::Keyed: place = groupOf(places.at(chunk.keys[i]), chunk.keys[i]); break;
             }
-            Group &group = groupOf(keyValue);
-            ++group.totals.rows;
-            for (size_t s = 0; s < terms.size(); ++s) {
-                Number value;
-                for (size_t t = 0; t < terms[s].size(); ++t) {
-                    Number term;
-                    if (!number(kinds[terms[s][t]], values[terms[s][t]], &term))
-                        return false;
-                    value = t == 0 ? term : add(value, term);
-                }
-                group.sums[s].add(value);
-            }
-            if (!request.dates.empty()) {
-                if (kinds[datePlace] == Kind::Date) {
-                    const std::int64_t day = values[datePlace];
-                    KeyTotals &totals = group.totals;
-                    totals.first = totals.dated == 0 ? day : std::min(totals.first, day);
-                    totals.last = totals.dated == 0 ? day : std::max(totals.last, day);
-                    ++totals.dated;
-                } else if (kinds[datePlace] != Kind::Null) {
-                    return false;
-                }
+            KeyTotals &totals = groups[place];
+            ++totals.rows;
+            const Number *values = chunk.values.data() + size_t(i) * sumCount;
+            Sum *groupSums = sums.data() + size_t(place) * sumCount;
+            for (size_t s = 0; s < sumCount; ++s)
+                groupSums[s].add(values[s]);
+            if (withDates && chunk.days[i] >= 0) {
+                const std::int64_t day = chunk.days[i];
+                totals.first = totals.dated == 0 ? day : std::min(totals.first, day);
+                totals.last = totals.dated == 0 ? day : std::max(totals.last, day);
+                ++totals.dated;
             }
         }
         return true;
     };
-
     const std::uint32_t chunkRows = chunkRowsSet ? chunkRowsSet.load() : kChunkRows;
     const std::uint32_t rowsPerPart = rowsPerPartSet ? rowsPerPartSet.load() : kRowsPerPart;
     const std::uint32_t parts =
@@ -367,16 +401,15 @@ std::optional<std::vector<KeyTotals>> ReadKeyTotals(TableSession &session, const
         }
     }
 
-    std::vector<KeyTotals> totals;
-    totals.reserve(groups.size());
-    for (Group &group : groups) {
-        for (const Sum &sum : group.sums) {
+    for (size_t g = 0; g < groups.size(); ++g) {
+        for (size_t s = 0; s < sumCount; ++s) {
+            const Sum &sum = sums[g * sumCount + s];
             if (sum.overflow)
                 return std::nullopt; // the statement says so, as an error
-            group.totals.sums.push_back(sum.result());
+            groups[g].sums.push_back(sum.result());
         }
-        totals.push_back(std::move(group.totals));
     }
+    std::vector<KeyTotals> totals = std::move(groups);
     std::sort(totals.begin(), totals.end(), [](const KeyTotals &a, const KeyTotals &b) {
         return a.key.has_value() != b.key.has_value() ? !a.key.has_value()
                                                       : a.key.value_or(0) < b.key.value_or(0);

@@ -162,3 +162,26 @@ TEST_F(KeyTotalsTest, AChangeByAnotherConnectionIsInTheNextTotals)
 }
 
 } // namespace
+
+// Keys far apart, below zero and past what a table of small keys holds, each gather its own
+// records as the statement groups them, however the records of one key are spread.
+TEST_F(KeyTotalsTest, KeysFarApartGroupAsTheStatementGroupsThem)
+{
+    const std::string wide = folder.file("Departe.dbf");
+    DbfTable::create(wide, {field("K", 'N', 14), field("A", 'N', 10, 2)});
+    const std::int64_t keys[] = {-9999999999999, -1, 0, 1, 4194303, 4194304, 4194305, 99999999999999, 77};
+    {
+        auto table = DbfTable::open(wide);
+        for (int i = 0; i < 120; ++i)
+            table->append({keys[(i * 5) % std::size(keys)], 0.1 * (i % 9) + 0.03 * i});
+    }
+    const TotalsRequest request{"K", {{"A"}}, ""};
+    Database db(folder.path());
+    const std::string expected = show(byStatement(db, "Departe", request));
+    ASSERT_NE(expected.find("99999999999999: "), std::string::npos) << expected;
+    const Rounds rounds(11, 20);
+    platform::TableSession session(wide);
+    const auto passed = platform::ReadKeyTotals(session, request);
+    ASSERT_TRUE(passed.has_value());
+    EXPECT_EQ(show(*passed), expected);
+}
