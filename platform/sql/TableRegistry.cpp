@@ -878,6 +878,13 @@ std::shared_ptr<TableSession> TableRegistry::open(const std::string &path)
             return session;
     }
     auto session = std::make_shared<TableSession>(path);
+    session->setNeighbors([this] {
+        std::vector<std::shared_ptr<TableSession>> sessions;
+        for (const auto &entry : m_sessions)
+            if (auto other = entry.second.lock())
+                sessions.push_back(std::move(other));
+        return sessions;
+    });
     m_sessions[path] = session;
     return session;
 }

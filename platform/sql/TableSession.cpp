@@ -48,6 +48,10 @@ constexpr std::uint64_t kForgetEvery = 8192;
 // every statement that reads it fault each page in again (the consumers' list, read whole
 // each time the records screen opens).
 constexpr std::uint64_t kKeepPagesUpTo = std::uint64_t{64} << 20;
+// The column arrays one connection holds across its tables: past it, a statement lets go of the
+// arrays no statement reads before decoding its own (each column of six million invoices
+// holds 54 MB, and a report reading the invoices and then the receipts would keep both).
+constexpr std::size_t kColumnBudget = std::size_t{256} << 20;
 
 } // namespace
 
@@ -196,8 +200,7 @@ void TableSession::beginRead(const std::vector<int> &cachedFields, bool look)
 {
     // Writing changes nothing here: the statement's own changes wait in the session, not the file.
     if (!look && !m_layoutChanged) {
-        if (!cachedFields.empty() && m_columns.prepare(*m_table, cachedFields, m_table->recordCount()))
-            ++buildCount;
+        prepareColumns(cachedFields);
         return;
     }
     // One look at the file serves both: it was taken before the records are read, so caches
@@ -217,7 +220,37 @@ void TableSession::beginRead(const std::vector<int> &cachedFields, bool look)
     if (!m_writing)
         m_fileRows = m_table->recordCount();
     checkCaches(found ? &st : nullptr);
-    if (!cachedFields.empty() && m_columns.prepare(*m_table, cachedFields, m_table->recordCount()))
+    prepareColumns(cachedFields);
+}
+
+std::size_t TableSession::releaseIdleColumns()
+{
+    if (m_openCursors > 0)
+        return 0;
+    const std::size_t held = m_columns.bytes();
+    m_columns.clear();
+    return held;
+}
+
+void TableSession::prepareColumns(const std::vector<int> &fields)
+{
+    if (fields.empty())
+        return;
+    const std::uint32_t rows = m_table->recordCount();
+    std::size_t others = 0;
+    const std::size_t adding = m_columns.bytesToAdd(*m_table, fields, rows);
+    if (m_neighbors && adding > 0) {
+        const std::vector<std::shared_ptr<TableSession>> neighbors = m_neighbors();
+        for (const auto &other : neighbors)
+            others += other.get() != this ? other->columnBytes() : 0;
+        for (const auto &other : neighbors) {
+            if (others + m_columns.bytes() + adding <= kColumnBudget)
+                break;
+            if (other.get() != this)
+                others -= other->releaseIdleColumns();
+        }
+    }
+    if (m_columns.prepare(*m_table, fields, rows, kColumnBudget - std::min(others, kColumnBudget)))
         ++buildCount;
 }
 

@@ -156,6 +156,14 @@ public:
     // Forgets the indexes and column arrays (a commit that failed may have put the file back).
     void dropCaches();
 
+    // The other tables of the connection, whose column arrays a statement here may let go of
+    // while no statement reads them, when the connection's arrays would pass their budget.
+    using Neighbors = std::function<std::vector<std::shared_ptr<TableSession>>()>;
+    void setNeighbors(Neighbors neighbors) { m_neighbors = std::move(neighbors); }
+    std::size_t columnBytes() const { return m_columns.bytes(); }
+    // Lets go of the column arrays unless a statement reads the table; the bytes freed.
+    std::size_t releaseIdleColumns();
+
 private:
     std::string image(std::int64_t row) const;
     // A field of a pending record image, read exactly as the file's own records are.
@@ -183,6 +191,8 @@ private:
     IndexStore::Column indexColumn(int field) const;
 
     void requireLayout() const;
+    // Decodes the fields into the column arrays within the connection's budget.
+    void prepareColumns(const std::vector<int> &fields);
 
     std::string m_path;
     std::unique_ptr<DbfTable> m_table;
@@ -223,6 +233,7 @@ private:
     std::map<int, PendingKeys> m_tails;
     std::map<int, std::uint64_t> m_tailKeysRead; // tail keys gone through by ranges, by field
     ColumnCache m_columns;
+    Neighbors m_neighbors;
     TableStamp m_cacheStamp;
     std::int64_t m_cacheStampTaken = 0; // when m_cacheStamp was read, on the file clock
     // False when the stamp may not catch the next change: a file our writers never counted
