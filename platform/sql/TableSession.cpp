@@ -260,6 +260,20 @@ bool TableSession::fromFile(std::int64_t row) const
            (m_updated.empty() || m_updated.find(static_cast<std::uint32_t>(row)) == m_updated.end());
 }
 
+void TableSession::mappedRead(std::int64_t row) const
+{
+    // A long read through the map lets go of the pages it passed now and then: what it holds
+    // stays a few thousand pages, however many records it reads.
+    // Counted by record, not by field: a lookup reading every field of one record would
+    // otherwise let go of the whole map every few dozen statements, and fault its pages in
+    // again.
+    if (row != m_lastMappedRow) {
+        m_lastMappedRow = row;
+        if (++m_mappedReads % kForgetEvery == 0 && m_table->fileSize() > kKeepPagesUpTo)
+            m_table->forgetReadPages();
+    }
+}
+
 bool TableSession::dateAt(std::int64_t row, int field, std::int64_t *out) const
 {
     if (row >= 0 && row < m_columns.rows() && fromFile(row)) {
@@ -272,6 +286,10 @@ bool TableSession::dateAt(std::int64_t row, int field, std::int64_t *out) const
             }
         }
     }
+    // A period's dates checked record by record (the rows of each consumer, say) pass over
+    // most of the file's pages.
+    if (fromFile(row))
+        mappedRead(row);
     const DbfValue value = this->value(row, field);
     const auto *date = std::get_if<DbfDate>(&value);
     if (!date)
@@ -304,16 +322,7 @@ void TableSession::result(sqlite3_context *context, std::int64_t row, int field)
                 }
             }
         }
-        // A long read through the map lets go of the pages it passed now and then: what it holds
-        // stays a few thousand pages, however many records it reads.
-        // Counted by record, not by field: a lookup reading every field of one record would
-        // otherwise let go of the whole map every few dozen statements, and fault its pages in
-        // again.
-        if (row != m_lastMappedRow) {
-            m_lastMappedRow = row;
-            if (++m_mappedReads % kForgetEvery == 0 && m_table->fileSize() > kKeepPagesUpTo)
-                m_table->forgetReadPages();
-        }
+        mappedRead(row);
         if (f.type == 'C') {
             // Text straight from the record; only text with letters beyond ASCII is converted.
             const char *bytes = m_table->recordData(static_cast<std::uint32_t>(row)) + f.offset;

@@ -191,6 +191,8 @@ private:
     IndexStore::Column indexColumn(int field) const;
 
     void requireLayout() const;
+    // Counts a record read through the file's map (see result).
+    void mappedRead(std::int64_t row) const;
     // Decodes the fields into the column arrays within the connection's budget.
     void prepareColumns(const std::vector<int> &fields);
 
@@ -247,8 +249,8 @@ private:
     int m_openCursors = 0;
     // Records read through the file's map since its pages were last let go (a statement that
     // read many lets go of them when it ends), and the last of them.
-    std::uint64_t m_mappedReads = 0;
-    std::int64_t m_lastMappedRow = -1;
+    mutable std::uint64_t m_mappedReads = 0;
+    mutable std::int64_t m_lastMappedRow = -1;
     std::string m_text; // the text of the last text result, converted from the code page
 };
 
