@@ -52,6 +52,7 @@ constexpr std::uint64_t kKeepPagesUpTo = std::uint64_t{64} << 20;
 // arrays no statement reads before decoding its own (each column of six million invoices
 // holds 54 MB, and a report reading the invoices and then the receipts would keep both).
 constexpr std::size_t kColumnBudget = std::size_t{256} << 20;
+std::atomic<std::size_t> columnBudget{kColumnBudget};
 
 } // namespace
 
@@ -232,10 +233,16 @@ std::size_t TableSession::releaseIdleColumns()
     return held;
 }
 
+void TableSession::setColumnBudget(std::size_t bytes)
+{
+    columnBudget = bytes ? bytes : kColumnBudget;
+}
+
 void TableSession::prepareColumns(const std::vector<int> &fields)
 {
     if (fields.empty())
         return;
+    const std::size_t budget = columnBudget;
     const std::uint32_t rows = m_table->recordCount();
     std::size_t others = 0;
     const std::size_t adding = m_columns.bytesToAdd(*m_table, fields, rows);
@@ -244,13 +251,13 @@ void TableSession::prepareColumns(const std::vector<int> &fields)
         for (const auto &other : neighbors)
             others += other.get() != this ? other->columnBytes() : 0;
         for (const auto &other : neighbors) {
-            if (others + m_columns.bytes() + adding <= kColumnBudget)
+            if (others + m_columns.bytes() + adding <= budget)
                 break;
             if (other.get() != this)
                 others -= other->releaseIdleColumns();
         }
     }
-    if (m_columns.prepare(*m_table, fields, rows, kColumnBudget - std::min(others, kColumnBudget)))
+    if (m_columns.prepare(*m_table, fields, rows, budget - std::min(others, budget)))
         ++buildCount;
 }
 

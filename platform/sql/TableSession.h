@@ -163,6 +163,8 @@ public:
     std::size_t columnBytes() const { return m_columns.bytes(); }
     // Lets go of the column arrays unless a statement reads the table; the bytes freed.
     std::size_t releaseIdleColumns();
+    // For tests: the connection's budget of column arrays in bytes; 0 puts the usual back.
+    static void setColumnBudget(std::size_t bytes);
 
 private:
     std::string image(std::int64_t row) const;
