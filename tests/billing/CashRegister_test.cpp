@@ -169,7 +169,7 @@ TEST(CashRegister, APeriodsOwnListGivesWhatTheWholeListGivesForThePeriod)
         BuildCashTable(folder.db());
         const std::string whole = figures(CashPeriod(folder.db(), first, last));
         const std::string wholeRows = folder.rows(CashPeriodSql, {from, to});
-        EXPECT_EQ(figures(BuildCashPeriod(folder.db(), first, last)), whole) << first.toString();
-        EXPECT_EQ(folder.rows(CashPeriodSql, {from, to}), wholeRows) << first.toString();
+        EXPECT_EQ(figures(BuildCashPeriod(folder.db(), first, last)), whole) << from;
+        EXPECT_EQ(folder.rows(CashPeriodSql, {from, to}), wholeRows) << from;
     }
 }

@@ -436,9 +436,14 @@ TEST(DatabaseCacheTest, ABudgetPastWhichIdleTablesLetGoOfTheirColumnsChangesNoAn
         explicit Budget(std::size_t bytes) { platform::TableSession::setColumnBudget(bytes); }
         ~Budget() { platform::TableSession::setColumnBudget(0); }
     } small(1);
-    // Past it, each statement decodes again what the other let go of, and answers the same.
+    // Past it, a statement decoding a column lets go of what the other table holds, which is
+    // decoded again when read, and answers the same.
+    const std::string invoiceOwners = rows(db, "SELECT SUM(IDOM) FROM Facturi"),
+                      receiptOwners = rows(db, "SELECT SUM(IDOM) FROM Chitante");
     for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(rows(db, "SELECT SUM(IDOM) FROM Chitante"), receiptOwners);
         EXPECT_TRUE(rebuilds([&] { EXPECT_EQ(rows(db, invoices), invoiceSums); }));
+        EXPECT_EQ(rows(db, "SELECT SUM(IDOM) FROM Facturi"), invoiceOwners);
         EXPECT_TRUE(rebuilds([&] { EXPECT_EQ(rows(db, receipts), receiptSums); }));
         EXPECT_EQ(rows(db, joined), joinedSums);
     }
@@ -471,16 +476,15 @@ TEST(DatabaseCacheTest, LookupsCheckingADateAnswerAsTheRecordsSayOnceTheDatesAre
     }
     Database db(folder.path());
     for (const auto &[from, to] : {std::pair{"2020-03-01", "2020-03-31"}, std::pair{"2016-01-01", "2025-12-31"},
-                                   std::pair{"2019-02-28", "2019-02-28"}}) {
-        const std::vector<Value> period{std::string(from), std::string(to)};
+                                   std::pair{"2019-02-14", "2019-02-14"}}) {
         const std::string looked = rows(db,
                                         "SELECT F.IDFACT, F.DATAF FROM Oameni O JOIN Facturi F ON F.IDOM = O.IDOM "
                                         "WHERE F.DATAF >= ? AND F.DATAF <= ? ORDER BY F.IDFACT",
-                                        period);
+                                        {std::string(from), std::string(to)});
         const std::string scanned = rows(db,
                                          "SELECT F.IDFACT, F.DATAF FROM Facturi F WHERE +F.DATAF >= ? AND "
                                          "+F.DATAF <= ? AND F.IDOM IN (SELECT IDOM FROM Oameni) ORDER BY F.IDFACT",
-                                         period);
+                                         {std::string(from), std::string(to)});
         EXPECT_EQ(looked, scanned) << from;
         EXPECT_NE(looked, "") << from;
     }
