@@ -5,7 +5,6 @@
 #include "platform/sql/Database.h"
 
 #include <algorithm>
-#include <map>
 #include <unordered_map>
 
 namespace documents {
@@ -162,8 +161,13 @@ DebtData LoadDebtData(platform::Database &db, const std::optional<QString> &loca
         // twice over.
         const auto expected = static_cast<std::size_t>(std::max<std::int64_t>(0, db.recordsHint("Facturi")));
         DebtInvoices &columns = data.invoices;
-        std::vector<std::int64_t> owners; // each invoice's IDOM, until they are grouped
+        // Each invoice's consumer, numbered in the order the consumers were met, until the
+        // invoices are grouped.
+        std::vector<std::uint32_t> owners;
         owners.reserve(expected);
+        std::unordered_map<std::int64_t, std::uint32_t> met;
+        std::vector<std::int64_t> metIdoms;
+        std::vector<std::size_t> counts;
         data.amounts.reserve(expected);
         if (numbers) {
             columns.series.reserve(expected);
@@ -177,7 +181,13 @@ DebtData LoadDebtData(platform::Database &db, const std::optional<QString> &loca
             columns.record.reserve(expected);
         std::unordered_map<std::string, std::uint32_t> seriesIds;
         while (st.step()) {
-            owners.push_back(st.toInt(0));
+            const auto [owner, fresh] = met.try_emplace(st.toInt(0), static_cast<std::uint32_t>(metIdoms.size()));
+            if (fresh) {
+                metIdoms.push_back(owner->first);
+                counts.push_back(0);
+            }
+            ++counts[owner->second];
+            owners.push_back(owner->second);
             data.amounts.push_back({date(st, 1), billing::storedAmount(st.toDouble(2)),
                                     static_cast<std::uint32_t>(data.amounts.size())});
             if (numbers) {
@@ -194,27 +204,30 @@ DebtData LoadDebtData(platform::Database &db, const std::optional<QString> &loca
                 columns.IDX1.push_back(st.toInt(more + 1));
             }
             if (records)
-                columns.record.push_back(st.toInt(record));
+                columns.record.push_back(static_cast<std::uint32_t>(st.toInt(record)));
         }
         columns.count = data.amounts.size();
         // Grouped by consumer, ascending, in place: each invoice is moved straight to its
         // consumer's stretch of the list (a second list would hold them all twice). Then each
         // consumer's few invoices by date; invoices of one day keep their table order.
-        std::map<std::int64_t, std::size_t> groups; // IDOM -> its invoices, then its group's number
-        for (const std::int64_t idom : owners)
-            ++groups[idom];
+        std::vector<std::uint32_t> ascending(metIdoms.size());
+        for (std::uint32_t i = 0; i < ascending.size(); ++i)
+            ascending[i] = i;
+        std::sort(ascending.begin(), ascending.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return metIdoms[a] < metIdoms[b]; });
+        std::vector<std::uint32_t> groupOf(metIdoms.size());
         std::vector<std::size_t> next, ends;
-        next.reserve(groups.size());
-        ends.reserve(groups.size());
-        for (auto &[idom, count] : groups) {
+        next.reserve(ascending.size());
+        ends.reserve(ascending.size());
+        for (const std::uint32_t consumer : ascending) {
             const std::size_t start = ends.empty() ? 0 : ends.back();
-            data.invoiceRange.emplace(idom, std::make_pair(start, start + count));
+            data.invoiceRange.emplace(metIdoms[consumer], std::make_pair(start, start + counts[consumer]));
+            groupOf[consumer] = static_cast<std::uint32_t>(next.size());
             next.push_back(start);
-            ends.push_back(start + count);
-            count = next.size() - 1;
+            ends.push_back(start + counts[consumer]);
         }
-        for (std::int64_t &owner : owners)
-            owner = static_cast<std::int64_t>(groups.find(owner)->second);
+        for (std::uint32_t &owner : owners)
+            owner = groupOf[owner];
         for (std::size_t group = 0; group < next.size(); ++group) {
             while (next[group] < ends[group]) {
                 DebtAmount &amount = data.amounts[next[group]];

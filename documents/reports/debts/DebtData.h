@@ -54,7 +54,7 @@ struct DebtInvoices
     std::vector<std::uint32_t> series;    // into seriesNames
     std::vector<std::int64_t> NRF;
     std::vector<std::int64_t> IDX0, IDX1;
-    std::vector<std::int64_t> record;
+    std::vector<std::uint32_t> record; // rowid
 
     std::size_t size() const { return count; }
 };
