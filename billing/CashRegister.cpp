@@ -63,6 +63,42 @@ const char *const CashPeriodSql =
     "SELECT IDTMP, DATAR, DOCJUS, SERIE, NR, REPREZ, INCASAT, PLATIT FROM temp.RC "
     "WHERE DATAR>=? AND DATAR<=? ORDER BY DATAR, PLATIT, DOCJUS, SERIE, NR";
 
+namespace {
+
+// A cash receipt's amount as the working list holds it.
+constexpr const char *ReceiptAmount = "ROUND(COALESCE(SUMA, 0) + COALESCE(RESTANTA, 0) + COALESCE(PENAL, 0), 2)";
+
+// The working list anew, empty.
+void CreateCashTable(platform::Database &db)
+{
+    db.execute("DROP TABLE IF EXISTS temp.RC");
+    // Declared as the register's columns, so the list shows amounts with two decimals and dates
+    // as dates.
+    db.execute("CREATE TEMP TABLE RC (IDTMP DECIMAL(10,0), DATAR DATE, DOCJUS CHAR(24), SERIE CHAR(24), "
+               "NR DECIMAL(12,0), REPREZ CHAR(60), INCASAT DECIMAL(10,2), PLATIT DECIMAL(10,2))");
+    db.execute("CREATE INDEX temp.RC_DATAR ON RC (DATAR)");
+}
+
+// Fills the working list from the receipts and the register's own documents; `where` (with
+// the values of its parameters) keeps the rows of a period. Rows go in as the tables hold
+// them, receipts first.
+void FillCashTable(platform::Database &db, const std::string &receipts, const std::string &documents,
+                   const std::vector<platform::Value> &values, const std::function<void(int)> &step)
+{
+    db.execute("INSERT INTO temp.RC (IDTMP, DATAR, DOCJUS, SERIE, NR, REPREZ, INCASAT, PLATIT) "
+               "SELECT -1, DATAC, 'CHITANTA', SERIEC, NRC, substr('incasare ' || COALESCE(PLATITOR, ''), 1, 60), " +
+                   std::string(ReceiptAmount) + ", 0 FROM Chitante WHERE TIP='C'" + receipts,
+               values);
+    step(2);
+    db.execute("INSERT INTO temp.RC (IDTMP, DATAR, DOCJUS, SERIE, NR, REPREZ, INCASAT, PLATIT) "
+               "SELECT IDRC, DATAR, DOCJUS, SERIE, NR, REPREZ, COALESCE(INCASAT, 0), COALESCE(PLATIT, 0) "
+               "FROM Plati" +
+                   documents,
+               values);
+}
+
+} // namespace
+
 void BuildCashTable(platform::Database &db, const std::function<void(int done, int maximum)> &progress)
 {
     auto step = [&progress](int done) {
@@ -70,24 +106,43 @@ void BuildCashTable(platform::Database &db, const std::function<void(int done, i
             progress(done, CashTableSteps);
     };
     platform::ReadTransaction tx = db.readTransaction();
-    db.execute("DROP TABLE IF EXISTS temp.RC");
-    // Declared as the register's columns, so the list shows amounts with two decimals and dates
-    // as dates.
-    db.execute("CREATE TEMP TABLE RC (IDTMP DECIMAL(10,0), DATAR DATE, DOCJUS CHAR(24), SERIE CHAR(24), "
-               "NR DECIMAL(12,0), REPREZ CHAR(60), INCASAT DECIMAL(10,2), PLATIT DECIMAL(10,2))");
-    db.execute("CREATE INDEX temp.RC_DATAR ON RC (DATAR)");
+    CreateCashTable(db);
     step(1);
-    db.execute(
-        "INSERT INTO temp.RC (IDTMP, DATAR, DOCJUS, SERIE, NR, REPREZ, INCASAT, PLATIT) "
-        "SELECT -1, DATAC, 'CHITANTA', SERIEC, NRC, substr('incasare ' || COALESCE(PLATITOR, ''), 1, 60), "
-        "ROUND(COALESCE(SUMA, 0) + COALESCE(RESTANTA, 0) + COALESCE(PENAL, 0), 2), 0 "
-        "FROM Chitante WHERE TIP='C'");
-    step(2);
-    db.execute("INSERT INTO temp.RC (IDTMP, DATAR, DOCJUS, SERIE, NR, REPREZ, INCASAT, PLATIT) "
-               "SELECT IDRC, DATAR, DOCJUS, SERIE, NR, REPREZ, COALESCE(INCASAT, 0), COALESCE(PLATIT, 0) "
-               "FROM Plati");
+    FillCashTable(db, {}, {}, {}, step);
     tx.commit();
     step(3);
+}
+
+CashFigures BuildCashPeriod(platform::Database &db, QDate first, QDate last)
+{
+    platform::ReadTransaction tx = db.readTransaction();
+    CreateCashTable(db);
+    // In the tables' order, as the whole list takes them: a lookup by date would hand them in
+    // date order, and rows the list's order leaves tied would come out otherwise.
+    FillCashTable(db, " AND DATAC>=?1 AND DATAC<=?2 ORDER BY rowid", " WHERE DATAR>=?1 AND DATAR<=?2 ORDER BY rowid",
+                  {iso(first), iso(last)}, [](int) {});
+    CashFigures f;
+    // The rows the whole list would hold before the period, summed as CashPeriod sums them.
+    {
+        platform::Statement st = db.prepare(std::string("SELECT ") + ReceiptAmount +
+                                            " FROM Chitante WHERE TIP='C' AND DATAC<?");
+        st.bind(1, iso(first));
+        while (st.step())
+            f.previous = f.previous + storedAmount(st.toDouble(0));
+    }
+    {
+        platform::Statement st =
+            db.prepare("SELECT COALESCE(INCASAT, 0), COALESCE(PLATIT, 0) FROM Plati WHERE DATAR<?");
+        st.bind(1, iso(first));
+        while (st.step())
+            f.previous = f.previous + storedAmount(st.toDouble(0)) - storedAmount(st.toDouble(1));
+    }
+    tx.commit();
+    const CashFigures period = CashPeriod(db, first, last);
+    f.received = period.received;
+    f.paid = period.paid;
+    f.final = f.previous + f.received - f.paid;
+    return f;
 }
 
 std::int64_t CashRowsInPeriod(platform::Database &db, QDate first, QDate last, std::int64_t atMost)

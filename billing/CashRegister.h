@@ -52,6 +52,10 @@ struct CashFigures
     Money final;    // " Sold final"
 };
 CashFigures CashPeriod(platform::Database &db, QDate first, QDate last);
+// The working list holding the period's rows only, and the period's figures, the balance before
+// it summed from the tables as the whole list would give it: a list of one period then holds
+// its own rows, not every receipt on record.
+CashFigures BuildCashPeriod(platform::Database &db, QDate first, QDate last);
 
 enum class CashField {
     DocJus,

@@ -185,8 +185,7 @@ DocumentResult ListCashRegisterFromTables(const DocumentContext &context, QDate 
         if (!billing::CashRowsFit(context.db, first, last, BandRowsThatFit(templateRows)))
             return {{}, TooManyRowsText(), {}};
     }
-    billing::BuildCashTable(context.db);
-    const billing::CashFigures figures = billing::CashPeriod(context.db, first, last);
+    const billing::CashFigures figures = billing::BuildCashPeriod(context.db, first, last);
     platform::Statement st = context.db.prepare(billing::CashPeriodSql);
     st.bind(1, iso(first)).bind(2, iso(last));
     StatementRows rows(st);

@@ -43,6 +43,10 @@ MemoryRows::MemoryRows(QStringList names, std::vector<std::vector<platform::Valu
 
 bool MemoryRows::next()
 {
+    // The rows are read once, in order: a row passed is let go of at once, so a long band is
+    // not held twice over while the fill copies it.
+    if (m_next > 0 && m_next <= m_rows.size())
+        std::vector<platform::Value>().swap(m_rows[m_next - 1]);
     if (m_next >= m_rows.size())
         return false;
     ++m_next;

@@ -43,7 +43,7 @@ public:
     QStringList dateColumns;
 };
 
-// Rows held in memory.
+// Rows held in memory, each let go of once read past (they are read once, in order).
 class MemoryRows : public BandRows
 {
 public:

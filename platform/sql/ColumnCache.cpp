@@ -123,7 +123,42 @@ void ColumnCache::clear()
     m_columns.clear();
 }
 
-bool ColumnCache::prepare(const DbfTable &table, const std::vector<int> &wanted, std::uint32_t rows)
+namespace {
+
+// What one cell of a held column costs: its kind and its value.
+constexpr std::size_t kCellBytes = sizeof(ColumnCache::Kind) + sizeof(std::int64_t);
+
+} // namespace
+
+std::size_t ColumnCache::bytes() const
+{
+    std::size_t total = m_live.size();
+    for (const auto &column : m_columns)
+        total += column ? column->values.size() * kCellBytes : 0;
+    return total;
+}
+
+std::size_t ColumnCache::bytesToAdd(const DbfTable &table, const std::vector<int> &wanted,
+                                    std::uint32_t rows) const
+{
+    const auto &fields = table.fields();
+    const bool fresh = m_columns.size() != fields.size() || rows != m_rows;
+    std::size_t total = fresh ? rows : 0;
+    std::vector<int> counted;
+    for (int field : wanted) {
+        if (field < 0 || static_cast<size_t>(field) >= fields.size() ||
+            !cacheable(fields[static_cast<size_t>(field)]) ||
+            std::find(counted.begin(), counted.end(), field) != counted.end())
+            continue;
+        counted.push_back(field);
+        if (fresh || !m_columns[static_cast<size_t>(field)])
+            total += std::size_t(rows) * kCellBytes;
+    }
+    return total;
+}
+
+bool ColumnCache::prepare(const DbfTable &table, const std::vector<int> &wanted, std::uint32_t rows,
+                          std::size_t budget)
 {
     const auto &fields = table.fields();
     const bool fresh = m_columns.size() != fields.size() || rows != m_rows;
@@ -147,7 +182,9 @@ bool ColumnCache::prepare(const DbfTable &table, const std::vector<int> &wanted,
     size_t held = 0;
     for (const auto &column : m_columns)
         held += column != nullptr;
-    while (held + missing.size() > kMaxColumns) {
+    const std::size_t adding = missing.size() * std::size_t(rows) * kCellBytes + (fresh ? rows : 0);
+    std::size_t heldBytes = bytes();
+    while (held + missing.size() > kMaxColumns || (held > 0 && heldBytes + adding > budget)) {
         // Drop the column used longest ago, but none this statement reads.
         size_t victim = m_columns.size();
         for (size_t i = 0; i < m_columns.size(); ++i) {
@@ -157,6 +194,7 @@ bool ColumnCache::prepare(const DbfTable &table, const std::vector<int> &wanted,
         }
         if (victim == m_columns.size())
             break;
+        heldBytes -= m_columns[victim]->values.size() * kCellBytes;
         m_columns[victim].reset();
         --held;
     }

@@ -7,6 +7,7 @@
 
 #include "platform/dbase/DbfTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -70,7 +71,13 @@ public:
     // Leaves the missing ones out when they would not fit kMaxColumns; dropping the least
     // recently used columns that `wanted` does not name to make room. True when it read the
     // records, false when everything wanted was held already.
-    bool prepare(const DbfTable &table, const std::vector<int> &wanted, std::uint32_t rows);
+    // Past `budget` bytes held, the held columns that `wanted` does not name are let go of first,
+    // least recently used first.
+    bool prepare(const DbfTable &table, const std::vector<int> &wanted, std::uint32_t rows,
+                 std::size_t budget = SIZE_MAX);
+    // The bytes the arrays hold, and the bytes prepare would add for `wanted`.
+    std::size_t bytes() const;
+    std::size_t bytesToAdd(const DbfTable &table, const std::vector<int> &wanted, std::uint32_t rows) const;
 
     // The SQL view of a decoded value in the field's declared type (see sqlvalues::setResult).
     static Kind cell(const DbfField &field, const DbfValue &value, std::int64_t *out);

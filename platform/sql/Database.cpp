@@ -357,6 +357,13 @@ std::optional<std::int64_t> Database::liveRows(const std::string &name)
     return session->liveRows();
 }
 
+std::int64_t Database::recordsHint(const std::string &name)
+{
+    const auto *entry = d->find(name);
+    const std::shared_ptr<TableSession> session = entry ? d->registry->find(entry->second) : nullptr;
+    return session ? session->estimatedRows() : 0;
+}
+
 std::vector<KeyTotals> Database::keyTotals(const std::string &table, const TotalsRequest &request)
 {
     if (const auto *entry = d->find(table)) {

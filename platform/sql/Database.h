@@ -49,6 +49,10 @@ public:
     // sees them, without stepping through them; nullopt when name is not an exposed dBASE table
     // (or a temporary table of that name hides it).
     std::optional<std::int64_t> liveRows(const std::string &name);
+    // The records of the table's file as last looked at, deleted ones included: what a scan of
+    // the whole table will about hand over, to size what it fills before it starts. 0 when name
+    // is not an exposed dBASE table.
+    std::int64_t recordsHint(const std::string &name);
     // Prepares, binds the values in order, runs to the end; returns the rows changed.
     int execute(const std::string &sql, std::initializer_list<Value> values = {});
     int execute(const std::string &sql, const std::vector<Value> &values);

@@ -134,6 +134,10 @@ struct DbfCursor : sqlite3_vtab_cursor
     bool counting = false;
     std::int64_t stepped = 0;
     std::int64_t uncounted = -1;
+    // Rows the statement's lookups found so far, and whether the dates its filters check were
+    // decoded into arrays once they passed much of the table.
+    std::uint64_t lookedUp = 0;
+    bool datesDecoded = false;
 };
 
 // Rows a counting scan steps through before it takes the table's count: a statement that stops
@@ -681,6 +685,19 @@ int xFilter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
             if (auto rows = session.candidates(idxNum - ByColumn, argv[0])) {
                 cursor->rows = std::move(*rows);
                 cursor->useRows = true;
+                // A lookup for each row of an outer table (each consumer's invoices) with a date
+                // to check: once the lookups have gone through much of the table, its dates are
+                // decoded into arrays rather than read record by record through the map, whose
+                // pages would nearly all be touched and counted as the process's memory.
+                cursor->lookedUp += cursor->rows.size();
+                if (!cursor->datesDecoded && !cursor->filters.empty() &&
+                    cursor->lookedUp > std::max<std::uint64_t>(4096, static_cast<std::uint64_t>(session.fileRows()) / 8)) {
+                    std::vector<int> dates;
+                    for (const DateFilter &filter : cursor->filters)
+                        dates.push_back(filter.field);
+                    session.beginRead(dates, false);
+                    cursor->datesDecoded = true;
+                }
             }
         }
         // Rows found out of the file's order have their cells fetched ahead (see advance); a few
@@ -930,6 +947,13 @@ std::shared_ptr<TableSession> TableRegistry::open(const std::string &path)
             return session;
     }
     auto session = std::make_shared<TableSession>(path);
+    session->setNeighbors([this] {
+        std::vector<std::shared_ptr<TableSession>> sessions;
+        for (const auto &entry : m_sessions)
+            if (auto other = entry.second.lock())
+                sessions.push_back(std::move(other));
+        return sessions;
+    });
     m_sessions[path] = session;
     return session;
 }

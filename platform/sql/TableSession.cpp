@@ -48,6 +48,11 @@ constexpr std::uint64_t kForgetEvery = 8192;
 // every statement that reads it fault each page in again (the consumers' list, read whole
 // each time the records screen opens).
 constexpr std::uint64_t kKeepPagesUpTo = std::uint64_t{64} << 20;
+// The column arrays one connection holds across its tables: past it, a statement lets go of the
+// arrays no statement reads before decoding its own (each column of six million invoices
+// holds 54 MB, and a report reading the invoices and then the receipts would keep both).
+constexpr std::size_t kColumnBudget = std::size_t{256} << 20;
+std::atomic<std::size_t> columnBudget{kColumnBudget};
 
 } // namespace
 
@@ -196,8 +201,7 @@ void TableSession::beginRead(const std::vector<int> &cachedFields, bool look)
 {
     // Writing changes nothing here: the statement's own changes wait in the session, not the file.
     if (!look && !m_layoutChanged) {
-        if (!cachedFields.empty() && m_columns.prepare(*m_table, cachedFields, m_table->recordCount()))
-            ++buildCount;
+        prepareColumns(cachedFields);
         return;
     }
     // One look at the file serves both: it was taken before the records are read, so caches
@@ -217,7 +221,43 @@ void TableSession::beginRead(const std::vector<int> &cachedFields, bool look)
     if (!m_writing)
         m_fileRows = m_table->recordCount();
     checkCaches(found ? &st : nullptr);
-    if (!cachedFields.empty() && m_columns.prepare(*m_table, cachedFields, m_table->recordCount()))
+    prepareColumns(cachedFields);
+}
+
+std::size_t TableSession::releaseIdleColumns()
+{
+    if (m_openCursors > 0)
+        return 0;
+    const std::size_t held = m_columns.bytes();
+    m_columns.clear();
+    return held;
+}
+
+void TableSession::setColumnBudget(std::size_t bytes)
+{
+    columnBudget = bytes ? bytes : kColumnBudget;
+}
+
+void TableSession::prepareColumns(const std::vector<int> &fields)
+{
+    if (fields.empty())
+        return;
+    const std::size_t budget = columnBudget;
+    const std::uint32_t rows = m_table->recordCount();
+    std::size_t others = 0;
+    const std::size_t adding = m_columns.bytesToAdd(*m_table, fields, rows);
+    if (m_neighbors && adding > 0) {
+        const std::vector<std::shared_ptr<TableSession>> neighbors = m_neighbors();
+        for (const auto &other : neighbors)
+            others += other.get() != this ? other->columnBytes() : 0;
+        for (const auto &other : neighbors) {
+            if (others + m_columns.bytes() + adding <= budget)
+                break;
+            if (other.get() != this)
+                others -= other->releaseIdleColumns();
+        }
+    }
+    if (m_columns.prepare(*m_table, fields, rows, budget - std::min(others, budget)))
         ++buildCount;
 }
 
@@ -225,6 +265,20 @@ bool TableSession::fromFile(std::int64_t row) const
 {
     return row >= 0 && row < m_fileRows && row < static_cast<std::int64_t>(m_table->recordCount()) &&
            (m_updated.empty() || m_updated.find(static_cast<std::uint32_t>(row)) == m_updated.end());
+}
+
+void TableSession::mappedRead(std::int64_t row) const
+{
+    // A long read through the map lets go of the pages it passed now and then: what it holds
+    // stays a few thousand pages, however many records it reads.
+    // Counted by record, not by field: a lookup reading every field of one record would
+    // otherwise let go of the whole map every few dozen statements, and fault its pages in
+    // again.
+    if (row != m_lastMappedRow) {
+        m_lastMappedRow = row;
+        if (++m_mappedReads % kForgetEvery == 0 && m_table->fileSize() > kKeepPagesUpTo)
+            m_table->forgetReadPages();
+    }
 }
 
 bool TableSession::dateAt(std::int64_t row, int field, std::int64_t *out) const
@@ -239,6 +293,10 @@ bool TableSession::dateAt(std::int64_t row, int field, std::int64_t *out) const
             }
         }
     }
+    // A period's dates checked record by record (the rows of each consumer, say) pass over
+    // most of the file's pages.
+    if (fromFile(row))
+        mappedRead(row);
     const DbfValue value = this->value(row, field);
     const auto *date = std::get_if<DbfDate>(&value);
     if (!date)
@@ -271,16 +329,7 @@ void TableSession::result(sqlite3_context *context, std::int64_t row, int field)
                 }
             }
         }
-        // A long read through the map lets go of the pages it passed now and then: what it holds
-        // stays a few thousand pages, however many records it reads.
-        // Counted by record, not by field: a lookup reading every field of one record would
-        // otherwise let go of the whole map every few dozen statements, and fault its pages in
-        // again.
-        if (row != m_lastMappedRow) {
-            m_lastMappedRow = row;
-            if (++m_mappedReads % kForgetEvery == 0 && m_table->fileSize() > kKeepPagesUpTo)
-                m_table->forgetReadPages();
-        }
+        mappedRead(row);
         if (f.type == 'C') {
             // Text straight from the record; only text with letters beyond ASCII is converted.
             const char *bytes = m_table->recordData(static_cast<std::uint32_t>(row)) + f.offset;

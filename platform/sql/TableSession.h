@@ -156,6 +156,16 @@ public:
     // Forgets the indexes and column arrays (a commit that failed may have put the file back).
     void dropCaches();
 
+    // The other tables of the connection, whose column arrays a statement here may let go of
+    // while no statement reads them, when the connection's arrays would pass their budget.
+    using Neighbors = std::function<std::vector<std::shared_ptr<TableSession>>()>;
+    void setNeighbors(Neighbors neighbors) { m_neighbors = std::move(neighbors); }
+    std::size_t columnBytes() const { return m_columns.bytes(); }
+    // Lets go of the column arrays unless a statement reads the table; the bytes freed.
+    std::size_t releaseIdleColumns();
+    // For tests: the connection's budget of column arrays in bytes; 0 puts the usual back.
+    static void setColumnBudget(std::size_t bytes);
+
 private:
     std::string image(std::int64_t row) const;
     // A field of a pending record image, read exactly as the file's own records are.
@@ -183,6 +193,10 @@ private:
     IndexStore::Column indexColumn(int field) const;
 
     void requireLayout() const;
+    // Counts a record read through the file's map (see result).
+    void mappedRead(std::int64_t row) const;
+    // Decodes the fields into the column arrays within the connection's budget.
+    void prepareColumns(const std::vector<int> &fields);
 
     std::string m_path;
     std::unique_ptr<DbfTable> m_table;
@@ -223,6 +237,7 @@ private:
     std::map<int, PendingKeys> m_tails;
     std::map<int, std::uint64_t> m_tailKeysRead; // tail keys gone through by ranges, by field
     ColumnCache m_columns;
+    Neighbors m_neighbors;
     TableStamp m_cacheStamp;
     std::int64_t m_cacheStampTaken = 0; // when m_cacheStamp was read, on the file clock
     // False when the stamp may not catch the next change: a file our writers never counted
@@ -236,8 +251,8 @@ private:
     int m_openCursors = 0;
     // Records read through the file's map since its pages were last let go (a statement that
     // read many lets go of them when it ends), and the last of them.
-    std::uint64_t m_mappedReads = 0;
-    std::int64_t m_lastMappedRow = -1;
+    mutable std::uint64_t m_mappedReads = 0;
+    mutable std::int64_t m_lastMappedRow = -1;
     std::string m_text; // the text of the last text result, converted from the code page
 };
 

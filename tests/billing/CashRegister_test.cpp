@@ -127,3 +127,49 @@ TEST(CashRegister, ChecksAndIncomesContinuingTheReceipts)
     CashDocument wide = document("BON", QDate(2026, 1, 3), "1", std::string(50, 'P').c_str());
     EXPECT_THROW(AddOtherIncome(folder.db(), folder.store(), log, 1, wide), CashRefused);
 }
+
+TEST(CashRegister, APeriodsOwnListGivesWhatTheWholeListGivesForThePeriod)
+{
+    DataFolder folder("cash-period-own");
+    folder.addConsumer(1, "SAT", "ION", 0, 0, 1);
+    const char *insert =
+        "INSERT INTO Chitante (IDOM, IDCHIT, TIP, NRC, SERIEC, DATAC, PLATITOR, PENAL, SUMA, "
+        "RESTANTA) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    struct Receipt
+    {
+        const char *tip, *series, *date, *payer;
+        double penal, suma, restanta;
+        std::int64_t number;
+    } receipts[] = {
+        {"C", "A", "2026-02-10", "ION", 1.5, 10, 5, 1},
+        {"C", "A", "2026-01-05", "ION", 0, 20, 0, 2},
+        {"O", "A", "2026-02-10", "ION", 0, 99, 0, 0},
+        {"B", "A", "2026-02-10", "ION", 0, 99, 0, 1},
+        // Rows the list's order leaves tied keep the tables' order; later ones come first here.
+        {"C", "B", "2026-02-15", "DAN", 0.004, 3.333, 0, 7},
+        {"C", "B", "2026-02-15", "ANA", 0, 4.005, 1, 7},
+        {"C", "A", "2026-03-01", "", 0, 0.125, 0.125, 3},
+        {"C", "A", "", "FARA DATA", 0, 8, 0, 4},
+    };
+    std::int64_t id = 0;
+    for (const Receipt &r : receipts)
+        folder.db().execute(insert, {++id, std::string(r.tip), r.number, std::string(r.series),
+                                     r.date[0] ? platform::Value(std::string(r.date)) : platform::Value(),
+                                     std::string(r.payer), r.penal, r.suma, r.restanta});
+    AddCashDocument(folder.db(), folder.store(), document("FACTURA", QDate(2026, 2, 10), "7.25", "energie"),
+                    true);
+    AddCashDocument(folder.db(), folder.store(), document("DISPOZITIE", QDate(2026, 1, 20), "3"), false);
+    AddCashDocument(folder.db(), folder.store(), document("BON", QDate(2026, 2, 28), "2.1"), true);
+    for (const auto &[first, last] :
+         {std::pair{QDate(2026, 2, 1), QDate(2026, 2, 28)}, std::pair{QDate(2026, 2, 15), QDate(2026, 2, 15)},
+          std::pair{QDate(2026, 1, 1), QDate(2026, 12, 31)}, std::pair{QDate(2026, 3, 2), QDate(2026, 3, 31)},
+          std::pair{QDate(2026, 2, 11), QDate(2026, 2, 1)}}) {
+        const std::string from = first.toString(Qt::ISODate).toStdString(),
+                          to = last.toString(Qt::ISODate).toStdString();
+        BuildCashTable(folder.db());
+        const std::string whole = figures(CashPeriod(folder.db(), first, last));
+        const std::string wholeRows = folder.rows(CashPeriodSql, {from, to});
+        EXPECT_EQ(figures(BuildCashPeriod(folder.db(), first, last)), whole) << from;
+        EXPECT_EQ(folder.rows(CashPeriodSql, {from, to}), wholeRows) << from;
+    }
+}

@@ -3,6 +3,7 @@
 
 #include "billing/Rounding.h"
 #include "frame/core/Checks.h"
+#include "platform/sql/Database.h"
 #include "platform/sql/RomanianCollation.h"
 
 #include <algorithm>
@@ -18,7 +19,8 @@ QString CollectionAddress(const DebtConsumer &c, bool oneLocality)
 }
 
 CollectionListRow CollectionListRowOf(const frame::AdminSettings &settings, const DebtData &data,
-                                      const DebtConsumer &c, bool oneLocality, QDate today)
+                                      const DebtConsumer &c, bool oneLocality, QDate today,
+                                      std::pair<std::int64_t, std::int64_t> lastIndexes)
 {
     CollectionListRow row;
     row.IDOM = c.IDOM;
@@ -29,8 +31,8 @@ CollectionListRow CollectionListRowOf(const frame::AdminSettings &settings, cons
     if (invoices.empty())
         row.IDX1 = c.IDX;
     else {
-        row.IDX0 = data.invoice(invoices.back()).IDX0;
-        row.IDX1 = data.invoice(invoices.back()).IDX1;
+        row.IDX0 = lastIndexes.first;
+        row.IDX1 = lastIndexes.second;
     }
     const QDate first = invoices.empty() ? QDate() : invoices.front().DATAF;
     const DebtWalkResult walk = WalkDebts(
@@ -43,12 +45,30 @@ CollectionListRow CollectionListRowOf(const frame::AdminSettings &settings, cons
 std::vector<CollectionListRow> ListToCollectRows(platform::Database &db, const frame::AdminSettings &settings,
                                                  const std::optional<QString> &locality, QDate today)
 {
-    const DebtData data = LoadDebtData(db, locality, today, InvoiceIndexes);
+    // The indexes are read for each consumer's last invoice only, by its record, in the read
+    // that found it: held for every invoice they took more memory than the rest.
+    platform::ReadTransaction tx = db.readTransaction();
+    const DebtData data = LoadDebtData(db, locality, today, InvoiceRecords);
+    std::vector<std::pair<std::int64_t, std::int64_t>> lastIndexes(data.consumers.size());
+    {
+        platform::Statement st = db.prepare("SELECT IDX0, IDX1 FROM Facturi WHERE rowid=?");
+        for (std::size_t i = 0; i < data.consumers.size(); ++i) {
+            const std::span<const DebtAmount> invoices = data.invoicesOf(data.consumers[i].IDOM);
+            if (invoices.empty())
+                continue;
+            st.reset();
+            st.bind(1, data.invoice(invoices.back()).record);
+            if (st.step())
+                lastIndexes[i] = {st.toInt(0), st.toInt(1)};
+        }
+    }
+    tx.commit();
     std::vector<std::pair<std::string, CollectionListRow>> keyed;
     keyed.reserve(data.consumers.size());
-    for (const DebtConsumer &c : data.consumers)
-        keyed.emplace_back(c.NUMEP.toStdString(),
-                           CollectionListRowOf(settings, data, c, locality.has_value(), today));
+    for (std::size_t i = 0; i < data.consumers.size(); ++i)
+        keyed.emplace_back(data.consumers[i].NUMEP.toStdString(),
+                           CollectionListRowOf(settings, data, data.consumers[i], locality.has_value(), today,
+                                               lastIndexes[i]));
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
         return platform::compareRomanian(a.first, b.first) < 0;
     });

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace documents {
@@ -27,9 +28,11 @@ inline constexpr int CollectionAddressWidth = 74;
 // ADRESA alone when one locality was chosen (it stands in the title), else ADRESA + ", " + LOC.
 QString CollectionAddress(const DebtConsumer &consumer, bool oneLocality);
 
-// One consumer's row, from his invoices (oldest first) and everything he paid.
+// One consumer's row, from his invoices (oldest first), everything he paid and the meter
+// indexes of his last invoice (IDX0, IDX1).
 CollectionListRow CollectionListRowOf(const frame::AdminSettings &settings, const DebtData &data,
-                                      const DebtConsumer &consumer, bool oneLocality, QDate today);
+                                      const DebtConsumer &consumer, bool oneLocality, QDate today,
+                                      std::pair<std::int64_t, std::int64_t> lastIndexes);
 
 // The rows of "Lista De incasat", ordered by NUMEP.
 std::vector<CollectionListRow> ListToCollectRows(platform::Database &db, const frame::AdminSettings &settings,

@@ -5,7 +5,7 @@
 #include "platform/sql/Database.h"
 
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 
 namespace documents {
 
@@ -88,6 +88,25 @@ std::span<const DebtAmount> DebtData::invoicesOf(std::int64_t idom, QDate d) con
     return all.first(static_cast<std::size_t>(end - all.begin()));
 }
 
+DebtInvoice DebtData::invoice(const DebtAmount &amount) const
+{
+    const std::size_t at = amount.row;
+    DebtInvoice i;
+    i.DATAF = amount.DATAF;
+    i.TOTAL = amount.TOTAL;
+    if (!invoices.series.empty()) {
+        i.SERIEF = invoices.seriesNames[invoices.series[at]];
+        i.NRF = invoices.NRF[at];
+    }
+    if (!invoices.IDX0.empty()) {
+        i.IDX0 = invoices.IDX0[at];
+        i.IDX1 = invoices.IDX1[at];
+    }
+    if (!invoices.record.empty())
+        i.record = invoices.record[at];
+    return i;
+}
+
 DebtPayments DebtData::paymentsOf(std::int64_t idom) const
 {
     const auto it = payments.find(idom);
@@ -138,34 +157,93 @@ DebtData LoadDebtData(platform::Database &db, const std::optional<QString> &loca
                        (indexes ? ", IDX0, IDX1" : "") + (records ? ", rowid" : "") + " FROM Facturi");
         const int more = numbers ? 5 : 3;
         const int record = more + (indexes ? 2 : 0);
-        while (st.step())
-            data.invoices.push_back({st.toInt(0), numbers ? trimmed(st.toText(3)) : std::string(),
-                                     numbers ? st.toInt(4) : 0, date(st, 1),
-                                     billing::storedAmount(st.toDouble(2)), indexes ? st.toInt(more) : 0,
-                                     indexes ? st.toInt(more + 1) : 0, records ? st.toInt(record) : -1});
-        // Grouped by consumer (a counting sort), then each consumer's few invoices by date;
-        // invoices of one day keep their table order. Cheaper than the engine's sort over the
-        // virtual table or a sort of the whole list.
-        std::map<std::int64_t, std::size_t> next;
-        for (const DebtInvoice &i : data.invoices)
-            ++next[i.IDOM];
-        std::size_t at = 0;
-        for (auto &[idom, count] : next) {
-            data.invoiceRange.emplace(idom, std::make_pair(at, at + count));
-            const std::size_t start = at;
-            at += count;
-            count = start;
+        // Sized once for the whole table: grown as they fill, the lists would for a while be held
+        // twice over.
+        const auto expected = static_cast<std::size_t>(std::max<std::int64_t>(0, db.recordsHint("Facturi")));
+        DebtInvoices &columns = data.invoices;
+        // Each invoice's consumer, numbered in the order the consumers were met, until the
+        // invoices are grouped.
+        std::vector<std::uint32_t> owners;
+        owners.reserve(expected);
+        std::unordered_map<std::int64_t, std::uint32_t> met;
+        std::vector<std::int64_t> metIdoms;
+        std::vector<std::size_t> counts;
+        data.amounts.reserve(expected);
+        if (numbers) {
+            columns.series.reserve(expected);
+            columns.NRF.reserve(expected);
         }
-        data.amounts.resize(data.invoices.size());
-        for (std::size_t i = 0; i < data.invoices.size(); ++i) {
-            const DebtInvoice &invoice = data.invoices[i];
-            data.amounts[next[invoice.IDOM]++] = {invoice.DATAF, invoice.TOTAL,
-                                                  static_cast<std::uint32_t>(i)};
+        if (indexes) {
+            columns.IDX0.reserve(expected);
+            columns.IDX1.reserve(expected);
+        }
+        if (records)
+            columns.record.reserve(expected);
+        std::unordered_map<std::string, std::uint32_t> seriesIds;
+        while (st.step()) {
+            const auto [owner, fresh] = met.try_emplace(st.toInt(0), static_cast<std::uint32_t>(metIdoms.size()));
+            if (fresh) {
+                metIdoms.push_back(owner->first);
+                counts.push_back(0);
+            }
+            ++counts[owner->second];
+            owners.push_back(owner->second);
+            data.amounts.push_back({date(st, 1), billing::storedAmount(st.toDouble(2)),
+                                    static_cast<std::uint32_t>(data.amounts.size())});
+            if (numbers) {
+                std::string series = trimmed(st.toText(3));
+                const auto [id, fresh] =
+                    seriesIds.try_emplace(series, static_cast<std::uint32_t>(columns.seriesNames.size()));
+                if (fresh)
+                    columns.seriesNames.push_back(std::move(series));
+                columns.series.push_back(id->second);
+                columns.NRF.push_back(st.toInt(4));
+            }
+            if (indexes) {
+                columns.IDX0.push_back(st.toInt(more));
+                columns.IDX1.push_back(st.toInt(more + 1));
+            }
+            if (records)
+                columns.record.push_back(static_cast<std::uint32_t>(st.toInt(record)));
+        }
+        columns.count = data.amounts.size();
+        // Grouped by consumer, ascending, in place: each invoice is moved straight to its
+        // consumer's stretch of the list (a second list would hold them all twice). Then each
+        // consumer's few invoices by date; invoices of one day keep their table order.
+        std::vector<std::uint32_t> ascending(metIdoms.size());
+        for (std::uint32_t i = 0; i < ascending.size(); ++i)
+            ascending[i] = i;
+        std::sort(ascending.begin(), ascending.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return metIdoms[a] < metIdoms[b]; });
+        std::vector<std::uint32_t> groupOf(metIdoms.size());
+        std::vector<std::size_t> next, ends;
+        next.reserve(ascending.size());
+        ends.reserve(ascending.size());
+        for (const std::uint32_t consumer : ascending) {
+            const std::size_t start = ends.empty() ? 0 : ends.back();
+            data.invoiceRange.emplace(metIdoms[consumer], std::make_pair(start, start + counts[consumer]));
+            groupOf[consumer] = static_cast<std::uint32_t>(next.size());
+            next.push_back(start);
+            ends.push_back(start + counts[consumer]);
+        }
+        for (std::uint32_t &owner : owners)
+            owner = groupOf[owner];
+        for (std::size_t group = 0; group < next.size(); ++group) {
+            while (next[group] < ends[group]) {
+                DebtAmount &amount = data.amounts[next[group]];
+                const auto home = static_cast<std::size_t>(owners[amount.row]);
+                if (home == group)
+                    ++next[group];
+                else
+                    std::swap(amount, data.amounts[next[home]++]);
+            }
         }
         for (const auto &[idom, range] : data.invoiceRange)
-            std::stable_sort(data.amounts.begin() + static_cast<std::ptrdiff_t>(range.first),
-                             data.amounts.begin() + static_cast<std::ptrdiff_t>(range.second),
-                             [](const DebtAmount &a, const DebtAmount &b) { return a.DATAF < b.DATAF; });
+            std::sort(data.amounts.begin() + static_cast<std::ptrdiff_t>(range.first),
+                      data.amounts.begin() + static_cast<std::ptrdiff_t>(range.second),
+                      [](const DebtAmount &a, const DebtAmount &b) {
+                          return a.DATAF < b.DATAF || (a.DATAF == b.DATAF && a.row < b.row);
+                      });
     }
     {
         // Summed here rather than grouped by the engine, which would sort every receipt.

@@ -44,10 +44,25 @@ struct DebtPayments
     Money all;      // every receipt on record
 };
 
+// The invoices' columns besides their dates and totals (which the amounts hold), by each
+// invoice's place among the invoices read; a column is held only when asked for
+// (InvoiceColumns): at millions of invoices every byte an invoice holds counts.
+struct DebtInvoices
+{
+    std::size_t count = 0;
+    std::vector<std::string> seriesNames; // each series once: an office uses a handful
+    std::vector<std::uint32_t> series;    // into seriesNames
+    std::vector<std::int64_t> NRF;
+    std::vector<std::int64_t> IDX0, IDX1;
+    std::vector<std::uint32_t> record; // rowid
+
+    std::size_t size() const { return count; }
+};
+
 struct DebtData
 {
     std::vector<DebtConsumer> consumers;
-    std::vector<DebtInvoice> invoices; // in table order
+    DebtInvoices invoices; // in table order
     // Every invoice's date and total, by IDOM then DATAF (same dates in table order): the
     // walk moves these small entries, not the invoices.
     std::vector<DebtAmount> amounts;
@@ -57,7 +72,8 @@ struct DebtData
     std::span<const DebtAmount> invoicesOf(std::int64_t idom) const;
     // Of those, the ones dated up to date.
     std::span<const DebtAmount> invoicesOf(std::int64_t idom, QDate date) const;
-    const DebtInvoice &invoice(const DebtAmount &amount) const { return invoices[amount.row]; }
+    // The invoice, with the columns read (the others left at their defaults).
+    DebtInvoice invoice(const DebtAmount &amount) const;
     DebtPayments paymentsOf(std::int64_t idom) const;
 };
 

@@ -22,7 +22,6 @@ using frame::Money;
 // An invoice as the debt reports read it.
 struct DebtInvoice
 {
-    std::int64_t IDOM = 0;
     std::string SERIEF; // UTF-8: most series fit in the string itself
     std::int64_t NRF = 0;
     QDate DATAF;

@@ -19,7 +19,7 @@ namespace {
 QDate oldestInvoiceUpTo(const DebtData &data, QDate date)
 {
     QDate oldest;
-    for (const DebtInvoice &i : data.invoices)
+    for (const DebtAmount &i : data.amounts)
         if (i.DATAF.isValid() && i.DATAF <= date && (!oldest.isValid() || i.DATAF < oldest))
             oldest = i.DATAF;
     return oldest;
@@ -139,8 +139,11 @@ std::vector<SummaryRow> SummarySituationRows(platform::Database &db, const frame
                 c.SERIEC, c.IDX,   {},    {}};
         it->second.DATORIE = it->second.DATORIE + c.REST;
     }
-    for (const DebtInvoice &i : data.invoices)
-        byId[i.IDOM].DATORIE = byId[i.IDOM].DATORIE + i.TOTAL;
+    for (const auto &[idom, range] : data.invoiceRange) {
+        SummaryRow &row = byId[idom];
+        for (std::size_t i = range.first; i < range.second; ++i)
+            row.DATORIE = row.DATORIE + data.amounts[i].TOTAL;
+    }
     for (const auto &[idom, paid] : data.payments)
         byId[idom].DATORIE = byId[idom].DATORIE - paid.all;
 

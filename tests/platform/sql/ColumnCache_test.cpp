@@ -400,3 +400,92 @@ TEST(DatabaseCacheTest, ATableOfHundredsOfThousandsOfRecordsIsDecodedWhole)
 }
 
 } // namespace
+
+TEST(DatabaseCacheTest, ABudgetPastWhichIdleTablesLetGoOfTheirColumnsChangesNoAnswer)
+{
+    ScratchFolder folder("sql-cache-budget");
+    DbfTable::create(folder.file("Facturi.dbf"), sqltest::facturiFields());
+    DbfTable::create(folder.file("Chitante.dbf"), sqltest::chitanteFields());
+    {
+        auto invoices = DbfTable::open(folder.file("Facturi.dbf"));
+        auto receipts = DbfTable::open(folder.file("Chitante.dbf"));
+        for (std::int64_t i = 0; i < 300; ++i) {
+            invoices->append(invoiceValues(i % 7, 100 + i, 1.25 * double(i % 11)));
+            receipts->append({i % 5, 500 + i, std::string("C"), platform::DbfDate{2024, 1 + int(i % 12), 3},
+                              0.5 * double(i % 3)});
+        }
+    }
+    Database db(folder.path());
+    const std::string invoices = "SELECT SUM(TOTAL), SUM(IDFACT), MAX(DATAF) FROM Facturi";
+    const std::string receipts = "SELECT SUM(SUMA), SUM(IDCHIT), MAX(DATAC) FROM Chitante";
+    // Both tables read at once: neither lets go of what the statement reads.
+    const std::string joined = "SELECT F.IDOM, SUM(F.TOTAL), SUM(C.SUMA) FROM Facturi F JOIN Chitante C "
+                               "ON C.IDOM = F.IDOM AND C.IDCHIT = F.IDFACT + 400 GROUP BY F.IDOM";
+    auto rebuilds = [](const std::function<void()> &fn) {
+        const std::uint64_t start = platform::TableSession::cacheBuilds();
+        fn();
+        return platform::TableSession::cacheBuilds() != start;
+    };
+    const std::string invoiceSums = rows(db, invoices), receiptSums = rows(db, receipts),
+                      joinedSums = rows(db, joined);
+    // Within the budget each table keeps its arrays for the next statement.
+    EXPECT_FALSE(rebuilds([&] { EXPECT_EQ(rows(db, invoices), invoiceSums); }));
+    EXPECT_FALSE(rebuilds([&] { EXPECT_EQ(rows(db, receipts), receiptSums); }));
+    struct Budget
+    {
+        explicit Budget(std::size_t bytes) { platform::TableSession::setColumnBudget(bytes); }
+        ~Budget() { platform::TableSession::setColumnBudget(0); }
+    } small(1);
+    // Past it, a statement decoding a column lets go of what the other table holds, which is
+    // decoded again when read, and answers the same.
+    const std::string invoiceOwners = rows(db, "SELECT SUM(IDOM) FROM Facturi"),
+                      receiptOwners = rows(db, "SELECT SUM(IDOM) FROM Chitante");
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(rows(db, "SELECT SUM(IDOM) FROM Chitante"), receiptOwners);
+        EXPECT_TRUE(rebuilds([&] { EXPECT_EQ(rows(db, invoices), invoiceSums); }));
+        EXPECT_EQ(rows(db, "SELECT SUM(IDOM) FROM Facturi"), invoiceOwners);
+        EXPECT_TRUE(rebuilds([&] { EXPECT_EQ(rows(db, receipts), receiptSums); }));
+        EXPECT_EQ(rows(db, joined), joinedSums);
+    }
+}
+
+TEST(DatabaseCacheTest, LookupsCheckingADateAnswerAsTheRecordsSayOnceTheDatesAreDecoded)
+{
+    // A lookup per consumer, each invoice's date checked: past some thousands of rows looked up,
+    // the dates come from decoded arrays. Blank dates, deleted invoices and consumers without
+    // invoices included; the answer is the scan's.
+    ScratchFolder folder("sql-cache-lookup-dates");
+    DbfTable::create(folder.file("Oameni.dbf"), sqltest::oameniFields());
+    DbfTable::create(folder.file("Facturi.dbf"), sqltest::facturiFields());
+    {
+        auto consumers = DbfTable::open(folder.file("Oameni.dbf"));
+        std::vector<DbfValue> consumer(sqltest::oameniFields().size(), std::monostate{});
+        for (std::int64_t idom = 1; idom <= 120; ++idom) {
+            consumer[0] = idom;
+            consumers->append(consumer);
+        }
+        auto invoices = DbfTable::open(folder.file("Facturi.dbf"));
+        for (std::int64_t i = 0; i < 9000; ++i) {
+            std::vector<DbfValue> values = invoiceValues(1 + i % 100, i, 1);
+            values[6] = i % 53 == 7 ? DbfValue{std::monostate{}}
+                                    : DbfValue{platform::DbfDate{2016 + int(i % 10), 1 + int(i % 12), 1 + int(i % 28)}};
+            invoices->append(values);
+            if (i % 31 == 4)
+                invoices->setDeleted(static_cast<std::uint32_t>(i), true);
+        }
+    }
+    Database db(folder.path());
+    for (const auto &[from, to] : {std::pair{"2020-03-01", "2020-03-31"}, std::pair{"2016-01-01", "2025-12-31"},
+                                   std::pair{"2019-02-14", "2019-02-14"}}) {
+        const std::string looked = rows(db,
+                                        "SELECT F.IDFACT, F.DATAF FROM Oameni O JOIN Facturi F ON F.IDOM = O.IDOM "
+                                        "WHERE F.DATAF >= ? AND F.DATAF <= ? ORDER BY F.IDFACT",
+                                        {std::string(from), std::string(to)});
+        const std::string scanned = rows(db,
+                                         "SELECT F.IDFACT, F.DATAF FROM Facturi F WHERE +F.DATAF >= ? AND "
+                                         "+F.DATAF <= ? AND F.IDOM IN (SELECT IDOM FROM Oameni) ORDER BY F.IDFACT",
+                                         {std::string(from), std::string(to)});
+        EXPECT_EQ(looked, scanned) << from;
+        EXPECT_NE(looked, "") << from;
+    }
+}
