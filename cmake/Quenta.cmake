@@ -53,10 +53,17 @@ function(quenta_tests)
       QUENTA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       QUENTA_BINARY_DIR="${CMAKE_BINARY_DIR}")
     quenta_warnings(${stem})
+    # Tools run by these tests make their workbooks beside themselves, in the one bin folder:
+    # two of them at once would take the same name there.
+    if(stem IN_LIST QUENTA_TESTS_SHARING_BIN)
+      set(lock RESOURCE_LOCK bin-folder)
+    else()
+      set(lock)
+    endif()
     gtest_discover_tests(${stem}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen LABELS "${ARG_LABEL}")
+      PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen LABELS "${ARG_LABEL}" ${lock})
   endforeach()
 endfunction()
 
