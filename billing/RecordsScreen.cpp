@@ -37,25 +37,49 @@ std::optional<std::string> SortKeyOfField(const std::string &field)
     return std::nullopt;
 }
 
-std::string RecordsConsumerSql(const std::string &sortKey)
+namespace {
+
+// The consumer list's columns, the computed ones made from their stored fields.
+const char *const ConsumerColumnsSql =
+    "IDOM, NUMEP, LOC, ADRESA, NRPERS, CSTOP, CONNR, "
+    "CASE WHEN trim(COALESCE(CONNR, ''))<>'' THEN strftime('%d.%m.%Y', CONDATA) ELSE '' END AS "
+    "CONDATAS, "
+    "CASE WHEN CSTOP='X' THEN strftime('%d.%m.%Y', CDATASTOP) ELSE '-' END AS CDATASTOPS, "
+    "ROL, CNP, CISERIA, CINR, SERIEC, IDX, COTA, "
+    "CASE TIP WHEN 1 THEN 'apometru individual' WHEN 2 THEN 'apometru comun' ELSE 'pausal' END AS "
+    "TIPC, "
+    "CANAL, REST, TIP, CDATASTOP, CAST(ROL AS INTEGER) AS ROLN";
+
+// Which consumers, in which order: `columns` are the ones the statement gives; ROLN is there for
+// the order by roll number.
+std::string consumersListed(const std::string &columns, const std::string &sortKey)
 {
     const std::string key = SortKeyOfField(sortKey).value_or("NUMEP");
     // Both temp values are read once per statement. The prefix is compared under the tables'
     // Romanian collation, so case and the cedilla or comma-below spelling of ş and ţ do not count;
     // substr counts characters, and % and _ are plain characters.
-    return "SELECT IDOM, NUMEP, LOC, ADRESA, NRPERS, CSTOP, CONNR, "
-           "CASE WHEN trim(COALESCE(CONNR, ''))<>'' THEN strftime('%d.%m.%Y', CONDATA) ELSE '' END AS "
-           "CONDATAS, "
-           "CASE WHEN CSTOP='X' THEN strftime('%d.%m.%Y', CDATASTOP) ELSE '-' END AS CDATASTOPS, "
-           "ROL, CNP, CISERIA, CINR, SERIEC, IDX, COTA, "
-           "CASE TIP WHEN 1 THEN 'apometru individual' WHEN 2 THEN 'apometru comun' ELSE 'pausal' END AS "
-           "TIPC, "
-           "CANAL, REST, TIP, CDATASTOP, CAST(ROL AS INTEGER) AS ROLN FROM Oameni A, "
-           "(SELECT COALESCE(" +
+    return "SELECT " + columns + " FROM Oameni A, (SELECT COALESCE(" +
            ListParameter("NAME") +
            ", '') AS P) F "
            "WHERE F.P='' OR substr(A.NUMEP, 1, length(F.P))=F.P COLLATE ROMANIAN ORDER BY " +
            key + ", IDOM";
+}
+
+} // namespace
+
+std::string RecordsConsumerSql(const std::string &sortKey)
+{
+    return consumersListed(ConsumerColumnsSql, sortKey);
+}
+
+std::string RecordsConsumerKeysSql(const std::string &sortKey)
+{
+    return consumersListed("A.rowid AS K, IDOM, CAST(ROL AS INTEGER) AS ROLN", sortKey);
+}
+
+std::string RecordsConsumerRowSql()
+{
+    return std::string("SELECT ") + ConsumerColumnsSql + " FROM Oameni A WHERE A.rowid=?";
 }
 
 std::string RecordsInvoicesSql()

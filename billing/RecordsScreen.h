@@ -30,6 +30,10 @@ std::optional<std::string> SortKeyOfField(const std::string &field);
 // compares it (any case, ş or ș, ţ or ț), in which % and _ are plain characters. sortKey comes
 // from SortKeyOfField.
 std::string RecordsConsumerSql(const std::string &sortKey = "NUMEP");
+// The same list as the screen reads it: each consumer's record number and IDOM in the list's order,
+// and one consumer's columns by his record number (the one parameter).
+std::string RecordsConsumerKeysSql(const std::string &sortKey = "NUMEP");
+std::string RecordsConsumerRowSql();
 // The current consumer's invoices (oldest first) and receipts (by date and id), TOTAL and DOCJUS
 // computed.
 std::string RecordsInvoicesSql();

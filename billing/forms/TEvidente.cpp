@@ -249,8 +249,8 @@ void TEvidente::OpenLists()
                     {"PENAL", "Penalitati", 0},
                     {"TOTAL", "TOTAL", -1, 10, true}},
                    {QStringLiteral("Reprezentand")});
-    // Set once: the grid takes its columns from it, and the list is read whole only here.
-    Ox->setQuery(RecordsConsumerSql(m_sortKey), platform::SqlQueryModel::Fetch::Whole);
+    // Set once: the grid takes its columns from it.
+    Ox->setKeyedQuery(RecordsConsumerKeysSql(m_sortKey), RecordsConsumerRowSql());
     ListGrid3->setModel(Ox);
     SetListColumns(ListGrid3,
                    {{"NUMEP", "Nume si prenume"},
@@ -316,7 +316,7 @@ bool TEvidente::FirstRunImport(FirstRun choice)
 
 void TEvidente::reopenConsumers(const QVariant &keepId)
 {
-    Ox->setQuery(RecordsConsumerSql(m_sortKey), platform::SqlQueryModel::Fetch::Whole);
+    Ox->setKeyedQuery(RecordsConsumerKeysSql(m_sortKey), RecordsConsumerRowSql());
     showConsumers(keepId);
 }
 

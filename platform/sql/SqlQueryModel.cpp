@@ -76,8 +76,18 @@ SqlQueryModel::SqlQueryModel(Database &database, QObject *parent) : QAbstractTab
 void SqlQueryModel::setQuery(const std::string &sql, Fetch fetch)
 {
     sql_ = sql;
+    rowSql_.clear();
     fetch_ = fetch;
     shape_ = querytext::shapeOf(sql);
+    refresh();
+}
+
+void SqlQueryModel::setKeyedQuery(const std::string &orderSql, const std::string &rowSql)
+{
+    sql_ = orderSql;
+    rowSql_ = rowSql;
+    fetch_ = Fetch::Whole;
+    shape_ = querytext::Shape();
     refresh();
 }
 
@@ -94,8 +104,11 @@ void SqlQueryModel::open()
 {
     statement_.reset();
     window_.reset();
+    rowStatement_.reset();
     blocks_.clear();
     rows_.clear();
+    keyBlocks_.clear();
+    keys_.clear();
     head_ = 0;
     windowRows_ = 0;
     known_ = 0;
@@ -108,10 +121,17 @@ void SqlQueryModel::open()
     if (sql_.empty())
         return;
     statement_.emplace(db_.prepare(sql_));
-    const int columns = statement_->columnCount();
+    if (!rowSql_.empty()) {
+        rowStatement_.emplace(db_.prepare(rowSql_));
+        if (statement_->columnCount() < 2 || rowStatement_->parameterCount() != 1)
+            throw SqlError("Lista citita dupa chei cere cheia si id-ul fiecarui rand, si cheia ca parametru",
+                           sql_);
+    }
+    const Statement &shown = rowStatement_ ? *rowStatement_ : *statement_;
+    const int columns = shown.columnCount();
     for (int c = 0; c < columns; ++c) {
-        names_.push_back(QString::fromStdString(statement_->columnName(c)));
-        formats_.push_back(formatOfDeclared(sqlite3_column_decltype(statement_->handle(), c)));
+        names_.push_back(QString::fromStdString(shown.columnName(c)));
+        formats_.push_back(formatOfDeclared(sqlite3_column_decltype(shown.handle(), c)));
     }
     done_ = false;
     setIdColumn(idName_);
@@ -137,7 +157,10 @@ void SqlQueryModel::refresh()
         // A grouped result costs its whole work before its first row: reading the rest is cheap,
         // counting would run the grouping a second time. A sorted list read whole would be
         // sorted twice the same way.
-        readRows(shape_.grouped || fetch_ == Fetch::Whole ? INT32_MAX : kFetchChunk);
+        if (rowStatement_)
+            readKeys();
+        else
+            readRows(shape_.grouped || fetch_ == Fetch::Whole ? INT32_MAX : kFetchChunk);
         // Counted while the statement still holds the folder, so the count is of the same data.
         if (!done_)
             total_ = countRows();
@@ -147,6 +170,7 @@ void SqlQueryModel::refresh()
         pause();
     } catch (...) {
         statement_.reset();
+        rowStatement_.reset();
         done_ = true;
         endResetModel();
         throw;
@@ -156,17 +180,33 @@ void SqlQueryModel::refresh()
 
 std::uint64_t SqlQueryModel::storeRow(sqlite3_stmt *stmt)
 {
-    if (blocks_.empty() || blocks_.back().size() >= kBlockSize) {
-        blocks_.emplace_back();
-        blocks_.back().reserve(kBlockSize + 4096);
+    return storeRow(stmt, blocks_, static_cast<int>(names_.size()));
+}
+
+namespace {
+
+// The block a new row goes to, and the place it starts at.
+std::vector<char> &blockForRow(std::vector<std::vector<char>> &blocks, std::uint64_t *at)
+{
+    if (blocks.empty() || blocks.back().size() >= kBlockSize) {
+        blocks.emplace_back();
+        blocks.back().reserve(kBlockSize + 4096);
     }
-    std::vector<char> &block = blocks_.back();
-    const std::uint64_t at = (static_cast<std::uint64_t>(blocks_.size() - 1) << 32) | block.size();
+    *at = (static_cast<std::uint64_t>(blocks.size() - 1) << 32) | blocks.back().size();
+    return blocks.back();
+}
+
+} // namespace
+
+std::uint64_t SqlQueryModel::storeRow(sqlite3_stmt *stmt, std::vector<std::vector<char>> &blocks, int columns)
+{
+    std::uint64_t at = 0;
+    std::vector<char> &block = blockForRow(blocks, &at);
     auto put = [&block](const void *data, std::size_t size) {
         const auto *bytes = static_cast<const char *>(data);
         block.insert(block.end(), bytes, bytes + size);
     };
-    for (int column = 0; column < static_cast<int>(names_.size()); ++column) {
+    for (int column = 0; column < columns; ++column) {
         switch (sqlite3_column_type(stmt, column)) {
         case SQLITE_NULL: block.push_back(TagNull); break;
         case SQLITE_INTEGER: {
@@ -239,6 +279,42 @@ int SqlQueryModel::readRows(int limit)
         windowRows_ = 0;
     }
     return read;
+}
+
+void SqlQueryModel::readKeys()
+{
+    while (statement_->step()) {
+        keys_.push_back(storeRow(statement_->handle(), keyBlocks_, 2));
+        ++head_;
+    }
+    done_ = true;
+    statement_.reset();
+    if (!keyBlocks_.empty())
+        keyBlocks_.back().shrink_to_fit();
+}
+
+std::uint64_t SqlQueryModel::loadRow(int row)
+{
+    const auto place = static_cast<std::size_t>(row);
+    Statement &statement = *rowStatement_;
+    std::uint64_t at = kUnread;
+    try {
+        statement.reset();
+        statement.bind(1, packedValue(keyBlocks_, keys_[place], 0));
+        if (statement.step())
+            at = storeRow(statement.handle());
+        statement.reset();
+    } catch (const SqlError &error) {
+        statement.reset();
+        reportFailure(error);
+    }
+    if (at == kUnread) {
+        // Gone since the keys were read, or not readable now: a row of no values, asked for once.
+        std::vector<char> &block = blockForRow(blocks_, &at);
+        block.insert(block.end(), names_.size(), TagNull);
+    }
+    rows_.set(place, at);
+    return at;
 }
 
 void SqlQueryModel::pause()
@@ -475,13 +551,21 @@ int SqlQueryModel::columnCount(const QModelIndex &parent) const
 
 Value SqlQueryModel::value(int row, int column) const
 {
-    if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 ||
-        column >= static_cast<int>(names_.size()))
+    const int rows = rowStatement_ ? head_ : static_cast<int>(rows_.size());
+    if (row < 0 || row >= rows || column < 0 || column >= static_cast<int>(names_.size()))
         return Value();
-    const std::uint64_t at = rows_[static_cast<std::size_t>(row)];
+    std::uint64_t at = rows_[static_cast<std::size_t>(row)];
+    // A keyed list reads a row's columns when they are first asked for; nothing else changes.
+    if (at == kUnread && rowStatement_)
+        at = const_cast<SqlQueryModel *>(this)->loadRow(row);
     if (at == kUnread)
         return Value();
-    const char *p = blocks_[static_cast<std::size_t>(at >> 32)].data() + (at & 0xFFFFFFFFu);
+    return packedValue(blocks_, at, column);
+}
+
+Value SqlQueryModel::packedValue(const std::vector<std::vector<char>> &blocks, std::uint64_t at, int column)
+{
+    const char *p = blocks[static_cast<std::size_t>(at >> 32)].data() + (at & 0xFFFFFFFFu);
     for (int c = 0;; ++c) {
         const char tag = *p++;
         std::uint32_t length = 0;
@@ -518,7 +602,9 @@ QVariant SqlQueryModel::idOf(int row) const
 {
     if (idColumn_ < 0)
         return row;
-    const Value v = value(row, idColumn_);
+    const Value v = !rowStatement_ ? value(row, idColumn_)
+                    : row >= 0 && row < head_ ? packedValue(keyBlocks_, keys_[static_cast<std::size_t>(row)], 1)
+                                              : Value();
     if (const auto *i = std::get_if<std::int64_t>(&v))
         return QVariant::fromValue<qlonglong>(*i);
     if (const auto *d = std::get_if<double>(&v))

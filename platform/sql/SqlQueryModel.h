@@ -64,6 +64,13 @@ public:
     // Runs the statement and loads its first chunk (or all of it); errors are SqlError from the
     // engine.
     void setQuery(const std::string &sql, Fetch fetch = Fetch::InChunks);
+    // A list of many wide rows read by their keys: orderSql gives every row of the list in its
+    // order, first the key rowSql finds the row by (its one parameter), then the row's id (more
+    // columns may follow for the order's sake);
+    // rowSql gives the columns the model shows. The keys are read whole here, a row's columns the
+    // first time it is asked for, so an open costs the order and the rows in sight, not every
+    // row's texts. A row gone since the keys were read shows no values.
+    void setKeyedQuery(const std::string &orderSql, const std::string &rowSql);
     const std::string &query() const { return sql_; }
     // The column whose value is the row id (by result column name, case-insensitive); without one,
     // the row number is the id.
@@ -103,9 +110,10 @@ public:
     // Bytes held by the packed rows, for the benchmark's figures.
     std::size_t packedBytes() const
     {
-        std::size_t bytes = rows_.bytes();
-        for (const auto &block : blocks_)
-            bytes += block.capacity();
+        std::size_t bytes = rows_.bytes() + keys_.bytes();
+        for (const auto *store : {&blocks_, &keyBlocks_})
+            for (const auto &block : *store)
+                bytes += block.capacity();
         return bytes;
     }
 
@@ -139,11 +147,17 @@ private:
     void open();
     // Reads up to limit rows in order; the statement keeps the folder until pause().
     int readRows(int limit);
+    // A keyed list: every row's key and id, in order; and one row's columns, by its key.
+    void readKeys();
+    std::uint64_t loadRow(int row);
     void pause();
     // Another workstation committed since the last read: the statement starts again, passes over
     // the rows the list holds, and the rows read in windows go (they may have moved).
     void restartAfterCommit();
+    // Packs the statement's current row (its first `columns` columns) at the end of `blocks`.
+    static std::uint64_t storeRow(sqlite3_stmt *stmt, std::vector<std::vector<char>> &blocks, int columns);
     std::uint64_t storeRow(sqlite3_stmt *stmt);
+    static Value packedValue(const std::vector<std::vector<char>> &blocks, std::uint64_t at, int column);
     QVariant idOf(int row) const;
 
     Database &db_;
@@ -173,6 +187,12 @@ private:
     // Rows 0 .. head_ - 1 were read in order; windowRows_ more were read in windows further on.
     int head_ = 0;
     int windowRows_ = 0;
+    // A keyed list (setKeyedQuery): the row statement, and each row's key and id packed as the
+    // rows are, in order; rows_ then holds the rows whose columns were read.
+    std::string rowSql_;
+    std::optional<Statement> rowStatement_;
+    std::vector<std::vector<char>> keyBlocks_;
+    RowPlaces keys_;
 };
 
 } // namespace platform

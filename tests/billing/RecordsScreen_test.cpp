@@ -50,6 +50,35 @@ TEST(RecordsScreen, SortNameSearchAndComputedColumns)
               "1,CARD BANCAR,16.50");
 }
 
+// The screen reads the list as keys in order and each consumer's columns by his key: together the
+// same rows in the same order as the whole statement, for every sort and with the name search, equal
+// sort keys included.
+TEST(RecordsScreen, TheListReadByKeysIsTheWholeList)
+{
+    billingtest::DataFolder folder("records-keys");
+    const char *names[] = {"POPA ION", "popa ion", "IONESCU", "Ştefan", "ȘTEFAN", "POPESCU", "Agu"};
+    const char *rolls[] = {"10", "9", "", "2", "9", "x", "100"};
+    for (int i = 0; i < 7; ++i) {
+        folder.addConsumer(20 - i, i < 4 ? "SAT" : "ORAS", names[i], i % 3, i % 2 * 12.5, 1);
+        folder.db().execute("UPDATE Oameni SET ROL=?, CNP=? WHERE IDOM=?",
+                            {std::string(rolls[i]), std::string(i % 2 ? "1" : ""), std::int64_t(20 - i)});
+    }
+    folder.db().execute("UPDATE Oameni SET CONNR='C1', CONDATA='2024-02-03', CSTOP='X', CDATASTOP='2025-01-02' "
+                        "WHERE IDOM IN (20, 17)");
+    folder.db().execute("DELETE FROM Oameni WHERE IDOM=18");
+    for (const char *sort : {"NUMEP", "ROL", "LOC", "CNP", "CONDATAS", "CDATASTOPS", "IDX", "TIP", "IDOM"}) {
+        for (const char *name : {"", "popa", "ş"}) {
+            SCOPED_TRACE(std::string(sort) + " / " + name);
+            SetRecordsName(folder.db(), name);
+            std::string byKeys;
+            platform::Statement keys = folder.db().prepare(RecordsConsumerKeysSql(sort));
+            while (keys.step())
+                byKeys += (byKeys.empty() ? "" : "|") + folder.rows(RecordsConsumerRowSql(), {keys.toInt(0)});
+            EXPECT_EQ(byKeys, folder.rows(RecordsConsumerSql(sort)));
+        }
+    }
+}
+
 // The name search finds names as they are stored, whatever their case and whichever way ş and ţ
 // are written (cedilla or comma below), but keeps ă, â, î apart from a, i.
 TEST(RecordsScreen, NameSearchUnderTheRomanianCollation)

@@ -432,6 +432,68 @@ TEST_F(SqlQueryModelTest, RefreshRunsTheStatementAgain)
     EXPECT_EQ(model.index(3, 0).data(SqlQueryModel::kRowIdRole).toInt(), 3);
 }
 
+// A list read by keys shows what the same list read whole shows, but reads a row's columns only
+// when the row is first asked for; ids and their search need no row read.
+TEST_F(SqlQueryModelTest, AListReadByKeysReadsEachRowWhenFirstAskedFor)
+{
+    fillFacturi(3000);
+    const std::string columns = "IDFACT, TOTAL, SERIEF, NULLIF(OBS1, '') AS OBS1, IDFACT * 0.5 AS HALF";
+    const std::string rowSql = "SELECT " + columns + " FROM Facturi WHERE rowid=?";
+    SqlQueryModel whole(db), keyed(db);
+    whole.setIdColumn(QStringLiteral("IDFACT"));
+    keyed.setIdColumn(QStringLiteral("IDFACT"));
+    whole.setQuery("SELECT " + columns + " FROM Facturi ORDER BY IDOM, IDFACT DESC", SqlQueryModel::Fetch::Whole);
+    StatementLog rowReads(db, rowSql);
+    keyed.setKeyedQuery("SELECT rowid, IDFACT, IDOM FROM Facturi ORDER BY IDOM, IDFACT DESC", rowSql);
+    EXPECT_EQ(rowReads.runs, 0);
+    EXPECT_EQ(rowReads.others, 1) << "the keys, once";
+    ASSERT_EQ(keyed.rowCount(), 3000);
+    ASSERT_EQ(keyed.columnCount(), whole.columnCount());
+    for (int c = 0; c < whole.columnCount(); ++c)
+        for (int role : {int(Qt::DisplayRole), SqlQueryModel::kFieldKindRole, SqlQueryModel::kFieldSizeRole,
+                         SqlQueryModel::kDisplayWidthRole, int(Qt::TextAlignmentRole)})
+            EXPECT_EQ(keyed.headerData(c, Qt::Horizontal, role), whole.headerData(c, Qt::Horizontal, role))
+                << c << " " << role;
+    EXPECT_EQ(rowReads.runs, 1) << "the first row tells how the computed column aligns";
+
+    rowReads.clear();
+    EXPECT_EQ(keyed.rowOfId(1), whole.rowOfId(1));
+    EXPECT_EQ(keyed.index(2999, 0).data(SqlQueryModel::kRowIdRole), whole.index(2999, 0).data(SqlQueryModel::kRowIdRole));
+    EXPECT_EQ(rowReads.runs, 0) << "ids come with the keys";
+
+    const int shown[] = {0, 1, 75, 76, 1500, 2999};
+    for (int pass = 0; pass < 2; ++pass)
+        for (int r : shown)
+            for (int c = 0; c < whole.columnCount(); ++c) {
+                for (int role : {int(Qt::DisplayRole), int(Qt::EditRole), int(Qt::TextAlignmentRole),
+                                 SqlQueryModel::kRowIdRole})
+                    EXPECT_EQ(keyed.index(r, c).data(role), whole.index(r, c).data(role)) << r << " " << c;
+                EXPECT_EQ(keyed.value(r, c), whole.value(r, c));
+            }
+    EXPECT_EQ(rowReads.runs, 5) << "each row once (row 0 was read before)";
+    EXPECT_EQ(rowReads.others, 0);
+    EXPECT_TRUE(isNull(keyed.value(3000, 0)));
+
+    // A row another workstation deleted after the keys were read shows nothing, and keeps its place
+    // and id.
+    Database other(folder.path(), std::chrono::milliseconds(300));
+    other.execute("DELETE FROM Facturi WHERE IDFACT = 40");
+    const int row = keyed.rowOfId(40);
+    ASSERT_GE(row, 0);
+    EXPECT_FALSE(keyed.index(row, 1).data().isValid());
+    EXPECT_EQ(keyed.index(row, 0).data(SqlQueryModel::kRowIdRole).toInt(), 40);
+    EXPECT_EQ(keyed.rowCount(), 3000);
+    keyed.refresh();
+    EXPECT_EQ(keyed.rowCount(), 2999);
+    EXPECT_EQ(keyed.rowOfId(40), -1);
+
+    // The keys statement must give a key and an id, the row statement take the key.
+    EXPECT_THROW(keyed.setKeyedQuery("SELECT rowid FROM Facturi", rowSql), SqlError);
+    EXPECT_EQ(keyed.rowCount(), 0);
+    EXPECT_THROW(keyed.setKeyedQuery("SELECT rowid, IDFACT FROM Facturi", "SELECT IDFACT FROM Facturi"), SqlError);
+    EXPECT_EQ(keyed.columnCount(), 0);
+}
+
 TEST_F(SqlQueryModelTest, ABadStatementLeavesAnEmptyModel)
 {
     fillFacturi(2);
