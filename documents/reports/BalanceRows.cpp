@@ -112,7 +112,7 @@ QString BalancesTitle(BalanceMode mode, QDate date)
     return title + date.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
-std::vector<CollectionRow> ListReceipts(platform::Database &db, QDate from, QDate to, ReceiptMode mode)
+platform::Statement PrepareReceipts(platform::Database &db, QDate from, QDate to, ReceiptMode mode)
 {
     // The last three columns only keep a rerun's order where date, series and number tie:
     // receipts before cash entries, then by consumer and id.
@@ -132,21 +132,30 @@ std::vector<CollectionRow> ListReceipts(platform::Database &db, QDate from, QDat
     st.bind(2, isoDay(to));
     if (mode != ReceiptMode::All)
         st.bind(3, std::string("C"));
+    return st;
+}
 
+CollectionRow ReceiptAt(const platform::Statement &st)
+{
+    CollectionRow row;
+    row.SUMA = amountAt(st, 0);
+    row.PENAL = amountAt(st, 1);
+    row.RESTANTA = amountAt(st, 2);
+    row.SERIEC = textAt(st, 3);
+    row.NRC = st.isNull(4) ? 0 : st.toInt(4);
+    row.DATAC = dateAt(st, 5);
+    row.NUMEP = textAt(st, 6);
+    row.ADRESA = textAt(st, 7);
+    row.ALTEINC = amountAt(st, 8);
+    return row;
+}
+
+std::vector<CollectionRow> ListReceipts(platform::Database &db, QDate from, QDate to, ReceiptMode mode)
+{
+    auto st = PrepareReceipts(db, from, to, mode);
     std::vector<CollectionRow> rows;
-    while (st.step()) {
-        CollectionRow row;
-        row.SUMA = amountAt(st, 0);
-        row.PENAL = amountAt(st, 1);
-        row.RESTANTA = amountAt(st, 2);
-        row.SERIEC = textAt(st, 3);
-        row.NRC = st.isNull(4) ? 0 : st.toInt(4);
-        row.DATAC = dateAt(st, 5);
-        row.NUMEP = textAt(st, 6);
-        row.ADRESA = textAt(st, 7);
-        row.ALTEINC = amountAt(st, 8);
-        rows.push_back(std::move(row));
-    }
+    while (st.step())
+        rows.push_back(ReceiptAt(st));
     return rows;
 }
 

@@ -14,6 +14,7 @@
 
 namespace platform {
 class Database;
+class Statement;
 }
 
 namespace documents {
@@ -65,6 +66,9 @@ struct CollectionRow
 
 // The collections from `from` through `to`, by date, series and number.
 std::vector<CollectionRow> ListReceipts(platform::Database &db, QDate from, QDate to, ReceiptMode mode);
+// The same rows one at a time: the statement ListReceipts steps, and the row it stands on.
+platform::Statement PrepareReceipts(platform::Database &db, QDate from, QDate to, ReceiptMode mode);
+CollectionRow ReceiptAt(const platform::Statement &st);
 // How many rows ListReceipts gives, counted without reading them (a receipt whose consumer is on
 // record more than once counts once). With atMost given, counting stops past it: a count above
 // atMost says only that there are more.

@@ -10,6 +10,7 @@
 #include "documents/reports/TExpXLSOLE.h"
 #include "documents/xls/TExportXLSModel.h"
 #include "platform/sql/Database.h"
+#include "platform/sql/Statement.h"
 #include "spreadsheet/core/EExcelException.h"
 #include "spreadsheet/file/TZuzImport.h"
 
@@ -80,18 +81,36 @@ std::function<bool(std::int64_t)> counted(std::int64_t rows)
     return [rows](std::int64_t atMost) { return rows <= atMost; };
 }
 
+// A band's rows worked out one at a time as the fill reads them, so that a long band is not
+// held as rows besides what the band keeps of them.
+class PulledRows : public BandRows
+{
+public:
+    using Pull = std::function<bool(std::vector<platform::Value> &)>;
+    PulledRows(QStringList names, QStringList dates, Pull pull) : m_names(std::move(names)), m_pull(std::move(pull))
+    {
+        dateColumns = std::move(dates);
+    }
+    int columnCount() const override { return int(m_names.size()); }
+    QString columnName(int column) const override { return m_names.at(column); }
+    bool next() override { return m_pull(m_row); }
+    platform::Value value(int column) const override
+    {
+        return std::size_t(column) < m_row.size() ? m_row[std::size_t(column)] : platform::Value{};
+    }
+
+private:
+    QStringList m_names;
+    Pull m_pull;
+    std::vector<platform::Value> m_row;
+};
+
 // Replaces the single markers of the open template, fills the band and saves; empty, after the
 // road's message, when it stops (the rows counted before may have grown since).
-DocumentResult fillAndSave(ReportRoad &road, TExportXLSModel &model, Band band,
+DocumentResult fillAndSave(ReportRoad &road, TExportXLSModel &model, BandRows &rows,
                            const std::vector<TExportXLSModel::Replacement> &replacements)
 {
-    if (!road.FitsWorkbook(model.Cells().MaxRow(), std::int64_t(band.rows.size()))) {
-        model.Close();
-        return result({}, road.message());
-    }
     model.ReplaceFrom(replacements, 1);
-    MemoryRows rows(band.names, std::move(band.rows));
-    rows.dateColumns = band.dates;
     if (model.FillFromDataSet(rows) < 0) {
         model.Close();
         return result({}, TooManyRowsText());
@@ -99,6 +118,18 @@ DocumentResult fillAndSave(ReportRoad &road, TExportXLSModel &model, Band band,
     const TExportXLSModel::Saved saved =
         model.SaveAndShow(road.context().folders.ProgramFolder, road.context().show);
     return result(saved.path, saved.message);
+}
+
+DocumentResult fillAndSave(ReportRoad &road, TExportXLSModel &model, Band band,
+                           const std::vector<TExportXLSModel::Replacement> &replacements)
+{
+    if (!road.FitsWorkbook(model.Cells().MaxRow(), std::int64_t(band.rows.size()))) {
+        model.Close();
+        return result({}, road.message());
+    }
+    MemoryRows rows(band.names, std::move(band.rows));
+    rows.dateColumns = band.dates;
+    return fillAndSave(road, model, rows, replacements);
 }
 
 std::int64_t consumersOnRecord(platform::Database &db, const char *where = "")
@@ -147,16 +178,23 @@ DocumentResult ListReceiptsWorkbook(const ReportContext &context, ReceiptMode mo
                         [&](std::int64_t atMost) { return ReceiptsFit(context.db, from, to, mode, atMost); });
         !stop.isEmpty())
         return result({}, stop);
-    Band band{
-        {"SUMA", "PENAL", "RESTANTA", "SERIEC", "NRC", "DATAC", "NUMEP", "ADRESA", "ALTEINC"}, {"DATAC"}, {}};
-    for (const CollectionRow &r : ListReceipts(context.db, from, to, mode))
-        band.rows.push_back({money(r.SUMA), money(r.PENAL), money(r.RESTANTA), field(r.SERIEC), r.NRC,
-                             day(r.DATAC), field(r.NUMEP), field(r.ADRESA), money(r.ALTEINC)});
+    // A year of a large office is some 600,000 receipts: they go into the band as they are read.
+    platform::Statement receipts = PrepareReceipts(context.db, from, to, mode);
+    PulledRows rows({"SUMA", "PENAL", "RESTANTA", "SERIEC", "NRC", "DATAC", "NUMEP", "ADRESA", "ALTEINC"},
+                    {"DATAC"}, [&receipts](std::vector<platform::Value> &row) {
+                        if (!receipts.step())
+                            return false;
+                        const CollectionRow r = ReceiptAt(receipts);
+                        row = {money(r.SUMA), money(r.PENAL),  money(r.RESTANTA),
+                               field(r.SERIEC), r.NRC,         day(r.DATAC),
+                               field(r.NUMEP), field(r.ADRESA), money(r.ALTEINC)};
+                        return true;
+                    });
     const frame::AdminSettings &s = context.settings;
     const Money one = Money::fromLei(1);
     // Prices as numbers: the template's formulas compute with them.
     const double water = billing::toDouble(billing::WaterUnitPrice(s, one, one, one));
-    return fillAndSave(road, model, std::move(band),
+    return fillAndSave(road, model, rows,
                        {{QStringLiteral("#PERIOADA"), cellText(periodDays(from, to))},
                         {QStringLiteral("[TITLU]"), cellText(ReceiptsTitle(mode))},
                         {QStringLiteral("[CHITANTA]"), cellText(ReceiptsDocumentHead(mode))},

@@ -167,7 +167,7 @@ int TExpXLSOLE::FillFromDataSet(BandRows &rows)
 
     // Every copy of the band is made before any is written; the band row itself takes the last record.
     const BandValues values = ReadBandValues(*m_cells, band, cols, rows, false);
-    const int count = static_cast<int>(values.records.size());
+    const int count = static_cast<int>(values.size());
     if (count == 0) {
         // An empty band prints empty: its markers go, its row and formats stay.
         for (int c = 1; c <= cols; ++c) {

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <bit>
 #include <limits>
 #include <map>
 
@@ -107,6 +108,33 @@ QString MarkerText(const Variant &value)
     return {};
 }
 
+const Variant &BandValues::value(std::size_t record, std::size_t t) const
+{
+    const std::size_t at = record * columns.size() + t;
+    if (m_isText[at])
+        return m_texts[std::size_t(m_words[at])];
+    m_number = std::bit_cast<double>(m_words[at]);
+    return m_number;
+}
+
+void BandValues::addNumber(double number)
+{
+    m_words.push_back(std::bit_cast<std::uint64_t>(number));
+    m_isText.push_back(false);
+}
+
+void BandValues::addText(std::u16string text)
+{
+    auto found = m_textIndex.find(text);
+    if (found == m_textIndex.end()) {
+        const auto index = std::uint32_t(m_texts.size());
+        const auto &held = std::get<std::u16string>(m_texts.emplace_back(std::move(text)));
+        found = m_textIndex.emplace(std::u16string_view(held), index).first;
+    }
+    m_words.push_back(found->second);
+    m_isText.push_back(true);
+}
+
 BandValues ReadBandValues(spreadsheet::TZuzImport &cells, int bandRow, int lastCol, BandRows &rows,
                           bool meterKindWords)
 {
@@ -149,13 +177,11 @@ BandValues ReadBandValues(spreadsheet::TZuzImport &cells, int bandRow, int lastC
     BandValues band;
     for (const Target &target : targets)
         band.columns.push_back(target.col);
-    auto &records = band.records;
     while (rows.next()) {
-        std::vector<Variant> record;
-        record.reserve(targets.size());
+        band.startRecord();
         for (const Target &target : targets) {
             if (target.kind == Kind::Number) {
-                record.emplace_back(double(records.size() + 1));
+                band.addNumber(double(band.size()));
                 continue;
             }
             const std::size_t field = std::size_t(target.field);
@@ -166,13 +192,16 @@ BandValues ReadBandValues(spreadsheet::TZuzImport &cells, int bandRow, int lastC
                     tip = *i;
                 else if (const auto *d = std::get_if<double>(&value))
                     tip = std::int64_t(*d);
-                record.emplace_back(Text(MeterKindText(tip)));
+                band.addText(MeterKindText(tip).toStdU16String());
             } else if (const auto *text = std::get_if<std::string>(&value)) {
                 if (isDate[field]) {
                     const QDate date = QDate::fromString(QString::fromStdString(*text), Qt::ISODate);
-                    record.emplace_back(date.isValid() ? Variant(DateNumber(date)) : Text(QString()));
+                    if (date.isValid())
+                        band.addNumber(DateNumber(date));
+                    else
+                        band.addText({});
                 } else {
-                    record.emplace_back(Text(QString::fromStdString(*text)));
+                    band.addText(QString::fromStdString(*text).toStdU16String());
                 }
             } else {
                 double number = 0;
@@ -180,10 +209,12 @@ BandValues ReadBandValues(spreadsheet::TZuzImport &cells, int bandRow, int lastC
                     number = double(*i);
                 else if (const auto *d = std::get_if<double>(&value))
                     number = *d;
-                record.emplace_back(number == 0 ? Text(QString()) : Variant(number));
+                if (number == 0)
+                    band.addText({});
+                else
+                    band.addNumber(number);
             }
         }
-        records.push_back(std::move(record));
     }
     return band;
 }
@@ -299,15 +330,14 @@ int TExportXLSModel::FillFromDataSet(BandRows &rows)
         return 0;
 
     const BandValues values = ReadBandValues(*m_cells, band, maxCol(), rows, true);
-    const auto &records = values.records;
     const int templateRows = m_cells->MaxRow();
-    if (!BandFitsWorkbook(templateRows, std::int64_t(records.size()))) {
+    if (!BandFitsWorkbook(templateRows, std::int64_t(values.size()))) {
         // The template as it was: a caller may try again with fewer rows.
         for (const Cleared &cell : cleared)
             m_cells->SetCellValue(cell.row, cell.col, cell.value);
         return -1;
     }
-    const int count = int(records.size());
+    const int count = int(values.size());
     if (count == 0) {
         m_cells->DeleteRows(band, 1);
         return 0;
@@ -336,8 +366,7 @@ void SpreadOverSheets(spreadsheet::TZuzImport &cells, int parts)
 void WriteBand(spreadsheet::TZuzImport &cells, int band, int templateRows, const BandValues &values,
                const std::function<void()> &afterRecord)
 {
-    const auto &records = values.records;
-    const int count = int(records.size());
+    const int count = int(values.size());
     const int perSheet = int(std::min<std::int64_t>(BandRowsPerSheet(templateRows), SheetRowCount));
     const int sheets = count == 0 ? 1 : int(BandSheets(templateRows, count));
     SpreadOverSheets(cells, sheets);
@@ -352,7 +381,7 @@ void WriteBand(spreadsheet::TZuzImport &cells, int band, int templateRows, const
             cells.InsertAndCopyRows(band, band, band, part - 1);
         for (int i = 0; i < part; ++i) {
             for (std::size_t t = 0; t < values.columns.size(); ++t)
-                cells.SetCellValue(band + i, values.columns[t], records[std::size_t(from + i)][t]);
+                cells.SetCellValue(band + i, values.columns[t], values.value(std::size_t(from + i), t));
             if (afterRecord)
                 afterRecord();
         }

@@ -13,8 +13,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -83,10 +86,31 @@ double DateNumber(QDate date);
 // cells, and for each record the values of those cells in that order. A number 0 is
 // an empty cell and a date column a day number; with meterKindWords a field TIP
 // prints the meter kind's words.
-struct BandValues
+//
+// A long band is held until it is written, so each cell takes a word (a number's bits, or which
+// text) and a kind byte, and each text is held once however many cells show it.
+class BandValues
 {
+public:
     std::vector<int> columns;
-    std::vector<std::vector<spreadsheet::Variant>> records;
+
+    std::size_t size() const { return m_count; }
+    // The value of the record's t-th cell (in the order of `columns`); a number is good until the
+    // next call.
+    const spreadsheet::Variant &value(std::size_t record, std::size_t t) const;
+
+    // A record's cells are added in the order of `columns`, after startRecord.
+    void startRecord() { ++m_count; }
+    void addNumber(double number);
+    void addText(std::u16string text);
+
+private:
+    std::size_t m_count = 0;
+    std::vector<std::uint64_t> m_words;
+    std::vector<bool> m_isText;
+    std::deque<spreadsheet::Variant> m_texts; // stays where it is as it grows: m_textIndex looks into it
+    std::unordered_map<std::u16string_view, std::uint32_t> m_textIndex;
+    mutable spreadsheet::Variant m_number;
 };
 BandValues ReadBandValues(spreadsheet::TZuzImport &cells, int bandRow, int lastCol, BandRows &rows,
                           bool meterKindWords);

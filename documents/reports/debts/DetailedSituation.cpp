@@ -2,6 +2,8 @@
 #include "documents/reports/debts/DetailedSituation.h"
 
 #include "billing/Rounding.h"
+#include "platform/sql/Database.h"
+#include "platform/sql/Transaction.h"
 
 #include <QDir>
 
@@ -73,6 +75,24 @@ DetailedSituationSheet PlanDetailedSituation(const frame::AdminSettings &setting
     return sheet;
 }
 
+void ReadListedNumbers(platform::Database &db, DetailedSituationSheet &sheet)
+{
+    const DebtData &data = *sheet.data;
+    std::vector<std::int64_t> records;
+    std::vector<std::uint32_t> rows;
+    for (std::size_t n = 0; n < data.consumers.size(); ++n) {
+        const std::span<const DebtAmount> invoices = data.invoicesOf(data.consumers[n].IDOM);
+        for (const OpenInvoice &open : sheet.walks[n].open) {
+            const DebtAmount &amount = invoices[open.index];
+            records.push_back(data.invoice(amount).record);
+            rows.push_back(amount.row);
+        }
+    }
+    ReadInvoiceNumbers(db, records, [&](std::size_t i, std::string series, std::int64_t number) {
+        sheet.numbers[rows[i]] = {std::move(series), number};
+    });
+}
+
 void WriteDetailedSituation(TBiffListWriter &w, const frame::AdminSettings &settings,
                             const DetailedSituationSheet &sheet, QDate today)
 {
@@ -130,7 +150,11 @@ void WriteDetailedSituation(TBiffListWriter &w, const frame::AdminSettings &sett
         amount(w, o, 5, billing::toDouble(walk.openingOpen));
         int last = o;
         for (const OpenInvoice &open : walk.open) {
-            const DebtInvoice &i = data.invoice(invoices[open.index]);
+            DebtInvoice i = data.invoice(invoices[open.index]);
+            if (const auto read = sheet.numbers.find(invoices[open.index].row); read != sheet.numbers.end()) {
+                i.SERIEF = read->second.first;
+                i.NRF = read->second.second;
+            }
             ++last;
             label(w, last, 3,
                   QString::fromStdString(i.SERIEF) + QStringLiteral(" nr.") + QString::number(i.NRF) +
@@ -159,7 +183,13 @@ QString SheetLimitMessage()
 DetailedResult WriteDetailedSituationFile(const frame::AdminSettings &settings, const DebtData &data,
                                           const frame::Folders &folders, QDate today)
 {
-    const DetailedSituationSheet sheet = PlanDetailedSituation(settings, data, today);
+    return WriteDetailedSituationFile(settings, PlanDetailedSituation(settings, data, today), folders, today);
+}
+
+DetailedResult WriteDetailedSituationFile(const frame::AdminSettings &settings,
+                                          const DetailedSituationSheet &sheet, const frame::Folders &folders,
+                                          QDate today)
+{
     if (sheet.lastRow > TBiffListWriter::MaxRow)
         return {{}, SheetLimitMessage()};
     const QString path = folders.FreeReportName();
@@ -179,8 +209,15 @@ DetailedResult DetailedSituation(platform::Database &db, const frame::AdminSetti
                                  const frame::Folders &folders, const std::optional<QString> &locality,
                                  QDate today)
 {
-    return WriteDetailedSituationFile(settings, LoadDebtData(db, locality, today, InvoiceNumbers), folders,
-                                      today);
+    // The series and numbers are read for the listed invoices only, by their records: for every
+    // invoice of a large folder they took more memory than the rest of the report.
+    platform::ReadTransaction tx = db.readTransaction();
+    const DebtData data = LoadDebtData(db, locality, today, InvoiceRecords);
+    DetailedSituationSheet sheet = PlanDetailedSituation(settings, data, today);
+    if (sheet.lastRow <= TBiffListWriter::MaxRow)
+        ReadListedNumbers(db, sheet);
+    tx.commit();
+    return WriteDetailedSituationFile(settings, sheet, folders, today);
 }
 
 } // namespace documents

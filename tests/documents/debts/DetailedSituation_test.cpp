@@ -10,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 using debtstest::Consumer;
 using debtstest::ProgramFolder;
@@ -126,6 +127,29 @@ TEST(DetailedSituation, LayoutRowByRow)
                                     "26:666666666666e63f 28:9a9999999999c93f 29:9a9999999999c93f "
                                     "27:333333333333d33f 24:00000004 24:01010002 24:0202001a 24:0303000b "
                                     "24:04040011 24:05050009 24:0606000e 24:0707000a");
+}
+
+// The series and numbers are read for the listed invoices only: each line shows its own, though
+// the table holds the invoices in another order than the list and one of them is paid.
+TEST(DetailedSituation, EachListedInvoiceShowsItsOwnSeriesAndNumber)
+{
+    ProgramFolder f("detailed-numbers");
+    f.consumer({.IDOM = 1, .NUMEP = "Ana"});
+    f.consumer({.IDOM = 2, .NUMEP = "Bogdan"});
+    f.invoice(2, "2026-02-05", 30, 7, 0, 0, "B");
+    f.invoice(1, "2026-03-05", 20, 9, 0, 0, "A");
+    f.invoice(1, "2026-01-05", 10, 3, 0, 0, "C");
+    f.invoice(2, "2026-01-10", 5, 4, 0, 0, "D");
+    f.receipt(1, "2026-02-01", 10);
+    const documents::DetailedResult r =
+        documents::DetailedSituation(f.db(), debtstest::PenaltySettings(), f.folders(), std::nullopt, kToday);
+    ASSERT_TRUE(r.error.isEmpty());
+    std::vector<std::string> lines;
+    for (const auto &[row, cells] : sheetRows(r.path))
+        if (const auto at = cells.find(" nr."); at != std::string::npos && cells.starts_with("3="))
+            lines.push_back(cells.substr(2, cells.find(" 4=") - 2));
+    EXPECT_EQ(lines, (std::vector<std::string>{"A nr.9 / 05.03.2026", "D nr.4 / 10.01.2026",
+                                               "B nr.7 / 05.02.2026"}));
 }
 
 TEST(DetailedSituation, EveryLocalityWithoutSewerage)

@@ -84,6 +84,32 @@ TEST_F(XlsFiller, BandRowsFromMemoryWithNumberingMeterKindsDatesAndZeroAsEmpty)
                            "F4=fix",   "H4=#NUMEX", "A5=Total"}));
 }
 
+// A long band keeps each text once however many cells show it: every cell still gets its own
+// text or number, texts told apart by one character or a case, numbers beside texts.
+TEST_F(XlsFiller, ABandHoldingEachTextOnceGivesEveryCellItsOwnValue)
+{
+    TExportXLSModel model;
+    open(model, {{1, 1, "%NRCRT"}, {1, 2, "#NUME"}, {1, 3, "#SERIE"}, {1, 4, "#SUMA"}, {1, 5, "#DBF"}});
+    const std::string names[] = {"Ana", "Ana\u0219", "ana", "Bob"};
+    std::vector<std::vector<platform::Value>> records;
+    QStringList expected;
+    for (int i = 1; i <= 400; ++i) {
+        const std::string name = names[std::size_t(i) % std::size(names)];
+        // A text of its own every row, so that the texts held grow while the band is read.
+        const std::string series = "S" + std::to_string(i);
+        const double sum = i % 4 == 0 ? 0.0 : i + 0.5;
+        records.push_back({name, series, sum});
+        const QString row = QString::number(i);
+        expected << QStringLiteral("A") + row + u'=' + row << QStringLiteral("B") + row + u'=' + QString::fromStdString(name)
+                 << QStringLiteral("C") + row + u'=' + QString::fromStdString(series);
+        if (sum != 0)
+            expected << QStringLiteral("D") + row + u'=' + QString::number(sum);
+    }
+    MemoryRows rows({"NUME", "SERIE", "SUMA"}, std::move(records));
+    EXPECT_EQ(model.FillFromDataSet(rows), 400);
+    EXPECT_EQ(saved(model), expected);
+}
+
 TEST_F(XlsFiller, NoRecordsLeaveTheSheetWithoutTheBandRow)
 {
     TExportXLSModel model;
