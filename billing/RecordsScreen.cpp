@@ -79,7 +79,10 @@ std::string RecordsConsumerKeysSql(const std::string &sortKey)
 
 std::string RecordsConsumerRowSql()
 {
-    return std::string("SELECT ") + ConsumerColumnsSql + " FROM Oameni A WHERE A.rowid=?";
+    // By the record the keys were read from while it still holds the same consumer; another
+    // workstation's pack moves the records, and the consumer is then found by his IDOM.
+    const std::string columns = std::string("SELECT ") + ConsumerColumnsSql + " FROM Oameni A WHERE ";
+    return columns + "A.rowid=?1 AND A.IDOM=?2 UNION ALL " + columns + "A.IDOM=?2 LIMIT 1";
 }
 
 std::string RecordsInvoicesSql()

@@ -31,7 +31,8 @@ std::optional<std::string> SortKeyOfField(const std::string &field);
 // from SortKeyOfField.
 std::string RecordsConsumerSql(const std::string &sortKey = "NUMEP");
 // The same list as the screen reads it: each consumer's record number and IDOM in the list's order,
-// and one consumer's columns by his record number (the one parameter).
+// and one consumer's columns by his record number and IDOM (?1, ?2): by his IDOM alone once his
+// record holds another consumer (the table was packed since the keys were read).
 std::string RecordsConsumerKeysSql(const std::string &sortKey = "NUMEP");
 std::string RecordsConsumerRowSql();
 // The current consumer's invoices (oldest first) and receipts (by date and id), TOTAL and DOCJUS

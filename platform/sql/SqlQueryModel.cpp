@@ -123,7 +123,8 @@ void SqlQueryModel::open()
     statement_.emplace(db_.prepare(sql_));
     if (!rowSql_.empty()) {
         rowStatement_.emplace(db_.prepare(rowSql_));
-        if (statement_->columnCount() < 2 || rowStatement_->parameterCount() != 1)
+        const int parameters = rowStatement_->parameterCount();
+        if (statement_->columnCount() < 2 || parameters < 1 || parameters > 2)
             throw SqlError("Lista citita dupa chei cere cheia si id-ul fiecarui rand, si cheia ca parametru",
                            sql_);
     }
@@ -301,6 +302,8 @@ std::uint64_t SqlQueryModel::loadRow(int row)
     try {
         statement.reset();
         statement.bind(1, packedValue(keyBlocks_, keys_[place], 0));
+        if (statement.parameterCount() == 2)
+            statement.bind(2, packedValue(keyBlocks_, keys_[place], 1));
         if (statement.step())
             at = storeRow(statement.handle());
         statement.reset();

@@ -67,7 +67,8 @@ public:
     // A list of many wide rows read by their keys: orderSql gives every row of the list in its
     // order, first the key rowSql finds the row by (its one parameter), then the row's id (more
     // columns may follow for the order's sake);
-    // rowSql gives the columns the model shows. The keys are read whole here, a row's columns the
+    // rowSql gives the columns the model shows, of the row whose key is ?1 (and whose id ?2, when it
+    // has a second parameter: a key that may come to name another row is checked with it). The keys are read whole here, a row's columns the
     // first time it is asked for, so an open costs the order and the rows in sight, not every
     // row's texts. A row gone since the keys were read shows no values.
     void setKeyedQuery(const std::string &orderSql, const std::string &rowSql);

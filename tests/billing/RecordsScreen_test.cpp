@@ -73,10 +73,39 @@ TEST(RecordsScreen, TheListReadByKeysIsTheWholeList)
             std::string byKeys;
             platform::Statement keys = folder.db().prepare(RecordsConsumerKeysSql(sort));
             while (keys.step())
-                byKeys += (byKeys.empty() ? "" : "|") + folder.rows(RecordsConsumerRowSql(), {keys.toInt(0)});
+                byKeys += (byKeys.empty() ? "" : "|") +
+                          folder.rows(RecordsConsumerRowSql(), {keys.toInt(0), keys.toInt(1)});
             EXPECT_EQ(byKeys, folder.rows(RecordsConsumerSql(sort)));
         }
     }
+}
+
+// While the list is shown, another workstation's pack moves the consumers' records: each key read
+// before still shows its own consumer, found at his new record, and never the one now at his old
+// record. (A pack needs the table free of this process's handles, so the move is made here by
+// hand: consumer 3's record comes to hold another consumer and he is written at a record of his
+// own.)
+TEST(RecordsScreen, KeysReadBeforeTheRecordsMoveStillShowTheirOwnConsumers)
+{
+    billingtest::DataFolder folder("records-moved");
+    for (int i = 0; i < 5; ++i)
+        folder.addConsumer(i + 1, "SAT", "NUME " + std::to_string(i), 0, 0, 1);
+    SetRecordsName(folder.db(), "");
+    std::vector<std::pair<std::int64_t, std::int64_t>> keys;
+    {
+        platform::Statement read = folder.db().prepare(RecordsConsumerKeysSql("IDOM"));
+        while (read.step())
+            keys.emplace_back(read.toInt(0), read.toInt(1));
+    }
+    folder.db().execute("UPDATE Oameni SET IDOM=9, NUMEP='ALTUL' WHERE IDOM=3");
+    folder.addConsumer(3, "SAT", "NUME 2 MUTAT", 0, 0, 1);
+    folder.db().execute("DELETE FROM Oameni WHERE IDOM=5");
+    std::string byKeys;
+    for (const auto &[key, idom] : keys)
+        byKeys += (byKeys.empty() ? "" : "|") +
+                  folder.rows("SELECT IDOM, NUMEP FROM (" + RecordsConsumerRowSql() + ")", {key, idom});
+    // The consumer deleted since shows nothing.
+    EXPECT_EQ(byKeys, "1,NUME 0|2,NUME 1|3,NUME 2 MUTAT|4,NUME 3|");
 }
 
 // The name search finds names as they are stored, whatever their case and whichever way ş and ţ
