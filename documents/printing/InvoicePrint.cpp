@@ -1057,7 +1057,7 @@ DocumentResult PrintPeriodInvoices(const DocumentContext &context,
                     std::vector<InvoicePrintRow> waiting;
                     const auto flush = [&] {
                         PeriodDebts &known = debts->get();
-                        if (context.timings && context.timings->arrearsSeconds == 0)
+                        if (context.timings)
                             context.timings->arrearsSeconds = seconds(timer);
                         for (const InvoicePrintRow &row : waiting)
                             sink(row, known.of(row));
