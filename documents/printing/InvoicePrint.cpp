@@ -235,13 +235,10 @@ double seconds(QElapsedTimer &timer)
     return s;
 }
 
-// A long print's first invoices are filled in place, the rest this many at a time apart from the
-// document, with at most so many batches being filled at once. A month of 5,000 consumers fills in
-// a tenth of a second: threads would cost more processor time than they spare.
-constexpr std::size_t kInvoicesInPlace = 4096;
-constexpr std::size_t kInvoicesPerBatch = 1024;
+// A long print's invoices are filled this many at a time apart from the document, with at most
+// so many batches being filled at once.
+constexpr std::size_t kInvoicesPerBatch = 256;
 constexpr std::size_t kBatchesFilling = 4;
-std::atomic<std::int64_t> inPlaceSet{-1}, perBatchSet{-1};
 
 // Hands each invoice with its debt to a sink, in order.
 using InvoiceSink = std::function<void(const InvoicePrintRow &, const InvoiceDebt &)>;
@@ -268,12 +265,8 @@ DocumentResult WriteRtf(const DocumentContext &context, TRTFReplace &rtf, const 
         into.MergeRecords(1);
     };
     std::size_t written = 0;
-    // The file's first invoice has no page break before it: it is always filled in place.
-    const std::size_t inPlace =
-        inPlaceSet >= 0 ? std::max<std::size_t>(1, std::size_t(inPlaceSet.load())) : kInvoicesInPlace;
-    const std::size_t perBatch = perBatchSet > 0 ? std::size_t(perBatchSet.load()) : kInvoicesPerBatch;
-    // The invoices past the first ones are filled a batch at a time on other threads, each batch by
-    // a filler of its own on the document's template, and appended in their order: filling is most
+    // The invoices after the first are filled a batch at a time on other threads, each batch by a
+    // filler of its own on the document's template, and appended in their order: filling is most
     // of a long print's work, and each invoice's pages depend on its own fields only.
     struct Batch
     {
@@ -318,16 +311,13 @@ DocumentResult WriteRtf(const DocumentContext &context, TRTFReplace &rtf, const 
         }
     } waitAtExit{filling};
     invoices([&](const InvoicePrintRow &row, const InvoiceDebt &debt) {
-        // Those filled in place all go before the first batch: none is once one has begun.
-        if (written < inPlace) {
-            if (written > 0)
-                rtf.AppendPageBreak();
+        if (written == 0 && filling.empty()) {
             fill(rtf, row, debt);
             StepPer25(context, written++);
             return;
         }
         batch.invoices.emplace_back(row, debt);
-        if (batch.invoices.size() == perBatch)
+        if (batch.invoices.size() == kInvoicesPerBatch)
             launch();
     });
     if (!batch.invoices.empty())
@@ -1035,12 +1025,6 @@ std::size_t RowsWaitingForDebts()
 void SetRowsWaitingForDebts(std::int64_t rows)
 {
     rowsWaitingSet = rows;
-}
-
-void SetInvoicesFilledApart(std::int64_t inPlace, std::int64_t perBatch)
-{
-    inPlaceSet = inPlace;
-    perBatchSet = perBatch;
 }
 
 DocumentResult PrintPeriodInvoices(const DocumentContext &context, QDate first, QDate last,

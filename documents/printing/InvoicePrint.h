@@ -177,9 +177,6 @@ ConsumerArrears(platform::Database &db, std::optional<QDate> upTo = std::nullopt
 // For tests: how many of a period's rows may be read while its debts are still being summed (on
 // a connection of their own); a negative number puts the usual back.
 void SetRowsWaitingForDebts(std::int64_t rows);
-// For tests: how many of a period's invoices are filled in place (at least the first) before the
-// rest are filled apart, and how many a batch; negative numbers put the usual back.
-void SetInvoicesFilledApart(std::int64_t inPlace, std::int64_t perBatch);
 
 // "Listeaza facturi" after the period dialog: the audit record of the period, then
 // the document (RTF or, with CUTVA, the VAT workbook) of the period's invoices.

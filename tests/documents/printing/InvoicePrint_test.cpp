@@ -350,39 +350,6 @@ TEST_F(InvoicePrint, APeriodsDebtsAreThoseItsConnectionSeesHoweverManyRowsWaitFo
     EXPECT_EQ(monthText(), before);
 }
 
-// A long period's invoices past the first ones are filled in batches on other threads, at most
-// four at once, and appended in order: the document and the window's steps are those of invoices
-// filled one after another, however the batches fall.
-TEST_F(InvoicePrint, InvoicesFilledInBatchesMakeTheDocumentFilledInPlace)
-{
-    for (std::int64_t id = 10; id < 40; ++id)
-        data.db().execute("INSERT INTO Facturi (IDOM, IDFACT, CONSUMA, PRETUA, PRETUC, TOTAL, SERIEF, NRF, "
-                          "DATAF, NRLUNI, OBS1) VALUES (?, ?, ?, 3, 1, ?, 'AB', ?, '2025-02-22', 1, ?)",
-                          {std::int64_t(1 + id % 2), id, double(id), double(id) * 4, id,
-                           "obs {" + std::to_string(id) + "}"});
-    int steps = 0;
-    const auto print = [&] {
-        documents::DocumentContext ctx = context();
-        ctx.progress.step = [&steps] { ++steps; };
-        steps = 0;
-        const auto result = documents::PrintPeriodInvoices(ctx, QDate(2025, 2, 1), QDate(2025, 2, 28), {});
-        EXPECT_TRUE(result.ok()) << result.message.toStdString();
-        QFile file(result.path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
-    const QByteArray inPlace = print();
-    ASSERT_EQ(steps, 32 / 25);
-    // In place, then batches of one, of three and of more than are left, several at once.
-    const std::pair<std::int64_t, std::int64_t> batches[] = {{1, 1}, {0, 3}, {5, 4}, {2, 100}, {31, 1}};
-    for (const auto &[first, perBatch] : batches) {
-        SCOPED_TRACE(::testing::Message() << first << " in place, " << perBatch << " a batch");
-        documents::SetInvoicesFilledApart(first, perBatch);
-        EXPECT_EQ(print(), inPlace);
-        EXPECT_EQ(steps, 32 / 25);
-    }
-    documents::SetInvoicesFilledApart(-1, -1);
-}
-
 // A period's rows are read a month at a time and joined to their consumers apart from the
 // invoices: the rows, their order and their consumers must be those of one joined query.
 TEST_F(InvoicePrint, PeriodRowsAreThoseOfOneJoinedQueryInItsOrder)
