@@ -29,7 +29,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <deque>
 #include <future>
 #include <limits>
 #include <map>
@@ -235,11 +234,6 @@ double seconds(QElapsedTimer &timer)
     return s;
 }
 
-// A long print's invoices are filled this many at a time apart from the document, with at most
-// so many batches being filled at once.
-constexpr std::size_t kInvoicesPerBatch = 256;
-constexpr std::size_t kBatchesFilling = 4;
-
 // Hands each invoice with its debt to a sink, in order.
 using InvoiceSink = std::function<void(const InvoicePrintRow &, const InvoiceDebt &)>;
 using InvoiceSource = std::function<void(const InvoiceSink &)>;
@@ -255,75 +249,18 @@ DocumentResult WriteRtf(const DocumentContext &context, TRTFReplace &rtf, const 
     QElapsedTimer timer;
     timer.start();
     const RtfFields supplier = SupplierRtfFields(SupplierOf(context.settings, context.db));
-    const auto fill = [&supplier, &context, road](TRTFReplace &into, const InvoicePrintRow &row,
-                                                  const InvoiceDebt &debt) {
-        into.ClearFields();
-        for (const auto &[name, value] : InvoiceRtfFields(row, debt, road, context.settings))
-            into.AddField(name, value);
-        for (const auto &[name, value] : supplier)
-            into.AddField(name, value);
-        into.MergeRecords(1);
-    };
     std::size_t written = 0;
-    // The invoices after the first are filled a batch at a time on other threads, each batch by a
-    // filler of its own on the document's template, and appended in their order: filling is most
-    // of a long print's work, and each invoice's pages depend on its own fields only.
-    struct Batch
-    {
-        std::vector<std::pair<InvoicePrintRow, InvoiceDebt>> invoices;
-    };
-    Batch batch;
-    std::deque<std::future<TRTFReplace::Pages>> filling;
-    std::deque<std::size_t> counts;
-    const auto appendFirst = [&] {
-        const TRTFReplace::Pages pages = filling.front().get();
-        filling.pop_front();
-        rtf.AppendPages(pages);
-        for (std::size_t i = 0; i < counts.front(); ++i)
-            StepPer25(context, written++);
-        counts.pop_front();
-    };
-    const auto launch = [&] {
-        if (filling.size() >= kBatchesFilling)
-            appendFirst();
-        auto filler = std::make_unique<TRTFReplace>();
-        filler->BeginPagesOf(rtf);
-        counts.push_back(batch.invoices.size());
-        filling.push_back(
-            std::async(std::launch::async, [&fill, filler = std::move(filler), taken = std::move(batch)]() {
-                for (const auto &[row, debt] : taken.invoices) {
-                    filler->AppendPageBreak();
-                    fill(*filler, row, debt);
-                }
-                return filler->TakePages();
-            }));
-        batch = {};
-    };
-    // What is still being filled is waited for on every way out: it reads the fields above.
-    struct WaitAtExit
-    {
-        std::deque<std::future<TRTFReplace::Pages>> &filling;
-        ~WaitAtExit()
-        {
-            for (auto &pages : filling)
-                if (pages.valid())
-                    pages.wait();
-        }
-    } waitAtExit{filling};
     invoices([&](const InvoicePrintRow &row, const InvoiceDebt &debt) {
-        if (written == 0 && filling.empty()) {
-            fill(rtf, row, debt);
-            StepPer25(context, written++);
-            return;
-        }
-        batch.invoices.emplace_back(row, debt);
-        if (batch.invoices.size() == kInvoicesPerBatch)
-            launch();
+        if (written > 0)
+            rtf.AppendPageBreak();
+        rtf.ClearFields();
+        for (const auto &[name, value] : InvoiceRtfFields(row, debt, road, context.settings))
+            rtf.AddField(name, value);
+        for (const auto &[name, value] : supplier)
+            rtf.AddField(name, value);
+        rtf.MergeRecords(1);
+        StepPer25(context, written++);
     });
-    if (!batch.invoices.empty())
-        launch();
-    while (!filling.empty())
-        appendFirst();
     if (context.timings)
         context.timings->fillSeconds = seconds(timer);
     if (!rtf.FinishDocument())

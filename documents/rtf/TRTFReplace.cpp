@@ -228,7 +228,6 @@ bool TRTFReplace::loadTemplate()
 
 bool TRTFReplace::openOutput()
 {
-    m_inMemory = false;
     m_out = std::make_unique<platform::ReplacingFile>(QFile::encodeName(RTFDest).toStdString());
     m_depth = 0;
     m_pendingBackslash = false;
@@ -246,7 +245,6 @@ bool TRTFReplace::BeginDocument()
     m_error.clear();
     m_outputFailed = false;
     m_out.reset();
-    m_inMemory = false;
     if (RTFSursa.isEmpty() || !QFileInfo::exists(RTFSursa)) {
         m_error = QStringLiteral("Nu gasesc modelul.");
         return false;
@@ -387,18 +385,9 @@ void TRTFReplace::writeLine(const QByteArray &line)
     writeLine(line.constData(), static_cast<std::size_t>(line.size()));
 }
 
-void TRTFReplace::put(const char *data, std::size_t size)
-{
-    // A failed write is remembered by the file and reported by FinishDocument.
-    if (m_out)
-        m_out->write(data, size);
-    else if (m_inMemory)
-        m_memory.append(data, size);
-}
-
 void TRTFReplace::writeLine(const char *data, std::size_t size)
 {
-    if (!m_out && !m_inMemory)
+    if (!m_out)
         return;
     for (const char c : std::string_view(data, size)) {
         if (m_pendingBackslash)
@@ -410,8 +399,9 @@ void TRTFReplace::writeLine(const char *data, std::size_t size)
         else if (c == '}')
             --m_depth;
     }
-    put(data, size);
-    put("\r\n", 2);
+    // A failed write is remembered by the file and reported by FinishDocument.
+    m_out->write(data, size);
+    m_out->write("\r\n", 2);
 }
 
 namespace {
@@ -461,12 +451,13 @@ void TRTFReplace::writeFilledOnce(const QByteArray &line, const PlacedLine &plac
     }
     m_filled.append(line.constData() + from, static_cast<std::size_t>(line.size() - from));
     m_filled.append("\r\n", 2);
-    if (!m_out && !m_inMemory)
+    if (!m_out)
         return;
     const int pending = m_pendingBackslash ? 1 : 0;
     m_depth += placed.depthChange[pending];
     m_pendingBackslash = placed.backslashAfter[pending];
-    put(m_filled.data(), m_filled.size());
+    // A failed write is remembered by the file and reported by FinishDocument.
+    m_out->write(m_filled.data(), m_filled.size());
 }
 
 const TRTFReplace::PlacedLine &TRTFReplace::templatePlaces(std::size_t index, Cut cut, const QByteArray &line)
@@ -546,7 +537,7 @@ void TRTFReplace::writeFilled(const QByteArray &line, const std::vector<Place> &
 
 void TRTFReplace::MergeRecords(int count)
 {
-    if ((!m_out && !m_inMemory) || m_pardLine < 0) {
+    if (!m_out || m_pardLine < 0) {
         ClearFields();
         return;
     }
@@ -587,47 +578,6 @@ void TRTFReplace::MergeRecords(int count)
             fill(m_closingCut, templatePlaces(i, Cut::LastLine, m_closingCut), false);
     }
     ClearFields();
-}
-
-void TRTFReplace::BeginPagesOf(const TRTFReplace &document)
-{
-    m_error.clear();
-    m_outputFailed = false;
-    m_out.reset();
-    RTFSursa = document.RTFSursa;
-    // The template as the document read it: its lines are shared, not read again.
-    m_lines = document.m_lines;
-    m_balances = document.m_balances;
-    m_pardLine = document.m_pardLine;
-    m_bodyFirstLine = document.m_bodyFirstLine;
-    m_closingLine = std::size_t(-1);
-    m_placesKnown[0].clear();
-    m_grouped = false;
-    m_inMemory = true;
-    m_memory.clear();
-    m_depth = 0;
-    m_pendingBackslash = false;
-    ClearFields();
-}
-
-TRTFReplace::Pages TRTFReplace::TakePages()
-{
-    Pages pages{std::move(m_memory), m_depth, m_pendingBackslash};
-    m_memory = {};
-    m_depth = 0;
-    m_pendingBackslash = false;
-    return pages;
-}
-
-void TRTFReplace::AppendPages(const Pages &pages)
-{
-    if (!m_out)
-        return;
-    // The pages begin with a page break, after which no backslash is pending whatever came
-    // before it, and a page break has no braces: what they do to the depth is their own.
-    put(pages.bytes.data(), pages.bytes.size());
-    m_depth += pages.depthChange;
-    m_pendingBackslash = pages.backslashAfter;
 }
 
 void TRTFReplace::AppendPageBreak()

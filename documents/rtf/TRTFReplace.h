@@ -55,20 +55,6 @@ public:
     void MergeRecords(int count = 1);
     // Appends "\par \page", before every document of a file but the first.
     void AppendPageBreak();
-
-    // Documents of a file made apart (by another instance, on another thread) and appended in
-    // order: BeginPagesOf takes the template of a document begun with BeginDocument and keeps
-    // what is written in memory; each document there must begin with AppendPageBreak. TakePages
-    // hands them over, and the document's AppendPages adds them after its first document.
-    struct Pages
-    {
-        std::string bytes;
-        int depthChange = 0;         // braces opened minus closed, escapes not counted
-        bool backslashAfter = false; // the last backslash escapes what follows
-    };
-    void BeginPagesOf(const TRTFReplace &document);
-    Pages TakePages();
-    void AppendPages(const Pages &pages);
     // Writes the whole template again, filling fields from the first line that
     // holds marker on (the letters pass "\pard").
     void ReplaceWhole(const QByteArray &marker);
@@ -132,7 +118,6 @@ private:
     };
     const PlacedLine &templatePlaces(std::size_t index, Cut cut, const QByteArray &line);
 
-    void put(const char *data, std::size_t size);
     void writeLine(const QByteArray &line);
     void writeLine(const char *data, std::size_t size);
     // Fills one template line, once per pending row of its repeated fields.
@@ -165,8 +150,6 @@ private:
     std::size_t m_closingLine = std::size_t(-1);
     QByteArray m_closingCut;
     std::unique_ptr<platform::ReplacingFile> m_out;
-    bool m_inMemory = false; // BeginPages: written to m_memory
-    std::string m_memory;
     bool m_outputFailed = false;
     // Brace depth of what was written, escapes ("\{", "\}", "\\") not counted.
     int m_depth = 0;

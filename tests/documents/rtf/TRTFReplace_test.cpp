@@ -200,69 +200,6 @@ TEST_F(RtfFill, CopiesAndDocumentsAreSeparatedAndBracesBalanced)
     EXPECT_EQ(rtfText(path(QStringLiteral("out.rtf"))), QStringLiteral("unu\nunu\ndoi\n"));
 }
 
-// Documents filled by another filler on the document's template, in batches, and appended: the
-// file must be the one written in place, braces the template leaves open and backslashes at the
-// ends of its lines included (they decide whether the document group is closed at the end).
-TEST_F(RtfFill, DocumentsFilledApartAreThoseFilledInPlace)
-{
-    // A header opening a group more than the document's: a body closing one takes it below zero.
-    const QByteArray twoGroups = "{\\rtf1\\ansi{\\*\\generator x;\r\n";
-    const struct
-    {
-        const char *what;
-        QByteArray header, body;
-    } cases[] = {
-        {"balanced", Header, "{\\b [N]}\\par\r\n"},
-        {"a group left open", Header, "{\\b [N]\\par\r\n"},
-        {"a group closed too often", Header, "[N]}\\par\r\n{\\i x}\r\n"},
-        {"a group closed too often, after two", twoGroups, "[N]}\\par\r\n{\\i x}\r\n"},
-        {"a backslash ending a line", Header, "[N]\\\r\n{\\i [N]}\\par\r\n"},
-        {"escaped braces and backslashes", Header, "\\{[N]\\}\\\\par\r\n"},
-        {"a repeated field", Header, "{[R] [N]}\\par\r\n"},
-    };
-    const QStringList values{QStringLiteral("unu"), QStringLiteral("d{o}i"), QString(),
-                             QStringLiteral("\u0219ase")};
-    const auto fields = [&](TRTFReplace &rtf, int k) {
-        rtf.AddField(QStringLiteral("[N]"), values[k % values.size()]);
-        rtf.AddField(QStringLiteral("[R]"), QStringLiteral("r1"));
-        rtf.AddField(QStringLiteral("[R]"), QStringLiteral("r%1").arg(k));
-        rtf.MergeRecords(1);
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        writeFile(QStringLiteral("model.rtf"), c.header + "\\pard\\plain\r\n" + c.body + "}\r\n");
-        TRTFReplace inPlace;
-        inPlace.RTFSursa = path(QStringLiteral("model.rtf"));
-        inPlace.RTFDest = path(QStringLiteral("out.rtf"));
-        ASSERT_TRUE(inPlace.BeginDocument());
-        for (int k = 0; k < 6; ++k) {
-            if (k > 0)
-                inPlace.AppendPageBreak();
-            fields(inPlace, k);
-        }
-        ASSERT_TRUE(inPlace.FinishDocument());
-        const QByteArray expected = readFile(path(QStringLiteral("out.rtf")));
-
-        TRTFReplace document;
-        document.RTFSursa = path(QStringLiteral("model.rtf"));
-        document.RTFDest = path(QStringLiteral("apart.rtf"));
-        ASSERT_TRUE(document.BeginDocument());
-        fields(document, 0);
-        // Batches of one, then of four.
-        for (const auto &[from, to] : {std::pair{1, 2}, std::pair{2, 6}}) {
-            TRTFReplace filler;
-            filler.BeginPagesOf(document);
-            for (int k = from; k < to; ++k) {
-                filler.AppendPageBreak();
-                fields(filler, k);
-            }
-            document.AppendPages(filler.TakePages());
-        }
-        ASSERT_TRUE(document.FinishDocument());
-        EXPECT_EQ(readFile(path(QStringLiteral("apart.rtf"))), expected);
-    }
-}
-
 TEST_F(RtfFill, ReplaceWholeKeepsTheTemplatesClosingBrace)
 {
     TRTFReplace rtf;
