@@ -669,7 +669,7 @@ void partPrinting(const std::string &folder, int runs, bool monthOnly)
     for (const auto &p : periods) {
         if (monthOnly && &p != &periods[0])
             break;
-        Figure f;
+        Figure f, cpu;
         for (int i = 0; i < p.runs; ++i) {
             const ProcessRun run =
                 mustRun({toolsDir + "/quenta-report", "--out", "/tmp/quenta-bench-native-p.rtf", folder,
@@ -677,14 +677,19 @@ void partPrinting(const std::string &folder, int runs, bool monthOnly)
             f.ours.push_back(run.seconds);
             f.oursMemory.push_back(double(run.peakKb));
             f.oursPrivate.push_back(double(run.peakPrivateKb));
-            f.reference.push_back(
-                mustRun({self, "--child", "native-period", nativeIndexed, p.from, p.to}).seconds);
+            cpu.ours.push_back(run.cpuSeconds);
+            const ProcessRun native =
+                mustRun({self, "--child", "native-period", nativeIndexed, p.from, p.to});
+            f.reference.push_back(native.seconds);
+            cpu.reference.push_back(native.cpuSeconds);
         }
         std::filesystem::remove("/tmp/quenta-bench-native-p.rtf");
         report(std::string(p.what) + " " + p.from + " - " + p.to, f, "ms", 1000,
                std::string(p.what) == "a year"    ? "< 2 s, < 200 MiB"
                : std::string(p.what) == "a month" ? "within 5x, < 200 MiB"
                                                   : "< 200 MiB");
+        // Processor time: what a machine busy with other work changes least.
+        report("  its processor time", cpu, "ms", 1000, "");
         medians[p.what] = spread(f.ours).median;
     }
     if (!monthOnly)

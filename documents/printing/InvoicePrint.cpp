@@ -26,9 +26,13 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace documents {
@@ -517,6 +521,8 @@ RtfFields InvoiceRtfFields(const InvoicePrintRow &row, const InvoiceDebt &debt, 
         {QStringLiteral("[RESTANTA]"), owed},
         {QStringLiteral("[TOTALG]"), money(toPay)},
     };
+    std::vector<std::pair<QString, QString>> lines = RtfInvoiceLineFields(LinesRow(row), settings);
+    fields.reserve(fields.size() + 2 + lines.size());
     if (!period)
         fields.push_back({QStringLiteral("[INDEX1]"), numberText(row.IDX1)});
     switch (row.TIP) {
@@ -535,7 +541,7 @@ RtfFields InvoiceRtfFields(const InvoicePrintRow &row, const InvoiceDebt &debt, 
         break;
     default: break;
     }
-    for (auto &line : RtfInvoiceLineFields(LinesRow(row), settings))
+    for (auto &line : lines)
         fields.push_back(std::move(line));
     return fields;
 }
@@ -873,6 +879,91 @@ std::unordered_map<std::int64_t, double> ConsumerArrears(platform::Database &db,
     return arrears;
 }
 
+namespace {
+
+// The debts of a period's print, summed over every invoice and receipt of the folder while this
+// connection reads the period's own rows: on a connection of its own, on another thread. A
+// connection with changes of its own (an open transaction) sums them itself, as only it sees them;
+// so does one whose folder cannot be opened a second time.
+class DebtsAside
+{
+public:
+    explicit DebtsAside(const DocumentContext &context)
+    {
+        const frame::AdminSettings &settings = context.settings;
+        const QDate today = context.clock.today();
+        std::unique_ptr<platform::Database> own;
+        std::unique_ptr<platform::ReadTransaction> read;
+        if (!context.db.inTransaction()) {
+            try {
+                own = std::make_unique<platform::Database>(context.db.folder(), context.db.busyTimeout());
+                // The folder is held for the sums before this thread reads: a reader that waited
+                // for them while holding the folder could not start them once a writer asked for
+                // it, and the writer would wait for it in turn.
+                read = std::make_unique<platform::ReadTransaction>(own->readTransaction());
+            } catch (const std::exception &) {
+                read.reset();
+                own.reset();
+            }
+        }
+        if (!own) {
+            m_debts.emplace(context.db, settings, today);
+            return;
+        }
+        m_later = std::async(std::launch::async,
+                             [own = std::move(own), read = std::move(read), &settings, today]() mutable {
+                                 const auto close = [&] {
+                                     read.reset();
+                                     own.reset();
+                                 };
+                                 try {
+                                     PeriodDebts debts(*own, settings, today);
+                                     read->commit();
+                                     close();
+                                     return debts;
+                                 } catch (...) {
+                                     close();
+                                     throw;
+                                 }
+                             });
+    }
+    // Whether the sums are there, without waiting for them.
+    bool ready() const
+    {
+        return m_debts || m_later.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
+    // The sums, waited for; what failed on the other thread is thrown here.
+    PeriodDebts &get()
+    {
+        if (!m_debts)
+            m_debts.emplace(m_later.get());
+        return *m_debts;
+    }
+
+private:
+    std::optional<PeriodDebts> m_debts;
+    std::future<PeriodDebts> m_later;
+};
+
+// Rows read before the debts are summed wait for them, up to this many; past them the reading
+// waits too. By then the consumers are read and the period's rows sorted, which is most of the
+// reading; holding more costs fresh memory.
+constexpr std::int64_t kRowsWaitingForDebts = 4096;
+std::atomic<std::int64_t> rowsWaitingSet{-1};
+
+std::size_t RowsWaitingForDebts()
+{
+    const std::int64_t set = rowsWaitingSet;
+    return static_cast<std::size_t>(set >= 0 ? set : kRowsWaitingForDebts);
+}
+
+} // namespace
+
+void SetRowsWaitingForDebts(std::int64_t rows)
+{
+    rowsWaitingSet = rows;
+}
+
 DocumentResult PrintPeriodInvoices(const DocumentContext &context, QDate first, QDate last,
                                    const QString &locality)
 {
@@ -898,6 +989,11 @@ DocumentResult PrintPeriodInvoices(const DocumentContext &context,
     QElapsedTimer timer;
     timer.start();
     const QString &locality = period->locality;
+    // The RTF document goes on whatever the count; the workbook may refuse it first, before the
+    // sums are started.
+    std::optional<DebtsAside> debts;
+    if (!context.settings.CuTVA)
+        debts.emplace(context);
     const std::int64_t count = CountPeriodInvoices(context.db, first, last, locality);
     // Written without opening it: the window goes first.
     DocumentContext quiet = context;
@@ -929,34 +1025,62 @@ DocumentResult PrintPeriodInvoices(const DocumentContext &context,
     } window{progress};
     if (progress.start)
         progress.start(static_cast<int>(count / 25));
-    PeriodDebts debts(context.db, context.settings, context.clock.today());
-    if (context.timings)
-        context.timings->arrearsSeconds = seconds(timer);
+    if (!debts)
+        debts.emplace(context);
 
     if (context.settings.CuTVA) {
         // Held while the workbook is filled.
         std::vector<InvoicePrintRow> rows;
+        ForEachPeriodInvoice(context.db, first, last, locality,
+                             [&](const InvoicePrintRow &row) { rows.push_back(row); });
         std::vector<InvoiceDebt> rowDebts;
-        ForEachPeriodInvoice(context.db, first, last, locality, [&](const InvoicePrintRow &row) {
-            rows.push_back(row);
-            rowDebts.push_back(debts.of(row));
-        });
+        rowDebts.reserve(rows.size());
+        for (const InvoicePrintRow &row : rows)
+            rowDebts.push_back(debts->get().of(row));
+        if (context.timings)
+            context.timings->arrearsSeconds = seconds(timer);
         written = WriteVatWorkbook(quiet, rows, rowDebts, InvoiceRoad::Period);
     } else {
         TRTFReplace rtf;
         rtf.RTFSursa = templatePath(context, QStringLiteral("ModelFact4.rtf"));
-        if (!QFileInfo::exists(rtf.RTFSursa))
+        // A failure of the sums goes before the template's: they were read first.
+        if (!QFileInfo::exists(rtf.RTFSursa)) {
+            debts->get();
             written.message = MissingTemplateMessage(rtf.RTFSursa);
-        else if (!rtf.FindFreeDestName(context.folders.ProgramFolder + QStringLiteral("/Fact")))
+        } else if (!rtf.FindFreeDestName(context.folders.ProgramFolder + QStringLiteral("/Fact"))) {
+            debts->get();
             written.message = noWrite(context.folders.ProgramFolder);
-        else
+        } else {
             written = WriteRtf(
                 quiet, rtf,
                 [&](const InvoiceSink &sink) {
-                    ForEachPeriodInvoice(context.db, first, last, locality,
-                                         [&](const InvoicePrintRow &row) { sink(row, debts.of(row)); });
+                    std::vector<InvoicePrintRow> waiting;
+                    const auto flush = [&] {
+                        PeriodDebts &known = debts->get();
+                        if (context.timings)
+                            context.timings->arrearsSeconds = seconds(timer);
+                        for (const InvoicePrintRow &row : waiting)
+                            sink(row, known.of(row));
+                        waiting = {};
+                    };
+                    bool known = false;
+                    const std::size_t mayWait = RowsWaitingForDebts();
+                    ForEachPeriodInvoice(context.db, first, last, locality, [&](const InvoicePrintRow &row) {
+                        if (!known && waiting.size() < mayWait && !debts->ready()) {
+                            waiting.push_back(row);
+                            return;
+                        }
+                        if (!known) {
+                            flush();
+                            known = true;
+                        }
+                        sink(row, debts->get().of(row));
+                    });
+                    if (!known)
+                        flush();
                 },
                 InvoiceRoad::Period);
+        }
     }
     window.stop();
     if (written.ok() && !written.path.isEmpty() && context.show)

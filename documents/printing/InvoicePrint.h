@@ -174,6 +174,10 @@ std::optional<InvoicePrintRow> OneInvoice(platform::Database &db, std::int64_t i
 std::unordered_map<std::int64_t, double>
 ConsumerArrears(platform::Database &db, std::optional<QDate> upTo = std::nullopt, std::int64_t idom = 0);
 
+// For tests: how many of a period's rows may be read while its debts are still being summed (on
+// a connection of their own); a negative number puts the usual back.
+void SetRowsWaitingForDebts(std::int64_t rows);
+
 // "Listeaza facturi" after the period dialog: the audit record of the period, then
 // the document (RTF or, with CUTVA, the VAT workbook) of the period's invoices.
 DocumentResult PrintPeriodInvoices(const DocumentContext &context, QDate first, QDate last,

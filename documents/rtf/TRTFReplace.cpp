@@ -193,6 +193,7 @@ bool TRTFReplace::loadTemplate()
     m_grouped = false;
     m_lines.clear();
     m_pardLine = -1;
+    m_closingLine = std::size_t(-1);
     QFile file(RTFSursa);
     if (!file.open(QIODevice::ReadOnly)) {
         m_error = QStringLiteral("Nu pot citi fisierul.");
@@ -217,6 +218,7 @@ bool TRTFReplace::loadTemplate()
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         if (m_lines[i].contains(Pard)) {
             m_pardLine = static_cast<int>(i);
+            m_bodyFirstLine = m_lines[i].sliced(m_lines[i].indexOf(Pard));
             return true;
         }
     }
@@ -408,7 +410,28 @@ namespace {
 // goes, anything else takes RtfEscape's road.
 void appendValue(std::string &out, const QString &value, bool capitals)
 {
-    appendEscaped(out, capitals ? value.toUpper() : value);
+    if (!capitals) {
+        appendEscaped(out, value);
+        return;
+    }
+    // Printable ASCII has one capital of each letter and nothing to escape but braces and the
+    // backslash: upper-cased as it is copied, without a copy of the value.
+    const QChar *chars = value.constData();
+    const qsizetype size = value.size();
+    const bool plain = std::all_of(chars, chars + size, [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 0x20 && u < 0x7F && u != u'{' && u != u'}' && u != u'\\';
+    });
+    if (!plain) {
+        appendEscaped(out, value.toUpper());
+        return;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(size));
+    for (qsizetype k = 0; k < size; ++k) {
+        const char c = static_cast<char>(chars[k].unicode());
+        out[at + static_cast<std::size_t>(k)] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
 }
 
 } // namespace
@@ -531,24 +554,28 @@ void TRTFReplace::MergeRecords(int count)
     };
     for (int c = 1; c <= count; ++c) {
         std::size_t i = static_cast<std::size_t>(m_pardLine);
-        QByteArray line = m_lines[i].sliced(m_lines[i].indexOf(Pard));
+        // The template's lines are read in place: a period merges the body once an invoice.
+        const QByteArray *line = &m_bodyFirstLine;
         Cut cut = Cut::FromPard;
         if (c > 1)
             writeLine(QByteArrayLiteral("\\page"));
         // The 1 is the document group opened in the header.
-        int depth = BraceBalance(line) + 1;
+        int depth = BraceBalance(*line) + 1;
         while (i < last && depth != 0) {
-            if (!line.isEmpty())
-                fill(line, templatePlaces(i, cut, line), true);
-            line = m_lines[++i];
+            if (!line->isEmpty())
+                fill(*line, templatePlaces(i, cut, *line), true);
+            line = &m_lines[++i];
             cut = Cut::Whole;
             depth += m_balances[i];
         }
         // The line that closes the document group loses its "}": FinishDocument closes it.
-        line = line.trimmed();
-        line.chop(1);
-        if (!line.isEmpty())
-            fill(line, templatePlaces(i, Cut::LastLine, line), false);
+        if (m_closingLine != i) {
+            m_closingLine = i;
+            m_closingCut = line->trimmed();
+            m_closingCut.chop(1);
+        }
+        if (!m_closingCut.isEmpty())
+            fill(m_closingCut, templatePlaces(i, Cut::LastLine, m_closingCut), false);
     }
     ClearFields();
 }

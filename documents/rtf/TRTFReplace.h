@@ -145,6 +145,10 @@ private:
     std::vector<QByteArray> m_lines;
     std::vector<int> m_balances; // BraceBalance of each template line
     int m_pardLine = -1;
+    QByteArray m_bodyFirstLine; // the line of the first "\pard", from it on
+    // The line that closed the document group the last time, without its "}", and its index.
+    std::size_t m_closingLine = std::size_t(-1);
+    QByteArray m_closingCut;
     std::unique_ptr<platform::ReplacingFile> m_out;
     bool m_outputFailed = false;
     // Brace depth of what was written, escapes ("\{", "\}", "\\") not counted.

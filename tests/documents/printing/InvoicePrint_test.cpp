@@ -23,6 +23,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <optional>
+
 using documents::InvoiceDebt;
 using documents::InvoicePrintRow;
 using documents::InvoiceRoad;
@@ -298,6 +300,54 @@ TEST_F(InvoicePrint, AMonthsArrearsCountEveryLiveRecordWhateverItsDate)
         EXPECT_TRUE(documents_test::rtfText(result.path).contains(QStringLiteral("RESTANTA:25.41 LEI;")));
     }
     platform::SetKeyTotalsRounds(0, 0);
+}
+
+// The debts of a period are summed on a connection of their own while the period's rows are read,
+// some of which wait for them; a connection with changes of its own sums them itself, as only it
+// sees them. However many rows wait, the document is the one the sums of its connection give.
+TEST_F(InvoicePrint, APeriodsDebtsAreThoseItsConnectionSeesHoweverManyRowsWaitForThem)
+{
+    const auto monthText = [&] {
+        const auto result =
+            documents::PrintPeriodInvoices(context(), QDate(2025, 2, 1), QDate(2025, 2, 28), {});
+        EXPECT_TRUE(result.ok()) << result.message.toStdString();
+        return result.ok() ? documents_test::rtfText(result.path) : QString();
+    };
+    const char *const receipt =
+        "INSERT INTO Chitante (IDOM, IDCHIT, TIP, NRC, SERIEC, DATAC, SUMA, RESTANTA, "
+        "PENAL) VALUES (1, 9, 'C', 9, 'CH', '2025-02-26', 5, 0, 0)";
+    const QString before = monthText();
+    data.db().execute(receipt);
+    const QString paid = monthText();
+    data.db().execute("DELETE FROM Chitante WHERE IDCHIT=9");
+    // Consumer 1 owes 12.00 before his February invoice (see above), 7.00 once he paid 5 more.
+    ASSERT_TRUE(before.contains(QStringLiteral("RESTANTA:12.00 LEI;"))) << before.toStdString();
+    ASSERT_TRUE(paid.contains(QStringLiteral("RESTANTA:7.00 LEI;"))) << paid.toStdString();
+    const struct
+    {
+        std::int64_t waiting; // rows that may wait for the sums
+        bool pending;         // a receipt of 5 lei of consumer 1 not yet committed
+        const char *owed;
+    } cases[] = {
+        {0, false, "RESTANTA:12.00 LEI;"},   {1, false, "RESTANTA:12.00 LEI;"},
+        {100, false, "RESTANTA:12.00 LEI;"}, {0, true, "RESTANTA:7.00 LEI;"},
+        {1, true, "RESTANTA:7.00 LEI;"},     {100, true, "RESTANTA:7.00 LEI;"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.waiting << " waiting" << (c.pending ? ", pending" : ""));
+        documents::SetRowsWaitingForDebts(c.waiting);
+        std::optional<platform::Transaction> tx;
+        if (c.pending) {
+            tx.emplace(data.db().transaction());
+            data.db().execute(receipt);
+        }
+        const QString text = monthText();
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.owed))) << text.toStdString();
+        EXPECT_EQ(text, c.pending ? paid : before);
+        // Rolled back at the end of the case: the receipt was never there.
+    }
+    documents::SetRowsWaitingForDebts(-1);
+    EXPECT_EQ(monthText(), before);
 }
 
 // A period's rows are read a month at a time and joined to their consumers apart from the
