@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <map>
+#include <mutex>
+
 #include <unistd.h>
 
 namespace frame {
@@ -57,16 +60,72 @@ bool FileMayBeReplaced(const QString &path)
     return ::access(QFile::encodeName(info.absolutePath()).constData(), W_OK | X_OK) == 0;
 }
 
+ClaimedName ClaimFreeName(const QString &stem, int first, int last, const QString &extension)
+{
+    for (int n = first; n <= last; ++n) {
+        ClaimedName found{stem + QString::number(n) + extension, {}};
+        const std::string name = QFile::encodeName(found.name).toStdString();
+        found.claim = platform::NameClaim::take(name + ".part");
+        if (found.claim.held() && platform::claimState(name) != platform::ClaimState::Held &&
+            FileCanBeReplaced(found.name))
+            return found;
+    }
+    return {};
+}
+
+namespace {
+
+// What this process keeps of the last name of each stem: the name's claim while its file is yet to
+// be written, the file itself (locked) once it is.
+struct Kept
+{
+    platform::NameClaim claim;
+    platform::TemporaryClaim file;
+};
+
+std::mutex keptGuard;
+std::map<QString, Kept> kept;
+
+QString keptKey(const QString &stem, const QString &extension)
+{
+    return stem + u'|' + extension;
+}
+
+} // namespace
+
+ClaimedName ClaimNextName(const QString &stem, int first, int last, const QString &extension)
+{
+    {
+        const std::lock_guard<std::mutex> lock(keptGuard);
+        kept.erase(keptKey(stem, extension));
+    }
+    return ClaimFreeName(stem, first, last, extension);
+}
+
+void KeepName(const QString &stem, const QString &extension, ClaimedName found)
+{
+    Kept keeping;
+    const std::string name = QFile::encodeName(found.name).toStdString();
+    platform::TemporaryClaim file(name);
+    if (file.held(name)) {
+        keeping.file = std::move(file);
+        found.claim.release();
+    } else {
+        keeping.claim = std::move(found.claim);
+    }
+    const std::lock_guard<std::mutex> lock(keptGuard);
+    kept[keptKey(stem, extension)] = std::move(keeping);
+}
+
 namespace {
 
 QString firstFree(const QString &stem, int first, int last, const QString &extension)
 {
-    for (int n = first; n <= last; ++n) {
-        const QString name = stem + QString::number(n) + extension;
-        if (FileCanBeReplaced(name))
-            return name;
-    }
-    return {};
+    ClaimedName found = ClaimNextName(stem, first, last, extension);
+    const QString name = found.name;
+    if (!name.isEmpty())
+        KeepName(stem, extension, std::move(found));
+    return name;
 }
 
 } // namespace

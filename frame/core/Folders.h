@@ -2,6 +2,8 @@
 // names for temporary files, report workbooks and scratch folders.
 #pragma once
 
+#include "platform/file/Temporaries.h"
+
 #include <QString>
 
 namespace frame {
@@ -32,9 +34,10 @@ struct Folders
 
     // The first free name Temp/<prefix><n><extension>, n from 1 to 100, the
     // extension appended as given; empty when every candidate is taken.
-    // Creates the Temp folder when needed.
+    // Creates the Temp folder when needed. The name stays this process's (KeepName).
     QString FreeTempName(const QString &prefix, const QString &extension) const;
     // The first free <ProgramFolder>/Rap<n>.xls, n from 1 to 99; empty when all are taken.
+    // Claimed like FreeTempName's names.
     QString FreeReportName() const;
     // A new, empty folder Temp/<prefix><n>, n from 0 to 49; an existing one is
     // emptied by deleting and creating it again. Empty when none could be made.
@@ -44,6 +47,28 @@ struct Folders
 // True when nothing is at `path`, or the file there could be deleted: no
 // office program holds it (no ".~lock.<name>#" beside it) and deleting it worked.
 bool FileCanBeReplaced(const QString &path);
+
+// A name <stem><n><extension> that this process holds: its file "<name>.part" made and locked,
+// so that another workstation searching the same folder passes over it while it is written.
+struct ClaimedName
+{
+    QString name; // empty when every candidate is taken
+    platform::NameClaim claim;
+};
+
+// The first name <stem><n><extension>, n from first to last, that this process could claim and
+// whose file can be replaced (FileCanBeReplaced, which deletes it). A name whose ".part" a live
+// process holds is taken, and so is one whose file a live process keeps (KeepName); a ".part" that
+// a process which died left behind is taken over.
+ClaimedName ClaimFreeName(const QString &stem, int first, int last, const QString &extension);
+
+// A name handed out stays its process's while the file is written and shown: until the process
+// asks for the next name of the same stem and extension, or ends. ClaimNextName lets go of what
+// the process keeps of that stem (so that it may get its own name again), then claims as
+// ClaimFreeName; KeepName keeps the name found, by its file when that is written already, else by
+// its claim.
+ClaimedName ClaimNextName(const QString &stem, int first, int last, const QString &extension);
+void KeepName(const QString &stem, const QString &extension, ClaimedName found);
 
 // The same question without deleting anything: true when nothing is at `path`, or a
 // file is there that no office program holds, in a folder that takes new files. A

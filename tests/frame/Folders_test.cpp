@@ -1,5 +1,6 @@
 // Folder layout and the free-name searches at the ends of their ranges.
 #include "FrameTest.h"
+#include "Workstation.h"
 #include "frame/core/Folders.h"
 
 #include <QDir>
@@ -69,6 +70,30 @@ TEST_F(FoldersTest, FreeReportNameStopsAt99)
     writeFile(program + "/Rap99.xls", "x");
     writeFile(program + "/.~lock.Rap99.xls#", "");
     EXPECT_EQ(f.FreeReportName(), QString());
+}
+
+// Workstations share the program folder: a name handed out stays its process's while it writes and
+// shows the file, so another workstation asking meanwhile gets the next one, and the process itself,
+// asking again, its own name back. A process that ended leaves its names free.
+TEST_F(FoldersTest, ANameHandedOutIsPassedOverByOtherWorkstationsWhileItsProcessLives)
+{
+    const Folders f = makeFolders();
+    const test_support::Gate ready;
+    const test_support::Gate leave;
+    test_support::Workstation other([&] {
+        const bool first = f.FreeTempName("Sav", ".xls") == f.TempFolder + "/Sav1.xls" &&
+                           f.FreeReportName() == program + "/Rap1.xls";
+        ready.open();
+        leave.wait();
+        return first && f.FreeTempName("Sav", ".xls") == f.TempFolder + "/Sav1.xls" ? 0 : 1;
+    });
+    ASSERT_TRUE(ready.wait());
+    EXPECT_EQ(f.FreeTempName("Sav", ".xls"), f.TempFolder + "/Sav2.xls");
+    EXPECT_EQ(f.FreeReportName(), program + "/Rap2.xls");
+    leave.open();
+    EXPECT_EQ(other.finish(), 0);
+    EXPECT_EQ(f.FreeTempName("Sav", ".xls"), f.TempFolder + "/Sav1.xls");
+    EXPECT_EQ(f.FreeReportName(), program + "/Rap1.xls");
 }
 
 TEST_F(FoldersTest, MakeTempFolderEmptiesAnExistingFolderAndRunsFrom0To49)
