@@ -171,14 +171,13 @@ TRTFReplace::~TRTFReplace() = default;
 
 bool TRTFReplace::FindFreeDestName(const QString &base)
 {
-    for (int n = 0; n <= 99; ++n) {
-        const QString candidate = base + QString::number(n) + QStringLiteral(".rtf");
-        if (frame::FileMayBeReplaced(candidate)) {
-            RTFDest = candidate;
-            return true;
-        }
-    }
-    return false;
+    const QString extension = QStringLiteral(".rtf");
+    frame::ClaimedName found = frame::ClaimNextName(base, 0, 99, extension, frame::FileMayBeReplaced);
+    if (found.name.isEmpty())
+        return false;
+    RTFDest = found.name;
+    frame::KeepName(base, extension, std::move(found), frame::KeepBy::Claim);
+    return true;
 }
 
 int TRTFReplace::BraceBalance(const QByteArray &line)

@@ -428,7 +428,7 @@ TExportXLSModel::Saved TExportXLSModel::SaveAndShow(const QString &outputFolder,
     }
     Close();
     // Until this process saves its next report, other workstations pass over this one.
-    frame::KeepName(outputFolder + OutputStem, OutputExtension, std::move(output));
+    frame::KeepName(outputFolder + OutputStem, OutputExtension, std::move(output), frame::KeepBy::WrittenFile);
     if (show)
         platform::openWithDefaultApp(m_lastOutput);
     return {m_lastOutput, {}};

@@ -60,14 +60,15 @@ bool FileMayBeReplaced(const QString &path)
     return ::access(QFile::encodeName(info.absolutePath()).constData(), W_OK | X_OK) == 0;
 }
 
-ClaimedName ClaimFreeName(const QString &stem, int first, int last, const QString &extension)
+ClaimedName ClaimFreeName(const QString &stem, int first, int last, const QString &extension,
+                          const Replaceable &replaceable)
 {
     for (int n = first; n <= last; ++n) {
         ClaimedName found{stem + QString::number(n) + extension, {}};
         const std::string name = QFile::encodeName(found.name).toStdString();
         found.claim = platform::NameClaim::take(name + ".part");
         if (found.claim.held() && platform::claimState(name) != platform::ClaimState::Held &&
-            FileCanBeReplaced(found.name))
+            replaceable(found.name))
             return found;
     }
     return {};
@@ -93,20 +94,24 @@ QString keptKey(const QString &stem, const QString &extension)
 
 } // namespace
 
-ClaimedName ClaimNextName(const QString &stem, int first, int last, const QString &extension)
+ClaimedName ClaimNextName(const QString &stem, int first, int last, const QString &extension,
+                          const Replaceable &replaceable)
 {
     {
         const std::lock_guard<std::mutex> lock(keptGuard);
         kept.erase(keptKey(stem, extension));
     }
-    return ClaimFreeName(stem, first, last, extension);
+    return ClaimFreeName(stem, first, last, extension, replaceable);
 }
 
-void KeepName(const QString &stem, const QString &extension, ClaimedName found)
+void KeepName(const QString &stem, const QString &extension, ClaimedName found, KeepBy by)
 {
     Kept keeping;
     const std::string name = QFile::encodeName(found.name).toStdString();
-    platform::TemporaryClaim file(name);
+    platform::TemporaryClaim file;
+    if (by == KeepBy::WrittenFile)
+        file = platform::TemporaryClaim(name);
+    // A file that could not be locked is kept by its claim, which others see just the same.
     if (file.held(name)) {
         keeping.file = std::move(file);
         found.claim.release();
@@ -124,7 +129,7 @@ QString firstFree(const QString &stem, int first, int last, const QString &exten
     ClaimedName found = ClaimNextName(stem, first, last, extension);
     const QString name = found.name;
     if (!name.isEmpty())
-        KeepName(stem, extension, std::move(found));
+        KeepName(stem, extension, std::move(found), KeepBy::Claim);
     return name;
 }
 
@@ -144,17 +149,20 @@ QString Folders::FreeReportName() const
 QString Folders::MakeTempFolder(const QString &prefix) const
 {
     QDir().mkpath(TempFolder);
-    for (int n = 0; n <= 49; ++n) {
-        const QString folder = TempFolder + u'/' + prefix + QString::number(n);
+    const QString stem = TempFolder + u'/' + prefix;
+    // Another workstation's folder of the same name is passed over: its claim is held.
+    ClaimedName found = ClaimNextName(stem, 0, 49, QString(), [](const QString &folder) {
         const QFileInfo info(folder);
         if (info.exists() || info.isSymLink()) {
             if (!info.isDir() || info.isSymLink() || !platform::DeleteFolderTree(folder))
-                continue;
+                return false;
         }
-        if (QDir().mkdir(folder) && QFileInfo(folder).isDir())
-            return folder;
-    }
-    return {};
+        return QDir().mkdir(folder) && QFileInfo(folder).isDir();
+    });
+    const QString folder = found.name;
+    if (!folder.isEmpty())
+        KeepName(stem, QString(), std::move(found), KeepBy::WrittenFile);
+    return folder;
 }
 
 QString RegistryFolder()

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace frame {
 
 struct Folders
@@ -41,12 +43,19 @@ struct Folders
     QString FreeReportName() const;
     // A new, empty folder Temp/<prefix><n>, n from 0 to 49; an existing one is
     // emptied by deleting and creating it again. Empty when none could be made.
+    // The folder stays this process's (KeepName).
     QString MakeTempFolder(const QString &prefix) const;
 };
 
 // True when nothing is at `path`, or the file there could be deleted: no
 // office program holds it (no ".~lock.<name>#" beside it) and deleting it worked.
 bool FileCanBeReplaced(const QString &path);
+
+// The same question without deleting anything: true when nothing is at `path`, or a
+// file is there that no office program holds, in a folder that takes new files. A
+// document written there through the checked writer replaces the old file only once
+// it is whole, so a failed write keeps the earlier document.
+bool FileMayBeReplaced(const QString &path);
 
 // A name <stem><n><extension> that this process holds: its file "<name>.part" made and locked,
 // so that another workstation searching the same folder passes over it while it is written.
@@ -56,25 +65,26 @@ struct ClaimedName
     platform::NameClaim claim;
 };
 
+// Whether the file at a candidate name may go (FileCanBeReplaced deletes it; FileMayBeReplaced leaves
+// it to be replaced when the new one is whole).
+using Replaceable = std::function<bool(const QString &path)>;
+
 // The first name <stem><n><extension>, n from first to last, that this process could claim and
-// whose file can be replaced (FileCanBeReplaced, which deletes it). A name whose ".part" a live
-// process holds is taken, and so is one whose file a live process keeps (KeepName); a ".part" that
-// a process which died left behind is taken over.
-ClaimedName ClaimFreeName(const QString &stem, int first, int last, const QString &extension);
+// whose file may go (FileCanBeReplaced by default). A name whose ".part" a live process holds is
+// taken, and so is one whose file a live process keeps (KeepName); a ".part" that a process which
+// died left behind is taken over.
+ClaimedName ClaimFreeName(const QString &stem, int first, int last, const QString &extension,
+                          const Replaceable &replaceable = FileCanBeReplaced);
 
 // A name handed out stays its process's while the file is written and shown: until the process
 // asks for the next name of the same stem and extension, or ends. ClaimNextName lets go of what
 // the process keeps of that stem (so that it may get its own name again), then claims as
-// ClaimFreeName; KeepName keeps the name found, by its file when that is written already, else by
-// its claim.
-ClaimedName ClaimNextName(const QString &stem, int first, int last, const QString &extension);
-void KeepName(const QString &stem, const QString &extension, ClaimedName found);
-
-// The same question without deleting anything: true when nothing is at `path`, or a
-// file is there that no office program holds, in a folder that takes new files. A
-// document written there through the checked writer replaces the old file only once
-// it is whole, so a failed write keeps the earlier document.
-bool FileMayBeReplaced(const QString &path);
+// ClaimFreeName; KeepName keeps the name found, by its claim while the file is yet to be written,
+// or by the file itself (locked) once it is.
+enum class KeepBy { Claim, WrittenFile };
+ClaimedName ClaimNextName(const QString &stem, int first, int last, const QString &extension,
+                          const Replaceable &replaceable = FileCanBeReplaced);
+void KeepName(const QString &stem, const QString &extension, ClaimedName found, KeepBy by);
 
 // The settings file that the maker's local-tax program keeps in WindowsFolder;
 // its section "87" tells where that program's data are, for the consumer import.

@@ -73,8 +73,8 @@ TEST_F(FoldersTest, FreeReportNameStopsAt99)
 }
 
 // Workstations share the program folder: a name handed out stays its process's while it writes and
-// shows the file, so another workstation asking meanwhile gets the next one, and the process itself,
-// asking again, its own name back. A process that ended leaves its names free.
+// shows the file (or works in the folder), so another workstation asking meanwhile gets the next one,
+// and the process itself, asking again, its own name back. A process that ended leaves its names free.
 TEST_F(FoldersTest, ANameHandedOutIsPassedOverByOtherWorkstationsWhileItsProcessLives)
 {
     const Folders f = makeFolders();
@@ -82,7 +82,9 @@ TEST_F(FoldersTest, ANameHandedOutIsPassedOverByOtherWorkstationsWhileItsProcess
     const test_support::Gate leave;
     test_support::Workstation other([&] {
         const bool first = f.FreeTempName("Sav", ".xls") == f.TempFolder + "/Sav1.xls" &&
-                           f.FreeReportName() == program + "/Rap1.xls";
+                           f.FreeReportName() == program + "/Rap1.xls" &&
+                           f.MakeTempFolder("KWX") == f.TempFolder + "/KWX0";
+        writeFile(f.TempFolder + "/KWX0/lucru.dbf", "x");
         ready.open();
         leave.wait();
         return first && f.FreeTempName("Sav", ".xls") == f.TempFolder + "/Sav1.xls" ? 0 : 1;
@@ -90,10 +92,14 @@ TEST_F(FoldersTest, ANameHandedOutIsPassedOverByOtherWorkstationsWhileItsProcess
     ASSERT_TRUE(ready.wait());
     EXPECT_EQ(f.FreeTempName("Sav", ".xls"), f.TempFolder + "/Sav2.xls");
     EXPECT_EQ(f.FreeReportName(), program + "/Rap2.xls");
+    // Its scratch folder is not emptied under it either.
+    EXPECT_EQ(f.MakeTempFolder("KWX"), f.TempFolder + "/KWX1");
+    EXPECT_EQ(readFile(f.TempFolder + "/KWX0/lucru.dbf"), "x");
     leave.open();
     EXPECT_EQ(other.finish(), 0);
     EXPECT_EQ(f.FreeTempName("Sav", ".xls"), f.TempFolder + "/Sav1.xls");
     EXPECT_EQ(f.FreeReportName(), program + "/Rap1.xls");
+    EXPECT_EQ(f.MakeTempFolder("KWX"), f.TempFolder + "/KWX0");
 }
 
 TEST_F(FoldersTest, MakeTempFolderEmptiesAnExistingFolderAndRunsFrom0To49)
