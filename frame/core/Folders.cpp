@@ -124,13 +124,11 @@ void KeepName(const QString &stem, const QString &extension, ClaimedName found, 
 
 namespace {
 
+// The callers write and delete these files on their own: only the names other processes keep or are
+// claiming are passed over, and nothing of the search stays behind.
 QString firstFree(const QString &stem, int first, int last, const QString &extension)
 {
-    ClaimedName found = ClaimNextName(stem, first, last, extension);
-    const QString name = found.name;
-    if (!name.isEmpty())
-        KeepName(stem, extension, std::move(found), KeepBy::Claim);
-    return name;
+    return ClaimFreeName(stem, first, last, extension).name;
 }
 
 } // namespace

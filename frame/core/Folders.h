@@ -36,10 +36,10 @@ struct Folders
 
     // The first free name Temp/<prefix><n><extension>, n from 1 to 100, the
     // extension appended as given; empty when every candidate is taken.
-    // Creates the Temp folder when needed. The name stays this process's (KeepName).
+    // Creates the Temp folder when needed. Names other processes keep or claim are passed over.
     QString FreeTempName(const QString &prefix, const QString &extension) const;
     // The first free <ProgramFolder>/Rap<n>.xls, n from 1 to 99; empty when all are taken.
-    // Claimed like FreeTempName's names.
+    // Searched like FreeTempName's names.
     QString FreeReportName() const;
     // A new, empty folder Temp/<prefix><n>, n from 0 to 49; an existing one is
     // emptied by deleting and creating it again. Empty when none could be made.

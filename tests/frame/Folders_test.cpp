@@ -72,33 +72,26 @@ TEST_F(FoldersTest, FreeReportNameStopsAt99)
     EXPECT_EQ(f.FreeReportName(), QString());
 }
 
-// Workstations share the program folder: a name handed out stays its process's while it writes and
-// shows the file (or works in the folder), so another workstation asking meanwhile gets the next one,
-// and the process itself, asking again, its own name back. A process that ended leaves its names free.
-TEST_F(FoldersTest, ANameHandedOutIsPassedOverByOtherWorkstationsWhileItsProcessLives)
+// Workstations share the Temp folder: a scratch folder made stays its process's while it works in
+// it, so another workstation asking meanwhile gets the next one and leaves it whole; the process
+// itself, asking again, gets its own folder back, and one that ended leaves its folder free.
+TEST_F(FoldersTest, AScratchFolderIsPassedOverByOtherWorkstationsWhileItsProcessLives)
 {
     const Folders f = makeFolders();
     const test_support::Gate ready;
     const test_support::Gate leave;
     test_support::Workstation other([&] {
-        const bool first = f.FreeTempName("Sav", ".xls") == f.TempFolder + "/Sav1.xls" &&
-                           f.FreeReportName() == program + "/Rap1.xls" &&
-                           f.MakeTempFolder("KWX") == f.TempFolder + "/KWX0";
+        const bool first = f.MakeTempFolder("KWX") == f.TempFolder + "/KWX0";
         writeFile(f.TempFolder + "/KWX0/lucru.dbf", "x");
         ready.open();
         leave.wait();
-        return first && f.FreeTempName("Sav", ".xls") == f.TempFolder + "/Sav1.xls" ? 0 : 1;
+        return first && f.MakeTempFolder("KWX") == f.TempFolder + "/KWX0" ? 0 : 1;
     });
     ASSERT_TRUE(ready.wait());
-    EXPECT_EQ(f.FreeTempName("Sav", ".xls"), f.TempFolder + "/Sav2.xls");
-    EXPECT_EQ(f.FreeReportName(), program + "/Rap2.xls");
-    // Its scratch folder is not emptied under it either.
     EXPECT_EQ(f.MakeTempFolder("KWX"), f.TempFolder + "/KWX1");
     EXPECT_EQ(readFile(f.TempFolder + "/KWX0/lucru.dbf"), "x");
     leave.open();
     EXPECT_EQ(other.finish(), 0);
-    EXPECT_EQ(f.FreeTempName("Sav", ".xls"), f.TempFolder + "/Sav1.xls");
-    EXPECT_EQ(f.FreeReportName(), program + "/Rap1.xls");
     EXPECT_EQ(f.MakeTempFolder("KWX"), f.TempFolder + "/KWX0");
 }
 
