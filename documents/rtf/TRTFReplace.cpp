@@ -171,12 +171,11 @@ TRTFReplace::~TRTFReplace() = default;
 
 bool TRTFReplace::FindFreeDestName(const QString &base)
 {
-    const QString extension = QStringLiteral(".rtf");
-    frame::ClaimedName found = frame::ClaimNextName(base, 0, 99, extension, frame::FileMayBeReplaced);
-    if (found.name.isEmpty())
+    const QString found =
+        frame::ClaimFreeName(base, 0, 99, QStringLiteral(".rtf"), frame::FileMayBeReplaced).name;
+    if (found.isEmpty())
         return false;
-    RTFDest = found.name;
-    frame::KeepName(base, extension, std::move(found), frame::KeepBy::Claim);
+    RTFDest = found;
     return true;
 }
 

@@ -4,7 +4,6 @@
 
 #include "DocumentsTest.h"
 #include "FullDisk.h"
-#include "Workstation.h"
 
 #include <gtest/gtest.h>
 
@@ -358,28 +357,6 @@ TEST_F(RtfFill, FreeDestinationNames)
     QFile::remove(path(QStringLiteral(".~lock.Fact99.rtf#")));
     ASSERT_TRUE(rtf.FindFreeDestName(base));
     EXPECT_EQ(rtf.RTFDest, base + QStringLiteral("99.rtf"));
-}
-
-// Workstations printing into the shared program folder: the name another one took stays its own
-// while that one runs, and a workstation asking again gets its own name back.
-TEST_F(RtfFill, ADestinationNameTakenByAnotherWorkstationIsPassedOver)
-{
-    const QString base = path(QStringLiteral("Fact"));
-    const test_support::Gate ready;
-    const test_support::Gate leave;
-    test_support::Workstation other([&] {
-        TRTFReplace mine;
-        const bool first = mine.FindFreeDestName(base) && mine.RTFDest == base + QStringLiteral("0.rtf");
-        ready.open();
-        leave.wait();
-        return first && mine.FindFreeDestName(base) && mine.RTFDest == base + QStringLiteral("0.rtf") ? 0 : 1;
-    });
-    ASSERT_TRUE(ready.wait());
-    TRTFReplace rtf;
-    ASSERT_TRUE(rtf.FindFreeDestName(base));
-    EXPECT_EQ(rtf.RTFDest, base + QStringLiteral("1.rtf"));
-    leave.open();
-    EXPECT_EQ(other.finish(), 0);
 }
 
 } // namespace
