@@ -171,14 +171,12 @@ TRTFReplace::~TRTFReplace() = default;
 
 bool TRTFReplace::FindFreeDestName(const QString &base)
 {
-    for (int n = 0; n <= 99; ++n) {
-        const QString candidate = base + QString::number(n) + QStringLiteral(".rtf");
-        if (frame::FileMayBeReplaced(candidate)) {
-            RTFDest = candidate;
-            return true;
-        }
-    }
-    return false;
+    const QString found =
+        frame::ClaimFreeName(base, 0, 99, QStringLiteral(".rtf"), frame::FileMayBeReplaced).name;
+    if (found.isEmpty())
+        return false;
+    RTFDest = found;
+    return true;
 }
 
 int TRTFReplace::BraceBalance(const QByteArray &line)

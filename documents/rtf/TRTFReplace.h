@@ -39,7 +39,8 @@ public:
 
     // The first name base + n + ".rtf", n from 0 to 99, that is free or may be
     // replaced (frame::FileMayBeReplaced) becomes RTFDest; false, RTFDest kept,
-    // when all are taken. An earlier document there stays until the new one is whole.
+    // when all are taken. An earlier document there stays until the new one is whole. Names
+    // other processes keep or claim are passed over (frame::ClaimFreeName).
     bool FindFreeDestName(const QString &base);
 
     // Starts the output with the template's header (the lines before the first

@@ -422,54 +422,42 @@ void TExportXLSModel::WriteLinesAt(int row, int col, bool insertRows)
     }
 }
 
+namespace {
+
+const QString OutputStem = QStringLiteral("/Rap");
+const QString OutputExtension = QStringLiteral(".xls");
+
+} // namespace
+
 QString TExportXLSModel::FreeOutputName(const QString &folder)
 {
-    for (int n = 0; n <= OutputNameLast; ++n) {
-        const QString name = folder + QStringLiteral("/Rap") + QString::number(n) + QStringLiteral(".xls");
-        if (frame::FileCanBeReplaced(name))
-            return name;
-    }
-    return {};
+    return frame::ClaimFreeName(folder + OutputStem, 0, OutputNameLast, OutputExtension).name;
 }
 
 TExportXLSModel::Saved TExportXLSModel::SaveAndShow(const QString &outputFolder, bool show)
 {
     if (!m_loaded)
         return {};
-    m_lastOutput = FreeOutputName(outputFolder);
+    frame::ClaimedName output = frame::ClaimNextName(outputFolder + OutputStem, 0, OutputNameLast, OutputExtension);
+    m_lastOutput = output.name;
     if (m_lastOutput.isEmpty()) {
         Close();
         return {{},
                 QStringLiteral("\rNu pot scrie in ") + QDir::toNativeSeparators(outputFolder) +
                     QStringLiteral("!")};
     }
-    const QString partial = m_lastOutput + QStringLiteral(".part");
-    if (!frame::FileCanBeReplaced(partial)) {
-        Close();
-        m_lastOutput.clear();
-        return {{},
-                QStringLiteral("\rNu pot scrie in ") + QDir::toNativeSeparators(outputFolder) +
-                    QStringLiteral("!")};
-    }
     try {
-        m_cells->Save(QFile::encodeName(partial).toStdString());
+        m_cells->Save(QFile::encodeName(m_lastOutput).toStdString());
     } catch (const spreadsheet::EExcelException &error) {
         Close();
-        QFile::remove(partial);
         m_lastOutput.clear();
         // A write the disk refused is told with its file and cause; anything else as the engine says it.
         const auto *refused = dynamic_cast<const spreadsheet::EExcelWriteRefused *>(&error);
         return {{}, QStringLiteral("\r") + QString::fromStdString(refused ? refused->cause() : error.what())};
     }
     Close();
-    if (!QFile::rename(partial, m_lastOutput)) {
-        QFile::remove(partial);
-        const QString folder = outputFolder;
-        m_lastOutput.clear();
-        return {{},
-                QStringLiteral("\rNu pot scrie in ") + QDir::toNativeSeparators(folder) +
-                    QStringLiteral("!")};
-    }
+    // Until this process saves its next report, other workstations pass over this one.
+    frame::KeepName(outputFolder + OutputStem, OutputExtension, std::move(output), frame::KeepBy::WrittenFile);
     if (show)
         platform::openWithDefaultApp(m_lastOutput);
     return {m_lastOutput, {}};

@@ -174,7 +174,10 @@ public:
         QString message; // why not, for the caller's error message
     };
     // Saves under FreeOutputName(outputFolder) and closes the workbook; shows it when asked.
-    // The file is written under a name of its own beside it and renamed when complete.
+    // The name is claimed while the workbook is written and kept until this process saves its
+    // next report (frame::ClaimNextName, frame::KeepName), so that workstations saving into the
+    // same folder each take their own; the file is written under a name of its own beside it
+    // and renamed when complete.
     Saved SaveAndShow(const QString &outputFolder, bool show);
     const QString &LastOutputName() const { return m_lastOutput; }
     // Closes the workbook unsaved.

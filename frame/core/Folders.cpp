@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <map>
+#include <mutex>
+
 #include <unistd.h>
 
 namespace frame {
@@ -57,16 +60,75 @@ bool FileMayBeReplaced(const QString &path)
     return ::access(QFile::encodeName(info.absolutePath()).constData(), W_OK | X_OK) == 0;
 }
 
-namespace {
-
-QString firstFree(const QString &stem, int first, int last, const QString &extension)
+ClaimedName ClaimFreeName(const QString &stem, int first, int last, const QString &extension,
+                          const Replaceable &replaceable)
 {
     for (int n = first; n <= last; ++n) {
-        const QString name = stem + QString::number(n) + extension;
-        if (FileCanBeReplaced(name))
-            return name;
+        ClaimedName found{stem + QString::number(n) + extension, {}};
+        const std::string name = QFile::encodeName(found.name).toStdString();
+        found.claim = platform::NameClaim::take(name + ".part");
+        if (found.claim.held() && platform::claimState(name) != platform::ClaimState::Held &&
+            replaceable(found.name))
+            return found;
     }
     return {};
+}
+
+namespace {
+
+// What this process keeps of the last name of each stem: the name's claim while its file is yet to
+// be written, the file itself (locked) once it is.
+struct Kept
+{
+    platform::NameClaim claim;
+    platform::TemporaryClaim file;
+};
+
+std::mutex keptGuard;
+std::map<QString, Kept> kept;
+
+QString keptKey(const QString &stem, const QString &extension)
+{
+    return stem + u'|' + extension;
+}
+
+} // namespace
+
+ClaimedName ClaimNextName(const QString &stem, int first, int last, const QString &extension,
+                          const Replaceable &replaceable)
+{
+    {
+        const std::lock_guard<std::mutex> lock(keptGuard);
+        kept.erase(keptKey(stem, extension));
+    }
+    return ClaimFreeName(stem, first, last, extension, replaceable);
+}
+
+void KeepName(const QString &stem, const QString &extension, ClaimedName found, KeepBy by)
+{
+    Kept keeping;
+    const std::string name = QFile::encodeName(found.name).toStdString();
+    platform::TemporaryClaim file;
+    if (by == KeepBy::WrittenFile)
+        file = platform::TemporaryClaim(name);
+    // A file that could not be locked is kept by its claim, which others see just the same.
+    if (file.held(name)) {
+        keeping.file = std::move(file);
+        found.claim.release();
+    } else {
+        keeping.claim = std::move(found.claim);
+    }
+    const std::lock_guard<std::mutex> lock(keptGuard);
+    kept[keptKey(stem, extension)] = std::move(keeping);
+}
+
+namespace {
+
+// The callers write and delete these files on their own: only the names other processes keep or are
+// claiming are passed over, and nothing of the search stays behind.
+QString firstFree(const QString &stem, int first, int last, const QString &extension)
+{
+    return ClaimFreeName(stem, first, last, extension).name;
 }
 
 } // namespace
@@ -85,17 +147,20 @@ QString Folders::FreeReportName() const
 QString Folders::MakeTempFolder(const QString &prefix) const
 {
     QDir().mkpath(TempFolder);
-    for (int n = 0; n <= 49; ++n) {
-        const QString folder = TempFolder + u'/' + prefix + QString::number(n);
+    const QString stem = TempFolder + u'/' + prefix;
+    // Another workstation's folder of the same name is passed over: its claim is held.
+    ClaimedName found = ClaimNextName(stem, 0, 49, QString(), [](const QString &folder) {
         const QFileInfo info(folder);
         if (info.exists() || info.isSymLink()) {
             if (!info.isDir() || info.isSymLink() || !platform::DeleteFolderTree(folder))
-                continue;
+                return false;
         }
-        if (QDir().mkdir(folder) && QFileInfo(folder).isDir())
-            return folder;
-    }
-    return {};
+        return QDir().mkdir(folder) && QFileInfo(folder).isDir();
+    });
+    const QString folder = found.name;
+    if (!folder.isEmpty())
+        KeepName(stem, QString(), std::move(found), KeepBy::WrittenFile);
+    return folder;
 }
 
 QString RegistryFolder()

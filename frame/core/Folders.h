@@ -2,7 +2,11 @@
 // names for temporary files, report workbooks and scratch folders.
 #pragma once
 
+#include "platform/file/Temporaries.h"
+
 #include <QString>
+
+#include <functional>
 
 namespace frame {
 
@@ -32,12 +36,14 @@ struct Folders
 
     // The first free name Temp/<prefix><n><extension>, n from 1 to 100, the
     // extension appended as given; empty when every candidate is taken.
-    // Creates the Temp folder when needed.
+    // Creates the Temp folder when needed. Names other processes keep or claim are passed over.
     QString FreeTempName(const QString &prefix, const QString &extension) const;
     // The first free <ProgramFolder>/Rap<n>.xls, n from 1 to 99; empty when all are taken.
+    // Searched like FreeTempName's names.
     QString FreeReportName() const;
     // A new, empty folder Temp/<prefix><n>, n from 0 to 49; an existing one is
     // emptied by deleting and creating it again. Empty when none could be made.
+    // The folder stays this process's (KeepName).
     QString MakeTempFolder(const QString &prefix) const;
 };
 
@@ -50,6 +56,35 @@ bool FileCanBeReplaced(const QString &path);
 // document written there through the checked writer replaces the old file only once
 // it is whole, so a failed write keeps the earlier document.
 bool FileMayBeReplaced(const QString &path);
+
+// A name <stem><n><extension> that this process holds: its file "<name>.part" made and locked,
+// so that another workstation searching the same folder passes over it while it is written.
+struct ClaimedName
+{
+    QString name; // empty when every candidate is taken
+    platform::NameClaim claim;
+};
+
+// Whether the file at a candidate name may go (FileCanBeReplaced deletes it; FileMayBeReplaced leaves
+// it to be replaced when the new one is whole).
+using Replaceable = std::function<bool(const QString &path)>;
+
+// The first name <stem><n><extension>, n from first to last, that this process could claim and
+// whose file may go (FileCanBeReplaced by default). A name whose ".part" a live process holds is
+// taken, and so is one whose file a live process keeps (KeepName); a ".part" that a process which
+// died left behind is taken over.
+ClaimedName ClaimFreeName(const QString &stem, int first, int last, const QString &extension,
+                          const Replaceable &replaceable = FileCanBeReplaced);
+
+// A name handed out stays its process's while the file is written and shown: until the process
+// asks for the next name of the same stem and extension, or ends. ClaimNextName lets go of what
+// the process keeps of that stem (so that it may get its own name again), then claims as
+// ClaimFreeName; KeepName keeps the name found, by its claim while the file is yet to be written,
+// or by the file itself (locked) once it is.
+enum class KeepBy { Claim, WrittenFile };
+ClaimedName ClaimNextName(const QString &stem, int first, int last, const QString &extension,
+                          const Replaceable &replaceable = FileCanBeReplaced);
+void KeepName(const QString &stem, const QString &extension, ClaimedName found, KeepBy by);
 
 // The settings file that the maker's local-tax program keeps in WindowsFolder;
 // its section "87" tells where that program's data are, for the consumer import.

@@ -47,6 +47,32 @@ std::int64_t lastTouched(const std::string &path, const struct stat &st)
     return last;
 }
 
+// A claim's file can change hands in the moment between its making and its lock: a few
+// rounds settle it, and a name still in dispute after them counts as another's.
+constexpr int kClaimRounds = 8;
+
+// Removes the file at `path` when no live process holds it: locked exclusively while it is
+// judged and removed, so that no other taker removes the claim made after it. True when the
+// name may be tried again (the file went, or changed in the meantime).
+bool removeAbandonedClaim(const std::string &path)
+{
+    int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT;
+    bool retry = false;
+    struct stat st = {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            retry = !TemporaryClaim::stillAt(fd, path) || ::unlink(path.c_str()) == 0;
+        else if (errno != EWOULDBLOCK && secondsNow() - newest(st) > kStaleTemporarySeconds)
+            retry = ::unlink(path.c_str()) == 0 || errno == ENOENT; // no locks here: by age alone
+    }
+    ::close(fd);
+    return retry;
+}
+
 } // namespace
 
 TemporaryClaim::TemporaryClaim(const std::string &path)
@@ -100,6 +126,66 @@ void TemporaryClaim::release()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+}
+
+NameClaim NameClaim::take(const std::string &path)
+{
+    for (int round = 0; round < kClaimRounds; ++round) {
+        int fd;
+        do {
+            fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            if (errno != EEXIST || !removeAbandonedClaim(path))
+                return {};
+            continue;
+        }
+        // A taker that judged the new file before its lock holds it, or has removed it already.
+        if ((::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) || !TemporaryClaim::stillAt(fd, path)) {
+            ::close(fd);
+            continue;
+        }
+        NameClaim claim;
+        claim.m_fd = fd;
+        claim.m_path = path;
+        return claim;
+    }
+    return {};
+}
+
+NameClaim::~NameClaim()
+{
+    release();
+}
+
+NameClaim::NameClaim(NameClaim &&other) noexcept : m_fd(other.m_fd), m_path(std::move(other.m_path))
+{
+    other.m_fd = -1;
+    other.m_path.clear();
+}
+
+NameClaim &NameClaim::operator=(NameClaim &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_fd = other.m_fd;
+        m_path = std::move(other.m_path);
+        other.m_fd = -1;
+        other.m_path.clear();
+    }
+    return *this;
+}
+
+void NameClaim::release()
+{
+    if (m_fd >= 0) {
+        // Where locks cannot be told, an old claim may have been taken over: that one stays.
+        if (TemporaryClaim::stillAt(m_fd, m_path))
+            ::unlink(m_path.c_str());
+        ::close(m_fd);
+    }
+    m_fd = -1;
+    m_path.clear();
 }
 
 ClaimState claimState(const std::string &path)

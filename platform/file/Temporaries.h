@@ -42,6 +42,33 @@ private:
     int m_fd = -1;
 };
 
+// A name taken in a folder that other workstations share: its file made by an exclusive create
+// and locked for as long as the object lives. A file already at the name is a live process's
+// claim, and the name taken, while that process holds its lock (where locks cannot be told: while
+// it was touched within kStaleTemporarySeconds); otherwise it was left by a process that died,
+// and the name is taken over. The file stays empty: it marks the name, the content goes elsewhere.
+class NameClaim
+{
+public:
+    NameClaim() = default;
+    // Claimed, or !held() when the name is another's or its file cannot be made.
+    static NameClaim take(const std::string &path);
+    ~NameClaim();
+    NameClaim(NameClaim &&other) noexcept;
+    NameClaim &operator=(NameClaim &&other) noexcept;
+    NameClaim(const NameClaim &) = delete;
+    NameClaim &operator=(const NameClaim &) = delete;
+
+    bool held() const { return m_fd >= 0; }
+    const std::string &path() const { return m_path; }
+    // Removes the claim's file, still holding it so that nobody else's goes, and ends the claim.
+    void release();
+
+private:
+    int m_fd = -1;
+    std::string m_path;
+};
+
 enum class ClaimState {
     Held,   // a live process holds it
     Free,   // nobody holds it

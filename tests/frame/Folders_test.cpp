@@ -1,5 +1,6 @@
 // Folder layout and the free-name searches at the ends of their ranges.
 #include "FrameTest.h"
+#include "Workstation.h"
 #include "frame/core/Folders.h"
 
 #include <QDir>
@@ -69,6 +70,29 @@ TEST_F(FoldersTest, FreeReportNameStopsAt99)
     writeFile(program + "/Rap99.xls", "x");
     writeFile(program + "/.~lock.Rap99.xls#", "");
     EXPECT_EQ(f.FreeReportName(), QString());
+}
+
+// Workstations share the Temp folder: a scratch folder made stays its process's while it works in
+// it, so another workstation asking meanwhile gets the next one and leaves it whole; the process
+// itself, asking again, gets its own folder back, and one that ended leaves its folder free.
+TEST_F(FoldersTest, AScratchFolderIsPassedOverByOtherWorkstationsWhileItsProcessLives)
+{
+    const Folders f = makeFolders();
+    const test_support::Gate ready;
+    const test_support::Gate leave;
+    test_support::Workstation other([&] {
+        const bool first = f.MakeTempFolder("KWX") == f.TempFolder + "/KWX0";
+        writeFile(f.TempFolder + "/KWX0/lucru.dbf", "x");
+        ready.open();
+        leave.wait();
+        return first && f.MakeTempFolder("KWX") == f.TempFolder + "/KWX0" ? 0 : 1;
+    });
+    ASSERT_TRUE(ready.wait());
+    EXPECT_EQ(f.MakeTempFolder("KWX"), f.TempFolder + "/KWX1");
+    EXPECT_EQ(readFile(f.TempFolder + "/KWX0/lucru.dbf"), "x");
+    leave.open();
+    EXPECT_EQ(other.finish(), 0);
+    EXPECT_EQ(f.MakeTempFolder("KWX"), f.TempFolder + "/KWX0");
 }
 
 TEST_F(FoldersTest, MakeTempFolderEmptiesAnExistingFolderAndRunsFrom0To49)

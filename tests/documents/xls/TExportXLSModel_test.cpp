@@ -3,7 +3,9 @@
 #include "documents/xls/TExportXLSModel.h"
 
 #include "DocumentsTest.h"
+#include "Workstation.h"
 #include "Xls_fixture.h"
+#include "platform/file/Temporaries.h"
 #include "platform/sql/Database.h"
 #include "spreadsheet/file/TExcelFile.h"
 #include "spreadsheet/file/TZuzImport.h"
@@ -13,6 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <memory>
+#include <set>
 
 using documents::MemoryRows;
 using documents::TExportXLSModel;
@@ -232,6 +237,101 @@ TEST_F(XlsFiller, ReportNamesSkipHeldFilesAndEndAtOneHundred)
     EXPECT_EQ(result.message, QStringLiteral("\rNu pot scrie in ") + QDir::toNativeSeparators(folder) + u'!');
     EXPECT_EQ(model.LastOutputName(), QString());
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("Rap100.xls.part"))));
+}
+
+// Workstations sharing the program folder save their reports at the same moment: each takes a
+// name of its own, and each file is its own workbook, whole, while the workstations run.
+TEST_F(XlsFiller, WorkstationsSavingAtOnceEachGetTheirOwnWholeWorkbook)
+{
+    MakeWorkbook(path(QStringLiteral("model.xls")), {{1, 1, "#X"}, {2, 1, "#NUME"}, {2, 2, "#DBF"}});
+    const QString folder = path(QStringLiteral("program"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    constexpr int stations = 6;
+    const test_support::Gate start;
+    const test_support::Gate saved;
+    const test_support::Gate leave;
+    std::vector<std::unique_ptr<test_support::Workstation>> running;
+    for (int k = 0; k < stations; ++k) {
+        running.push_back(std::make_unique<test_support::Workstation>(
+            [&, k] {
+                TExportXLSModel model;
+                if (!model.OpenTemplate(path(QStringLiteral("model.xls"))))
+                    return 2;
+                model.ReplaceText(QStringLiteral("#X"), QStringLiteral("statia %1").arg(k));
+                // Enough rows that the writes overlap.
+                MemoryRows rows({"NUME"}, std::vector<std::vector<platform::Value>>(3000, {std::string("x")}));
+                model.FillFromDataSet(rows);
+                const auto result = model.SaveAndShow(folder, false);
+                QFile out(path(QStringLiteral("statia%1.txt").arg(k)));
+                if (!out.open(QIODevice::WriteOnly))
+                    return 3;
+                out.write((result.path + u'\n' + result.message).toUtf8());
+                out.close();
+                // Each workstation keeps its report while it runs.
+                saved.open();
+                leave.wait();
+                return result.path.isEmpty() ? 1 : 0;
+            },
+            &start));
+        ASSERT_TRUE(running.back()->started());
+    }
+    start.open(stations);
+    for (int k = 0; k < stations; ++k)
+        ASSERT_TRUE(saved.wait());
+    leave.open(stations);
+    std::set<QString> names;
+    for (int k = 0; k < stations; ++k) {
+        SCOPED_TRACE(k);
+        const int status = running[std::size_t(k)]->finish();
+        QFile told(path(QStringLiteral("statia%1.txt").arg(k)));
+        ASSERT_TRUE(told.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(told.readAll()).split(u'\n');
+        EXPECT_EQ(status, 0) << lines.value(1).toStdString();
+        const QString written = lines.value(0);
+        ASSERT_FALSE(written.isEmpty());
+        EXPECT_TRUE(names.insert(written).second) << written.toStdString();
+        const QStringList cells = cellValues(written, QStringLiteral("Raport"));
+        ASSERT_EQ(cells.size(), 3001) << written.toStdString();
+        EXPECT_EQ(cells.first(), QStringLiteral("A1=statia %1").arg(k));
+        EXPECT_EQ(cells.last(), QStringLiteral("A3001=x"));
+    }
+    EXPECT_EQ(int(names.size()), stations);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), stations);
+}
+
+// A report name whose ".part" a live workstation holds is passed over and its claim left alone;
+// one that a workstation which died left behind is taken over.
+TEST_F(XlsFiller, ANameHeldByALiveWorkstationIsPassedOverAndOneLeftByADeadOneTakenOver)
+{
+    MakeWorkbook(path(QStringLiteral("model.xls")), {{1, 1, "#X"}});
+    for (const bool alive : {true, false}) {
+        SCOPED_TRACE(alive);
+        QTemporaryDir folder;
+        const QString part = folder.filePath(QStringLiteral("Rap0.xls.part"));
+        const test_support::Gate ready;
+        const test_support::Gate leave;
+        test_support::Workstation other([&] {
+            platform::NameClaim claim = platform::NameClaim::take(QFile::encodeName(part).toStdString());
+            ready.open();
+            if (alive)
+                leave.wait();
+            return claim.held() ? 0 : 1;
+        });
+        ASSERT_TRUE(ready.wait());
+        if (!alive)
+            EXPECT_EQ(other.finish(), 0);
+
+        TExportXLSModel model;
+        ASSERT_TRUE(model.OpenTemplate(path(QStringLiteral("model.xls"))));
+        model.ReplaceText(QStringLiteral("#X"), QStringLiteral("aici"));
+        const auto result = model.SaveAndShow(folder.path(), false);
+        EXPECT_EQ(result.path, folder.filePath(alive ? QStringLiteral("Rap1.xls") : QStringLiteral("Rap0.xls")))
+            << result.message.toStdString();
+        EXPECT_EQ(cellValues(result.path, QStringLiteral("Raport")), QStringList{QStringLiteral("A1=aici")});
+        EXPECT_EQ(QFile::exists(part), alive);
+        leave.open();
+        EXPECT_EQ(other.finish(), 0);
+    }
 }
 
 TEST_F(XlsFiller, SavedWorkbookIsShownThroughTheDesktop)

@@ -3,8 +3,11 @@
 #include "platform/file/ReplacingFile.h"
 #include "platform/file/Temporaries.h"
 
+#include "Workstation.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -98,6 +101,44 @@ TEST(Temporaries, TheCheckedWritersFileIsClaimedUntilItsProcessEnds)
                   .size(),
               1u);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+// A name is claimed by making its file: passed over while a live process holds it, taken over once
+// that process died; the file goes with the claim. A folder or a link at the name is nobody's claim
+// to take over, and stays.
+TEST(Temporaries, ANameIsClaimedByOneLiveProcessAtATime)
+{
+    QTemporaryDir dir;
+    const std::string name = at(dir, "Rap0.xls.part");
+    const QString shown = QFile::decodeName(QByteArray::fromStdString(name));
+    NameClaim first = NameClaim::take(name);
+    ASSERT_TRUE(first.held());
+    EXPECT_EQ(claimState(name), ClaimState::Held);
+    EXPECT_FALSE(NameClaim::take(name).held());
+    test_support::Workstation other([&] { return NameClaim::take(name).held() ? 1 : 0; });
+    EXPECT_EQ(other.finish(), 0);
+    EXPECT_TRUE(QFile::exists(shown));
+    first.release();
+    EXPECT_FALSE(QFile::exists(shown));
+
+    test_support::Workstation dying([&] {
+        static NameClaim kept; // the fork ends without its destructors: killed while holding it
+        kept = NameClaim::take(name);
+        return kept.held() ? 0 : 1;
+    });
+    EXPECT_EQ(dying.finish(), 0);
+    EXPECT_TRUE(QFile::exists(shown));
+    NameClaim after = NameClaim::take(name);
+    EXPECT_TRUE(after.held());
+    after.release();
+
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Rap0.xls.part")));
+    ASSERT_EQ(::symlink("Rap0.xls.part", at(dir, "Rap1.xls.part").c_str()), 0);
+    for (const char *taken : {"Rap0.xls.part", "Rap1.xls.part"}) {
+        SCOPED_TRACE(taken);
+        EXPECT_FALSE(NameClaim::take(at(dir, taken)).held());
+        EXPECT_TRUE(QFileInfo(dir.filePath(QString::fromLatin1(taken))).exists());
+    }
 }
 
 TEST(Temporaries, ScratchFolderNames)
