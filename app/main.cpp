@@ -67,8 +67,8 @@ int main(int argc, char *argv[])
                 std::make_unique<backup::FrameBackupHost>(*frame.services(), frame.Erori(), frame.Contor());
             backupHost->onCloseDatabase = [&frame] { frame.services()->closeDatabase(); };
             auto remote = backup::remote::RemoteSettings::builtIn(platform::programFolder());
-            remote.freeTempName = [&frame](const QString &prefix, const QString &ext) {
-                return frame.services()->folders().FreeTempName(prefix, ext);
+            remote.claimTempName = [&frame](const QString &prefix, const QString &ext) {
+                return frame.services()->folders().ClaimTempName(prefix, ext);
             };
             backup::installRemoteCopy(*backupHost, remote);
         }

@@ -7,6 +7,7 @@
 #include "controls/Colors.h"
 #include "controls/TFadeButton.h"
 #include "frame/core/AdminPassword.h"
+#include "frame/core/Folders.h"
 #include "frame/core/StartupRules.h"
 #include "frame/core/Templates.h"
 #include "frame/forms/TForm4.h"
@@ -467,7 +468,10 @@ void TForm3::Listaconsumatorilorcucanalizare1Click()
     if (!fillTemplate || !DataOpen(QStringLiteral("Rapoarte")))
         return;
     Services &services = *m_frame.services();
-    const QString name = services.folders().FreeTempName(QStringLiteral("ConCan"), QStringLiteral(".xls"));
+    // Held while the list is filled from it.
+    const frame::ClaimedName claimed =
+        services.folders().ClaimTempName(QStringLiteral("ConCan"), QStringLiteral(".xls"));
+    const QString &name = claimed.name;
     // The template travels with the list's filler; a build without it hands the filler a fresh name.
     if (HasTemplateResource(QStringLiteral("ConCan"), QStringLiteral("MODEL")))
         ExtractResource(QStringLiteral("ConCan"), QStringLiteral("MODEL"), name);

@@ -61,6 +61,11 @@ QString FrameBackupHost::freeTempName(const QString &prefix, const QString &ext)
     return m_services.folders().FreeTempName(prefix, ext);
 }
 
+frame::ClaimedName FrameBackupHost::claimTempName(const QString &prefix, const QString &ext)
+{
+    return m_services.folders().ClaimTempName(prefix, ext);
+}
+
 int FrameBackupHost::mesaj(const QString &title, const QString &text, int kind, int buttons)
 {
     return m_erori.Mesaj(title, text, std::uint8_t(kind), std::uint16_t(buttons));

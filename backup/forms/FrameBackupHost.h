@@ -31,6 +31,7 @@ public:
     QString caleSalvari() const override;
     QDate today() const override;
     QString freeTempName(const QString &prefix, const QString &ext) override;
+    frame::ClaimedName claimTempName(const QString &prefix, const QString &ext) override;
     int mesaj(const QString &title, const QString &text, int kind, int buttons) override;
     QString chooseSaveArchive() override;
     QString chooseOpenArchive() override;

@@ -129,7 +129,9 @@ void RemoteExchange::wake()
 
 void RemoteExchange::NewCommand()
 {
-    m_requestPath = m_settings.tempName(QStringLiteral("Comanda"), QStringLiteral("cmd"));
+    m_requestClaim = {}; // the last request's name is this process's to take again
+    m_requestClaim = m_settings.claimName(QStringLiteral("Comanda"), QStringLiteral("cmd"));
+    m_requestPath = m_requestClaim.name;
     m_lines.clear();
     m_attachments.clear();
 }
@@ -151,6 +153,8 @@ bool RemoteExchange::BuildCommandFile()
     m_attachments.clear();
     if (!ok)
         m_error = kCannotWrite;
+    else
+        frame::HoldWritten(m_requestClaim);
     return ok;
 }
 
@@ -210,6 +214,7 @@ bool RemoteExchange::SendCommand()
     m_deadlineHit = false;
     m_requestSent = m_replyStarted = m_replyComplete = false;
     m_replyPath.clear();
+    m_replyClaim = {};
     m_reply = ReplyHead{};
     descr(QStringLiteral("Verific conexiunea..."));
     bar(0, 0);
@@ -219,7 +224,8 @@ bool RemoteExchange::SendCommand()
 
     if (ConnectToServer()) {
         m_step = Sending;
-        m_replyPath = m_settings.tempName(QStringLiteral("Primit"), QStringLiteral(".cmd"));
+        m_replyClaim = m_settings.claimName(QStringLiteral("Primit"), QStringLiteral(".cmd"));
+        m_replyPath = m_replyClaim.name;
         descr(QStringLiteral("Transmit comanda..."));
         m_out.setFileName(m_requestPath);
         if (!m_replyPath.isEmpty() && m_out.open(QIODevice::ReadOnly) &&
@@ -246,6 +252,8 @@ bool RemoteExchange::SendCommand()
     m_out.close();
     m_in.reset();
     const bool arrived = m_replyComplete && !m_replyPath.isEmpty() && QFile::exists(m_replyPath);
+    if (arrived)
+        frame::HoldWritten(m_replyClaim);
     if (!arrived) {
         dropFiles();
         if (m_error.isEmpty())
@@ -273,6 +281,7 @@ bool RemoteExchange::ParseReply()
     }
     file.close();
     QFile::remove(m_replyPath);
+    m_replyClaim = {};
     if (!ok) {
         m_reply = ReplyHead{};
         m_error = kTransferError;
@@ -317,6 +326,7 @@ void RemoteExchange::ServerulAPrimit()
     descr(QStringLiteral("Astept raspuns..."));
     bar(0, 0);
     QFile::remove(m_requestPath);
+    m_requestClaim = {};
     // A timer already running goes on: the count runs from the connect.
     if (!m_asteptare.isActive())
         m_asteptare.start(m_settings.waitMs);
@@ -407,6 +417,8 @@ void RemoteExchange::dropFiles()
         QFile::remove(m_requestPath);
     if (!m_replyPath.isEmpty())
         QFile::remove(m_replyPath);
+    m_requestClaim = {};
+    m_replyClaim = {};
 }
 
 void RemoteExchange::SaDeconectat()

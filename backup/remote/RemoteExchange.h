@@ -111,6 +111,9 @@ private:
     QString m_error;
     QString m_requestPath;
     QString m_replyPath;
+    // Their names' claims, held from the search until the files are gone.
+    frame::ClaimedName m_requestClaim;
+    frame::ClaimedName m_replyClaim;
     QStringList m_lines;
     QStringList m_attachments;
     QFile m_out;

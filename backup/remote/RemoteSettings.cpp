@@ -6,9 +6,15 @@
 
 namespace backup::remote {
 
-QString RemoteSettings::tempName(const QString &prefix, const QString &ext) const
+frame::ClaimedName RemoteSettings::claimName(const QString &prefix, const QString &ext) const
 {
-    return freeTempName ? freeTempName(prefix, ext) : freeTempNameIn(tempFolder(), prefix, ext);
+    if (claimTempName)
+        return claimTempName(prefix, ext);
+    if (!freeTempName)
+        return claimTempNameIn(tempFolder(), prefix, ext);
+    frame::ClaimedName found;
+    found.name = freeTempName(prefix, ext);
+    return found;
 }
 
 RemoteSettings RemoteSettings::builtIn(const QString &programFolder)
@@ -21,13 +27,13 @@ RemoteSettings RemoteSettings::builtIn(const QString &programFolder)
 
 QString freeTempNameIn(const QString &folder, const QString &prefix, const QString &ext)
 {
+    return claimTempNameIn(folder, prefix, ext).name;
+}
+
+frame::ClaimedName claimTempNameIn(const QString &folder, const QString &prefix, const QString &ext)
+{
     QDir().mkpath(folder);
-    for (int n = 1; n <= 100; ++n) {
-        const QString path = folder + QLatin1Char('/') + prefix + QString::number(n) + ext;
-        if (!QFile::exists(path) || QFile::remove(path))
-            return path;
-    }
-    return {};
+    return frame::ClaimFreeName(folder + QLatin1Char('/') + prefix, 1, 100, ext);
 }
 
 } // namespace backup::remote

@@ -2,6 +2,8 @@
 // how long to wait, and the program's folders with their free-name rule.
 #pragma once
 
+#include "frame/core/Folders.h"
+
 #include <QNetworkProxy>
 #include <QString>
 
@@ -36,11 +38,15 @@ struct RemoteSettings
     // files and receives the attachments.
     QString programFolder;
     // The program's free temporary name (prefix, extension) -> path, empty
-    // when none is free. When not set, freeTempNameIn() on tempFolder().
+    // when none is free. When not set, claimTempNameIn() on tempFolder().
     std::function<QString(const QString &prefix, const QString &ext)> freeTempName;
+    // The program's claimed temporary name (frame::Folders::ClaimTempName); it goes before
+    // freeTempName, whose names nothing holds.
+    std::function<frame::ClaimedName(const QString &prefix, const QString &ext)> claimTempName;
 
     QString tempFolder() const { return programFolder + QStringLiteral("/Temp"); }
-    QString tempName(const QString &prefix, const QString &ext) const;
+    // A name for the request or the reply, held while the exchange writes and reads it.
+    frame::ClaimedName claimName(const QString &prefix, const QString &ext) const;
 
     // The settings built into this program: the address URL from the build.
     static RemoteSettings builtIn(const QString &programFolder);
@@ -50,5 +56,7 @@ struct RemoteSettings
 // or one whose file could be deleted; the folder is made when missing; empty
 // when none of the 100 is usable.
 QString freeTempNameIn(const QString &folder, const QString &prefix, const QString &ext);
+// The same name, claimed (frame::ClaimFreeName): names other processes claim or keep are passed over.
+frame::ClaimedName claimTempNameIn(const QString &folder, const QString &prefix, const QString &ext);
 
 } // namespace backup::remote

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "backup/archive/ArchiveFormat.h"
+#include "frame/core/Folders.h"
 
 #include <QDate>
 #include <QString>
@@ -35,6 +36,14 @@ public:
     virtual QDate today() const = 0;
     // The first usable Temp/<prefix><n><ext>, n = 1..100; empty when none.
     virtual QString freeTempName(const QString &prefix, const QString &ext) = 0;
+    // The same name, claimed: held while the caller writes and uses it. A host that hands out
+    // names only gives none (nothing then stops another process from taking the same).
+    virtual frame::ClaimedName claimTempName(const QString &prefix, const QString &ext)
+    {
+        frame::ClaimedName found;
+        found.name = freeTempName(prefix, ext);
+        return found;
+    }
 
     // The message form: returns the pressed button's modal result.
     virtual int mesaj(const QString &title, const QString &text, int kind, int buttons) = 0;

@@ -8,9 +8,14 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <limits>
+
 namespace backup {
 
 namespace {
+
+// The day's archives are numbered from 0 with no limit of their own.
+constexpr int kLastArchiveOfADay = std::numeric_limits<int>::max() - 1;
 
 // A unique probe: a user's file of any name in that folder stays as it was.
 bool folderTakesFiles(const QString &folder)
@@ -39,20 +44,22 @@ CloseAnswer closeTimeBackup(BackupHost &host)
                    QStringLiteral("\rDoriti sa facem o copie la datele de azi?"), KindConfirmare,
                    ButtonDa | ButtonNu) != kResultDa)
         return CloseAnswer::Quit;
-    QString path;
-    for (int n = 0;; ++n) {
-        path = base + QLatin1Char('_') + QString::number(n) + QStringLiteral(".ixo");
-        if (!QFileInfo::exists(path))
-            break;
-    }
-    if (QString why; !SaveArchiveTo(host, path, &why)) {
-        host.mesaj(QStringLiteral("Salvare automata"), withReason(QStringLiteral("\rEroare la salvare!"), why),
-                   KindEroare, ButtonOK);
+    // Another workstation saving into the same folder today takes a number of its own: the name is
+    // claimed until the archive is there, and an archive already there is never replaced.
+    const frame::ClaimedName claimed = frame::ClaimFreeName(
+        base + QLatin1Char('_'), 0, kLastArchiveOfADay, QStringLiteral(".ixo"),
+        [](const QString &path) { return !QFileInfo::exists(path) && !QFileInfo(path).isSymLink(); });
+    const QString &path = claimed.name;
+    if (QString why; path.isEmpty() || !SaveArchiveTo(host, path, &why)) {
+        host.mesaj(QStringLiteral("Salvare automata"),
+                   withReason(QStringLiteral("\rEroare la salvare!"), why), KindEroare, ButtonOK);
         return CloseAnswer::StayOpen;
     }
     if (host.netExecute && host.mesaj(texts::kCopieLaDistanta, texts::kTransmiteti, KindConfirmare,
                                       ButtonDa | ButtonNu) == kResultDa) {
-        const QString copy = host.freeTempName(QStringLiteral("Sav"), QStringLiteral("ixo"));
+        // Held until the copy has been sent.
+        const frame::ClaimedName held = host.claimTempName(QStringLiteral("Sav"), QStringLiteral("ixo"));
+        const QString &copy = held.name;
         if (copy.isEmpty() || !host.fileOps().copyFile(path, copy)) {
             host.mesaj(QStringLiteral("Salvare pe server"), QStringLiteral("\rSalvarea nu s-a facut!"),
                        KindEroare, ButtonOK);

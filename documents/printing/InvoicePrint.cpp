@@ -1121,7 +1121,7 @@ DocumentResult PrintOneInvoice(const DocumentContext &context, std::int64_t idfa
         if (!QFileInfo::exists(rtf.RTFSursa)) {
             written.message = MissingTemplateMessage(rtf.RTFSursa);
         } else {
-            rtf.RTFDest = context.folders.FreeTempName(QStringLiteral("Fact"), QStringLiteral(".rtf"));
+            rtf.HoldDest(context.folders.ClaimTempName(QStringLiteral("Fact"), QStringLiteral(".rtf")));
             if (rtf.RTFDest.isEmpty())
                 written.message = noWrite(context.folders.TempFolder);
             else

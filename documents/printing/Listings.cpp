@@ -195,7 +195,9 @@ DocumentResult ListCashRegisterFromTables(const DocumentContext &context, QDate 
 
 DocumentResult ListSewerConsumers(const DocumentContext &context)
 {
-    const QString name = context.folders.FreeTempName(QStringLiteral("ConCan"), QStringLiteral(".xls"));
+    const frame::ClaimedName claimed =
+        context.folders.ClaimTempName(QStringLiteral("ConCan"), QStringLiteral(".xls"));
+    const QString &name = claimed.name;
     if (name.isEmpty())
         return {{},
                 QStringLiteral("\rNu pot scrie in ") + QDir::toNativeSeparators(context.folders.TempFolder) +

@@ -1,6 +1,7 @@
 #include "documents/reports/ReportRoad.h"
 
 #include "documents/xls/TExportXLSModel.h"
+#include "frame/core/Folders.h"
 #include "frame/core/Templates.h"
 #include "platform/system/FileCase.h"
 
@@ -48,12 +49,16 @@ QString ReportRoad::DataFolderTemplate(const QString &file)
 
 QString ReportRoad::ResourceTemplate(const QString &type, const QString &name, const QString &prefix)
 {
-    const QString file = m_context.folders.FreeTempName(prefix, QStringLiteral(".xls"));
+    frame::ClaimedName claimed = m_context.folders.ClaimTempName(prefix, QStringLiteral(".xls"));
+    const QString file = claimed.name;
     if (!file.isEmpty()) {
         try {
             frame::ExtractResource(type, name, file);
-            if (QFileInfo(file).isFile())
+            if (QFileInfo(file).isFile()) {
+                // The report reads it after this: it stays this process's until its next copy.
+                frame::KeepName(std::move(claimed));
                 return file;
+            }
         } catch (const frame::ResourceError &) {
             // Told below as a template that is not there.
         } catch (const std::exception &e) {

@@ -96,7 +96,10 @@ bool TExpXLSOLE::OpenTemplate(const QString &fileName, bool UseExcel)
     Close();
     if (!QFileInfo(fileName).isFile())
         return false;
-    m_workFile = m_folders.FreeTempName(QStringLiteral("XLSTmp"), QStringLiteral(".xls"));
+    m_workClaim.reset(); // the last work file is this process's to take again
+    m_workClaim = std::make_unique<frame::ClaimedName>(
+        m_folders.ClaimTempName(QStringLiteral("XLSTmp"), QStringLiteral(".xls")));
+    m_workFile = m_workClaim->name;
     m_cells->OpenFile(fileName.toStdString());
     m_cells->SetActiveSheet(1);
     m_loaded = true;
@@ -204,11 +207,16 @@ TExpXLSOLE::Saved TExpXLSOLE::SaveAndShow(bool show)
     } catch (const spreadsheet::EExcelException &error) {
         Close();
         QFile::remove(m_workFile);
+        m_workClaim.reset();
         // A write the disk refused is told with its file and cause; anything else as the engine says it.
         const auto *refused = dynamic_cast<const spreadsheet::EExcelWriteRefused *>(&error);
         return {{}, QStringLiteral("\r") + QString::fromStdString(refused ? refused->cause() : error.what())};
     }
     Close();
+    // Until this process saves its next work file, other workstations pass over this one.
+    if (m_workClaim)
+        frame::KeepName(std::move(*m_workClaim));
+    m_workClaim.reset();
     if (show)
         platform::openWithDefaultApp(m_workFile);
     return {m_workFile, {}};

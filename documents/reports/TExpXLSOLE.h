@@ -14,8 +14,9 @@
 #include <vector>
 
 namespace frame {
+struct ClaimedName;
 struct Folders;
-}
+} // namespace frame
 namespace spreadsheet {
 class TBiffAdapter;
 class TZuzImport;
@@ -72,6 +73,8 @@ private:
     std::unique_ptr<spreadsheet::TZuzImport> m_cells;
     bool m_loaded = false;
     QString m_workFile;
+    // The work file's claim, held from the open to the save, then kept on the saved file.
+    std::unique_ptr<frame::ClaimedName> m_workClaim;
 };
 
 // Opens templatePath in filler; an empty result when it is open, else the message for

@@ -171,12 +171,21 @@ TRTFReplace::~TRTFReplace() = default;
 
 bool TRTFReplace::FindFreeDestName(const QString &base)
 {
-    const QString found =
-        frame::ClaimFreeName(base, 0, 99, QStringLiteral(".rtf"), frame::FileMayBeReplaced).name;
-    if (found.isEmpty())
+    // A name this object claimed before is its own to find again.
+    m_destClaim.reset();
+    frame::ClaimedName found =
+        frame::ClaimNextName(base, 0, 99, QStringLiteral(".rtf"), frame::FileMayBeReplaced);
+    if (found.name.isEmpty())
         return false;
-    RTFDest = found;
+    HoldDest(std::move(found));
     return true;
+}
+
+const QString &TRTFReplace::HoldDest(frame::ClaimedName found)
+{
+    RTFDest = found.name;
+    m_destClaim = std::make_unique<frame::ClaimedName>(std::move(found));
+    return RTFDest;
 }
 
 int TRTFReplace::BraceBalance(const QByteArray &line)
@@ -622,6 +631,10 @@ bool TRTFReplace::FinishDocument()
         m_outputFailed = true;
     }
     m_out.reset();
+    // The document is in place: the claim moves onto it. A failed one lets the name go.
+    if (ok && m_destClaim && m_destClaim->name == RTFDest)
+        frame::KeepName(std::move(*m_destClaim));
+    m_destClaim.reset();
     return ok;
 }
 

@@ -15,6 +15,9 @@
 namespace platform {
 class ReplacingFile;
 }
+namespace frame {
+struct ClaimedName;
+}
 
 namespace documents {
 
@@ -40,8 +43,13 @@ public:
     // The first name base + n + ".rtf", n from 0 to 99, that is free or may be
     // replaced (frame::FileMayBeReplaced) becomes RTFDest; false, RTFDest kept,
     // when all are taken. An earlier document there stays until the new one is whole. Names
-    // other processes keep or claim are passed over (frame::ClaimFreeName).
+    // other processes keep or claim are passed over, and this one is claimed (frame::ClaimNextName):
+    // held while the document is written, then, once FinishDocument put it in place, kept on the
+    // document until the process asks for its next name of the same base (frame::KeepName).
     bool FindFreeDestName(const QString &base);
+    // A name claimed elsewhere (frame::Folders::ClaimTempName) becomes RTFDest, held and kept the
+    // same way; answers RTFDest, empty when nothing was found.
+    const QString &HoldDest(frame::ClaimedName found);
 
     // Starts the output with the template's header (the lines before the first
     // "\pard"). False, with nothing written, when the template is missing, empty,
@@ -151,6 +159,8 @@ private:
     std::size_t m_closingLine = std::size_t(-1);
     QByteArray m_closingCut;
     std::unique_ptr<platform::ReplacingFile> m_out;
+    // RTFDest's claim until the document is in place.
+    std::unique_ptr<frame::ClaimedName> m_destClaim;
     bool m_outputFailed = false;
     // Brace depth of what was written, escapes ("\{", "\}", "\\") not counted.
     int m_depth = 0;

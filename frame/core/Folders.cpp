@@ -64,7 +64,10 @@ ClaimedName ClaimFreeName(const QString &stem, int first, int last, const QStrin
                           const Replaceable &replaceable)
 {
     for (int n = first; n <= last; ++n) {
-        ClaimedName found{stem + QString::number(n) + extension, {}};
+        ClaimedName found;
+        found.name = stem + QString::number(n) + extension;
+        found.stem = stem;
+        found.extension = extension;
         const std::string name = QFile::encodeName(found.name).toStdString();
         found.claim = platform::NameClaim::take(name + ".part");
         if (found.claim.held() && platform::claimState(name) != platform::ClaimState::Held &&
@@ -74,18 +77,23 @@ ClaimedName ClaimFreeName(const QString &stem, int first, int last, const QStrin
     return {};
 }
 
+bool HoldWritten(ClaimedName &found)
+{
+    const std::string name = QFile::encodeName(found.name).toStdString();
+    platform::TemporaryClaim file(name);
+    if (!found.claim.held() || !file.held(name))
+        return false;
+    found.written = std::move(file);
+    found.claim.release();
+    return true;
+}
+
 namespace {
 
 // What this process keeps of the last name of each stem: the name's claim while its file is yet to
 // be written, the file itself (locked) once it is.
-struct Kept
-{
-    platform::NameClaim claim;
-    platform::TemporaryClaim file;
-};
-
 std::mutex keptGuard;
-std::map<QString, Kept> kept;
+std::map<QString, ClaimedName> kept;
 
 QString keptKey(const QString &stem, const QString &extension)
 {
@@ -106,42 +114,58 @@ ClaimedName ClaimNextName(const QString &stem, int first, int last, const QStrin
 
 void KeepName(const QString &stem, const QString &extension, ClaimedName found, KeepBy by)
 {
-    Kept keeping;
-    const std::string name = QFile::encodeName(found.name).toStdString();
-    platform::TemporaryClaim file;
-    if (by == KeepBy::WrittenFile)
-        file = platform::TemporaryClaim(name);
     // A file that could not be locked is kept by its claim, which others see just the same.
-    if (file.held(name)) {
-        keeping.file = std::move(file);
-        found.claim.release();
-    } else {
-        keeping.claim = std::move(found.claim);
-    }
+    if (by == KeepBy::WrittenFile)
+        HoldWritten(found);
     const std::lock_guard<std::mutex> lock(keptGuard);
-    kept[keptKey(stem, extension)] = std::move(keeping);
+    kept[keptKey(stem, extension)] = std::move(found);
+}
+
+void KeepName(ClaimedName found, KeepBy by)
+{
+    if (found.name.isEmpty())
+        return;
+    const QString stem = found.stem;
+    const QString extension = found.extension;
+    KeepName(stem, extension, std::move(found), by);
 }
 
 namespace {
 
-// The callers write and delete these files on their own: only the names other processes keep or are
-// claiming are passed over, and nothing of the search stays behind.
-QString firstFree(const QString &stem, int first, int last, const QString &extension)
+constexpr int kFirstTemp = 1;
+constexpr int kLastTemp = 100;
+constexpr int kFirstReport = 1;
+constexpr int kLastReport = 99;
+
+QString reportStem(const Folders &folders)
 {
-    return ClaimFreeName(stem, first, last, extension).name;
+    return folders.ProgramFolder + QStringLiteral("/Rap");
 }
+
+const QString ReportExtension = QStringLiteral(".xls");
 
 } // namespace
 
 QString Folders::FreeTempName(const QString &prefix, const QString &extension) const
 {
     QDir().mkpath(TempFolder);
-    return firstFree(TempFolder + u'/' + prefix, 1, 100, extension);
+    return ClaimFreeName(TempFolder + u'/' + prefix, kFirstTemp, kLastTemp, extension).name;
 }
 
 QString Folders::FreeReportName() const
 {
-    return firstFree(ProgramFolder + QStringLiteral("/Rap"), 1, 99, QStringLiteral(".xls"));
+    return ClaimFreeName(reportStem(*this), kFirstReport, kLastReport, ReportExtension).name;
+}
+
+ClaimedName Folders::ClaimTempName(const QString &prefix, const QString &extension) const
+{
+    QDir().mkpath(TempFolder);
+    return ClaimNextName(TempFolder + u'/' + prefix, kFirstTemp, kLastTemp, extension);
+}
+
+ClaimedName Folders::ClaimReportName() const
+{
+    return ClaimNextName(reportStem(*this), kFirstReport, kLastReport, ReportExtension);
 }
 
 QString Folders::MakeTempFolder(const QString &prefix) const

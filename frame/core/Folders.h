@@ -10,6 +10,25 @@
 
 namespace frame {
 
+// A name <stem><n><extension> that this process holds: its file "<name>.part" made and locked,
+// so that another workstation searching the same folder passes over it while it is written. Once
+// the file is written, KeepName moves the claim onto it (locked, the ".part" gone).
+struct ClaimedName
+{
+    QString name; // empty when every candidate is taken
+    platform::NameClaim claim;
+    // What it was searched as: what the process keeps it by.
+    QString stem;
+    QString extension;
+    // The written file, locked, once the claim moved onto it (HoldWritten).
+    platform::TemporaryClaim written;
+};
+
+// Moves the claim onto the file now written at found.name: the file locked, its ".part" gone, so
+// that nothing of the claim is left beside it. False, the claim held as it was, when there is no
+// claim or no file there to lock.
+bool HoldWritten(ClaimedName &found);
+
 struct Folders
 {
     // Folder of the program's own file.
@@ -37,10 +56,16 @@ struct Folders
     // The first free name Temp/<prefix><n><extension>, n from 1 to 100, the
     // extension appended as given; empty when every candidate is taken.
     // Creates the Temp folder when needed. Names other processes keep or claim are passed over.
+    // Only a look: nothing holds the name once it is answered. A file to write takes ClaimTempName.
     QString FreeTempName(const QString &prefix, const QString &extension) const;
     // The first free <ProgramFolder>/Rap<n>.xls, n from 1 to 99; empty when all are taken.
-    // Searched like FreeTempName's names.
+    // Searched like FreeTempName's names, and as little held: a report to write takes ClaimReportName.
     QString FreeReportName() const;
+    // FreeTempName's and FreeReportName's names, claimed (ClaimNextName): the caller holds the
+    // claim while it writes the file, then hands it to KeepName to keep the written file until
+    // the process's next name of the same prefix, or lets it go when the file is not kept.
+    ClaimedName ClaimTempName(const QString &prefix, const QString &extension) const;
+    ClaimedName ClaimReportName() const;
     // A new, empty folder Temp/<prefix><n>, n from 0 to 49; an existing one is
     // emptied by deleting and creating it again. Empty when none could be made.
     // The folder stays this process's (KeepName).
@@ -56,14 +81,6 @@ bool FileCanBeReplaced(const QString &path);
 // document written there through the checked writer replaces the old file only once
 // it is whole, so a failed write keeps the earlier document.
 bool FileMayBeReplaced(const QString &path);
-
-// A name <stem><n><extension> that this process holds: its file "<name>.part" made and locked,
-// so that another workstation searching the same folder passes over it while it is written.
-struct ClaimedName
-{
-    QString name; // empty when every candidate is taken
-    platform::NameClaim claim;
-};
 
 // Whether the file at a candidate name may go (FileCanBeReplaced deletes it; FileMayBeReplaced leaves
 // it to be replaced when the new one is whole).
@@ -85,6 +102,8 @@ enum class KeepBy { Claim, WrittenFile };
 ClaimedName ClaimNextName(const QString &stem, int first, int last, const QString &extension,
                           const Replaceable &replaceable = FileCanBeReplaced);
 void KeepName(const QString &stem, const QString &extension, ClaimedName found, KeepBy by);
+// The same under the stem and extension it was claimed as.
+void KeepName(ClaimedName found, KeepBy by = KeepBy::WrittenFile);
 
 // The settings file that the maker's local-tax program keeps in WindowsFolder;
 // its section "87" tells where that program's data are, for the consumer import.

@@ -1,5 +1,6 @@
 // The close-time backup: when it asks, what it writes, and when the program
 // may quit.
+#include "Workstation.h"
 #include "archive_fixture.h"
 
 #include "backup/archive/ArchiveFormat.h"
@@ -72,6 +73,50 @@ TEST(CloseBackup, NuQuitsAndDaWritesTheDaysArchivesInTurn)
     EXPECT_EQ(QDir(host.cale).entryList(QDir::Files).size(), 4) << "no probe left behind";
 }
 
+// Two workstations that close on the same day, saving into one shared folder: the one that asks
+// while the other is still writing takes the next number, and each archive stays whole, its own.
+TEST(CloseBackup, WorkstationsClosingAtOnceEachKeepTheirOwnArchive)
+{
+    Scripted host;
+    const test_support::Gate writing;
+    const test_support::Gate go;
+    test_support::Workstation other([&] {
+        Scripted mine;
+        mine.cale = host.cale;
+        writeFile(QDir(mine.data).filePath(QStringLiteral("Oameni.dbf")), pattern(7000, 2));
+        bool waited = false;
+        mine.ops.fault = [&](FileOp, int) {
+            if (!waited) {
+                waited = true;
+                writing.open();
+                go.wait();
+            }
+            return false;
+        };
+        return closeTimeBackup(mine) == CloseAnswer::Quit && mine.messages == QStringList({kQuestion}) ? 0
+                                                                                                       : 1;
+    });
+    ASSERT_TRUE(writing.wait());
+    EXPECT_EQ(closeTimeBackup(host), CloseAnswer::Quit);
+    EXPECT_EQ(host.messages, QStringList({kQuestion}));
+    go.open();
+    EXPECT_EQ(other.finish(), 0);
+    EXPECT_EQ(host.backups(),
+              QStringList({QStringLiteral("12.12.2026_0.ixo"), QStringLiteral("12.12.2026_1.ixo")}));
+    // Each holds its own workstation's table, whole.
+    const auto oameni = [&](const char *archive) {
+        const QStringList lines =
+            pythonListing(QDir(host.cale).filePath(QString::fromLatin1(archive))).split(u'\n');
+        for (const QString &line : lines)
+            if (QByteArray::fromHex(line.section(u' ', 0, 0).toLatin1()).endsWith("Oameni.dbf"))
+                return line.section(u' ', 1, 1);
+        return QString();
+    };
+    EXPECT_EQ(oameni("12.12.2026_0.ixo"), QStringLiteral("7000"));
+    EXPECT_EQ(oameni("12.12.2026_1.ixo"), QStringLiteral("5000"));
+    EXPECT_EQ(QDir(host.cale).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
+}
+
 TEST(CloseBackup, AFailedSaveKeepsTheProgramOpen)
 {
     Scripted host;
@@ -133,6 +178,7 @@ TEST(CloseBackup, ARefusedSaveSaysWhy)
 
     host.messages.clear();
     saveOnDemand(host, QDir(host.cale).filePath(QStringLiteral("b.ixo")), {});
-    EXPECT_EQ(host.messages, QStringList({QStringLiteral("Salvare / Nu pot scrie pe harddisk!!\r") + reason}));
+    EXPECT_EQ(host.messages,
+              QStringList({QStringLiteral("Salvare / Nu pot scrie pe harddisk!!\r") + reason}));
     EXPECT_TRUE(host.backups().isEmpty());
 }

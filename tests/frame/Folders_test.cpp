@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 using namespace frame;
 
 namespace {
@@ -93,6 +95,77 @@ TEST_F(FoldersTest, AScratchFolderIsPassedOverByOtherWorkstationsWhileItsProcess
     leave.open();
     EXPECT_EQ(other.finish(), 0);
     EXPECT_EQ(f.MakeTempFolder("KWX"), f.TempFolder + "/KWX0");
+}
+
+// Workstations writing into the shared Temp and program folders: a name claimed stays its writer's
+// while it writes, and its written file while the writer shows it (until its next name of the same
+// stem), so that two asking at once each get a whole file of their own; nothing of a claim is left
+// beside the files, and a name whose writer died while writing goes to the next one asking.
+TEST_F(FoldersTest, ClaimedNamesStayTheirWritersUntilTheirNextOne)
+{
+    const Folders f = makeFolders();
+    struct Case
+    {
+        const char *what;
+        std::function<ClaimedName()> claim;
+        QString folder;
+        std::function<QString(int)> nameAt;
+    };
+    const Case cases[] = {
+        {"temporary", [&] { return f.ClaimTempName("Sav", ".xls"); }, f.TempFolder,
+         [&](int n) { return f.TempFolder + QString("/Sav%1.xls").arg(n); }},
+        {"report", [&] { return f.ClaimReportName(); }, program,
+         [&](int n) { return program + QString("/Rap%1.xls").arg(n); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // A writer killed in the middle of its file leaves its claim and half a file.
+        test_support::Workstation died([&] {
+            static ClaimedName lost; // the fork ends without its destructors, as a killed process
+            lost = c.claim();
+            writeFile(lost.name, "jum");
+            return lost.name == c.nameAt(1) ? 0 : 1;
+        });
+        ASSERT_EQ(died.finish(), 0);
+        ASSERT_TRUE(QFileInfo::exists(c.nameAt(1) + ".part"));
+
+        const test_support::Gate claimed;
+        const test_support::Gate write;
+        const test_support::Gate written;
+        const test_support::Gate leave;
+        test_support::Workstation other([&] {
+            ClaimedName mine = c.claim();
+            claimed.open();
+            write.wait();
+            writeFile(mine.name, "celalalt");
+            const QString name = mine.name;
+            KeepName(std::move(mine));
+            written.open();
+            leave.wait();
+            return name == c.nameAt(1) ? 0 : 1;
+        });
+        ASSERT_TRUE(claimed.wait());
+        ClaimedName mine = c.claim();
+        EXPECT_EQ(mine.name, c.nameAt(2));
+        writeFile(mine.name, "al meu");
+        KeepName(std::move(mine));
+        write.open();
+        ASSERT_TRUE(written.wait());
+        EXPECT_EQ(readFile(c.nameAt(1)), "celalalt");
+        EXPECT_EQ(readFile(c.nameAt(2)), "al meu");
+        EXPECT_EQ(QDir(c.folder).entryList({"*.part"}, QDir::Files), QStringList());
+
+        // Both are shown: a third workstation takes the next name and leaves them whole.
+        test_support::Workstation third([&] { return c.claim().name == c.nameAt(3) ? 0 : 1; });
+        EXPECT_EQ(third.finish(), 0);
+        EXPECT_EQ(readFile(c.nameAt(1)), "celalalt");
+
+        // Once the other ended, its name is free again; this process's own is its to take again.
+        leave.open();
+        EXPECT_EQ(other.finish(), 0);
+        EXPECT_EQ(c.claim().name, c.nameAt(1));
+        EXPECT_EQ(QDir(c.folder).entryList({"*.part"}, QDir::Files), QStringList());
+    }
 }
 
 TEST_F(FoldersTest, MakeTempFolderEmptiesAnExistingFolderAndRunsFrom0To49)

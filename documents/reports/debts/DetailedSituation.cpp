@@ -2,6 +2,7 @@
 #include "documents/reports/debts/DetailedSituation.h"
 
 #include "billing/Rounding.h"
+#include "frame/core/Folders.h"
 #include "platform/sql/Database.h"
 #include "platform/sql/Transaction.h"
 
@@ -192,7 +193,8 @@ DetailedResult WriteDetailedSituationFile(const frame::AdminSettings &settings,
 {
     if (sheet.lastRow > TBiffListWriter::MaxRow)
         return {{}, SheetLimitMessage()};
-    const QString path = folders.FreeReportName();
+    frame::ClaimedName claimed = folders.ClaimReportName();
+    const QString path = claimed.name;
     if (path.isEmpty())
         return {{},
                 QStringLiteral("Nu pot scrie in ") + QDir::toNativeSeparators(folders.ProgramFolder) +
@@ -202,6 +204,8 @@ DetailedResult WriteDetailedSituationFile(const frame::AdminSettings &settings,
     WriteDetailedSituation(w, settings, sheet, today);
     w.EndFile();
     w.SaveToFile();
+    // Shown next: other workstations pass over it until this process writes its next report.
+    frame::KeepName(std::move(claimed));
     return {w.FileName(), {}};
 }
 

@@ -152,7 +152,7 @@ LetterResult PrintLetter(platform::Database &db, const frame::AdminSettings &set
 
     TRTFReplace rtf;
     rtf.RTFSursa = source;
-    rtf.RTFDest = folders.FreeTempName(QStringLiteral("SomTit"), QStringLiteral(".rtf"));
+    rtf.HoldDest(folders.ClaimTempName(QStringLiteral("SomTit"), QStringLiteral(".rtf")));
     if (rtf.RTFDest.isEmpty()) {
         result.error =
             QStringLiteral("\rNu pot scrie in ") + QDir::toNativeSeparators(folders.TempFolder) + u'!';

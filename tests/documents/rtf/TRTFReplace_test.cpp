@@ -4,6 +4,8 @@
 
 #include "DocumentsTest.h"
 #include "FullDisk.h"
+#include "Workstation.h"
+#include "frame/core/Folders.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <limits>
 
 using documents::RtfEscape;
@@ -357,6 +360,85 @@ TEST_F(RtfFill, FreeDestinationNames)
     QFile::remove(path(QStringLiteral(".~lock.Fact99.rtf#")));
     ASSERT_TRUE(rtf.FindFreeDestName(base));
     EXPECT_EQ(rtf.RTFDest, base + QStringLiteral("99.rtf"));
+}
+
+// Workstations printing into one shared folder: the document's name stays its writer's while it
+// writes, and the written document while the writer shows it (until its next document of the same
+// name), so that two printing at once each get a whole document of their own; nothing of a claim is
+// left beside the documents, and a name whose writer died while writing goes to the next one.
+TEST_F(RtfFill, TwoWorkstationsPrintingAtOnceEachWriteTheirOwnDocument)
+{
+    writeFile(QStringLiteral("model.rtf"), Header + "\\pard\\plain\r\n[NUME]\r\n}\r\n");
+    const frame::Folders folders = frame::Folders::ForProgram(dir.path());
+    struct Case
+    {
+        const char *what;
+        std::function<bool(TRTFReplace &)> name;
+        QString folder;
+        std::function<QString(int)> nameAt;
+    };
+    const Case cases[] = {
+        {"a document in the program folder",
+         [&](TRTFReplace &rtf) { return rtf.FindFreeDestName(path("Fact")); }, dir.path(),
+         [&](int n) { return path(QStringLiteral("Fact%1.rtf").arg(n)); }},
+        {"a temporary document",
+         [&](TRTFReplace &rtf) {
+             return !rtf.HoldDest(folders.ClaimTempName(QStringLiteral("SomTit"), QStringLiteral(".rtf")))
+                         .isEmpty();
+         },
+         folders.TempFolder,
+         [&](int n) { return folders.TempFolder + QStringLiteral("/SomTit%1.rtf").arg(n + 1); }},
+    };
+    const auto fill = [&](TRTFReplace &rtf, const QString &value) {
+        rtf.RTFSursa = path(QStringLiteral("model.rtf"));
+        if (!rtf.BeginDocument())
+            return false;
+        rtf.AddField(QStringLiteral("[NUME]"), value);
+        rtf.MergeRecords(1);
+        return true;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::Workstation died([&] {
+            static TRTFReplace lost; // the fork ends without its destructors, as a killed process
+            return c.name(lost) && lost.RTFDest == c.nameAt(0) && fill(lost, QStringLiteral("pierdut")) ? 0
+                                                                                                        : 1;
+        });
+        ASSERT_EQ(died.finish(), 0);
+
+        const test_support::Gate claimed;
+        const test_support::Gate write;
+        const test_support::Gate written;
+        const test_support::Gate leave;
+        test_support::Workstation other([&] {
+            TRTFReplace rtf;
+            const bool named = c.name(rtf);
+            claimed.open();
+            write.wait();
+            const bool ok = named && fill(rtf, QStringLiteral("celalalt")) && rtf.FinishDocument();
+            written.open();
+            leave.wait();
+            return ok && rtf.RTFDest == c.nameAt(0) ? 0 : 1;
+        });
+        ASSERT_TRUE(claimed.wait());
+        TRTFReplace rtf;
+        ASSERT_TRUE(c.name(rtf));
+        EXPECT_EQ(rtf.RTFDest, c.nameAt(1));
+        ASSERT_TRUE(fill(rtf, QStringLiteral("al meu")));
+        ASSERT_TRUE(rtf.FinishDocument());
+        write.open();
+        ASSERT_TRUE(written.wait());
+        // A field typed in capitals prints its value in capitals.
+        EXPECT_TRUE(readFile(c.nameAt(0)).contains("CELALALT"));
+        EXPECT_TRUE(readFile(c.nameAt(1)).contains("AL MEU"));
+        EXPECT_FALSE(readFile(c.nameAt(1)).contains("CELALALT"));
+        EXPECT_EQ(QDir(c.folder).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
+
+        leave.open();
+        EXPECT_EQ(other.finish(), 0);
+        ASSERT_TRUE(c.name(rtf));
+        EXPECT_EQ(rtf.RTFDest, c.nameAt(0));
+    }
 }
 
 } // namespace
