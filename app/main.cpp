@@ -66,10 +66,8 @@ int main(int argc, char *argv[])
             backupHost =
                 std::make_unique<backup::FrameBackupHost>(*frame.services(), frame.Erori(), frame.Contor());
             backupHost->onCloseDatabase = [&frame] { frame.services()->closeDatabase(); };
+            // The request and the reply take names claimed in the program's Temp folder.
             auto remote = backup::remote::RemoteSettings::builtIn(platform::programFolder());
-            remote.claimTempName = [&frame](const QString &prefix, const QString &ext) {
-                return frame.services()->folders().ClaimTempName(prefix, ext);
-            };
             backup::installRemoteCopy(*backupHost, remote);
         }
         return *backupHost;

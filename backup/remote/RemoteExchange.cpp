@@ -5,6 +5,7 @@
 #include "backup/remote/CommandFile.h"
 #include "backup/remote/LoginFields.h"
 #include "backup/remote/PacketProtocol.h"
+#include "backup/remote/TempNameClaim.h"
 #include "platform/file/ReplacingDevice.h"
 
 #include <QCoreApplication>
@@ -36,8 +37,14 @@ QString tooSlow(qint64 seconds)
 
 } // namespace
 
+struct RemoteExchange::HeldNames
+{
+    frame::ClaimedName request;
+    frame::ClaimedName reply;
+};
+
 RemoteExchange::RemoteExchange(RemoteSettings settings, QObject *parent)
-    : QObject(parent), m_settings(std::move(settings))
+    : QObject(parent), m_settings(std::move(settings)), m_held(std::make_unique<HeldNames>())
 {
     m_cli1.setMaxPing(m_settings.maxPingMs);
     m_cli1.OnServerAccept = [this] {
@@ -129,9 +136,9 @@ void RemoteExchange::wake()
 
 void RemoteExchange::NewCommand()
 {
-    m_requestClaim = {}; // the last request's name is this process's to take again
-    m_requestClaim = m_settings.claimName(QStringLiteral("Comanda"), QStringLiteral("cmd"));
-    m_requestPath = m_requestClaim.name;
+    m_held->request = {}; // the last request's name is this process's to take again
+    m_held->request = claimTempName(m_settings, QStringLiteral("Comanda"), QStringLiteral("cmd"));
+    m_requestPath = m_held->request.name;
     m_lines.clear();
     m_attachments.clear();
 }
@@ -154,7 +161,7 @@ bool RemoteExchange::BuildCommandFile()
     if (!ok)
         m_error = kCannotWrite;
     else
-        frame::HoldWritten(m_requestClaim);
+        frame::HoldWritten(m_held->request);
     return ok;
 }
 
@@ -214,7 +221,7 @@ bool RemoteExchange::SendCommand()
     m_deadlineHit = false;
     m_requestSent = m_replyStarted = m_replyComplete = false;
     m_replyPath.clear();
-    m_replyClaim = {};
+    m_held->reply = {};
     m_reply = ReplyHead{};
     descr(QStringLiteral("Verific conexiunea..."));
     bar(0, 0);
@@ -224,8 +231,8 @@ bool RemoteExchange::SendCommand()
 
     if (ConnectToServer()) {
         m_step = Sending;
-        m_replyClaim = m_settings.claimName(QStringLiteral("Primit"), QStringLiteral(".cmd"));
-        m_replyPath = m_replyClaim.name;
+        m_held->reply = claimTempName(m_settings, QStringLiteral("Primit"), QStringLiteral(".cmd"));
+        m_replyPath = m_held->reply.name;
         descr(QStringLiteral("Transmit comanda..."));
         m_out.setFileName(m_requestPath);
         if (!m_replyPath.isEmpty() && m_out.open(QIODevice::ReadOnly) &&
@@ -253,7 +260,7 @@ bool RemoteExchange::SendCommand()
     m_in.reset();
     const bool arrived = m_replyComplete && !m_replyPath.isEmpty() && QFile::exists(m_replyPath);
     if (arrived)
-        frame::HoldWritten(m_replyClaim);
+        frame::HoldWritten(m_held->reply);
     if (!arrived) {
         dropFiles();
         if (m_error.isEmpty())
@@ -281,7 +288,7 @@ bool RemoteExchange::ParseReply()
     }
     file.close();
     QFile::remove(m_replyPath);
-    m_replyClaim = {};
+    m_held->reply = {};
     if (!ok) {
         m_reply = ReplyHead{};
         m_error = kTransferError;
@@ -326,7 +333,7 @@ void RemoteExchange::ServerulAPrimit()
     descr(QStringLiteral("Astept raspuns..."));
     bar(0, 0);
     QFile::remove(m_requestPath);
-    m_requestClaim = {};
+    m_held->request = {};
     // A timer already running goes on: the count runs from the connect.
     if (!m_asteptare.isActive())
         m_asteptare.start(m_settings.waitMs);
@@ -417,8 +424,8 @@ void RemoteExchange::dropFiles()
         QFile::remove(m_requestPath);
     if (!m_replyPath.isEmpty())
         QFile::remove(m_replyPath);
-    m_requestClaim = {};
-    m_replyClaim = {};
+    m_held->request = {};
+    m_held->reply = {};
 }
 
 void RemoteExchange::SaDeconectat()

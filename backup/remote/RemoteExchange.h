@@ -112,8 +112,8 @@ private:
     QString m_requestPath;
     QString m_replyPath;
     // Their names' claims, held from the search until the files are gone.
-    frame::ClaimedName m_requestClaim;
-    frame::ClaimedName m_replyClaim;
+    struct HeldNames;
+    std::unique_ptr<HeldNames> m_held;
     QStringList m_lines;
     QStringList m_attachments;
     QFile m_out;

@@ -1,21 +1,11 @@
 // Settings of the remote copy and the fallback free-name rule.
 #include "backup/remote/RemoteSettings.h"
 
+#include "backup/remote/TempNameClaim.h"
+
 #include <QDir>
-#include <QFile>
 
 namespace backup::remote {
-
-frame::ClaimedName RemoteSettings::claimName(const QString &prefix, const QString &ext) const
-{
-    if (claimTempName)
-        return claimTempName(prefix, ext);
-    if (!freeTempName)
-        return claimTempNameIn(tempFolder(), prefix, ext);
-    frame::ClaimedName found;
-    found.name = freeTempName(prefix, ext);
-    return found;
-}
 
 RemoteSettings RemoteSettings::builtIn(const QString &programFolder)
 {
@@ -34,6 +24,15 @@ frame::ClaimedName claimTempNameIn(const QString &folder, const QString &prefix,
 {
     QDir().mkpath(folder);
     return frame::ClaimFreeName(folder + QLatin1Char('/') + prefix, 1, 100, ext);
+}
+
+frame::ClaimedName claimTempName(const RemoteSettings &settings, const QString &prefix, const QString &ext)
+{
+    if (!settings.freeTempName)
+        return claimTempNameIn(settings.tempFolder(), prefix, ext);
+    frame::ClaimedName found;
+    found.name = settings.freeTempName(prefix, ext);
+    return found;
 }
 
 } // namespace backup::remote

@@ -2,8 +2,6 @@
 // how long to wait, and the program's folders with their free-name rule.
 #pragma once
 
-#include "frame/core/Folders.h"
-
 #include <QNetworkProxy>
 #include <QString>
 
@@ -37,16 +35,12 @@ struct RemoteSettings
     // The program folder; its "Temp" sub-folder holds the request and reply
     // files and receives the attachments.
     QString programFolder;
-    // The program's free temporary name (prefix, extension) -> path, empty
-    // when none is free. When not set, claimTempNameIn() on tempFolder().
+    // A free temporary name (prefix, extension) -> path, empty when none is free; nothing holds
+    // it. When not set, the request and the reply take names claimed in tempFolder(), held while
+    // they are written and read (claimTempNameIn).
     std::function<QString(const QString &prefix, const QString &ext)> freeTempName;
-    // The program's claimed temporary name (frame::Folders::ClaimTempName); it goes before
-    // freeTempName, whose names nothing holds.
-    std::function<frame::ClaimedName(const QString &prefix, const QString &ext)> claimTempName;
 
     QString tempFolder() const { return programFolder + QStringLiteral("/Temp"); }
-    // A name for the request or the reply, held while the exchange writes and reads it.
-    frame::ClaimedName claimName(const QString &prefix, const QString &ext) const;
 
     // The settings built into this program: the address URL from the build.
     static RemoteSettings builtIn(const QString &programFolder);
@@ -56,7 +50,5 @@ struct RemoteSettings
 // or one whose file could be deleted; the folder is made when missing; empty
 // when none of the 100 is usable.
 QString freeTempNameIn(const QString &folder, const QString &prefix, const QString &ext);
-// The same name, claimed (frame::ClaimFreeName): names other processes claim or keep are passed over.
-frame::ClaimedName claimTempNameIn(const QString &folder, const QString &prefix, const QString &ext);
 
 } // namespace backup::remote
