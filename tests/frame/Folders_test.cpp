@@ -127,7 +127,7 @@ TEST_F(FoldersTest, ClaimedNamesStayTheirWritersUntilTheirNextOne)
             return lost.name == c.nameAt(1) ? 0 : 1;
         });
         ASSERT_EQ(died.finish(), 0);
-        ASSERT_TRUE(QFileInfo::exists(c.nameAt(1) + ".part"));
+        EXPECT_TRUE(QFileInfo::exists(c.nameAt(1) + ".part"));
 
         const test_support::Gate claimed;
         const test_support::Gate write;
