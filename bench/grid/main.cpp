@@ -1,7 +1,9 @@
 // Benchmark of the list grid on the 600,000 invoices of a ten-year data folder, read through
 // SqlQueryModel and shown in TListGrid offscreen:
 //   - opening the list (statement, count, first chunk, first render) against the bare statement's
-//     first chunk, and against the count followed by the first chunk as opening did before;
+//     first chunk, and against the count followed by the first chunk as opening did before; its
+//     processor time split into the model's query, the grid taking the model and the first render,
+//     beside the COUNT statement alone;
 //   - Ctrl+End on a freshly opened result, and the rows read in order to the end as the reference
 //     of what it cost before (every row read);
 //   - page steps down from the top and up from the end, each painted, against a repaint of the list;
@@ -148,6 +150,7 @@ int main(int argc, char **argv)
 
         Series open, openRef, openBefore, ctrlEnd, pageDown, pageUp, renderOnly, grouped, groupedRef;
         Series openCpu, ctrlEndCpu, pageUpCpu;
+        Series queryCpu, takeCpu, firstRenderCpu, countCpu;
         long openDisk = 0, ctrlEndDisk = 0;
         int rows = 0;
         bool atEnd = true;
@@ -159,11 +162,13 @@ int main(int argc, char **argv)
                 // What opening did before: the whole result counted, then the first chunk read.
                 QElapsedTimer before;
                 before.start();
+                const Spent counting = Spent::now();
                 platform::Statement count = db.prepare(
                     std::string("SELECT COUNT(*) FROM (") +
                     std::string(kInvoices).substr(0, std::string(kInvoices).find(" ORDER BY")) + ")");
                 count.step();
                 const double counted = ms(before);
+                countCpu.add(Spent::now().cpu - counting.cpu);
                 openBefore.add(counted + bare(db, kInvoices, platform::SqlQueryModel::kFetchChunk));
             }
 
@@ -173,12 +178,17 @@ int main(int argc, char **argv)
             platform::SqlQueryModel model(db);
             model.setQuery(kInvoices);
             model.setIdColumn(QStringLiteral("IDFACT"));
+            const Spent queried = Spent::now();
             grid.setModel(&model);
             for (int c = 0; c < grid.Columns().Count(); ++c)
                 grid.Columns()[c]->SetBandIndex(c < 5 ? 0 : c < 7 ? 1 : 2);
+            const Spent taken = Spent::now();
             render();
             open.add(ms(t));
             openCpu.add(Spent::now().cpu - before.cpu);
+            queryCpu.add(queried.cpu - before.cpu);
+            takeCpu.add(taken.cpu - queried.cpu);
+            firstRenderCpu.add(Spent::now().cpu - taken.cpu);
             openDisk += Spent::now().diskPages - before.diskPages;
             rows = model.rowCount();
 
@@ -246,6 +256,10 @@ int main(int argc, char **argv)
         print("  reference: bare first chunk", openRef);
         print("  reference: count, then first chunk", openBefore);
         print("  its processor time", openCpu);
+        print("    of it: statement, chunk and count", queryCpu);
+        print("    of it: the grid takes the model", takeCpu);
+        print("    of it: first render", firstRenderCpu);
+        print("    reference: COUNT statement alone", countCpu);
         print("Ctrl+End on the fresh result", ctrlEnd);
         print("  its processor time", ctrlEndCpu);
         print("page step down (with render)", pageDown);
