@@ -2,6 +2,8 @@
 
 #include "frame/core/Folders.h"
 #include "platform/sql/Statement.h"
+#include "platform/system/FolderTree.h"
+#include "platform/system/Machine.h"
 #include "platform/system/Shell.h"
 #include "spreadsheet/core/EExcelException.h"
 #include "spreadsheet/file/TExcelFile.h"
@@ -225,9 +227,40 @@ TExportXLSModel::TExportXLSModel()
 {
     m_adapter->AllowOverwritingFiles = false;
     m_cells->Adapter = m_adapter.get();
+    m_tempFolder = frame::Folders::ForProgram(platform::programFolder()).TempFolder;
 }
 
-TExportXLSModel::~TExportXLSModel() = default;
+TExportXLSModel::~TExportXLSModel()
+{
+    m_cells->CloseFile();
+    dropScratchFolder();
+}
+
+void TExportXLSModel::spillActiveSheet()
+{
+    if (m_tempFolder.isEmpty())
+        return;
+    if (m_scratchFolder.isEmpty()) {
+        frame::Folders folders;
+        folders.TempFolder = m_tempFolder;
+        m_scratchFolder = folders.MakeTempFolder(QStringLiteral("Foi"));
+        // Without a folder of its own the workbook keeps its sheets in memory, as it always could.
+        if (m_scratchFolder.isEmpty())
+            return;
+    }
+    const QString path = m_scratchFolder + QStringLiteral("/Foaie") + QString::number(++m_spilled) +
+                         QStringLiteral(".tmp");
+    m_cells->Workbook()->SpillActiveSheet(QFile::encodeName(path).toStdString());
+}
+
+void TExportXLSModel::dropScratchFolder()
+{
+    if (m_scratchFolder.isEmpty())
+        return;
+    platform::DeleteFolderTree(m_scratchFolder);
+    m_scratchFolder.clear();
+    m_spilled = 0;
+}
 
 bool TExportXLSModel::OpenTemplate(const QString &fileName)
 {
@@ -244,6 +277,7 @@ bool TExportXLSModel::OpenTemplate(const QString &fileName)
 void TExportXLSModel::Close()
 {
     m_cells->CloseFile();
+    dropScratchFolder();
     m_maxCol = -1;
 }
 
@@ -342,7 +376,7 @@ int TExportXLSModel::FillFromDataSet(BandRows &rows)
         m_cells->DeleteRows(band, 1);
         return 0;
     }
-    WriteBand(*m_cells, band, templateRows, values);
+    WriteBand(*m_cells, band, templateRows, values, {}, [this] { spillActiveSheet(); });
     return count;
 }
 
@@ -364,7 +398,7 @@ void SpreadOverSheets(spreadsheet::TZuzImport &cells, int parts)
 }
 
 void WriteBand(spreadsheet::TZuzImport &cells, int band, int templateRows, const BandValues &values,
-               const std::function<void()> &afterRecord)
+               const std::function<void()> &afterRecord, const std::function<void()> &sheetDone)
 {
     const int count = int(values.size());
     const int perSheet = int(std::min<std::int64_t>(BandRowsPerSheet(templateRows), SheetRowCount));
@@ -385,6 +419,8 @@ void WriteBand(spreadsheet::TZuzImport &cells, int band, int templateRows, const
             if (afterRecord)
                 afterRecord();
         }
+        if (sheetDone && sheet + 1 < sheets)
+            sheetDone();
     }
     cells.SetActiveSheet(1);
 }

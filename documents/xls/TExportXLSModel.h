@@ -182,9 +182,15 @@ public:
     const QString &LastOutputName() const { return m_lastOutput; }
     // Closes the workbook unsaved.
     void Close();
+    // The folder in which a long band's finished sheets wait for the save, each in a scratch
+    // file (the program's Temp folder until set). Empty keeps them in memory.
+    void SetTempFolder(const QString &folder) { m_tempFolder = folder; }
 
 private:
     int maxCol();
+    // The sheet just filled goes to this model's scratch folder, made at the first one.
+    void spillActiveSheet();
+    void dropScratchFolder();
 
     std::unique_ptr<spreadsheet::TBiffAdapter> m_adapter;
     std::unique_ptr<spreadsheet::TZuzImport> m_cells;
@@ -192,6 +198,9 @@ private:
     int m_maxCol = -1;
     QString m_lastOutput;
     InvoiceLineStore m_lines;
+    QString m_tempFolder;
+    QString m_scratchFolder;
+    int m_spilled = 0;
 };
 
 // The text of a cell as the markers are matched: trimmed, upper case.
@@ -203,8 +212,9 @@ void SpreadOverSheets(spreadsheet::TZuzImport &cells, int parts);
 // Writes the band's records from row `band` down, the band row a copy for each, on sheet 1 and,
 // past the room a sheet of `templateRows` rows leaves, on its copies (SpreadOverSheets); the
 // records must fit the workbook (BandFitsWorkbook). Calls afterRecord after each record.
+// Calls sheetDone with each sheet but the last once its records are written, that sheet active.
 void WriteBand(spreadsheet::TZuzImport &cells, int band, int templateRows, const BandValues &values,
-               const std::function<void()> &afterRecord = {});
+               const std::function<void()> &afterRecord = {}, const std::function<void()> &sheetDone = {});
 
 // "\rNu gasesc modelul <file>!"
 QString MissingTemplateText(const QString &file);
