@@ -164,6 +164,43 @@ TEST_F(XlsFiller, ABandPastTheLastRowGoesOnOnTheNextSheet)
     }
 }
 
+// A band over many sheets: each finished sheet waits for the save in the scratch folder, and the
+// workbook is the one the sheets held in memory make, byte for byte; nothing stays behind.
+TEST_F(XlsFiller, FinishedSheetsWaitingInScratchFilesMakeTheSameWorkbook)
+{
+    const QString scratch = path(QStringLiteral("Temp"));
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    const auto written = [&](const QString &tempFolder, const QString &folder) {
+        TExportXLSModel model;
+        model.SetTempFolder(tempFolder);
+        // Four band rows a sheet, a total under the band: 30 records take eight sheets.
+        open(model, {{1, 1, "Lista"},
+                     {65530, 1, "%NRCRT"},
+                     {65530, 2, "#NUME"},
+                     {65530, 3, "#SUMA"},
+                     {65530, 4, "#DBF"},
+                     {65531, 1, "Total"},
+                     {65531, 3, "=SUM(C65530:C65530)"}});
+        std::vector<std::vector<platform::Value>> records;
+        for (int i = 0; i < 30; ++i)
+            records.push_back({std::string("nume ") + std::string(std::size_t(30 - i), 'x'), 1.25 * i});
+        MemoryRows rows({"NUME", "SUMA"}, records);
+        EXPECT_EQ(model.FillFromDataSet(rows), 30);
+        EXPECT_TRUE(QDir().mkpath(path(folder)));
+        const auto result = model.SaveAndShow(path(folder), false);
+        EXPECT_FALSE(result.path.isEmpty()) << result.message.toStdString();
+        QFile file(result.path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    };
+    const QByteArray inMemory = written(QString(), QStringLiteral("memory"));
+    const QByteArray spilled = written(scratch, QStringLiteral("spilled"));
+    ASSERT_FALSE(inMemory.isEmpty());
+    EXPECT_TRUE(spilled == inMemory);
+    EXPECT_TRUE(QDir(scratch).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        << QDir(scratch).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(u' ').toStdString();
+}
+
 TEST_F(XlsFiller, ATotalStartingAboveTheBandCoversTheFilledRows)
 {
     TExportXLSModel model;
