@@ -87,8 +87,10 @@ double DateNumber(QDate date);
 // an empty cell and a date column a day number; with meterKindWords a field TIP
 // prints the meter kind's words.
 //
-// A long band is held until it is written, so each cell takes a word (a number's bits, or which
-// text) and a kind byte, and each text is held once however many cells show it.
+// A long band is held until it is written, so each cell takes a 32-bit word and each text is held
+// once however many cells show it. The word says which text, or holds the number itself when it
+// is a whole number or a sum in bani that the word gives back bit for bit (the numbers of a report
+// nearly all are); any other number is kept whole apart and the word says which.
 class BandValues
 {
 public:
@@ -106,8 +108,8 @@ public:
 
 private:
     std::size_t m_count = 0;
-    std::vector<std::uint64_t> m_words;
-    std::vector<bool> m_isText;
+    std::vector<std::uint32_t> m_words;
+    std::vector<double> m_otherNumbers;
     std::deque<spreadsheet::Variant> m_texts; // stays where it is as it grows: m_textIndex looks into it
     std::unordered_map<std::u16string_view, std::uint32_t> m_textIndex;
     mutable spreadsheet::Variant m_number;

@@ -16,6 +16,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <set>
 
@@ -113,6 +116,30 @@ TEST_F(XlsFiller, ABandHoldingEachTextOnceGivesEveryCellItsOwnValue)
     MemoryRows rows({"NUME", "SERIE", "SUMA"}, std::move(records));
     EXPECT_EQ(model.FillFromDataSet(rows), 400);
     EXPECT_EQ(saved(model), expected);
+}
+
+// A band holds most numbers in a word of their own: every number comes back bit for bit, those
+// the word cannot give back exactly included, between texts.
+TEST(BandValues, EveryNumberComesBackBitForBit)
+{
+    const double numbers[] = {1,          -1,         12.34,     -7.01,     0.1 + 0.2,  45000,
+                              5368709.11, -5368709.11, 536870911, 536870912, -536870912, 1e300,
+                              1e-300,     -0.0,       2.675,     1.0 / 3,   std::numeric_limits<double>::infinity(),
+                              std::nan("")};
+    documents::BandValues band;
+    band.columns = {1, 2};
+    for (const double number : numbers) {
+        band.startRecord();
+        band.addNumber(number);
+        band.addText(u"t" + std::u16string(1, char16_t(u'a' + band.size() % 3)));
+    }
+    for (std::size_t i = 0; i < std::size(numbers); ++i) {
+        SCOPED_TRACE(numbers[i]);
+        const auto &number = band.value(i, 0);
+        ASSERT_TRUE(std::holds_alternative<double>(number));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(std::get<double>(number)), std::bit_cast<std::uint64_t>(numbers[i]));
+        EXPECT_EQ(band.value(i, 1), spreadsheet::Variant(u"t" + std::u16string(1, char16_t(u'a' + (i + 1) % 3))));
+    }
 }
 
 TEST_F(XlsFiller, NoRecordsLeaveTheSheetWithoutTheBandRow)
