@@ -2,6 +2,8 @@
 
 #include "frame/core/Folders.h"
 #include "platform/sql/Statement.h"
+#include "platform/system/FolderTree.h"
+#include "platform/system/Machine.h"
 #include "platform/system/Shell.h"
 #include "spreadsheet/core/EExcelException.h"
 #include "spreadsheet/file/TExcelFile.h"
@@ -14,8 +16,11 @@
 #include <QFileInfo>
 
 #include <bit>
+#include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
+#include <stdexcept>
 
 namespace documents {
 
@@ -108,31 +113,84 @@ QString MarkerText(const Variant &value)
     return {};
 }
 
+namespace {
+
+// A band cell's word: its kind in the top two bits, the rest a signed or unsigned 30-bit value.
+enum class WordKind : std::uint32_t {
+    Whole = 0, // a whole number
+    Bani = 1,  // a number of hundredths
+    Text = 2,  // which text
+    Other = 3, // which of the numbers kept apart
+};
+constexpr int WordShift = 30;
+constexpr std::uint32_t WordPayload = (std::uint32_t(1) << WordShift) - 1;
+constexpr std::int64_t WordLimit = std::int64_t(1) << (WordShift - 1); // signed payloads stay below it
+
+std::uint32_t Word(WordKind kind, std::uint32_t payload)
+{
+    return std::uint32_t(kind) << WordShift | (payload & WordPayload);
+}
+
+std::int64_t SignedPayload(std::uint32_t word)
+{
+    const std::int64_t payload = word & WordPayload;
+    return payload >= WordLimit ? payload - 2 * WordLimit : payload;
+}
+
+// The word that gives the number back bit for bit, if one does (not -0, infinities or NaN).
+std::optional<std::uint32_t> NumberWord(double number)
+{
+    const auto same = [number](double again) {
+        return std::bit_cast<std::uint64_t>(again) == std::bit_cast<std::uint64_t>(number);
+    };
+    for (const WordKind kind : {WordKind::Whole, WordKind::Bani}) {
+        const double scaled = kind == WordKind::Whole ? number : number * 100;
+        if (!(std::fabs(scaled) < double(WordLimit)))
+            continue;
+        const std::int64_t payload = std::llround(scaled);
+        if (same(kind == WordKind::Whole ? double(payload) : double(payload) / 100))
+            return Word(kind, std::uint32_t(payload));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 const Variant &BandValues::value(std::size_t record, std::size_t t) const
 {
-    const std::size_t at = record * columns.size() + t;
-    if (m_isText[at])
-        return m_texts[std::size_t(m_words[at])];
-    m_number = std::bit_cast<double>(m_words[at]);
+    const std::uint32_t word = m_words[record * columns.size() + t];
+    switch (WordKind(word >> WordShift)) {
+    case WordKind::Text: return m_texts[word & WordPayload];
+    case WordKind::Other: m_number = m_otherNumbers[word & WordPayload]; break;
+    case WordKind::Whole: m_number = double(SignedPayload(word)); break;
+    case WordKind::Bani: m_number = double(SignedPayload(word)) / 100; break;
+    }
     return m_number;
 }
 
 void BandValues::addNumber(double number)
 {
-    m_words.push_back(std::bit_cast<std::uint64_t>(number));
-    m_isText.push_back(false);
+    if (const auto word = NumberWord(number)) {
+        m_words.push_back(*word);
+        return;
+    }
+    if (m_otherNumbers.size() > WordPayload)
+        throw std::length_error("band too long");
+    m_words.push_back(Word(WordKind::Other, std::uint32_t(m_otherNumbers.size())));
+    m_otherNumbers.push_back(number);
 }
 
 void BandValues::addText(std::u16string text)
 {
     auto found = m_textIndex.find(text);
     if (found == m_textIndex.end()) {
+        if (m_texts.size() > WordPayload)
+            throw std::length_error("band too long");
         const auto index = std::uint32_t(m_texts.size());
         const auto &held = std::get<std::u16string>(m_texts.emplace_back(std::move(text)));
         found = m_textIndex.emplace(std::u16string_view(held), index).first;
     }
-    m_words.push_back(found->second);
-    m_isText.push_back(true);
+    m_words.push_back(Word(WordKind::Text, found->second));
 }
 
 BandValues ReadBandValues(spreadsheet::TZuzImport &cells, int bandRow, int lastCol, BandRows &rows,
@@ -225,9 +283,42 @@ TExportXLSModel::TExportXLSModel()
 {
     m_adapter->AllowOverwritingFiles = false;
     m_cells->Adapter = m_adapter.get();
+    // A process without an application object has no program folder, and so no Temp to spill in.
+    if (const QString program = platform::programFolder(); !program.isEmpty())
+        m_tempFolder = frame::Folders::ForProgram(program).TempFolder;
 }
 
-TExportXLSModel::~TExportXLSModel() = default;
+TExportXLSModel::~TExportXLSModel()
+{
+    m_cells->CloseFile();
+    dropScratchFolder();
+}
+
+void TExportXLSModel::spillActiveSheet()
+{
+    if (m_tempFolder.isEmpty())
+        return;
+    if (m_scratchFolder.isEmpty()) {
+        frame::Folders folders;
+        folders.TempFolder = m_tempFolder;
+        m_scratchFolder = folders.MakeTempFolder(QStringLiteral("Foi"));
+        // Without a folder of its own the workbook keeps its sheets in memory, as it always could.
+        if (m_scratchFolder.isEmpty())
+            return;
+    }
+    const QString path = m_scratchFolder + QStringLiteral("/Foaie") + QString::number(++m_spilled) +
+                         QStringLiteral(".tmp");
+    m_cells->Workbook()->SpillActiveSheet(QFile::encodeName(path).toStdString());
+}
+
+void TExportXLSModel::dropScratchFolder()
+{
+    if (m_scratchFolder.isEmpty())
+        return;
+    platform::DeleteFolderTree(m_scratchFolder);
+    m_scratchFolder.clear();
+    m_spilled = 0;
+}
 
 bool TExportXLSModel::OpenTemplate(const QString &fileName)
 {
@@ -244,6 +335,7 @@ bool TExportXLSModel::OpenTemplate(const QString &fileName)
 void TExportXLSModel::Close()
 {
     m_cells->CloseFile();
+    dropScratchFolder();
     m_maxCol = -1;
 }
 
@@ -342,7 +434,7 @@ int TExportXLSModel::FillFromDataSet(BandRows &rows)
         m_cells->DeleteRows(band, 1);
         return 0;
     }
-    WriteBand(*m_cells, band, templateRows, values);
+    WriteBand(*m_cells, band, templateRows, values, {}, [this] { spillActiveSheet(); });
     return count;
 }
 
@@ -364,7 +456,7 @@ void SpreadOverSheets(spreadsheet::TZuzImport &cells, int parts)
 }
 
 void WriteBand(spreadsheet::TZuzImport &cells, int band, int templateRows, const BandValues &values,
-               const std::function<void()> &afterRecord)
+               const std::function<void()> &afterRecord, const std::function<void()> &sheetDone)
 {
     const int count = int(values.size());
     const int perSheet = int(std::min<std::int64_t>(BandRowsPerSheet(templateRows), SheetRowCount));
@@ -385,6 +477,8 @@ void WriteBand(spreadsheet::TZuzImport &cells, int band, int templateRows, const
             if (afterRecord)
                 afterRecord();
         }
+        if (sheetDone && sheet + 1 < sheets)
+            sheetDone();
     }
     cells.SetActiveSheet(1);
 }

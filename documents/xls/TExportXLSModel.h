@@ -87,8 +87,10 @@ double DateNumber(QDate date);
 // an empty cell and a date column a day number; with meterKindWords a field TIP
 // prints the meter kind's words.
 //
-// A long band is held until it is written, so each cell takes a word (a number's bits, or which
-// text) and a kind byte, and each text is held once however many cells show it.
+// A long band is held until it is written, so each cell takes a 32-bit word and each text is held
+// once however many cells show it. The word says which text, or holds the number itself when it
+// is a whole number or a sum in bani that the word gives back bit for bit (the numbers of a report
+// nearly all are); any other number is kept whole apart and the word says which.
 class BandValues
 {
 public:
@@ -106,8 +108,8 @@ public:
 
 private:
     std::size_t m_count = 0;
-    std::vector<std::uint64_t> m_words;
-    std::vector<bool> m_isText;
+    std::vector<std::uint32_t> m_words;
+    std::vector<double> m_otherNumbers;
     std::deque<spreadsheet::Variant> m_texts; // stays where it is as it grows: m_textIndex looks into it
     std::unordered_map<std::u16string_view, std::uint32_t> m_textIndex;
     mutable spreadsheet::Variant m_number;
@@ -182,9 +184,15 @@ public:
     const QString &LastOutputName() const { return m_lastOutput; }
     // Closes the workbook unsaved.
     void Close();
+    // The folder in which a long band's finished sheets wait for the save, each in a scratch
+    // file (the program's Temp folder until set). Empty keeps them in memory.
+    void SetTempFolder(const QString &folder) { m_tempFolder = folder; }
 
 private:
     int maxCol();
+    // The sheet just filled goes to this model's scratch folder, made at the first one.
+    void spillActiveSheet();
+    void dropScratchFolder();
 
     std::unique_ptr<spreadsheet::TBiffAdapter> m_adapter;
     std::unique_ptr<spreadsheet::TZuzImport> m_cells;
@@ -192,6 +200,9 @@ private:
     int m_maxCol = -1;
     QString m_lastOutput;
     InvoiceLineStore m_lines;
+    QString m_tempFolder;
+    QString m_scratchFolder;
+    int m_spilled = 0;
 };
 
 // The text of a cell as the markers are matched: trimmed, upper case.
@@ -203,8 +214,9 @@ void SpreadOverSheets(spreadsheet::TZuzImport &cells, int parts);
 // Writes the band's records from row `band` down, the band row a copy for each, on sheet 1 and,
 // past the room a sheet of `templateRows` rows leaves, on its copies (SpreadOverSheets); the
 // records must fit the workbook (BandFitsWorkbook). Calls afterRecord after each record.
+// Calls sheetDone with each sheet but the last once its records are written, that sheet active.
 void WriteBand(spreadsheet::TZuzImport &cells, int band, int templateRows, const BandValues &values,
-               const std::function<void()> &afterRecord = {});
+               const std::function<void()> &afterRecord = {}, const std::function<void()> &sheetDone = {});
 
 // "\rNu gasesc modelul <file>!"
 QString MissingTemplateText(const QString &file);

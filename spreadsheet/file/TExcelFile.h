@@ -227,6 +227,14 @@ public:
     // Writes one output per save format; flag is not read.
     virtual void Save(bool flag, const std::string &fileName, const TFileNameCallback &fileNameCallback,
                       const TStreamCallback &streamCallback, Stream *target) = 0;
+    // Once the active sheet is finished (nothing will change its cells again), its cells may
+    // wait for the save in a new scratch file at `path`, deleted when the workbook goes: true
+    // when they do. Only the workbook format can be saved after it.
+    virtual bool SpillActiveSheet(const std::string &path)
+    {
+        (void)path;
+        return false;
+    }
 
     // Rows and columns.
     virtual void InsertAndCopyRows(int firstRow, int lastRow, int destRow, int count, bool onlyFormulas) = 0;

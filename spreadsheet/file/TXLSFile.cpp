@@ -202,6 +202,16 @@ void TXLSFile::WriteText(TSaveFormat format, const std::string &fileName, Stream
         throw EExcelWriteRefused(FormatMessage(MessageId::CantWriteFile, {fileName}), cause);
 }
 
+bool TXLSFile::SpillActiveSheet(const std::string &path)
+{
+    TWorkSheet *sheet = ActiveWorkSheet();
+    if (!sheet)
+        return false;
+    // The results the save would store, from the cells that are still here.
+    StoreFormulaResults(sheet->CellList());
+    return sheet->Cells().Store().Spill(path);
+}
+
 void TXLSFile::Save(bool, const std::string &fileName, const TFileNameCallback &fileNameCallback,
                     const TStreamCallback &streamCallback, Stream *target)
 {
@@ -214,6 +224,11 @@ void TXLSFile::Save(bool, const std::string &fileName, const TFileNameCallback &
             adapter_ ? (adapter_->SaveFormat & SaveFormatBit(format)) != 0 : format == TSaveFormat::snXLS;
         if (!wanted)
             continue;
+        // The text formats are made from cells a spill took away.
+        if (format != TSaveFormat::snXLS)
+            for (std::int32_t sheet = 0; sheet < Book().SheetCount(); ++sheet)
+                if (Book().IsWorkSheet(sheet) && Book().WorkSheets(sheet).Cells().Store().Spilled())
+                    RaiseMessage(MessageId::LogicalError);
         std::string name = fileName;
         Stream *out = target;
         if (!out && streamCallback) {

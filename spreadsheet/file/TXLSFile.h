@@ -117,6 +117,7 @@ public:
 
     void Save(bool flag, const std::string &fileName, const TFileNameCallback &fileNameCallback,
               const TStreamCallback &streamCallback, Stream *target) override;
+    bool SpillActiveSheet(const std::string &path) override;
 
     void InsertAndCopyRows(int firstRow, int lastRow, int destRow, int count, bool onlyFormulas) override;
     void InsertAndCopyCols(int firstCol, int lastCol, int destCol, int count, bool onlyFormulas) override;

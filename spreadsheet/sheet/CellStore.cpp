@@ -12,6 +12,7 @@
 #include "spreadsheet/formula/FormulaShift.h"
 #include "spreadsheet/formula/TFormulaRecord.h"
 #include "spreadsheet/sheet/CellRecords.h"
+#include "spreadsheet/sheet/SpilledCells.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -1154,6 +1155,9 @@ void CellStore::ReserveFor(std::size_t rows, std::size_t cells)
 
 void CellStore::CopyFrom(const CellStore &other)
 {
+    // Spilled cells are no longer here to be copied.
+    if (other.spilled_)
+        RaiseMessage(MessageId::LogicalError);
     Clear();
     numbers_ = other.numbers_;
     rows_.resize(other.rows_.size());
@@ -1192,6 +1196,7 @@ void CellStore::Clear()
             for (std::uint32_t i = 0; i < slot.Count; ++i)
                 if (arena_[slot.First + i].Kind == CellKind::Text)
                     sst_.Release(arena_[slot.First + i].Value);
+    spilled_.reset();
     rows_.clear();
     arena_.clear();
     numbers_.clear();
@@ -1200,6 +1205,55 @@ void CellStore::Clear()
     waste_ = 0;
     reachKnown_ = false;
     reachAnySheet_ = reachThroughSheets_ = -1;
+}
+
+bool CellStore::Spill(const std::string &path)
+{
+    if (spilled_)
+        return true;
+    for (const auto &record : records_) {
+        if (!record)
+            continue;
+        if (dynamic_cast<const TLabelSSTRecord *>(record.get()))
+            return false;
+        if (const auto *formula = dynamic_cast<const TFormulaRecord *>(record.get()))
+            if (formula->ReferenceReach().ThroughSheets >= 0)
+                return false;
+    }
+    FixForSave();
+    auto file = std::make_unique<SpilledCells>(path);
+    class Out : public Stream
+    {
+    public:
+        explicit Out(SpilledCells &file) : file_(file) {}
+        std::size_t Read(void *, std::size_t) override { return 0; }
+        std::size_t Write(const void *source, std::size_t count) override
+        {
+            file_.Append(source, count);
+            return count;
+        }
+        std::uint64_t Position() const override { return std::uint64_t(file_.Size()); }
+        void Seek(std::uint64_t) override { RaiseMessage(MessageId::LogicalError); }
+        std::uint64_t Size() const override { return std::uint64_t(file_.Size()); }
+
+    private:
+        SpilledCells &file_;
+    } out(*file);
+    WriteRecords(&out, Dimensions(), true);
+    file->Finish();
+    // The records in the file hold the strings' references now: nothing is released.
+    // Swapped out, so that their memory goes back too.
+    std::vector<RowSlot>().swap(rows_);
+    arena_.clear();
+    std::vector<std::uint64_t>().swap(numbers_);
+    std::vector<std::unique_ptr<TBaseRecord>>().swap(records_);
+    std::vector<std::uint32_t>().swap(freeRecords_);
+    std::vector<std::uint8_t>().swap(scratch_);
+    waste_ = 0;
+    reachKnown_ = false;
+    reachAnySheet_ = reachThroughSheets_ = -1;
+    spilled_ = std::move(file);
+    return true;
 }
 
 void CellStore::CompactIfWasteful()

@@ -19,6 +19,7 @@
 
 namespace spreadsheet {
 
+class SpilledCells;
 class Stream;
 class TBaseRecord;
 class TCellRecord;
@@ -235,6 +236,15 @@ public:
     void CopyFrom(const CellStore &other);
     void Clear();
 
+    // Writes the finished sheet's records to a new scratch file at `path` and lets go of the
+    // cells: the save copies them from there, and nothing may change the cells in between.
+    // The strings they show stay referenced. False, with nothing written, for cells whose
+    // records a later change elsewhere could still move (3-D references) or that the store
+    // keeps as records holding a string index; a refused write raises EExcelWriteRefused and
+    // leaves no file.
+    bool Spill(const std::string &path);
+    bool Spilled() const { return spilled_ != nullptr; }
+
     // DIMENSIONS from the range, then the rows in blocks of 32: the blocks' ROW
     // records narrowed to the range's columns, then their cells. Without a
     // stream only the size is counted.
@@ -243,6 +253,10 @@ public:
     TXlsCellRange Dimensions() const;
 
 private:
+    // With entries, a text cell's LABELSST holds its string's entry instead of the index of the
+    // table's last save (SpilledCells puts the index in).
+    std::int64_t WriteRecords(Stream *stream, const TXlsCellRange &range, bool entries) const;
+
     enum class RowState : std::uint8_t { None, Packed, Record };
     struct RowSlot
     {
@@ -304,6 +318,7 @@ private:
     std::vector<std::unique_ptr<TBaseRecord>> records_;
     std::vector<std::uint32_t> freeRecords_;
     std::vector<std::uint8_t> scratch_;
+    std::unique_ptr<SpilledCells> spilled_;
     // How far down the kept records reach: the largest row any of them names (the last row for
     // one a move must always visit), and the largest named through a 3-D reference, the only
     // kind a move on another sheet changes. Known after a walk over every record and kept up as

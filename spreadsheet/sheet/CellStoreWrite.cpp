@@ -7,6 +7,7 @@
 #include "spreadsheet/biff/TSST.h"
 #include "spreadsheet/core/Stream.h"
 #include "spreadsheet/sheet/CellRecords.h"
+#include "spreadsheet/sheet/SpilledCells.h"
 
 #include <algorithm>
 #include <cstring>
@@ -136,6 +137,16 @@ TXlsCellRange CellStore::Dimensions() const
 }
 
 std::int64_t CellStore::Write(Stream *stream, const TXlsCellRange &range) const
+{
+    if (spilled_) {
+        if (stream)
+            spilled_->CopyTo(*stream, sst_);
+        return spilled_->Size();
+    }
+    return WriteRecords(stream, range, false);
+}
+
+std::int64_t CellStore::WriteRecords(Stream *stream, const TXlsCellRange &range, bool entries) const
 {
     Writer out(stream);
     std::uint8_t *dimensions = out.Take(18);
@@ -274,7 +285,7 @@ std::int64_t CellStore::Write(Stream *stream, const TXlsCellRange &range) const
                 case CellKind::Text: {
                     std::uint8_t *p = cellHeader(out, LabelSstId, 10, r, cell);
                     // The entry's index at the table's last save: the table is saved first.
-                    PutLongWord(p + 10, sst_.SavedIndex(cell.Value));
+                    PutLongWord(p + 10, entries ? cell.Value : sst_.SavedIndex(cell.Value));
                     break;
                 }
                 case CellKind::Record: out.Record(*Record(cell)); break;

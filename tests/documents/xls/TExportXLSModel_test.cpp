@@ -16,6 +16,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <set>
 
@@ -115,6 +118,30 @@ TEST_F(XlsFiller, ABandHoldingEachTextOnceGivesEveryCellItsOwnValue)
     EXPECT_EQ(saved(model), expected);
 }
 
+// A band holds most numbers in a word of their own: every number comes back bit for bit, those
+// the word cannot give back exactly included, between texts.
+TEST(BandValues, EveryNumberComesBackBitForBit)
+{
+    const double numbers[] = {1,          -1,         12.34,     -7.01,     0.1 + 0.2,  45000,
+                              5368709.11, -5368709.11, 536870911, 536870912, -536870912, 1e300,
+                              1e-300,     -0.0,       2.675,     1.0 / 3,   std::numeric_limits<double>::infinity(),
+                              std::nan("")};
+    documents::BandValues band;
+    band.columns = {1, 2};
+    for (const double number : numbers) {
+        band.startRecord();
+        band.addNumber(number);
+        band.addText(u"t" + std::u16string(1, char16_t(u'a' + band.size() % 3)));
+    }
+    for (std::size_t i = 0; i < std::size(numbers); ++i) {
+        SCOPED_TRACE(numbers[i]);
+        const auto &number = band.value(i, 0);
+        ASSERT_TRUE(std::holds_alternative<double>(number));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(std::get<double>(number)), std::bit_cast<std::uint64_t>(numbers[i]));
+        EXPECT_EQ(band.value(i, 1), spreadsheet::Variant(u"t" + std::u16string(1, char16_t(u'a' + (i + 1) % 3))));
+    }
+}
+
 TEST_F(XlsFiller, NoRecordsLeaveTheSheetWithoutTheBandRow)
 {
     TExportXLSModel model;
@@ -162,6 +189,43 @@ TEST_F(XlsFiller, ABandPastTheLastRowGoesOnOnTheNextSheet)
             << second.join(u' ').toStdString();
         EXPECT_FALSE(second.contains(QStringLiteral("A65531=%1").arg(fitting + 2)));
     }
+}
+
+// A band over many sheets: each finished sheet waits for the save in the scratch folder, and the
+// workbook is the one the sheets held in memory make, byte for byte; nothing stays behind.
+TEST_F(XlsFiller, FinishedSheetsWaitingInScratchFilesMakeTheSameWorkbook)
+{
+    const QString scratch = path(QStringLiteral("Temp"));
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    const auto written = [&](const QString &tempFolder, const QString &folder) {
+        TExportXLSModel model;
+        model.SetTempFolder(tempFolder);
+        // Four band rows a sheet, a total under the band: 30 records take eight sheets.
+        open(model, {{1, 1, "Lista"},
+                     {65530, 1, "%NRCRT"},
+                     {65530, 2, "#NUME"},
+                     {65530, 3, "#SUMA"},
+                     {65530, 4, "#DBF"},
+                     {65531, 1, "Total"},
+                     {65531, 3, "=SUM(C65530:C65530)"}});
+        std::vector<std::vector<platform::Value>> records;
+        for (int i = 0; i < 30; ++i)
+            records.push_back({std::string("nume ") + std::string(std::size_t(30 - i), 'x'), 1.25 * i});
+        MemoryRows rows({"NUME", "SUMA"}, records);
+        EXPECT_EQ(model.FillFromDataSet(rows), 30);
+        EXPECT_TRUE(QDir().mkpath(path(folder)));
+        const auto result = model.SaveAndShow(path(folder), false);
+        EXPECT_FALSE(result.path.isEmpty()) << result.message.toStdString();
+        QFile file(result.path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    };
+    const QByteArray inMemory = written(QString(), QStringLiteral("memory"));
+    const QByteArray spilled = written(scratch, QStringLiteral("spilled"));
+    ASSERT_FALSE(inMemory.isEmpty());
+    EXPECT_TRUE(spilled == inMemory);
+    EXPECT_TRUE(QDir(scratch).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        << QDir(scratch).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(u' ').toStdString();
 }
 
 TEST_F(XlsFiller, ATotalStartingAboveTheBandCoversTheFilledRows)
