@@ -633,12 +633,13 @@ void ForEachPeriodInvoice(platform::Database &db, QDate first, QDate last, const
         return;
     // The consumers are read once and joined here: a period holds each of them many times. As
     // the engine's join would, an invoice comes once per consumer of its id (none with a
-    // locality, once with blank consumer columns without one, when there is no such consumer).
-    struct Consumer
-    {
-        InvoicePrintRow columns;
-    };
-    std::unordered_map<std::int64_t, std::vector<Consumer>> consumers;
+    // locality, once with blank consumer columns without one, when there is no such consumer),
+    // in the order they were read. They are held in blocks of many, found through their ids
+    // sorted beside them: tens of thousands of records each in memory of its own, or in one array
+    // moved as it grows, cost more than reading them.
+    constexpr std::uint32_t kBlock = 1024;
+    std::vector<std::vector<InvoicePrintRow>> consumers;
+    std::vector<std::pair<std::int64_t, std::uint32_t>> byId; // id, then the place among `consumers`
     {
         platform::Statement st = db.prepare("SELECT IDOM, LOC, ROL, NRPERS, ADRESA, NUMEP, CNP, CISERIA, "
                                             "CINR, CSTOP, CDATASTOP, TIP, SERIEC, COTA, "
@@ -647,11 +648,18 @@ void ForEachPeriodInvoice(platform::Database &db, QDate first, QDate last, const
         if (!locality.isEmpty())
             st.bind(1, locality.toStdString());
         while (st.step()) {
-            Consumer consumer;
-            ReadConsumer(st, 1, consumer.columns);
-            consumers[st.toInt(0)].push_back(std::move(consumer));
+            if (consumers.empty() || consumers.back().size() == kBlock)
+                consumers.emplace_back().reserve(kBlock);
+            byId.emplace_back(st.toInt(0), static_cast<std::uint32_t>(byId.size()));
+            ReadConsumer(st, 1, consumers.back().emplace_back());
         }
     }
+    // By id, those of one id in the order read.
+    std::sort(byId.begin(), byId.end());
+    const auto consumersOf = [&byId](std::int64_t idom) {
+        return std::equal_range(byId.begin(), byId.end(), std::pair<std::int64_t, std::uint32_t>(idom, 0),
+                                [](const auto &a, const auto &b) { return a.first < b.first; });
+    };
     // The rows are ordered by date first, so the months one after the other, each sorted on its
     // own, are the period in order.
     platform::Statement st =
@@ -663,8 +671,9 @@ void ForEachPeriodInvoice(platform::Database &db, QDate first, QDate last, const
         st.reset();
         st.bind(1, iso(from)).bind(2, iso(to));
         while (st.step()) {
-            const auto found = st.isNull(0) ? consumers.end() : consumers.find(st.toInt(0));
-            if (found == consumers.end()) {
+            const auto [firstOf, endOf] =
+                st.isNull(0) ? std::make_pair(byId.end(), byId.end()) : consumersOf(st.toInt(0));
+            if (firstOf == endOf) {
                 if (locality.isEmpty()) {
                     InvoicePrintRow row;
                     ReadInvoice(st, row);
@@ -672,8 +681,8 @@ void ForEachPeriodInvoice(platform::Database &db, QDate first, QDate last, const
                 }
                 continue;
             }
-            for (const Consumer &consumer : found->second) {
-                InvoicePrintRow row = consumer.columns;
+            for (auto at = firstOf; at != endOf; ++at) {
+                InvoicePrintRow row = consumers[at->second / kBlock][at->second % kBlock];
                 ReadInvoice(st, row);
                 each(row);
             }
@@ -994,7 +1003,10 @@ DocumentResult PrintPeriodInvoices(const DocumentContext &context,
     std::optional<DebtsAside> debts;
     if (!context.settings.CuTVA)
         debts.emplace(context);
-    const std::int64_t count = CountPeriodInvoices(context.db, first, last, locality);
+    // Only the workbook's refusal and the progress window need the count first: a print with
+    // neither reads the period's rows once.
+    const bool countFirst = context.settings.CuTVA || static_cast<bool>(context.progress.start);
+    const std::int64_t count = countFirst ? CountPeriodInvoices(context.db, first, last, locality) : 0;
     // Written without opening it: the window goes first.
     DocumentContext quiet = context;
     quiet.show = false;
