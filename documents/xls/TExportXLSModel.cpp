@@ -308,7 +308,14 @@ void TExportXLSModel::spillActiveSheet()
     }
     const QString path = m_scratchFolder + QStringLiteral("/Foaie") + QString::number(++m_spilled) +
                          QStringLiteral(".tmp");
-    m_cells->Workbook()->SpillActiveSheet(QFile::encodeName(path).toStdString());
+    try {
+        m_cells->Workbook()->SpillActiveSheet(QFile::encodeName(path).toStdString());
+    } catch (const spreadsheet::EExcelWriteRefused &) {
+        // A scratch file the disk refuses (a full disk, say) costs only memory: this sheet and the
+        // ones after it stay in memory, as every workbook could always be made. The save says
+        // what the disk refuses of the report itself.
+        m_tempFolder.clear();
+    }
 }
 
 void TExportXLSModel::dropScratchFolder()

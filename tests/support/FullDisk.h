@@ -46,6 +46,32 @@ inline int runWithFileLimit(rlim_t bytes, const std::function<int()> &work)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// In this process, for as long as it lives: files stop at `bytes` (only the soft limit is
+// lowered, so the limit before comes back).
+class FileSizeCap
+{
+public:
+    explicit FileSizeCap(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = before_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeCap()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, signal_);
+    }
+    FileSizeCap(const FileSizeCap &) = delete;
+    FileSizeCap &operator=(const FileSizeCap &) = delete;
+
+private:
+    struct rlimit before_ = {};
+    void (*signal_)(int) = nullptr;
+};
+
 // A QProcess whose program runs with the same limit.
 inline void limitProcessFileSize(QProcess &process, rlim_t bytes)
 {

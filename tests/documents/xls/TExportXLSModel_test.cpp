@@ -3,6 +3,7 @@
 #include "documents/xls/TExportXLSModel.h"
 
 #include "DocumentsTest.h"
+#include "FullDisk.h"
 #include "Workstation.h"
 #include "Xls_fixture.h"
 #include "platform/file/Temporaries.h"
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 
 using documents::MemoryRows;
@@ -197,7 +199,8 @@ TEST_F(XlsFiller, FinishedSheetsWaitingInScratchFilesMakeTheSameWorkbook)
 {
     const QString scratch = path(QStringLiteral("Temp"));
     ASSERT_TRUE(QDir().mkpath(scratch));
-    const auto written = [&](const QString &tempFolder, const QString &folder) {
+    // fullScratch: the disk refuses the scratch files (not the report): the sheets stay in memory.
+    const auto written = [&](const QString &tempFolder, const QString &folder, bool fullScratch = false) {
         TExportXLSModel model;
         model.SetTempFolder(tempFolder);
         // Four band rows a sheet, a total under the band: 30 records take eight sheets.
@@ -212,7 +215,12 @@ TEST_F(XlsFiller, FinishedSheetsWaitingInScratchFilesMakeTheSameWorkbook)
         for (int i = 0; i < 30; ++i)
             records.push_back({std::string("nume ") + std::string(std::size_t(30 - i), 'x'), 1.25 * i});
         MemoryRows rows({"NUME", "SUMA"}, records);
-        EXPECT_EQ(model.FillFromDataSet(rows), 30);
+        {
+            std::optional<quenta_test::FileSizeCap> full;
+            if (fullScratch)
+                full.emplace(16);
+            EXPECT_EQ(model.FillFromDataSet(rows), 30);
+        }
         EXPECT_TRUE(QDir().mkpath(path(folder)));
         const auto result = model.SaveAndShow(path(folder), false);
         EXPECT_FALSE(result.path.isEmpty()) << result.message.toStdString();
@@ -222,8 +230,10 @@ TEST_F(XlsFiller, FinishedSheetsWaitingInScratchFilesMakeTheSameWorkbook)
     };
     const QByteArray inMemory = written(QString(), QStringLiteral("memory"));
     const QByteArray spilled = written(scratch, QStringLiteral("spilled"));
+    const QByteArray refused = written(scratch, QStringLiteral("refused"), true);
     ASSERT_FALSE(inMemory.isEmpty());
     EXPECT_TRUE(spilled == inMemory);
+    EXPECT_TRUE(refused == inMemory);
     EXPECT_TRUE(QDir(scratch).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
         << QDir(scratch).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(u' ').toStdString();
 }

@@ -2,6 +2,7 @@
 // one written with every cell in memory, the strings added after the spill renumbering the
 // string table, and a write the disk refuses is reported with nothing left behind.
 #include "File_fixture.h"
+#include "FullDisk.h"
 
 #include "spreadsheet/core/EExcelException.h"
 
@@ -74,29 +75,6 @@ Bytes Written(const ScratchDir &scratch, const std::string &name, const Case &c,
     return readFile(path);
 }
 
-// Files of more than `bytes` bytes refused by the system while it lives, as a full disk refuses them.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &before_);
-        signal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = before_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &before_);
-        std::signal(SIGXFSZ, signal_);
-    }
-
-private:
-    rlimit before_{};
-    void (*signal_)(int) = nullptr;
-};
-
 } // namespace
 
 TEST(SpilledSheets, TheWorkbookIsTheOneWrittenFromMemory)
@@ -123,7 +101,7 @@ TEST(SpilledSheets, ARefusedWriteIsReportedAndLeavesNoFileNorLostCells)
     Fill(file, c, [&](int) {
         std::string message;
         {
-            const FileSizeLimit full(4096);
+            const quenta_test::FileSizeCap full(4096);
             try {
                 file.SpillActiveSheet(spill.string());
             } catch (const EExcelWriteRefused &error) {
