@@ -9,6 +9,7 @@
 #include "backup/archive/FileOps.h"
 #include "backup/remote/NetCommands.h"
 #include "backup/remote/RemoteExchange.h"
+#include "backup/remote/TempNameClaim.h"
 #include "backup/service/BackupHost.h"
 #include "frame/core/Checks.h"
 #include "platform/sql/SqlQueryModel.h"
@@ -50,6 +51,10 @@ public:
     QString freeTempName(const QString &prefix, const QString &ext) override
     {
         return freeTempNameIn(tempFolder(), prefix, ext);
+    }
+    frame::ClaimedName claimTempName(const QString &prefix, const QString &ext) override
+    {
+        return claimTempNameIn(tempFolder(), prefix, ext);
     }
     int mesaj(const QString &title, const QString &text, int kind, int buttons) override
     {
