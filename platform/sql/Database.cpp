@@ -260,7 +260,15 @@ Database::Database(const std::string &dataFolder, std::chrono::milliseconds busy
 
     if (sqlite3_open_v2(":memory:", &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         throw SqlError(d->db ? sqlite3_errmsg(d->db) : "SQLite nu poate fi pornit", {});
-    exec(d->db, "PRAGMA temp_store = MEMORY");
+    // A sort held wholly in memory keeps every row it orders, each in an allocation of its own
+    // (ten years of receipts at 50,000 consumers: some 680 MB). Sorts go to the system's temporary
+    // folder in runs of 16 MB instead; the main database is in memory, so its page count serves
+    // only as the runs' size. Temporary tables keep their pages and their journal in memory, as
+    // they did: pages are written out only past the temporary cache, which is set far above them.
+    exec(d->db, "PRAGMA temp_store = FILE");
+    exec(d->db, "PRAGMA main.cache_size = -16384");
+    exec(d->db, "PRAGMA temp.cache_size = -1048576");
+    exec(d->db, "PRAGMA temp.journal_mode = MEMORY");
     registerRomanianCollation(d->db);
     d->registry = std::make_unique<TableRegistry>(d->folder, *d->lock);
     d->registry->registerModule(d->db);

@@ -1,11 +1,15 @@
 // The SQL layer over real table files: queries, writes, value mapping, transactions.
 #include "platform/dbase/DbfTable.h"
 #include "platform/sql/Database.h"
+#include "platform/sql/RomanianCollation.h"
 #include "sql_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <string>
+#include <vector>
 #include <sqlite3.h>
 
 using platform::Database;
@@ -189,6 +193,52 @@ TEST_F(DatabaseTest, ALongPeriodReadsTheSameBeforeAndAfterItsColumnsAreDecoded)
             scan.insert(at, "+");
         EXPECT_EQ(rows(*db, c.select + period + c.tail), rows(*db, c.select + scan + c.tail));
     }
+}
+
+// A sort of more rows than the engine holds in memory goes through temporary files in runs and
+// merges them: every row comes back once, with its own cells, in the collation's order (the
+// receipts of ten years, ordered by day and name, say).
+TEST_F(DatabaseTest, ASortLongerThanItsRunsInMemoryComesBackWholeAndInOrder)
+{
+    const char *names[] = {"Avram", "Ăvram", "avram", "Âncuța", "Ionescu", "Îonescu", "ionescu Ana", "Serban",
+                           "Șerban", "şerban", "Sorin", "Tudor", "Țepeș", "ţepeş", "Zăvoi", "Élie", "Elie", "3 Brazi"};
+    const std::int64_t consumers = std::int64_t(std::size(names));
+    {
+        auto t = db->transaction();
+        for (std::int64_t i = 0; i < consumers; ++i)
+            db->execute("INSERT INTO Oameni (IDOM, NUMEP) VALUES (?, ?)", {100 + i, std::string(names[i])});
+        t.commit();
+    }
+    constexpr std::int64_t receipts = 200000;
+    db->execute("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?1 - 1) "
+                "INSERT INTO Chitante (IDOM, IDCHIT, DATAC, SUMA) SELECT 100 + (i * 7) % ?2, i, "
+                "date('2016-01-01', '+' || (i % 5) || ' days'), 1 FROM n",
+                {receipts, consumers});
+    // Some 120 bytes a row to sort: several runs of the engine's.
+    platform::Statement st = db->prepare(
+        "SELECT C.DATAC, O.NUMEP, C.IDCHIT, printf('%0100d', C.IDCHIT) FROM Chitante C JOIN Oameni O "
+        "ON C.IDOM = O.IDOM WHERE C.DATAC <= '2016-01-05' ORDER BY C.DATAC, O.NUMEP, C.IDCHIT DESC");
+    std::vector<bool> seen(receipts, false);
+    std::int64_t count = 0;
+    std::string lastDay, lastName;
+    std::int64_t lastId = -1;
+    while (st.step()) {
+        const std::string day = st.toText(0), name = st.toText(1);
+        const std::int64_t id = st.toInt(2);
+        ASSERT_TRUE(id >= 0 && id < receipts && !seen[std::size_t(id)]) << id;
+        seen[std::size_t(id)] = true;
+        ASSERT_EQ(std::stoll(st.toText(3)), id);
+        if (count > 0) {
+            const int byName = platform::compareRomanian(lastName, name);
+            ASSERT_TRUE(lastDay < day || (lastDay == day && (byName < 0 || (byName == 0 && lastId > id))))
+                << lastDay << " " << lastName << " " << lastId << " before " << day << " " << name << " " << id;
+        }
+        lastDay = day;
+        lastName = name;
+        lastId = id;
+        ++count;
+    }
+    EXPECT_EQ(count, receipts);
 }
 
 TEST_F(DatabaseTest, JoinLookupsUseTheIndex)
