@@ -158,7 +158,8 @@ std::optional<std::uint32_t> NumberWord(double number)
 
 const Variant &BandValues::value(std::size_t record, std::size_t t) const
 {
-    const std::uint32_t word = m_words[record * columns.size() + t];
+    const std::size_t at = record * columns.size() + t;
+    const std::uint32_t word = m_words[at >> BlockShift][at & ((std::size_t(1) << BlockShift) - 1)];
     switch (WordKind(word >> WordShift)) {
     case WordKind::Text: return m_texts[word & WordPayload];
     case WordKind::Other: m_number = m_otherNumbers[word & WordPayload]; break;
@@ -168,15 +169,24 @@ const Variant &BandValues::value(std::size_t record, std::size_t t) const
     return m_number;
 }
 
+void BandValues::addWord(std::uint32_t word)
+{
+    constexpr std::size_t blockWords = std::size_t(1) << BlockShift;
+    if (m_wordCount % blockWords == 0)
+        m_words.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(blockWords));
+    m_words.back()[m_wordCount % blockWords] = word;
+    ++m_wordCount;
+}
+
 void BandValues::addNumber(double number)
 {
     if (const auto word = NumberWord(number)) {
-        m_words.push_back(*word);
+        addWord(*word);
         return;
     }
     if (m_otherNumbers.size() > WordPayload)
         throw std::length_error("band too long");
-    m_words.push_back(Word(WordKind::Other, std::uint32_t(m_otherNumbers.size())));
+    addWord(Word(WordKind::Other, std::uint32_t(m_otherNumbers.size())));
     m_otherNumbers.push_back(number);
 }
 
@@ -190,7 +200,7 @@ void BandValues::addText(std::u16string text)
         const auto &held = std::get<std::u16string>(m_texts.emplace_back(std::move(text)));
         found = m_textIndex.emplace(std::u16string_view(held), index).first;
     }
-    m_words.push_back(Word(WordKind::Text, found->second));
+    addWord(Word(WordKind::Text, found->second));
 }
 
 BandValues ReadBandValues(spreadsheet::TZuzImport &cells, int bandRow, int lastCol, BandRows &rows,

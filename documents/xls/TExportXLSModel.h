@@ -107,8 +107,15 @@ public:
     void addText(std::u16string text);
 
 private:
+    void addWord(std::uint32_t word);
+
+    // The words in blocks of a fixed size: growing never copies what is held (a vector doubling
+    // would hold the old words and the new block at once, some 128 MB more near five million
+    // records) nor leaves a block half as large again unused.
+    static constexpr std::size_t BlockShift = 18;
     std::size_t m_count = 0;
-    std::vector<std::uint32_t> m_words;
+    std::size_t m_wordCount = 0;
+    std::vector<std::unique_ptr<std::uint32_t[]>> m_words;
     std::vector<double> m_otherNumbers;
     std::deque<spreadsheet::Variant> m_texts; // stays where it is as it grows: m_textIndex looks into it
     std::unordered_map<std::u16string_view, std::uint32_t> m_textIndex;

@@ -144,6 +144,30 @@ TEST(BandValues, EveryNumberComesBackBitForBit)
     }
 }
 
+// A long band's cells are held in blocks of words: each comes back as it went in on either side of
+// a block's edge, numbers of every kind and texts alike.
+TEST(BandValues, ALongBandComesBackCellByCellAcrossItsBlocks)
+{
+    constexpr std::size_t records = 200000; // three cells each: some 600,000 words
+    const auto number = [](std::size_t record, std::size_t t) {
+        return t == 0 ? double(record) : t == 1 ? double(record % 5000) / 100 : double(record) + 1.0 / 3;
+    };
+    documents::BandValues band;
+    band.columns = {1, 2, 3, 4};
+    for (std::size_t r = 0; r < records; ++r) {
+        band.startRecord();
+        for (std::size_t t = 0; t < 3; ++t)
+            band.addNumber(number(r, t));
+        band.addText(u"n" + std::u16string(1, char16_t(u'a' + r % 7)));
+    }
+    ASSERT_EQ(band.size(), records);
+    for (std::size_t r = 0; r < records; ++r) {
+        for (std::size_t t = 0; t < 3; ++t)
+            ASSERT_EQ(band.value(r, t), spreadsheet::Variant(number(r, t))) << r << " " << t;
+        ASSERT_EQ(band.value(r, 3), spreadsheet::Variant(u"n" + std::u16string(1, char16_t(u'a' + r % 7)))) << r;
+    }
+}
+
 TEST_F(XlsFiller, NoRecordsLeaveTheSheetWithoutTheBandRow)
 {
     TExportXLSModel model;
