@@ -209,7 +209,8 @@ TEST_F(RtfFill, CopiesAndDocumentsAreSeparatedAndBracesBalanced)
 TEST_F(RtfFill, FieldsStandingOnceFillAsTheLineByLineRoadDoes)
 {
     using Fields = QList<std::pair<QString, QString>>;
-    const Fields ion{{QStringLiteral("[NUME]"), QStringLiteral("Ion")}, {QStringLiteral("[A]"), QStringLiteral("a1")}};
+    const Fields ion{{QStringLiteral("[NUME]"), QStringLiteral("Ion")},
+                     {QStringLiteral("[A]"), QStringLiteral("a1")}};
     const Fields escapes{{QStringLiteral("[NUME]"), QStringLiteral("a{b}\\c \u0162\u015f\u03a9 x")},
                          {QStringLiteral("[A]"), QString()}};
     const struct
@@ -221,28 +222,51 @@ TEST_F(RtfFill, FieldsStandingOnceFillAsTheLineByLineRoadDoes)
         int times;           // how often it stands there in one copy of the records
     } cases[] = {
         {"a field on the first line's \\pard, and past a line that holds none",
-         "\\pard\\plain [Nume]\r\nnimic aici\\par\r\n\r\n[A]\\par\r\n}\r\n", {ion},
-         "\\pard\\plain Ion\r\nnimic aici\\par\r\na1\\par\r\n", 1},
+         "\\pard\\plain [Nume]\r\nnimic aici\\par\r\n\r\n[A]\\par\r\n}\r\n",
+         {ion},
+         "\\pard\\plain Ion\r\nnimic aici\\par\r\na1\\par\r\n",
+         1},
         {"fields split by control words are no fields; a field inside a group is",
-         "\\pard [Nume{\\b ]} [A{\\i x}] {\\b [Nume]}\\par\r\n}\r\n", {ion}, "[Nume{\\b ]} [A{\\i x}] {\\b Ion}", 1},
+         "\\pard [Nume{\\b ]} [A{\\i x}] {\\b [Nume]}\\par\r\n}\r\n",
+         {ion},
+         "[Nume{\\b ]} [A{\\i x}] {\\b Ion}",
+         1},
         {"values needing escapes, as typed and in capitals, twice over",
-         "\\pard [nume] [NUME] [Nume]\r\n[A] [NUME]\\par\r\n}\r\n", {escapes},
+         "\\pard [nume] [NUME] [Nume]\r\n[A] [NUME]\\par\r\n}\r\n",
+         {escapes},
          "a(b)\\\\c \\'de\\'ba\\u937? x A(B)\\\\C \\'de\\'aa\\u937? X a(b)\\\\c \\'de\\'ba\\u937? x\r\n"
          ".......... A(B)\\\\C \\'de\\'aa\\u937? X\\par",
          1},
-        {"a field at the very end of the template, before its closing brace", "\\pard x\\par [A] [Nume]}\r\n",
-         {ion}, "x\\par a1 Ion\r\n", 1},
+        {"a field at the very end of the template, before its closing brace",
+         "\\pard x\\par [A] [Nume]}\r\n",
+         {ion},
+         "x\\par a1 Ion\r\n",
+         1},
         {"the last line's field, after the document group closed on another line",
-         "\\pard {\\b\r\n[Nume]}\\par\r\n[A]}\r\n", {ion}, "{\\b\r\nIon}\\par\r\na1\r\n", 1},
-        {"each record its own values, the same names again", "\\pard [Nume] [A]\\par\r\n[NUME]\r\n}\r\n",
-         {ion, escapes, ion}, "Ion a1\\par\r\nION\r\n", 2},
+         "\\pard {\\b\r\n[Nume]}\\par\r\n[A]}\r\n",
+         {ion},
+         "{\\b\r\nIon}\\par\r\na1\r\n",
+         1},
+        {"each record its own values, the same names again",
+         "\\pard [Nume] [A]\\par\r\n[NUME]\r\n}\r\n",
+         {ion, escapes, ion},
+         "Ion a1\\par\r\nION\r\n",
+         2},
         {"a backslash at a line's end, a brace and a field at the next line's start",
-         "\\pard a\\\r\n{[Nume]\\par\r\n[A]\\\r\n}\r\n", {ion, ion}, "a\\\r\n{Ion\\par\r\na1\\\r\n", 2},
+         "\\pard a\\\r\n{[Nume]\\par\r\n[A]\\\r\n}\r\n",
+         {ion, ion},
+         "a\\\r\n{Ion\\par\r\na1\\\r\n",
+         2},
         {"an escaped brace, and a backslash at a line's end escaping the brace that starts the next",
-         "\\pard \\{[Nume]\\\r\n}\\par\r\n}\r\n", {ion, ion}, "\\{Ion\\\r\n}\\par\r\n", 2},
-        {"a name without brackets", "\\pard #SUMA, #suma [A]\\par\r\n}\r\n",
+         "\\pard \\{[Nume]\\\r\n}\\par\r\n}\r\n",
+         {ion, ion},
+         "\\{Ion\\\r\n}\\par\r\n",
+         2},
+        {"a name without brackets",
+         "\\pard #SUMA, #suma [A]\\par\r\n}\r\n",
          {{{QStringLiteral("#SUMA"), QStringLiteral("x{")}, {QStringLiteral("[A]"), QStringLiteral("n")}}},
-         "X(, x( n\\par", 1},
+         "X(, x( n\\par",
+         1},
     };
     const auto fill = [&](const auto &c, bool lineByLine, int copies) {
         writeFile(QStringLiteral("model.rtf"), Header + c.body);
