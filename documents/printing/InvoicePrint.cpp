@@ -626,21 +626,20 @@ std::vector<InvoicePrintRow> PeriodInvoices(platform::Database &db, QDate first,
     return rows;
 }
 
-namespace {
-
-// The consumers a period's invoices are joined with: a period holds each of them many times, so
-// they are read once. As the engine's join would, an invoice comes once per consumer of its id
-// (none with a locality, once with blank consumer columns without one, when there is no such
-// consumer), in the order they were read. They are held in blocks of many, found through their ids
-// sorted beside them: tens of thousands of records each in memory of its own, or in one array moved
-// as it grows, cost more than reading them.
-struct PeriodConsumers
+void ForEachPeriodInvoice(platform::Database &db, QDate first, QDate last, const QString &locality,
+                          const std::function<void(const InvoicePrintRow &)> &each)
 {
-    static constexpr std::uint32_t kBlock = 1024;
-    std::vector<std::vector<InvoicePrintRow>> blocks;
-    std::vector<std::pair<std::int64_t, std::uint32_t>> byId; // id, then the place among `blocks`
-
-    PeriodConsumers(platform::Database &db, const QString &locality)
+    if (!first.isValid() || !last.isValid())
+        return;
+    // The consumers are read once and joined here: a period holds each of them many times. As
+    // the engine's join would, an invoice comes once per consumer of its id (none with a
+    // locality, once with blank consumer columns without one, when there is no such consumer),
+    // in the order they were read. They are held in blocks of many, found through their ids
+    // sorted beside them: tens of thousands of records each in memory of its own, or in one array
+    // moved as it grows, cost more than reading them.
+    constexpr std::uint32_t kBlock = 1024;
+    std::vector<std::vector<InvoicePrintRow>> consumers;
+    std::vector<std::pair<std::int64_t, std::uint32_t>> byId; // id, then the place among `consumers`
     {
         platform::Statement st = db.prepare("SELECT IDOM, LOC, ROL, NRPERS, ADRESA, NUMEP, CNP, CISERIA, "
                                             "CINR, CSTOP, CDATASTOP, TIP, SERIEC, COTA, "
@@ -649,29 +648,15 @@ struct PeriodConsumers
         if (!locality.isEmpty())
             st.bind(1, locality.toStdString());
         while (st.step()) {
-            if (blocks.empty() || blocks.back().size() == kBlock)
-                blocks.emplace_back().reserve(kBlock);
+            if (consumers.empty() || consumers.back().size() == kBlock)
+                consumers.emplace_back().reserve(kBlock);
             byId.emplace_back(st.toInt(0), static_cast<std::uint32_t>(byId.size()));
-            ReadConsumer(st, 1, blocks.back().emplace_back());
+            ReadConsumer(st, 1, consumers.back().emplace_back());
         }
-        // By id, those of one id in the order read.
-        std::sort(byId.begin(), byId.end());
     }
-    const InvoicePrintRow &at(std::uint32_t place) const { return blocks[place / kBlock][place % kBlock]; }
-};
-
-// The joined rows of ForEachPeriodInvoice, with the consumers asked for when the first row is there.
-void ForEachPeriodInvoice(platform::Database &db, QDate first, QDate last, const QString &locality,
-                          const std::function<const PeriodConsumers &()> &consumersRead,
-                          const std::function<void(const InvoicePrintRow &)> &each)
-{
-    if (!first.isValid() || !last.isValid())
-        return;
-    const PeriodConsumers *consumers = nullptr;
-    const auto consumersOf = [&](std::int64_t idom) {
-        if (!consumers)
-            consumers = &consumersRead();
-        const auto &byId = consumers->byId;
+    // By id, those of one id in the order read.
+    std::sort(byId.begin(), byId.end());
+    const auto consumersOf = [&byId](std::int64_t idom) {
         return std::equal_range(byId.begin(), byId.end(), std::pair<std::int64_t, std::uint32_t>(idom, 0),
                                 [](const auto &a, const auto &b) { return a.first < b.first; });
     };
@@ -686,8 +671,8 @@ void ForEachPeriodInvoice(platform::Database &db, QDate first, QDate last, const
         st.reset();
         st.bind(1, iso(from)).bind(2, iso(to));
         while (st.step()) {
-            using Found = decltype(consumersOf(0));
-            const auto [firstOf, endOf] = st.isNull(0) ? Found() : consumersOf(st.toInt(0));
+            const auto [firstOf, endOf] =
+                st.isNull(0) ? std::make_pair(byId.end(), byId.end()) : consumersOf(st.toInt(0));
             if (firstOf == endOf) {
                 if (locality.isEmpty()) {
                     InvoicePrintRow row;
@@ -697,25 +682,13 @@ void ForEachPeriodInvoice(platform::Database &db, QDate first, QDate last, const
                 continue;
             }
             for (auto at = firstOf; at != endOf; ++at) {
-                InvoicePrintRow row = consumers->at(at->second);
+                InvoicePrintRow row = consumers[at->second / kBlock][at->second % kBlock];
                 ReadInvoice(st, row);
                 each(row);
             }
         }
         from = to.addDays(1);
     }
-}
-
-} // namespace
-
-void ForEachPeriodInvoice(platform::Database &db, QDate first, QDate last, const QString &locality,
-                          const std::function<void(const InvoicePrintRow &)> &each)
-{
-    if (!first.isValid() || !last.isValid())
-        return;
-    const PeriodConsumers consumers(db, locality);
-    ForEachPeriodInvoice(
-        db, first, last, locality, [&]() -> const PeriodConsumers & { return consumers; }, each);
 }
 
 std::int64_t CountPeriodInvoices(platform::Database &db, QDate first, QDate last, const QString &locality)
@@ -917,24 +890,25 @@ std::unordered_map<std::int64_t, double> ConsumerArrears(platform::Database &db,
 
 namespace {
 
-// What a period's print reads beside its rows (the debts, summed over every invoice and receipt of
-// the folder; the consumers), worked out while this connection reads the period's own rows: on a
-// connection of its own, on another thread. A connection with changes of its own (an open
-// transaction) works it out itself, as only it sees them; so does one whose folder cannot be
-// opened a second time.
-template <typename T> class Aside
+// The debts of a period's print, summed over every invoice and receipt of the folder while this
+// connection reads the period's own rows: on a connection of its own, on another thread. A
+// connection with changes of its own (an open transaction) sums them itself, as only it sees them;
+// so does one whose folder cannot be opened a second time.
+class DebtsAside
 {
 public:
-    Aside(platform::Database &db, std::function<T(platform::Database &)> work)
+    explicit DebtsAside(const DocumentContext &context)
     {
+        const frame::AdminSettings &settings = context.settings;
+        const QDate today = context.clock.today();
         std::unique_ptr<platform::Database> own;
         std::unique_ptr<platform::ReadTransaction> read;
-        if (!db.inTransaction()) {
+        if (!context.db.inTransaction()) {
             try {
-                own = std::make_unique<platform::Database>(db.folder(), db.busyTimeout());
-                // The folder is held for the work before this thread reads: a reader that waited
-                // for it while holding the folder could not start it once a writer asked for the
-                // folder, and the writer would wait for it in turn.
+                own = std::make_unique<platform::Database>(context.db.folder(), context.db.busyTimeout());
+                // The folder is held for the sums before this thread reads: a reader that waited
+                // for them while holding the folder could not start them once a writer asked for
+                // it, and the writer would wait for it in turn.
                 read = std::make_unique<platform::ReadTransaction>(own->readTransaction());
             } catch (const std::exception &) {
                 read.reset();
@@ -942,52 +916,42 @@ public:
             }
         }
         if (!own) {
-            m_value.emplace(work(db));
+            m_debts.emplace(context.db, settings, today);
             return;
         }
-        m_later = std::async(std::launch::async, [own = std::move(own), read = std::move(read),
-                                                  work = std::move(work)]() mutable {
-            const auto close = [&] {
-                read.reset();
-                own.reset();
-            };
-            try {
-                T value = work(*own);
-                read->commit();
-                close();
-                return value;
-            } catch (...) {
-                close();
-                throw;
-            }
-        });
+        m_later = std::async(std::launch::async,
+                             [own = std::move(own), read = std::move(read), &settings, today]() mutable {
+                                 const auto close = [&] {
+                                     read.reset();
+                                     own.reset();
+                                 };
+                                 try {
+                                     PeriodDebts debts(*own, settings, today);
+                                     read->commit();
+                                     close();
+                                     return debts;
+                                 } catch (...) {
+                                     close();
+                                     throw;
+                                 }
+                             });
     }
-    // Whether it is there, without waiting for it.
+    // Whether the sums are there, without waiting for them.
     bool ready() const
     {
-        return m_value || m_later.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        return m_debts || m_later.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     }
-    // The value, waited for; what failed on the other thread is thrown here.
-    T &get()
+    // The sums, waited for; what failed on the other thread is thrown here.
+    PeriodDebts &get()
     {
-        if (!m_value)
-            m_value.emplace(m_later.get());
-        return *m_value;
+        if (!m_debts)
+            m_debts.emplace(m_later.get());
+        return *m_debts;
     }
 
 private:
-    std::optional<T> m_value;
-    std::future<T> m_later;
-};
-
-class DebtsAside : public Aside<PeriodDebts>
-{
-public:
-    explicit DebtsAside(const DocumentContext &context)
-        : Aside(context.db, [&settings = context.settings, today = context.clock.today()](
-                                platform::Database &db) { return PeriodDebts(db, settings, today); })
-    {
-    }
+    std::optional<PeriodDebts> m_debts;
+    std::future<PeriodDebts> m_later;
 };
 
 // Rows read before the debts are summed wait for them, up to this many; past them the reading
@@ -1113,23 +1077,17 @@ DocumentResult PrintPeriodInvoices(const DocumentContext &context,
                     };
                     bool known = false;
                     const std::size_t mayWait = RowsWaitingForDebts();
-                    // The consumers are read while this connection sorts the period's rows.
-                    Aside<PeriodConsumers> consumers(context.db, [locality](platform::Database &db) {
-                        return PeriodConsumers(db, locality);
+                    ForEachPeriodInvoice(context.db, first, last, locality, [&](const InvoicePrintRow &row) {
+                        if (!known && waiting.size() < mayWait && !debts->ready()) {
+                            waiting.push_back(row);
+                            return;
+                        }
+                        if (!known) {
+                            flush();
+                            known = true;
+                        }
+                        sink(row, debts->get().of(row));
                     });
-                    const auto consumersRead = [&]() -> const PeriodConsumers & { return consumers.get(); };
-                    ForEachPeriodInvoice(context.db, first, last, locality, consumersRead,
-                                         [&](const InvoicePrintRow &row) {
-                                             if (!known && waiting.size() < mayWait && !debts->ready()) {
-                                                 waiting.push_back(row);
-                                                 return;
-                                             }
-                                             if (!known) {
-                                                 flush();
-                                                 known = true;
-                                             }
-                                             sink(row, debts->get().of(row));
-                                         });
                     if (!known)
                         flush();
                 },
