@@ -218,7 +218,7 @@ TEST_F(RtfFill, FieldsStandingOnceFillAsTheLineByLineRoadDoes)
         const char *what;
         QByteArray body; // after the header, the template's closing brace included
         QList<Fields> records;
-        QByteArray expected; // a piece of the filled document
+        QByteArray expected; // a stretch of the filled document
         int times;           // how often it stands there in one copy of the records
     } cases[] = {
         {"a field on the first line's \\pard, and past a line that holds none",
