@@ -254,8 +254,8 @@ DocumentResult WriteRtf(const DocumentContext &context, TRTFReplace &rtf, const 
         if (written > 0)
             rtf.AppendPageBreak();
         rtf.ClearFields();
-        for (const auto &[name, value] : InvoiceRtfFields(row, debt, road, context.settings))
-            rtf.AddField(name, value);
+        for (auto &[name, value] : InvoiceRtfFields(row, debt, road, context.settings))
+            rtf.AddField(name, std::move(value));
         for (const auto &[name, value] : supplier)
             rtf.AddField(name, value);
         rtf.MergeRecords(1);

@@ -198,6 +198,7 @@ bool TRTFReplace::loadTemplate()
     // Places found in another template's lines are not this one's.
     m_placesKnown[0].clear();
     m_grouped = false;
+    m_body.known = false;
     m_lines.clear();
     m_pardLine = -1;
     m_closingLine = std::size_t(-1);
@@ -238,6 +239,7 @@ bool TRTFReplace::openOutput()
     m_out = std::make_unique<platform::ReplacingFile>(QFile::encodeName(RTFDest).toStdString());
     m_depth = 0;
     m_pendingBackslash = false;
+    m_block.clear();
     if (m_out->failed()) {
         m_error = QString::fromLocal8Bit(m_out->error());
         m_outputFailed = true;
@@ -268,17 +270,30 @@ bool TRTFReplace::BeginDocument()
     return true;
 }
 
-void TRTFReplace::AddField(const QString &name, const QString &value)
+void TRTFReplace::nameNext(const QString &name)
 {
     // A print adds the same names in the same order for every document: the name added at this
     // place the last time is most likely this one.
     const std::size_t at = m_fields.size();
     if (at >= m_upperNames.size())
         m_upperNames.resize(at + 1);
-    if (m_upperNames[at].first != name || m_upperNames[at].second.isEmpty())
+    if (m_upperNames[at].first != name || m_upperNames[at].second.isEmpty()) {
         m_upperNames[at] = {name, name.toUpper().toLatin1()};
-    m_fields.push_back({m_upperNames[at].second, value});
+        ++m_namesChanged;
+    }
     m_grouped = false;
+}
+
+void TRTFReplace::AddField(const QString &name, const QString &value)
+{
+    nameNext(name);
+    m_fields.push_back(value);
+}
+
+void TRTFReplace::AddField(const QString &name, QString &&value)
+{
+    nameNext(name);
+    m_fields.push_back(std::move(value));
 }
 
 void TRTFReplace::ClearFields()
@@ -292,16 +307,14 @@ void TRTFReplace::regroup()
     m_grouped = true;
     // The groups, and the places found for them, depend on the names in their order only: a
     // period's invoices all bring the same names with other values.
-    const bool sameNames =
-        m_placesKnown[0].size() == m_lines.size() && !m_groupsByFirstByte.empty() &&
-        m_placedNames.size() == m_fields.size() &&
-        std::equal(m_fields.begin(), m_fields.end(), m_placedNames.begin(),
-                   [](const Field &f, const QByteArray &name) { return f.upperName == name; });
+    const bool sameNames = m_placesKnown[0].size() == m_lines.size() && !m_groupsByFirstByte.empty() &&
+                           m_placedNames == m_fields.size() && m_placedAt == m_namesChanged;
     if (sameNames)
         return;
-    m_placedNames.clear();
-    for (const Field &field : m_fields)
-        m_placedNames.push_back(field.upperName);
+    m_placedNames = m_fields.size();
+    m_placedAt = m_namesChanged;
+    m_body.known = false;
+    m_written.clear();
     for (int c = 0; c < 3; ++c) {
         m_placesOfLine[c].assign(m_lines.size(), {});
         m_placesKnown[c].assign(m_lines.size(), false);
@@ -313,9 +326,9 @@ void TRTFReplace::regroup()
     m_longestName = 0;
     for (std::size_t i = 0; i < m_fields.size();) {
         std::size_t k = 1;
-        while (i + k < m_fields.size() && m_fields[i + k].upperName == m_fields[i].upperName)
+        while (i + k < m_fields.size() && upperName(i + k) == upperName(i))
             ++k;
-        const QByteArray &name = m_fields[i].upperName;
+        const QByteArray &name = upperName(i);
         if (name.size() < 2 || !name.startsWith('[') || name.indexOf(']') != name.size() - 1)
             m_bracketed = false;
         m_longestName = std::max(m_longestName, name.size());
@@ -373,7 +386,7 @@ std::vector<TRTFReplace::Place> TRTFReplace::findPlaces(const QByteArray &upper)
     for (qsizetype p = 0; p < text.size();) {
         bool found = false;
         for (const std::size_t g : m_groupsByFirstByte[static_cast<unsigned char>(text.at(p))]) {
-            const QByteArray &name = m_fields[m_groups[g].start].upperName;
+            const QByteArray &name = upperName(m_groups[g].start);
             if (text.sliced(p).startsWith(name)) {
                 places.push_back({p, name.size(), g, false});
                 p += name.size();
@@ -406,9 +419,34 @@ void TRTFReplace::writeLine(const char *data, std::size_t size)
         else if (c == '}')
             --m_depth;
     }
+    put(data, size);
+    put("\r\n", 2);
+}
+
+namespace {
+
+// What is gathered before it goes to the file: large enough that the file takes it whole, past its
+// own buffer, small enough to stay in the processor's cache while it is filled.
+constexpr std::size_t kBlockSize = 256 * 1024;
+
+} // namespace
+
+void TRTFReplace::put(const char *data, std::size_t size)
+{
+    if (!m_out)
+        return;
+    m_block.append(data, size);
+    if (m_block.size() >= kBlockSize)
+        flushBlock();
+}
+
+void TRTFReplace::flushBlock()
+{
+    if (!m_out || m_block.empty())
+        return;
     // A failed write is remembered by the file and reported by FinishDocument.
-    m_out->write(data, size);
-    m_out->write("\r\n", 2);
+    m_out->write(m_block.data(), m_block.size());
+    m_block.clear();
 }
 
 namespace {
@@ -442,30 +480,6 @@ void appendValue(std::string &out, const QString &value, bool capitals)
 }
 
 } // namespace
-
-void TRTFReplace::writeFilledOnce(const QByteArray &line, const PlacedLine &placed)
-{
-    m_filled.clear();
-    qsizetype from = 0;
-    for (const Place &place : placed.places) {
-        m_filled.append(line.constData() + from, static_cast<std::size_t>(place.pos - from));
-        const QString &value = m_fields[m_groups[place.group].start].value;
-        if (value.isEmpty())
-            m_filled.append(EmptyValue.constData(), static_cast<std::size_t>(EmptyValue.size()));
-        else
-            appendValue(m_filled, value, place.capitals);
-        from = place.pos + place.length;
-    }
-    m_filled.append(line.constData() + from, static_cast<std::size_t>(line.size() - from));
-    m_filled.append("\r\n", 2);
-    if (!m_out)
-        return;
-    const int pending = m_pendingBackslash ? 1 : 0;
-    m_depth += placed.depthChange[pending];
-    m_pendingBackslash = placed.backslashAfter[pending];
-    // A failed write is remembered by the file and reported by FinishDocument.
-    m_out->write(m_filled.data(), m_filled.size());
-}
 
 const TRTFReplace::PlacedLine &TRTFReplace::templatePlaces(std::size_t index, Cut cut, const QByteArray &line)
 {
@@ -522,9 +536,9 @@ void TRTFReplace::writeFilled(const QByteArray &line, const std::vector<Place> &
             const Group &group = groups[place.group];
             QString value;
             if (group.count == 1)
-                value = m_fields[group.start].value;
+                value = m_fields[group.start];
             else if (used[place.group] < group.count)
-                value = m_fields[group.start + used[place.group]++].value;
+                value = m_fields[group.start + used[place.group]++];
             if (place.capitals)
                 value = value.toUpper();
             out += value.isEmpty() ? EmptyValue : RtfEscape(value);
@@ -553,13 +567,15 @@ void TRTFReplace::MergeRecords(int count)
         regroup();
     const bool repeats =
         std::any_of(m_groups.begin(), m_groups.end(), [](const Group &g) { return g.count > 1; });
-    auto fill = [&](const QByteArray &line, const PlacedLine &placed, bool repeat) {
-        if (repeats)
-            writeFilled(line, placed.places, repeat);
-        else
-            writeFilledOnce(line, placed);
-    };
+    if (!repeats && !m_body.known)
+        planBody();
     for (int c = 1; c <= count; ++c) {
+        if (!repeats) {
+            if (c > 1)
+                writeLine(QByteArrayLiteral("\\page"));
+            writeBody();
+            continue;
+        }
         std::size_t i = static_cast<std::size_t>(m_pardLine);
         // The template's lines are read in place: a period merges the body once an invoice.
         const QByteArray *line = &m_bodyFirstLine;
@@ -570,7 +586,7 @@ void TRTFReplace::MergeRecords(int count)
         int depth = BraceBalance(*line) + 1;
         while (i < last && depth != 0) {
             if (!line->isEmpty())
-                fill(*line, templatePlaces(i, cut, *line), true);
+                writeFilled(*line, templatePlaces(i, cut, *line).places, true);
             line = &m_lines[++i];
             cut = Cut::Whole;
             depth += m_balances[i];
@@ -582,9 +598,96 @@ void TRTFReplace::MergeRecords(int count)
             m_closingCut.chop(1);
         }
         if (!m_closingCut.isEmpty())
-            fill(m_closingCut, templatePlaces(i, Cut::LastLine, m_closingCut), false);
+            writeFilled(m_closingCut, templatePlaces(i, Cut::LastLine, m_closingCut).places, false);
     }
     ClearFields();
+}
+
+void TRTFReplace::planBody()
+{
+    BodyPlan &plan = m_body;
+    plan = {};
+    // The state a pending backslash before the body leaves, and the one it does not.
+    bool backslash[2] = {false, true};
+    const auto add = [&](const QByteArray &line, const PlacedLine &placed) {
+        qsizetype from = 0;
+        for (const Place &place : placed.places) {
+            plan.fixed.append(line.constData() + from, static_cast<std::size_t>(place.pos - from));
+            plan.places.push_back({plan.fixed.size(), place.group, place.capitals});
+            from = place.pos + place.length;
+        }
+        plan.fixed.append(line.constData() + from, static_cast<std::size_t>(line.size() - from));
+        plan.fixed.append("\r\n", 2);
+        for (int pending = 0; pending < 2; ++pending) {
+            const int before = backslash[pending] ? 1 : 0;
+            plan.depthChange[pending] += placed.depthChange[before];
+            backslash[pending] = placed.backslashAfter[before];
+        }
+    };
+    // The lines MergeRecords goes through with repeated rows, in the same order.
+    const std::size_t last = m_lines.size() - 1;
+    std::size_t i = static_cast<std::size_t>(m_pardLine);
+    const QByteArray *line = &m_bodyFirstLine;
+    Cut cut = Cut::FromPard;
+    int depth = BraceBalance(*line) + 1;
+    while (i < last && depth != 0) {
+        if (!line->isEmpty())
+            add(*line, templatePlaces(i, cut, *line));
+        line = &m_lines[++i];
+        cut = Cut::Whole;
+        depth += m_balances[i];
+    }
+    if (m_closingLine != i) {
+        m_closingLine = i;
+        m_closingCut = line->trimmed();
+        m_closingCut.chop(1);
+    }
+    if (!m_closingCut.isEmpty())
+        add(m_closingCut, templatePlaces(i, Cut::LastLine, m_closingCut));
+    plan.backslashAfter[0] = backslash[0];
+    plan.backslashAfter[1] = backslash[1];
+    plan.known = true;
+}
+
+const std::string &TRTFReplace::writtenValue(std::size_t group, bool capitals)
+{
+    WrittenValue &written = m_written[group];
+    const int c = capitals ? 1 : 0;
+    std::string &text = written.text[c];
+    if (written.record[c] != m_record) {
+        written.record[c] = m_record;
+        text.clear();
+        const QString &value = m_fields[m_groups[group].start];
+        if (value.isEmpty())
+            text.append(EmptyValue.constData(), static_cast<std::size_t>(EmptyValue.size()));
+        else
+            appendValue(text, value, capitals);
+    }
+    return text;
+}
+
+void TRTFReplace::writeBody()
+{
+    if (!m_out)
+        return;
+    // Values of an earlier record are not this one's.
+    ++m_record;
+    if (m_written.size() != m_groups.size())
+        m_written.assign(m_groups.size(), {});
+    const BodyPlan &plan = m_body;
+    const char *fixed = plan.fixed.data();
+    std::size_t from = 0;
+    for (const BodyPlace &place : plan.places) {
+        m_block.append(fixed + from, place.fixedEnd - from);
+        m_block.append(writtenValue(place.group, place.capitals));
+        from = place.fixedEnd;
+    }
+    m_block.append(fixed + from, plan.fixed.size() - from);
+    const int pending = m_pendingBackslash ? 1 : 0;
+    m_depth += plan.depthChange[pending];
+    m_pendingBackslash = plan.backslashAfter[pending];
+    if (m_block.size() >= kBlockSize)
+        flushBlock();
 }
 
 void TRTFReplace::AppendPageBreak()
@@ -608,7 +711,7 @@ void TRTFReplace::ReplaceWhole(const QByteArray &marker)
         qsizetype from = 0;
         for (const Place &place : findPlaces(line.toUpper())) {
             out += line.sliced(from, place.pos - from);
-            out += RtfEscape(m_fields[m_groups[place.group].start].value);
+            out += RtfEscape(m_fields[m_groups[place.group].start]);
             from = place.pos + place.length;
         }
         out += line.sliced(from);
@@ -625,6 +728,7 @@ bool TRTFReplace::FinishDocument()
     // A merged body leaves the document group open; a whole-document copy closed it already.
     if (m_depth > 0)
         writeLine(QByteArrayLiteral("}"));
+    flushBlock();
     const bool ok = m_out->commit();
     if (!ok) {
         m_error = QString::fromLocal8Bit(m_out->error());

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -58,6 +59,7 @@ public:
 
     // Adds a field; the same name k times in a row is a repeated field of k rows.
     void AddField(const QString &name, const QString &value);
+    void AddField(const QString &name, QString &&value);
     void ClearFields();
 
     // Appends count filled copies of the template body, separated by "\page".
@@ -83,11 +85,9 @@ public:
     bool OutputFailed() const { return m_outputFailed; }
 
 private:
-    struct Field
-    {
-        QByteArray upperName;
-        QString value;
-    };
+    // The name of the field about to be added at the end, as it is matched.
+    void nameNext(const QString &name);
+    const QByteArray &upperName(std::size_t field) const { return m_upperNames[field].second; }
 
     // A run of equal names is one group: a repeated field when the run is longer than one.
     struct Group
@@ -131,12 +131,39 @@ private:
     void writeLine(const char *data, std::size_t size);
     // Fills one template line, once per pending row of its repeated fields.
     void writeFilled(const QByteArray &line, const std::vector<Place> &places, bool repeat);
-    // The same for fields that all stand once (an invoice, a receipt): one pass, no row to repeat.
-    void writeFilledOnce(const QByteArray &line, const PlacedLine &placed);
+
+    // The body as MergeRecords writes it when every field stands once (an invoice, a receipt):
+    // the template's own text between the places, line ends included, and after each stretch the
+    // group whose value goes there. Worked out once while the template and the fields' names stay
+    // the ones they were, with what writing it does to the brace depth and to a pending backslash.
+    struct BodyPlace
+    {
+        std::size_t fixedEnd; // where the template's text before the place ends in `fixed`
+        std::size_t group;
+        bool capitals;
+    };
+    struct BodyPlan
+    {
+        bool known = false;
+        std::string fixed;
+        std::vector<BodyPlace> places;
+        int depthChange[2] = {0, 0};
+        bool backslashAfter[2] = {false, false};
+    };
+    void planBody();
+    // Writes the body once, each value escaped once however many places it fills.
+    void writeBody();
+    // A group's value as written (escaped, in capitals or not), worked out for the record `record`.
+    const std::string &writtenValue(std::size_t group, bool capitals);
+
+    // Appends to the output; what is gathered goes to the file in large blocks.
+    void put(const char *data, std::size_t size);
+    void flushBlock();
     bool openOutput();
     bool loadTemplate();
 
-    std::vector<Field> m_fields;
+    // The fields' values; their names are m_upperNames' at the same places.
+    std::vector<QString> m_fields;
     std::vector<Group> m_groups;
     // Each name's first group.
     std::unordered_map<QByteArray, std::size_t> m_groupOfName;
@@ -147,8 +174,8 @@ private:
     // Otherwise the groups by the first byte of their names, in order.
     std::vector<std::vector<std::size_t>> m_groupsByFirstByte;
     bool m_grouped = false;
-    // The names the places below were found for, and the places of each template line by cut.
-    std::vector<QByteArray> m_placedNames;
+    // How many names the places below were found for, and the places of each template line by cut.
+    std::size_t m_placedNames = 0;
     std::vector<PlacedLine> m_placesOfLine[3];
     std::vector<bool> m_placesKnown[3];
     std::vector<QByteArray> m_lines;
@@ -165,10 +192,23 @@ private:
     // Brace depth of what was written, escapes ("\{", "\}", "\\") not counted.
     int m_depth = 0;
     bool m_pendingBackslash = false;
-    std::string m_filled; // the line being filled, kept to spare an allocation a line
+    BodyPlan m_body;
+    // Each group's value as written, plain [0] and in capitals [1], and the record it was written for.
+    struct WrittenValue
+    {
+        std::uint64_t record[2] = {0, 0};
+        std::string text[2];
+    };
+    std::vector<WrittenValue> m_written;
+    std::uint64_t m_record = 0;
+    // What was written and not yet handed to the file.
+    std::string m_block;
     // Field names as given and as they are matched (upper case, Latin-1), by their place in the
     // list of fields: a print adds the same names for every document.
     std::vector<std::pair<QString, QByteArray>> m_upperNames;
+    // Counts the changes of m_upperNames: places found for the names stay good while it stands.
+    std::uint64_t m_namesChanged = 0;
+    std::uint64_t m_placedAt = 0;
     QString m_error;
 };
 

@@ -203,6 +203,104 @@ TEST_F(RtfFill, CopiesAndDocumentsAreSeparatedAndBracesBalanced)
     EXPECT_EQ(rtfText(path(QStringLiteral("out.rtf"))), QStringLiteral("unu\nunu\ndoi\n"));
 }
 
+// A record whose fields all stand once is written from the body worked out once for the template;
+// with a repeated field the body is filled line by line. Both must write the same document, brace
+// and backslash state included (it decides the closing brace), record after record.
+TEST_F(RtfFill, FieldsStandingOnceFillAsTheLineByLineRoadDoes)
+{
+    using Fields = QList<std::pair<QString, QString>>;
+    const Fields ion{{QStringLiteral("[NUME]"), QStringLiteral("Ion")},
+                     {QStringLiteral("[A]"), QStringLiteral("a1")}};
+    const Fields escapes{{QStringLiteral("[NUME]"), QStringLiteral("a{b}\\c \u0162\u015f\u03a9 x")},
+                         {QStringLiteral("[A]"), QString()}};
+    const struct
+    {
+        const char *what;
+        QByteArray body; // after the header, the template's closing brace included
+        QList<Fields> records;
+        QByteArray expected; // a stretch of the filled document
+        int times;           // how often it stands there in one copy of the records
+    } cases[] = {
+        {"a field on the first line's \\pard, and past a line that holds none",
+         "\\pard\\plain [Nume]\r\nnimic aici\\par\r\n\r\n[A]\\par\r\n}\r\n",
+         {ion},
+         "\\pard\\plain Ion\r\nnimic aici\\par\r\na1\\par\r\n",
+         1},
+        {"fields split by control words are no fields; a field inside a group is",
+         "\\pard [Nume{\\b ]} [A{\\i x}] {\\b [Nume]}\\par\r\n}\r\n",
+         {ion},
+         "[Nume{\\b ]} [A{\\i x}] {\\b Ion}",
+         1},
+        {"values needing escapes, as typed and in capitals, twice over",
+         "\\pard [nume] [NUME] [Nume]\r\n[A] [NUME]\\par\r\n}\r\n",
+         {escapes},
+         "a(b)\\\\c \\'de\\'ba\\u937? x A(B)\\\\C \\'de\\'aa\\u937? X a(b)\\\\c \\'de\\'ba\\u937? x\r\n"
+         ".......... A(B)\\\\C \\'de\\'aa\\u937? X\\par",
+         1},
+        {"a field at the very end of the template, before its closing brace",
+         "\\pard x\\par [A] [Nume]}\r\n",
+         {ion},
+         "x\\par a1 Ion\r\n",
+         1},
+        {"the last line's field, after the document group closed on another line",
+         "\\pard {\\b\r\n[Nume]}\\par\r\n[A]}\r\n",
+         {ion},
+         "{\\b\r\nIon}\\par\r\na1\r\n",
+         1},
+        {"each record its own values, the same names again",
+         "\\pard [Nume] [A]\\par\r\n[NUME]\r\n}\r\n",
+         {ion, escapes, ion},
+         "Ion a1\\par\r\nION\r\n",
+         2},
+        {"a backslash at a line's end, a brace and a field at the next line's start",
+         "\\pard a\\\r\n{[Nume]\\par\r\n[A]\\\r\n}\r\n",
+         {ion, ion},
+         "a\\\r\n{Ion\\par\r\na1\\\r\n",
+         2},
+        {"an escaped brace, and a backslash at a line's end escaping the brace that starts the next",
+         "\\pard \\{[Nume]\\\r\n}\\par\r\n}\r\n",
+         {ion, ion},
+         "\\{Ion\\\r\n}\\par\r\n",
+         2},
+        {"a name without brackets",
+         "\\pard #SUMA, #suma [A]\\par\r\n}\r\n",
+         {{{QStringLiteral("#SUMA"), QStringLiteral("x{")}, {QStringLiteral("[A]"), QStringLiteral("n")}}},
+         "X(, x( n\\par",
+         1},
+    };
+    const auto fill = [&](const auto &c, bool lineByLine, int copies) {
+        writeFile(QStringLiteral("model.rtf"), Header + c.body);
+        TRTFReplace rtf;
+        rtf.RTFSursa = path(QStringLiteral("model.rtf"));
+        rtf.RTFDest = path(QStringLiteral("out.rtf"));
+        EXPECT_TRUE(rtf.BeginDocument());
+        bool firstRecord = true;
+        for (const Fields &record : c.records) {
+            if (!firstRecord)
+                rtf.AppendPageBreak();
+            firstRecord = false;
+            for (const auto &[name, value] : record)
+                rtf.AddField(name, value);
+            if (lineByLine) {
+                // A repeated field the template does not hold: nothing of it is written.
+                rtf.AddField(QStringLiteral("[ALTUL]"), QStringLiteral("1"));
+                rtf.AddField(QStringLiteral("[ALTUL]"), QStringLiteral("2"));
+            }
+            rtf.MergeRecords(copies);
+        }
+        EXPECT_TRUE(rtf.FinishDocument());
+        return readFile(rtf.RTFDest);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const int copies : {1, 2}) {
+            const QByteArray planned = fill(c, false, copies);
+            EXPECT_EQ(planned.toStdString(), fill(c, true, copies).toStdString());
+            EXPECT_EQ(planned.count(c.expected), c.times * copies) << planned.toStdString();
+        }
+    }
+}
+
 TEST_F(RtfFill, ReplaceWholeKeepsTheTemplatesClosingBrace)
 {
     TRTFReplace rtf;
