@@ -556,13 +556,38 @@ void TRTFReplace::writeFilled(const QByteArray &line, const std::vector<Place> &
     }
 }
 
+template <class Visit> void TRTFReplace::forEachBodyLine(Visit visit)
+{
+    const std::size_t last = m_lines.size() - 1;
+    std::size_t i = static_cast<std::size_t>(m_pardLine);
+    // The template's lines are read in place: a period merges the body once an invoice.
+    const QByteArray *line = &m_bodyFirstLine;
+    Cut cut = Cut::FromPard;
+    // The 1 is the document group opened in the header.
+    int depth = BraceBalance(*line) + 1;
+    while (i < last && depth != 0) {
+        if (!line->isEmpty())
+            visit(*line, templatePlaces(i, cut, *line), false);
+        line = &m_lines[++i];
+        cut = Cut::Whole;
+        depth += m_balances[i];
+    }
+    // The line that closes the document group loses its "}": FinishDocument closes it.
+    if (m_closingLine != i) {
+        m_closingLine = i;
+        m_closingCut = line->trimmed();
+        m_closingCut.chop(1);
+    }
+    if (!m_closingCut.isEmpty())
+        visit(m_closingCut, templatePlaces(i, Cut::LastLine, m_closingCut), true);
+}
+
 void TRTFReplace::MergeRecords(int count)
 {
     if (!m_out || m_pardLine < 0) {
         ClearFields();
         return;
     }
-    const std::size_t last = m_lines.size() - 1;
     if (!m_grouped)
         regroup();
     const bool repeats =
@@ -570,38 +595,18 @@ void TRTFReplace::MergeRecords(int count)
     if (!repeats && !m_body.known)
         planBody();
     for (int c = 1; c <= count; ++c) {
-        if (!repeats) {
-            if (c > 1)
-                writeLine(QByteArrayLiteral("\\page"));
-            writeBody();
-            continue;
-        }
-        std::size_t i = static_cast<std::size_t>(m_pardLine);
-        // The template's lines are read in place: a period merges the body once an invoice.
-        const QByteArray *line = &m_bodyFirstLine;
-        Cut cut = Cut::FromPard;
         if (c > 1)
             writeLine(QByteArrayLiteral("\\page"));
-        // The 1 is the document group opened in the header.
-        int depth = BraceBalance(*line) + 1;
-        while (i < last && depth != 0) {
-            if (!line->isEmpty())
-                writeFilled(*line, templatePlaces(i, cut, *line).places, true);
-            line = &m_lines[++i];
-            cut = Cut::Whole;
-            depth += m_balances[i];
-        }
-        // The line that closes the document group loses its "}": FinishDocument closes it.
-        if (m_closingLine != i) {
-            m_closingLine = i;
-            m_closingCut = line->trimmed();
-            m_closingCut.chop(1);
-        }
-        if (!m_closingCut.isEmpty())
-            writeFilled(m_closingCut, templatePlaces(i, Cut::LastLine, m_closingCut).places, false);
+        if (!repeats)
+            writeBody();
+        else
+            forEachBodyLine([this](const QByteArray &line, const PlacedLine &placed, bool closing) {
+                writeFilled(line, placed.places, !closing);
+            });
     }
     ClearFields();
 }
+
 
 void TRTFReplace::planBody()
 {
@@ -625,25 +630,7 @@ void TRTFReplace::planBody()
         }
     };
     // The lines MergeRecords goes through with repeated rows, in the same order.
-    const std::size_t last = m_lines.size() - 1;
-    std::size_t i = static_cast<std::size_t>(m_pardLine);
-    const QByteArray *line = &m_bodyFirstLine;
-    Cut cut = Cut::FromPard;
-    int depth = BraceBalance(*line) + 1;
-    while (i < last && depth != 0) {
-        if (!line->isEmpty())
-            add(*line, templatePlaces(i, cut, *line));
-        line = &m_lines[++i];
-        cut = Cut::Whole;
-        depth += m_balances[i];
-    }
-    if (m_closingLine != i) {
-        m_closingLine = i;
-        m_closingCut = line->trimmed();
-        m_closingCut.chop(1);
-    }
-    if (!m_closingCut.isEmpty())
-        add(m_closingCut, templatePlaces(i, Cut::LastLine, m_closingCut));
+    forEachBodyLine([&add](const QByteArray &line, const PlacedLine &placed, bool) { add(line, placed); });
     plan.backslashAfter[0] = backslash[0];
     plan.backslashAfter[1] = backslash[1];
     plan.known = true;

@@ -131,6 +131,9 @@ private:
     void writeLine(const char *data, std::size_t size);
     // Fills one template line, once per pending row of its repeated fields.
     void writeFilled(const QByteArray &line, const std::vector<Place> &places, bool repeat);
+    // Hands over the body's template lines in the order they are written, with their places; the
+    // last is the line that closes the document group, without its "}".
+    template <class Visit> void forEachBodyLine(Visit visit);
 
     // The body as MergeRecords writes it when every field stands once (an invoice, a receipt):
     // the template's own text between the places, line ends included, and after each stretch the
