@@ -678,6 +678,9 @@ void partPrinting(const std::string &folder, int runs, bool monthOnly)
             f.oursMemory.push_back(double(run.peakKb));
             f.oursPrivate.push_back(double(run.peakPrivateKb));
             cpu.ours.push_back(run.cpuSeconds);
+            // The program prints each time to a name of its own; a run that replaced the last
+            // run's document would also pay for freeing it.
+            std::filesystem::remove("/tmp/quenta-bench-native-p.rtf");
             const ProcessRun native =
                 mustRun({self, "--child", "native-period", nativeIndexed, p.from, p.to});
             f.reference.push_back(native.seconds);

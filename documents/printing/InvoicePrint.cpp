@@ -26,9 +26,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <future>
 #include <limits>
 #include <map>
@@ -166,6 +168,99 @@ InvoicePrintRow ReadRow(const platform::Statement &st)
     ReadConsumer(st, 15, r);
     return r;
 }
+
+// Consumers read for a period's join: their numbers, and their texts as the bytes the engine
+// gave, one after the other in blocks shared by many consumers. The texts become strings for the
+// invoice they go on, and are kept as strings from a consumer's second invoice on: strings of
+// their own for every one of tens of thousands of consumers, most of them used once in a month,
+// cost more in fresh memory than making them again.
+class HeldConsumers
+{
+public:
+    // The consumer's columns of the row, from column `at` on, in ReadConsumer's order.
+    void add(const platform::Statement &st, int at)
+    {
+        if (m_held.empty() || m_held.back().size() == kHeldBlock)
+            m_held.emplace_back().reserve(kHeldBlock);
+        Held &held = m_held.back().emplace_back();
+        for (std::size_t t = 0; t < kTexts; ++t) {
+            const std::string value = st.toText(at + kTextColumns[t]);
+            held.texts[t] = keep(value);
+            held.lengths[t] = static_cast<std::uint32_t>(value.size());
+        }
+        held.NRPERS = st.toDouble(at + 2);
+        held.CDATASTOP = isoDate(st.toText(at + 9));
+        held.TIP = int(st.toInt(at + 10));
+        held.COTA = st.toDouble(at + 12);
+        held.IDX = st.toDouble(at + 13);
+        held.REST = st.toDouble(at + 14);
+    }
+    // Sets the consumer's fields of `r` as ReadConsumer would have from the same row.
+    void fill(std::uint32_t consumer, InvoicePrintRow &r)
+    {
+        Held &held = m_held[consumer / kHeldBlock][consumer % kHeldBlock];
+        QString *const texts[kTexts] = {&r.LOC, &r.ROL, &r.ADRESA, &r.NUMEP, &r.CNP,
+                                        &r.CISERIA, &r.CINR, &r.CSTOP, &r.SERIEC};
+        if (held.strings) {
+            for (std::size_t t = 0; t < kTexts; ++t)
+                *texts[t] = (*held.strings)[t];
+        } else {
+            for (std::size_t t = 0; t < kTexts; ++t)
+                *texts[t] = QString::fromUtf8(held.texts[t], static_cast<qsizetype>(held.lengths[t]));
+            if (held.usedBefore) {
+                held.strings = std::make_unique<std::array<QString, kTexts>>();
+                for (std::size_t t = 0; t < kTexts; ++t)
+                    (*held.strings)[t] = *texts[t];
+            }
+            held.usedBefore = true;
+        }
+        r.NRPERS = held.NRPERS;
+        r.CDATASTOP = held.CDATASTOP;
+        r.TIP = held.TIP;
+        r.COTA = held.COTA;
+        r.IDX = held.IDX;
+        r.REST = held.REST;
+    }
+
+private:
+    // LOC, ROL, ADRESA, NUMEP, CNP, CISERIA, CINR, CSTOP, SERIEC, from the consumer's first column.
+    static constexpr std::size_t kTexts = 9;
+    static constexpr int kTextColumns[kTexts] = {0, 1, 3, 4, 5, 6, 7, 8, 11};
+    static constexpr std::size_t kBlockBytes = std::size_t(1) << 20;
+    static constexpr std::size_t kHeldBlock = 1024;
+    struct Held
+    {
+        const char *texts[kTexts];
+        std::uint32_t lengths[kTexts];
+        double NRPERS, COTA, IDX, REST;
+        QDate CDATASTOP;
+        int TIP;
+        bool usedBefore;
+        std::unique_ptr<std::array<QString, kTexts>> strings; // from the second invoice on
+    };
+
+    const char *keep(const std::string &value)
+    {
+        if (value.empty())
+            return "";
+        if (value.size() > m_left) {
+            const std::size_t size = std::max(kBlockBytes, value.size());
+            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+            m_free = m_blocks.back().get();
+            m_left = size;
+        }
+        char *at = m_free;
+        std::memcpy(at, value.data(), value.size());
+        m_free += value.size();
+        m_left -= value.size();
+        return at;
+    }
+
+    std::vector<std::vector<Held>> m_held; // in blocks: growing moves none of them
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    char *m_free = nullptr;
+    std::size_t m_left = 0;
+};
 
 InvoiceRowForLines LinesRow(const InvoicePrintRow &row)
 {
@@ -634,11 +729,8 @@ void ForEachPeriodInvoice(platform::Database &db, QDate first, QDate last, const
     // The consumers are read once and joined here: a period holds each of them many times. As
     // the engine's join would, an invoice comes once per consumer of its id (none with a
     // locality, once with blank consumer columns without one, when there is no such consumer),
-    // in the order they were read. They are held in blocks of many, found through their ids
-    // sorted beside them: tens of thousands of records each in memory of its own, or in one array
-    // moved as it grows, cost more than reading them.
-    constexpr std::uint32_t kBlock = 1024;
-    std::vector<std::vector<InvoicePrintRow>> consumers;
+    // in the order they were read. They are found through their ids sorted beside them.
+    HeldConsumers consumers;
     std::vector<std::pair<std::int64_t, std::uint32_t>> byId; // id, then the place among `consumers`
     {
         platform::Statement st = db.prepare("SELECT IDOM, LOC, ROL, NRPERS, ADRESA, NUMEP, CNP, CISERIA, "
@@ -648,10 +740,8 @@ void ForEachPeriodInvoice(platform::Database &db, QDate first, QDate last, const
         if (!locality.isEmpty())
             st.bind(1, locality.toStdString());
         while (st.step()) {
-            if (consumers.empty() || consumers.back().size() == kBlock)
-                consumers.emplace_back().reserve(kBlock);
             byId.emplace_back(st.toInt(0), static_cast<std::uint32_t>(byId.size()));
-            ReadConsumer(st, 1, consumers.back().emplace_back());
+            consumers.add(st, 1);
         }
     }
     // By id, those of one id in the order read.
@@ -682,7 +772,8 @@ void ForEachPeriodInvoice(platform::Database &db, QDate first, QDate last, const
                 continue;
             }
             for (auto at = firstOf; at != endOf; ++at) {
-                InvoicePrintRow row = consumers[at->second / kBlock][at->second % kBlock];
+                InvoicePrintRow row;
+                consumers.fill(at->second, row);
                 ReadInvoice(st, row);
                 each(row);
             }

@@ -412,6 +412,73 @@ TEST_F(InvoicePrint, PeriodRowsAreThoseOfOneJoinedQueryInItsOrder)
     }
 }
 
+// The consumer's every column on a period's rows is the engine's own join's, whether it is the
+// consumer's first invoice of the period, his second or a later one, and whatever the texts hold
+// (letters beyond ASCII, empty texts, a text as long as its field).
+TEST_F(InvoicePrint, PeriodRowsCarryEveryConsumerColumnOnEachOfHisInvoices)
+{
+    const struct
+    {
+        std::int64_t idom;
+        const char *loc, *rol, *adresa, *numep, *cnp, *ciseria, *cinr, *cstop, *cdatastop, *seriec;
+        double nrpers, cota, idx, rest;
+        int tip;
+    } consumers[] = {
+        {11, "\u0218tef\u0103ne\u0219ti", "R-1", "Str. \u021aepe\u0219 Nr. 3", "\u0102vram Ion", "1800101123456",
+         "XB", "123456", "", "", "M\u00ce1", 3, 0.5, 1234.5, -12.75, 1},
+        {12, "Sibiu", "", "", "Zaharia Elena", "", "", "", "D", "2025-06-30", "", 0, 0, 0, 0, 0},
+        // LOC, ADRESA and NUMEP as long as their fields
+        {13, "Localitatea cu numele cel mai lu", "R-3", "Strada cu numele cel mai lung din tot or",
+         "Numele cel mai lung din tot registrul de", "2900101", "SB", "9", "", "", "K9", 12, 1, 7, 100.01, 2},
+    };
+    for (const auto &c : consumers)
+        data.db().execute("INSERT INTO Oameni (IDOM, LOC, ROL, ADRESA, NUMEP, CNP, CISERIA, CINR, CSTOP, "
+                          "CDATASTOP, SERIEC, NRPERS, COTA, IDX, REST, TIP) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                          {c.idom, std::string(c.loc), std::string(c.rol), std::string(c.adresa),
+                           std::string(c.numep), std::string(c.cnp), std::string(c.ciseria), std::string(c.cinr),
+                           std::string(c.cstop),
+                           *c.cdatastop ? platform::Value(std::string(c.cdatastop)) : platform::Value(),
+                           std::string(c.seriec), c.nrpers, c.cota, c.idx, c.rest, std::int64_t(c.tip)});
+    // Consumer 11 has four invoices, 12 two, 13 one.
+    const std::int64_t owners[] = {11, 12, 11, 13, 11, 12, 11};
+    std::int64_t id = 500;
+    for (std::size_t i = 0; i < std::size(owners); ++i)
+        data.db().execute(
+            "INSERT INTO Facturi (IDOM, IDFACT, TOTAL, SERIEF, NRF, DATAF) VALUES (?, ?, 1, 'PC', ?, ?)",
+            {owners[i], id++, std::int64_t(i + 1), std::string(i < 4 ? "2026-05-10" : "2026-06-10")});
+
+    const auto columns = [](const QString &loc, const QString &rol, double nrpers, const QString &adresa,
+                            const QString &numep, const QString &cnp, const QString &ciseria,
+                            const QString &cinr, const QString &cstop, const QDate &cdatastop, int tip,
+                            const QString &seriec, double cota, double idx, double rest) {
+        return QStringList{loc, rol, QString::number(nrpers), adresa, numep, cnp, ciseria, cinr, cstop,
+                           cdatastop.toString(Qt::ISODate), QString::number(tip), seriec,
+                           QString::number(cota), QString::number(idx), QString::number(rest)}
+            .join(u'|');
+    };
+    auto st = data.db().prepare(
+        "SELECT F.NRF, O.LOC, O.ROL, O.NRPERS, O.ADRESA, O.NUMEP, O.CNP, O.CISERIA, O.CINR, O.CSTOP, "
+        "O.CDATASTOP, O.TIP, O.SERIEC, O.COTA, O.IDX, O.REST FROM Facturi F JOIN Oameni O ON F.IDOM=O.IDOM "
+        "WHERE F.SERIEF='PC' ORDER BY F.DATAF, F.NRF");
+    QStringList expected;
+    while (st.step()) {
+        const auto text = [&st](int c) { return QString::fromStdString(st.toText(c)); };
+        expected << text(0) + u'#' +
+                        columns(text(1), text(2), st.toDouble(3), text(4), text(5), text(6), text(7), text(8),
+                                text(9), QDate::fromString(text(10), Qt::ISODate), int(st.toInt(11)), text(12),
+                                st.toDouble(13), st.toDouble(14), st.toDouble(15));
+    }
+    ASSERT_EQ(expected.size(), qsizetype(std::size(owners)));
+    QStringList found;
+    for (const InvoicePrintRow &r : documents::PeriodInvoices(data.db(), QDate(2026, 5, 1), QDate(2026, 6, 30), {}))
+        if (r.SERIEF == u"PC")
+            found << QString::number(r.NRF) + u'#' +
+                         columns(r.LOC, r.ROL, r.NRPERS, r.ADRESA, r.NUMEP, r.CNP, r.CISERIA, r.CINR, r.CSTOP,
+                                 r.CDATASTOP, r.TIP, r.SERIEC, r.COTA, r.IDX, r.REST);
+    EXPECT_EQ(found.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+}
+
 // The period road reads of each consumer's invoices only the newest ones that cover what he owes,
 // a month at a time: the arrears and penalties must be those of his every invoice, newest first.
 TEST_F(InvoicePrint, PeriodDebtsAreThoseOfEveryInvoiceNewestFirst)
