@@ -32,8 +32,7 @@ QString PeriodText(QDate from, QDate to)
     return QStringLiteral("perioada ") + from.toString(format) + QStringLiteral(" - ") + to.toString(format);
 }
 
-std::vector<BordereauRow> WaterBordereau(platform::Database &db, QDate from, QDate to,
-                                         const QString &locality)
+WaterBordereauReader::WaterBordereauReader(platform::Database &db, QDate from, QDate to, const QString &locality)
 {
     std::string sql = "SELECT A.CONSUMA, A.PIERDERE, A.PRETUA, A.NRLUNI, A.SERIEF, A.NRF, A.DATAF, "
                       "B.NUMEP, B.CNP, B.CANAL FROM Facturi A JOIN Oameni B ON A.IDOM=B.IDOM "
@@ -41,27 +40,45 @@ std::vector<BordereauRow> WaterBordereau(platform::Database &db, QDate from, QDa
     if (!locality.isEmpty())
         sql += " AND B.LOC=?";
     sql += " ORDER BY A.DATAF, A.NRF, A.IDOM, A.IDFACT";
-    auto st = db.prepare(sql);
-    st.bind(1, isoDay(from));
-    st.bind(2, isoDay(to));
+    m_st = std::make_unique<platform::Statement>(db.prepare(sql));
+    m_st->bind(1, isoDay(from));
+    m_st->bind(2, isoDay(to));
     if (!locality.isEmpty())
-        st.bind(3, locality.toStdString());
+        m_st->bind(3, locality.toStdString());
+}
 
-    std::vector<BordereauRow> rows;
-    while (st.step()) {
-        BordereauRow row;
-        row.CONSUMA = numberAt(st, 0);
-        row.PIERDERE = numberAt(st, 1);
-        row.PRET = times(amountAt(st, 2), amountAt(st, 0) + amountAt(st, 1));
-        row.NRLUNI = numberAt(st, 3);
-        row.SERIEF = textAt(st, 4);
-        row.NRF = st.isNull(5) ? 0 : st.toInt(5);
-        row.DATAF = dateAt(st, 6);
-        row.NUMEP = textAt(st, 7);
-        row.CNP = textAt(st, 8);
-        row.CANAL = textAt(st, 9);
-        rows.push_back(std::move(row));
+WaterBordereauReader::~WaterBordereauReader() = default;
+
+bool WaterBordereauReader::next(BordereauRow &row)
+{
+    if (!m_st)
+        return false;
+    platform::Statement &st = *m_st;
+    if (!st.step()) {
+        m_st.reset();
+        return false;
     }
+    row = BordereauRow();
+    row.CONSUMA = numberAt(st, 0);
+    row.PIERDERE = numberAt(st, 1);
+    row.PRET = times(amountAt(st, 2), amountAt(st, 0) + amountAt(st, 1));
+    row.NRLUNI = numberAt(st, 3);
+    row.SERIEF = textAt(st, 4);
+    row.NRF = st.isNull(5) ? 0 : st.toInt(5);
+    row.DATAF = dateAt(st, 6);
+    row.NUMEP = textAt(st, 7);
+    row.CNP = textAt(st, 8);
+    row.CANAL = textAt(st, 9);
+    return true;
+}
+
+std::vector<BordereauRow> WaterBordereau(platform::Database &db, QDate from, QDate to,
+                                         const QString &locality)
+{
+    std::vector<BordereauRow> rows;
+    WaterBordereauReader reader(db, from, to, locality);
+    for (BordereauRow row; reader.next(row);)
+        rows.push_back(std::move(row));
     return rows;
 }
 

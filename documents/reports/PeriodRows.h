@@ -8,10 +8,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace platform {
 class Database;
+class Statement;
 }
 
 namespace documents {
@@ -34,6 +36,21 @@ struct BordereauRow
 // (as stored) or, with an empty one, of all.
 std::vector<BordereauRow> WaterBordereau(platform::Database &db, QDate from, QDate to,
                                          const QString &locality);
+// The same rows one at a time, for a period too long to hold them all (ten years of a large
+// office).
+class WaterBordereauReader
+{
+public:
+    WaterBordereauReader(platform::Database &db, QDate from, QDate to, const QString &locality);
+    ~WaterBordereauReader();
+    WaterBordereauReader(const WaterBordereauReader &) = delete;
+    WaterBordereauReader &operator=(const WaterBordereauReader &) = delete;
+    // The next row; false past the last.
+    bool next(BordereauRow &row);
+
+private:
+    std::unique_ptr<platform::Statement> m_st;
+};
 // How many rows WaterBordereau gives, counted without reading them; past atMost, when given, the
 // count stops (as CountReceipts).
 std::int64_t CountWaterBordereau(platform::Database &db, QDate from, QDate to, const QString &locality,

@@ -15,6 +15,7 @@
 #include "spreadsheet/file/TZuzImport.h"
 
 #include <functional>
+#include <optional>
 
 namespace documents {
 
@@ -214,16 +215,24 @@ DocumentResult SalesJournalWorkbook(const ReportContext &context, QDate from, QD
                         [&](std::int64_t atMost) { return SalesJournalFits(context.db, from, to, atMost); });
         !stop.isEmpty())
         return result({}, stop);
-    Band band{{"SERIEF", "NRF", "DATAF", "NUMEP", "CNP", "TOTAL", "BAZA", "TVA"}, {"DATAF"}, {}};
+    // Ten years of a large office are millions of invoices: they go into the band as they are read.
+    std::optional<SalesJournalReader> journal;
     {
         const ProgressGuard progress(context, QStringLiteral("Calculez..."), 1);
-        for (const LFactRow &r : SalesJournal(context.db, context.settings, from, to))
-            band.rows.push_back({field(r.SERIEF), r.NRF, day(r.DATAF), field(r.NUMEP), field(r.CNP),
-                                 money(r.TOTAL), money(r.BAZA), money(r.TVA)});
+        journal.emplace(context.db, context.settings, from, to);
         progress.step();
     }
+    PulledRows rows({"SERIEF", "NRF", "DATAF", "NUMEP", "CNP", "TOTAL", "BAZA", "TVA"}, {"DATAF"},
+                    [&journal](std::vector<platform::Value> &row) {
+                        LFactRow r;
+                        if (!journal->next(r))
+                            return false;
+                        row = {field(r.SERIEF), r.NRF,          day(r.DATAF),  field(r.NUMEP),
+                               field(r.CNP),    money(r.TOTAL), money(r.BAZA), money(r.TVA)};
+                        return true;
+                    });
     return fillAndSave(
-        road, model, std::move(band),
+        road, model, rows,
         {{QStringLiteral("#PERIOADA"), cellText(QStringLiteral("in perioada ") + periodDays(from, to))},
          // The rate in force, or both when the period holds a change of rate.
          {QStringLiteral("[TVA]"),
@@ -244,14 +253,18 @@ DocumentResult WaterBordereauWorkbook(const ReportContext &context, QDate from, 
             [&](std::int64_t atMost) { return WaterBordereauFits(context.db, from, to, locality, atMost); });
         !stop.isEmpty())
         return result({}, stop);
-    Band band{{"CONSUMA", "PIERDERE", "PRET", "NRLUNI", "SERIEF", "NRF", "DATAF", "NUMEP", "CNP", "CANAL"},
-              {"DATAF"},
-              {}};
-    for (const BordereauRow &r : WaterBordereau(context.db, from, to, locality))
-        band.rows.push_back({r.CONSUMA, r.PIERDERE, money(r.PRET), r.NRLUNI, field(r.SERIEF), r.NRF,
-                             day(r.DATAF), field(r.NUMEP), field(r.CNP), field(r.CANAL)});
+    WaterBordereauReader bordereau(context.db, from, to, locality);
+    PulledRows rows({"CONSUMA", "PIERDERE", "PRET", "NRLUNI", "SERIEF", "NRF", "DATAF", "NUMEP", "CNP", "CANAL"},
+                    {"DATAF"}, [&bordereau](std::vector<platform::Value> &row) {
+                        BordereauRow r;
+                        if (!bordereau.next(r))
+                            return false;
+                        row = {r.CONSUMA,     r.PIERDERE,     money(r.PRET),  r.NRLUNI,       field(r.SERIEF),
+                               r.NRF,         day(r.DATAF),   field(r.NUMEP), field(r.CNP),   field(r.CANAL)};
+                        return true;
+                    });
     return fillAndSave(
-        road, model, std::move(band),
+        road, model, rows,
         {{QStringLiteral("#PERIOADA"), cellText(PeriodText(from, to))},
          {QStringLiteral("#LOC"),
           cellText(locality.isEmpty() ? QStringLiteral(" ") : QStringLiteral("Localitatea : ") + locality)}});

@@ -49,34 +49,55 @@ Money JournalVat(const InvoiceRowForLines &invoice, const frame::AdminSettings &
     return vat;
 }
 
-std::vector<LFactRow> SalesJournal(platform::Database &db, const frame::AdminSettings &settings, QDate from,
-                                   QDate to)
+// The consumers are read once, not looked up again for every invoice.
+struct SalesJournalReader::Impl
 {
-    // The consumers are read once, not looked up again for every invoice.
     struct Consumer
     {
         QString NUMEP, CNP;
         double NRPERS = 0;
     };
-    std::unordered_map<std::int64_t, Consumer> consumers;
-    platform::ReadTransaction tx = db.readTransaction();
+    Impl(platform::Database &db, const frame::AdminSettings &settings, QDate from, QDate to)
+        : settings(settings), tx(db.readTransaction())
     {
-        auto st = db.prepare("SELECT IDOM, NUMEP, CNP, NRPERS FROM Oameni");
-        while (st.step())
-            consumers.emplace(st.toInt(0), Consumer{textAt(st, 1), textAt(st, 2), numberAt(st, 3)});
+        {
+            auto consumerRows = db.prepare("SELECT IDOM, NUMEP, CNP, NRPERS FROM Oameni");
+            while (consumerRows.step())
+                consumers.emplace(consumerRows.toInt(0),
+                                  Consumer{textAt(consumerRows, 1), textAt(consumerRows, 2), numberAt(consumerRows, 3)});
+        }
+        st = db.prepare("SELECT IDOM, SERIEF, NRF, DATAF, TOTAL, CONSUMA, PIERDERE, PRETUA, PRETUC, ABONAMENT, "
+                        "NRLUNI FROM Facturi WHERE DATAF>=? AND DATAF<=? ORDER BY SERIEF, NRF, IDOM, IDFACT");
+        st.bind(1, isoDay(from));
+        st.bind(2, isoDay(to));
     }
-    auto st =
-        db.prepare("SELECT IDOM, SERIEF, NRF, DATAF, TOTAL, CONSUMA, PIERDERE, PRETUA, PRETUC, ABONAMENT, "
-                   "NRLUNI FROM Facturi WHERE DATAF>=? AND DATAF<=? ORDER BY SERIEF, NRF, IDOM, IDFACT");
-    st.bind(1, isoDay(from));
-    st.bind(2, isoDay(to));
-    std::vector<LFactRow> rows;
+
+    const frame::AdminSettings &settings;
+    std::unordered_map<std::int64_t, Consumer> consumers;
+    platform::ReadTransaction tx;
+    platform::Statement st;
+    bool done = false;
+};
+
+SalesJournalReader::SalesJournalReader(platform::Database &db, const frame::AdminSettings &settings, QDate from,
+                                       QDate to)
+    : d(std::make_unique<Impl>(db, settings, from, to))
+{
+}
+
+SalesJournalReader::~SalesJournalReader() = default;
+
+bool SalesJournalReader::next(LFactRow &row)
+{
+    if (d->done)
+        return false;
+    platform::Statement &st = d->st;
     while (st.step()) {
         // Invoices of consumers no longer on record are left out.
-        const auto consumer = consumers.find(st.toInt(0));
-        if (consumer == consumers.end())
+        const auto consumer = d->consumers.find(st.toInt(0));
+        if (consumer == d->consumers.end())
             continue;
-        LFactRow row;
+        row = LFactRow();
         row.SERIEF = textAt(st, 1);
         row.NRF = st.isNull(2) ? 0 : st.toInt(2);
         row.DATAF = dateAt(st, 3);
@@ -86,12 +107,23 @@ std::vector<LFactRow> SalesJournal(platform::Database &db, const frame::AdminSet
         const InvoiceRowForLines invoice{numberAt(st, 5),        numberAt(st, 6), numberAt(st, 7),
                                          numberAt(st, 8),        numberAt(st, 9), numberAt(st, 10),
                                          consumer->second.NRPERS};
-        row.TVA = JournalVat(invoice, settings, row.DATAF);
+        row.TVA = JournalVat(invoice, d->settings, row.DATAF);
         row.BAZA = row.TOTAL - row.TVA;
-        rows.push_back(std::move(row));
+        return true;
     }
-    st = platform::Statement();
-    tx.commit();
+    d->done = true;
+    d->st = platform::Statement();
+    d->tx.commit();
+    return false;
+}
+
+std::vector<LFactRow> SalesJournal(platform::Database &db, const frame::AdminSettings &settings, QDate from,
+                                   QDate to)
+{
+    std::vector<LFactRow> rows;
+    SalesJournalReader reader(db, settings, from, to);
+    for (LFactRow row; reader.next(row);)
+        rows.push_back(std::move(row));
     return rows;
 }
 

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -45,6 +46,22 @@ frame::Money VatPart(frame::Money quantity, frame::Money price, frame::Money rat
 // journal's workbook is filled from it.
 std::vector<LFactRow> SalesJournal(platform::Database &db, const frame::AdminSettings &settings, QDate from,
                                    QDate to);
+// The same rows one at a time, for a period too long to hold them all (ten years of a large
+// office). The tables are read as one commit left them until the last row or the reader's end.
+class SalesJournalReader
+{
+public:
+    SalesJournalReader(platform::Database &db, const frame::AdminSettings &settings, QDate from, QDate to);
+    ~SalesJournalReader();
+    SalesJournalReader(const SalesJournalReader &) = delete;
+    SalesJournalReader &operator=(const SalesJournalReader &) = delete;
+    // The next row; false past the last.
+    bool next(LFactRow &row);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
 // How many rows SalesJournal gives, counted without reading them; past atMost, when given, the
 // count stops (as CountReceipts).
 std::int64_t CountSalesJournal(platform::Database &db, QDate from, QDate to, std::int64_t atMost = -1);
