@@ -263,11 +263,12 @@ Database::Database(const std::string &dataFolder, std::chrono::milliseconds busy
     // A sort held wholly in memory keeps every row it orders, each in an allocation of its own
     // (ten years of receipts at 50,000 consumers: some 680 MB). Sorts go to the system's temporary
     // folder in runs of 16 MB instead; the main database is in memory, so its page count serves
-    // only as the runs' size. Temporary tables keep their pages and their journal in memory, as
-    // they did: pages are written out only past the temporary cache, which is set far above them.
+    // only as the runs' size. Temporary tables keep their pages and their journal in memory up to
+    // the temporary cache's 128 MB, which holds a distribution run's many times over; pages past it
+    // (the cash register's working list of ten years at a large office) go to the temporary file.
     exec(d->db, "PRAGMA temp_store = FILE");
     exec(d->db, "PRAGMA main.cache_size = -16384");
-    exec(d->db, "PRAGMA temp.cache_size = -1048576");
+    exec(d->db, "PRAGMA temp.cache_size = -131072");
     exec(d->db, "PRAGMA temp.journal_mode = MEMORY");
     registerRomanianCollation(d->db);
     d->registry = std::make_unique<TableRegistry>(d->folder, *d->lock);
