@@ -125,16 +125,69 @@ void ColumnCache::clear()
 
 namespace {
 
-// What one cell of a held column costs: its kind and its value.
-constexpr std::size_t kCellBytes = sizeof(ColumnCache::Kind) + sizeof(std::int64_t);
+// What one cell of a held column costs, values aside.
+constexpr std::size_t kCellBytes = sizeof(std::int32_t);
+
+// The shape of a field's held column.
+ColumnCache::Kind columnKind(const DbfField &field)
+{
+    if (field.type == 'D')
+        return ColumnCache::Kind::Date;
+    return integerField(field) ? ColumnCache::Kind::Integer : ColumnCache::Kind::Real;
+}
 
 } // namespace
+
+ColumnCache::Column::Column(Kind kind, int decimals) : m_kind(kind)
+{
+    // A decimal number is held as a whole number of its smallest unit when that gives back the
+    // very double; 10^15 is as far as a double holds every power of ten and its multiples.
+    for (int i = 0; i < std::clamp(decimals, 0, 15); ++i)
+        m_scale *= 10;
+}
+
+void ColumnCache::Column::put(std::uint32_t row, Kind kind, std::int64_t value, std::vector<Aside> &aside)
+{
+    if (kind == Kind::Null) {
+        m_cells[row] = kNull;
+        return;
+    }
+    if (kind == m_kind) {
+        if (kind != Kind::Real) {
+            if (value > kAside && value <= INT32_MAX) {
+                m_cells[row] = static_cast<std::int32_t>(value);
+                return;
+            }
+        } else {
+            // Checked against the value itself: -0, fractions finer than the field's and
+            // numbers beyond a cell go aside.
+            const double scaled = std::nearbyint(std::bit_cast<double>(value) * m_scale);
+            if (scaled > double(kAside) && scaled <= double(INT32_MAX)) {
+                const auto cell = static_cast<std::int32_t>(scaled);
+                if (std::bit_cast<std::int64_t>(double(cell) / m_scale) == value) {
+                    m_cells[row] = cell;
+                    return;
+                }
+            }
+        }
+    }
+    m_cells[row] = kAside;
+    aside.push_back({row, kind, value});
+}
+
+ColumnCache::Kind ColumnCache::Column::aside(std::size_t row, std::int64_t *value) const
+{
+    const auto found = std::lower_bound(m_aside.begin(), m_aside.end(), row,
+                                        [](const Aside &a, std::size_t r) { return a.row < r; });
+    *value = found->value;
+    return found->kind;
+}
 
 std::size_t ColumnCache::bytes() const
 {
     std::size_t total = m_live.size();
     for (const auto &column : m_columns)
-        total += column ? column->values.size() * kCellBytes : 0;
+        total += column ? column->bytes() : 0;
     return total;
 }
 
@@ -194,7 +247,7 @@ bool ColumnCache::prepare(const DbfTable &table, const std::vector<int> &wanted,
         }
         if (victim == m_columns.size())
             break;
-        heldBytes -= m_columns[victim]->values.size() * kCellBytes;
+        heldBytes -= m_columns[victim]->bytes();
         m_columns[victim].reset();
         --held;
     }
@@ -214,12 +267,12 @@ void ColumnCache::decodeInto(const DbfTable &table, const std::vector<int> &fiel
     std::vector<Column *> columns;
     std::vector<const DbfField *> described;
     for (int field : fieldNumbers) {
-        auto column = std::make_unique<Column>();
-        column->kinds.resize(rows);
-        column->values.resize(rows);
+        const DbfField &declared = fields[static_cast<size_t>(field)];
+        auto column = std::make_unique<Column>(columnKind(declared), declared.decimals);
+        column->m_cells.resize(rows);
         column->lastUse = m_clock;
         columns.push_back(column.get());
-        described.push_back(&fields[static_cast<size_t>(field)]);
+        described.push_back(&declared);
         m_columns[static_cast<size_t>(field)] = std::move(column);
     }
     const char *mapped = rows ? table.recordData(0) : nullptr;
@@ -233,7 +286,9 @@ void ColumnCache::decodeInto(const DbfTable &table, const std::vector<int> &fiel
     // falls on the lookups that follow, record by record. Decoding through the map instead
     // moves that cost (some 60 ms for 600,000 invoices) into this pass.
     const std::uint32_t perBlock = static_cast<std::uint32_t>(std::max<size_t>(1, kBlockBytes / stride));
-    const auto decodeRange = [&](std::uint32_t from, std::uint32_t to) {
+    const auto decodeRange = [&](std::uint32_t from, std::uint32_t to,
+                                 std::vector<std::vector<Column::Aside>> &aside) {
+        aside.resize(columns.size());
         const auto block = std::make_unique_for_overwrite<char[]>(size_t(perBlock) * stride);
         for (std::uint32_t first = from; first < to; first += perBlock) {
             const std::uint32_t count = std::min(perBlock, to - first);
@@ -251,8 +306,8 @@ void ColumnCache::decodeInto(const DbfTable &table, const std::vector<int> &fiel
                     std::int64_t value = 0;
                     // Decoded from the block read, never through the map (whose pages would each
                     // be touched: the whole file counted again as the process's memory).
-                    columns[c]->kinds[row] = decode(field, record + field.offset, codePage, &value);
-                    columns[c]->values[row] = value;
+                    const Kind kind = decode(field, record + field.offset, codePage, &value);
+                    columns[c]->put(row, kind, value, aside[c]);
                 }
             }
         }
@@ -263,8 +318,20 @@ void ColumnCache::decodeInto(const DbfTable &table, const std::vector<int> &fiel
         rows < kRowsPerPart ? 1
                             : std::min<std::uint32_t>({kMaxParts, rows / kRowsPerPart,
                                                        std::max(1u, std::thread::hardware_concurrency())});
+    // Each part's values aside, in the parts' order: together, in the rows' order.
+    std::vector<std::vector<std::vector<Column::Aside>>> aside(std::max(1u, parts));
+    const auto gatherAside = [&] {
+        for (size_t c = 0; c < columns.size(); ++c) {
+            for (auto &part : aside) {
+                if (c < part.size())
+                    columns[c]->m_aside.insert(columns[c]->m_aside.end(), part[c].begin(), part[c].end());
+            }
+            columns[c]->m_aside.shrink_to_fit();
+        }
+    };
     if (parts <= 1) {
-        decodeRange(0, rows);
+        decodeRange(0, rows, aside[0]);
+        gatherAside();
         return;
     }
     // Each part takes whole blocks.
@@ -276,14 +343,14 @@ void ColumnCache::decodeInto(const DbfTable &table, const std::vector<int> &fiel
         const std::uint32_t to = part + 1 == parts ? rows : std::min(rows, from + share);
         helpers.emplace_back([&, part, from, to] {
             try {
-                decodeRange(from, to);
+                decodeRange(from, to, aside[part]);
             } catch (...) {
                 failures[part] = std::current_exception();
             }
         });
     }
     try {
-        decodeRange(0, std::min(rows, share));
+        decodeRange(0, std::min(rows, share), aside[0]);
     } catch (...) {
         failures[0] = std::current_exception();
     }
@@ -293,6 +360,7 @@ void ColumnCache::decodeInto(const DbfTable &table, const std::vector<int> &fiel
         if (failure)
             std::rethrow_exception(failure);
     }
+    gatherAside();
 }
 
 } // namespace platform

@@ -7,6 +7,8 @@
 
 #include "platform/dbase/DbfTypes.h"
 
+#include <bit>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -41,16 +43,80 @@ public:
         template <class U> Uncleared(const Uncleared<U> &) noexcept {}
         template <class U> void construct(U *at) noexcept { ::new (static_cast<void *>(at)) U; }
     };
-    struct Column
+    // A held column: a 4-byte cell a record. A cell holds the value itself in the column's own
+    // shape (a whole number, a date, or a decimal number as its hundredths, say); a blank marks
+    // the null, and a value that does not fit that shape is kept aside with its kind.
+    class Column
     {
-        std::vector<Kind, Uncleared<Kind>> kinds;
-        std::vector<std::int64_t, Uncleared<std::int64_t>> values;
+    public:
+        Column(Kind kind, int decimals);
+        Column(const Column &) = delete;
+        Column &operator=(const Column &) = delete;
+
+        // The row's kind, and its value as `decode` gives it.
+        Kind at(std::size_t row, std::int64_t *value) const
+        {
+            const std::int32_t cell = m_cells[row];
+            if (cell > kAside) {
+                *value = m_kind == Kind::Real ? std::bit_cast<std::int64_t>(double(cell) / m_scale) : cell;
+                return m_kind;
+            }
+            if (cell == kNull) {
+                *value = 0;
+                return Kind::Null;
+            }
+            return aside(row, value);
+        }
+        // The same, a part at a time, for whoever reads a column as two arrays.
+        struct Kinds
+        {
+            const Column &column;
+            Kind operator[](std::size_t row) const
+            {
+                std::int64_t value = 0;
+                return column.at(row, &value);
+            }
+        };
+        struct Values
+        {
+            const Column &column;
+            std::int64_t operator[](std::size_t row) const
+            {
+                std::int64_t value = 0;
+                column.at(row, &value);
+                return value;
+            }
+        };
+        const Kinds kinds{*this};
+        const Values values{*this};
+
+        const void *cellAddress(std::size_t row) const { return m_cells.data() + row; }
+        std::size_t bytes() const { return m_cells.size() * sizeof(std::int32_t) + m_aside.size() * sizeof(Aside); }
         std::uint64_t lastUse = 0;
+
+    private:
+        friend class ColumnCache;
+        static constexpr std::int32_t kNull = INT32_MIN;
+        static constexpr std::int32_t kAside = INT32_MIN + 1;
+        struct Aside
+        {
+            std::uint32_t row;
+            Kind kind;
+            std::int64_t value;
+        };
+        // Stores a decoded cell; one that does not fit the column's shape goes to `aside`.
+        void put(std::uint32_t row, Kind kind, std::int64_t value, std::vector<Aside> &aside);
+        Kind aside(std::size_t row, std::int64_t *value) const;
+
+        Kind m_kind;
+        double m_scale = 1;
+        std::vector<std::int32_t, Uncleared<std::int32_t>> m_cells;
+        std::vector<Aside> m_aside; // by row
     };
 
     // Columns worth holding: numeric, logical and date (text is read from the file when asked).
     static bool cacheable(const DbfField &field);
-    // At most this many columns of one table are held at once (each costs 9 bytes a record);
+    // At most this many columns of one table are held at once (each costs 4 bytes a record);
     // a statement that wants more reads the rest from the file.
     static constexpr size_t kMaxColumns = 8;
 

@@ -293,9 +293,9 @@ void EqualityIndex::build(const DbfTable &table, int field, std::uint32_t record
     *this = EqualityIndex();
     m_count = recordCount;
     for (std::uint32_t record = 0; record < recordCount; ++record) {
-        const std::int64_t v = column.values[record];
+        std::int64_t v = 0;
         Key key;
-        switch (column.kinds[record]) {
+        switch (column.at(record, &v)) {
         case ColumnCache::Kind::Null: break;
         case ColumnCache::Kind::Integer: key = wholeKey(v); break;
         case ColumnCache::Kind::Real: key = numberKey(std::bit_cast<double>(v)); break;

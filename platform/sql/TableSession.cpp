@@ -285,10 +285,10 @@ bool TableSession::dateAt(std::int64_t row, int field, std::int64_t *out) const
 {
     if (row >= 0 && row < m_columns.rows() && fromFile(row)) {
         if (const ColumnCache::Column *column = m_columns.column(field)) {
-            const auto at = static_cast<size_t>(row);
-            switch (column->kinds[at]) {
+            std::int64_t v = 0;
+            switch (column->at(static_cast<size_t>(row), &v)) {
             case ColumnCache::Kind::Null: return false;
-            case ColumnCache::Kind::Date: *out = column->values[at]; return true;
+            case ColumnCache::Kind::Date: *out = v; return true;
             default: break;
             }
         }
@@ -311,8 +311,8 @@ void TableSession::result(sqlite3_context *context, std::int64_t row, int field)
     if (fromFile(row)) {
         if (row < m_columns.rows()) {
             if (const ColumnCache::Column *column = m_columns.column(field)) {
-                const std::int64_t v = column->values[static_cast<size_t>(row)];
-                switch (column->kinds[static_cast<size_t>(row)]) {
+                std::int64_t v = 0;
+                switch (column->at(static_cast<size_t>(row), &v)) {
                 case ColumnCache::Kind::Null: sqlite3_result_null(context); return;
                 case ColumnCache::Kind::Integer: sqlite3_result_int64(context, v); return;
                 case ColumnCache::Kind::Real:

@@ -81,8 +81,7 @@ public:
         m_columns.prefetchLive(at);
         for (int field : fields) {
             if (const ColumnCache::Column *column = m_columns.column(field)) {
-                __builtin_prefetch(column->kinds.data() + at);
-                __builtin_prefetch(column->values.data() + at);
+                __builtin_prefetch(column->cellAddress(at));
             }
         }
     }
