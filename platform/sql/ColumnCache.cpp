@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -183,6 +184,40 @@ ColumnCache::Kind ColumnCache::Column::aside(std::size_t row, std::int64_t *valu
     return found->kind;
 }
 
+void ColumnCache::Column::narrow()
+{
+    const auto small = [](std::int32_t cell) { return cell > kAsideSmall && cell <= INT16_MAX; };
+    std::size_t outside = 0;
+    for (const std::int32_t cell : m_cells)
+        outside += cell > kAside && !small(cell);
+    // Each value aside costs as much as eight cells.
+    if (outside > m_cells.size() / 100)
+        return;
+    decltype(m_small) cells(m_cells.size());
+    std::vector<Aside> moved;
+    moved.reserve(outside);
+    for (std::size_t row = 0; row < m_cells.size(); ++row) {
+        const std::int32_t cell = m_cells[row];
+        if (small(cell)) {
+            cells[row] = static_cast<std::int16_t>(cell);
+        } else if (cell == kNull) {
+            cells[row] = kNullSmall;
+        } else {
+            cells[row] = kAsideSmall;
+            if (cell != kAside)
+                moved.push_back({static_cast<std::uint32_t>(row), m_kind, valueOf(cell)});
+        }
+    }
+    std::vector<Aside> merged;
+    merged.reserve(m_aside.size() + moved.size());
+    std::merge(m_aside.begin(), m_aside.end(), moved.begin(), moved.end(), std::back_inserter(merged),
+               [](const Aside &a, const Aside &b) { return a.row < b.row; });
+    // Nothing changes until everything is there.
+    m_aside.swap(merged);
+    m_small.swap(cells);
+    decltype(m_cells)().swap(m_cells);
+}
+
 std::size_t ColumnCache::bytes() const
 {
     std::size_t total = m_live.size();
@@ -321,13 +356,27 @@ void ColumnCache::decodeInto(const DbfTable &table, const std::vector<int> &fiel
     // Each part's values aside, in the parts' order: together, in the rows' order.
     std::vector<std::vector<std::vector<Column::Aside>>> aside(std::max(1u, parts));
     const auto gatherAside = [&] {
+        std::vector<std::thread> narrowing;
         for (size_t c = 0; c < columns.size(); ++c) {
             for (auto &part : aside) {
                 if (c < part.size())
                     columns[c]->m_aside.insert(columns[c]->m_aside.end(), part[c].begin(), part[c].end());
             }
             columns[c]->m_aside.shrink_to_fit();
+            // A long column is looked over on a thread of its own.
+            if (rows >= kRowsPerPart && c + 1 < columns.size())
+                narrowing.emplace_back([column = columns[c]] {
+                    try {
+                        column->narrow();
+                    } catch (const std::bad_alloc &) {
+                        // It stays as it was, whole.
+                    }
+                });
+            else
+                columns[c]->narrow();
         }
+        for (auto &thread : narrowing)
+            thread.join();
     };
     if (parts <= 1) {
         decodeRange(0, rows, aside[0]);

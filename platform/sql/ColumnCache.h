@@ -43,9 +43,10 @@ public:
         template <class U> Uncleared(const Uncleared<U> &) noexcept {}
         template <class U> void construct(U *at) noexcept { ::new (static_cast<void *>(at)) U; }
     };
-    // A held column: a 4-byte cell a record. A cell holds the value itself in the column's own
-    // shape (a whole number, a date, or a decimal number as its hundredths, say); a blank marks
-    // the null, and a value that does not fit that shape is kept aside with its kind.
+    // A held column: a 4-byte cell a record, or a 2-byte one when nearly all its values are
+    // small. A cell holds the value itself in the column's own shape (a whole number, a date, or
+    // a decimal number as its hundredths, say); a blank marks the null, and a value that does not
+    // fit the cell is kept aside with its kind.
     class Column
     {
     public:
@@ -56,9 +57,16 @@ public:
         // The row's kind, and its value as `decode` gives it.
         Kind at(std::size_t row, std::int64_t *value) const
         {
-            const std::int32_t cell = m_cells[row];
+            std::int32_t cell;
+            if (m_small.empty()) {
+                cell = m_cells[row];
+            } else {
+                cell = m_small[row];
+                if (cell <= kAsideSmall)
+                    cell = cell == kNullSmall ? kNull : kAside;
+            }
             if (cell > kAside) {
-                *value = m_kind == Kind::Real ? std::bit_cast<std::int64_t>(double(cell) / m_scale) : cell;
+                *value = valueOf(cell);
                 return m_kind;
             }
             if (cell == kNull) {
@@ -90,14 +98,23 @@ public:
         const Kinds kinds{*this};
         const Values values{*this};
 
-        const void *cellAddress(std::size_t row) const { return m_cells.data() + row; }
-        std::size_t bytes() const { return m_cells.size() * sizeof(std::int32_t) + m_aside.size() * sizeof(Aside); }
+        const void *cellAddress(std::size_t row) const
+        {
+            return m_small.empty() ? static_cast<const void *>(m_cells.data() + row) : m_small.data() + row;
+        }
+        std::size_t bytes() const
+        {
+            return m_cells.size() * sizeof(std::int32_t) + m_small.size() * sizeof(std::int16_t) +
+                   m_aside.size() * sizeof(Aside);
+        }
         std::uint64_t lastUse = 0;
 
     private:
         friend class ColumnCache;
         static constexpr std::int32_t kNull = INT32_MIN;
         static constexpr std::int32_t kAside = INT32_MIN + 1;
+        static constexpr std::int16_t kNullSmall = INT16_MIN;
+        static constexpr std::int16_t kAsideSmall = INT16_MIN + 1;
         struct Aside
         {
             std::uint32_t row;
@@ -107,10 +124,17 @@ public:
         // Stores a decoded cell; one that does not fit the column's shape goes to `aside`.
         void put(std::uint32_t row, Kind kind, std::int64_t value, std::vector<Aside> &aside);
         Kind aside(std::size_t row, std::int64_t *value) const;
+        std::int64_t valueOf(std::int32_t cell) const
+        {
+            return m_kind == Kind::Real ? std::bit_cast<std::int64_t>(double(cell) / m_scale) : cell;
+        }
+        // Once every cell is in: 2-byte cells when few values need more.
+        void narrow();
 
         Kind m_kind;
         double m_scale = 1;
         std::vector<std::int32_t, Uncleared<std::int32_t>> m_cells;
+        std::vector<std::int16_t, Uncleared<std::int16_t>> m_small; // in place of m_cells when held
         std::vector<Aside> m_aside; // by row
     };
 

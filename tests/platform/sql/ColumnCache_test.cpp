@@ -143,48 +143,63 @@ TEST(DatabaseCacheTest, ScansGiveWhatTheRecordsSay)
 
 TEST(DatabaseCacheTest, ValuesAtTheEdgesOfAHeldCellComeBackAsTheyRead)
 {
-    // A held column keeps each value in four bytes in the column's own shape; the values just
-    // past what four bytes hold, or past the field's decimals, must come back all the same.
-    ScratchFolder folder("sql-cache-edges");
-    const std::string path = folder.file("Margini.dbf");
-    DbfTable::create(path, {field("I", 'N', 12), field("M", 'N', 14, 2), field("E", 'D', 8)});
+    // A held column keeps each value in four bytes in the column's own shape, or in two when
+    // nearly all its values are small; the values just past what a cell holds, or past the
+    // field's decimals, must come back all the same.
     const struct
     {
         const char *i, *m, *e;
-    } raws[] = {
-        {"2147483647", "21474836.47", "99991231"},   // the largest that fit
+    } edges[] = {
+        {"2147483647", "21474836.47", "99991231"},   // the largest that fit four bytes
         {"2147483648", "21474836.48", "00010101"},   // one past them
         {"-2147483646", "-21474836.46", "20240229"}, // the smallest that fit
         {"-2147483647", "-21474836.47", "        "}, // one past: the cell's own marks
         {"-2147483648", "-21474836.48", "20241301"},
+        {"32767", "327.67", "20240101"},   // the largest that fit two bytes
+        {"32768", "327.68", "20240101"},   // one past them
+        {"-32766", "-327.66", "20240101"}, // the smallest that fit
+        {"-32767", "-327.67", "20240101"}, // one past: the cell's own marks
+        {"-32768", "-327.68", "20240101"},
         {"0", "-0.00", "20240101"},
         {"-0", "0.005", "2024-1-1"},
         {"5", "1e2", "20240101"},
         {"5.5", "12345.6", "20240101"},
+        {"", "", ""},
     };
-    {
-        auto table = DbfTable::open(path);
-        for (size_t i = 0; i < std::size(raws); ++i)
-            table->append(std::vector<DbfValue>(3, std::monostate{}));
+    // Without small values around them the columns keep four bytes a cell; among thousands of
+    // small ones, two.
+    for (const int small : {0, 2000}) {
+        SCOPED_TRACE(small);
+        ScratchFolder folder("sql-cache-edges");
+        const std::string path = folder.file("Margini.dbf");
+        DbfTable::create(path, {field("I", 'N', 12), field("M", 'N', 14, 2), field("E", 'D', 8)});
+        const std::uint32_t count = static_cast<std::uint32_t>(small + std::size(edges));
+        {
+            auto table = DbfTable::open(path);
+            for (std::uint32_t r = 0; r < count; ++r)
+                table->append({std::int64_t(r % 300) - 150, double(r % 700) / 100 - 3, platform::DbfDate{2024, 1, 1}});
+        }
+        const auto fit = [](const char *text, size_t length) {
+            std::string s(length - std::min(length, std::strlen(text)), ' ');
+            return s + text;
+        };
+        // The edges go among the small values, from the first record on.
+        for (std::uint32_t e = 0; e < std::size(edges); ++e) {
+            const std::uint32_t r = e * (count / std::size(edges));
+            pokeField(path, r, "I", fit(edges[e].i, 12));
+            pokeField(path, r, "M", fit(edges[e].m, 14));
+            pokeField(path, r, "E", fit(edges[e].e, 8));
+        }
+        ageFile(path);
+        const std::string columns = "typeof(I), I, typeof(M), printf('%.17g', M), typeof(E), E";
+        Database direct(folder.path());
+        Database scanning(folder.path());
+        std::string expected;
+        for (std::int64_t row = 0; row < count; ++row)
+            expected += (row ? "|" : "") + rows(direct, "SELECT " + columns + " FROM Margini WHERE rowid = ?", {row});
+        for (int round = 0; round < 2; ++round)
+            EXPECT_EQ(rows(scanning, "SELECT " + columns + " FROM Margini"), expected) << round;
     }
-    const auto fit = [](const char *text, size_t length) {
-        std::string s(length - std::min(length, std::strlen(text)), ' ');
-        return s + text;
-    };
-    for (std::uint32_t i = 0; i < std::size(raws); ++i) {
-        pokeField(path, i, "I", fit(raws[i].i, 12));
-        pokeField(path, i, "M", fit(raws[i].m, 14));
-        pokeField(path, i, "E", fit(raws[i].e, 8));
-    }
-    ageFile(path);
-    const std::string columns = "typeof(I), I, typeof(M), printf('%.17g', M), typeof(E), E";
-    Database direct(folder.path());
-    Database scanning(folder.path());
-    std::string expected;
-    for (std::int64_t row = 0; row < static_cast<std::int64_t>(std::size(raws)); ++row)
-        expected += (row ? "|" : "") + rows(direct, "SELECT " + columns + " FROM Margini WHERE rowid = ?", {row});
-    for (int round = 0; round < 2; ++round)
-        EXPECT_EQ(rows(scanning, "SELECT " + columns + " FROM Margini"), expected) << round;
 }
 
 TEST(DatabaseCacheTest, AnotherWriterBetweenTwoStatementsIsSeen)
