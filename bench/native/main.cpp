@@ -1,5 +1,6 @@
 // quenta-bench-native FOLDER [--runs N]
-//                     [--part lookups|documents|commits|printing|month|refusals|distribution|balances|all]
+//                     [--part lookups|documents|commits|printing|month|refusals|distribution|balances|
+//                             reports|all]
 //                     [--before DIR]
 //
 // On a copy of a folder written by quenta-datagen (it writes index files and distribution runs
@@ -21,7 +22,9 @@
 //                 looking up the invoice and against the start-up alone (quenta-report refusing
 //                 its arguments); with --before DIR also the same tools of DIR, in turn;
 //   distribution  a run over every consumer with its checks, against the native statements;
-//   balances      the balances report, against the native statements.
+//   balances      the balances report, against the native statements;
+//   reports       every workbook report as a process, with its peak memory; with --before DIR
+//                 against the same report of DIR, whose document must be the same bytes.
 // Native SQLite is the same rows imported into FOLDER.native-indexed.sqlite and
 // FOLDER.native-plain.sqlite (made once, kept beside the folder).
 #include "Native.h"
@@ -48,6 +51,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -773,6 +777,77 @@ void partRefusals(const std::string &folder, int runs)
     std::filesystem::remove("/tmp/quenta-bench-native-r.xls");
 }
 
+// Every workbook report as a process, over the periods a clerk asks for, with its peak memory;
+// with --before DIR each run is alternated with the same report of DIR's tools (the reference),
+// and both documents must be the same bytes.
+void partReports(const std::string &folder, int runs)
+{
+    const std::string last = lastInvoiceDate(folder);
+    const int year = std::stoi(last.substr(0, 4));
+    const std::string yearFrom = std::to_string(year) + "-01-01", yearTo = std::to_string(year) + "-12-31";
+    const std::string tenFrom = std::to_string(year - 9) + "-01-01";
+    const std::vector<std::vector<std::string>> reports{
+        {"chitante", "1", yearFrom, yearTo}, {"chitante", "2", yearFrom, yearTo},
+        {"chitante", "3", yearFrom, yearTo}, {"chitante", "3", tenFrom, yearTo},
+        {"jurnal", yearFrom, yearTo},        {"jurnal", tenFrom, yearTo},
+        {"borderou", yearFrom, yearTo},      {"borderou", tenFrom, yearTo},
+        {"registru", yearFrom, yearTo},      {"registru", tenFrom, yearTo},
+        {"solduri", "1", yearTo},            {"solduri", "2", yearTo},
+        {"solduri", "3", yearTo},            {"neincasate", yearTo},
+        {"sintetica", tenFrom, yearTo},      {"analitica", yearFrom, yearTo},
+        {"canal"},
+    };
+    std::printf("\nevery workbook report as a process%s\n",
+                beforeDir.empty() ? "" : " (ref: the same report of the --before tools, alternated)");
+    const std::string out = "/tmp/quenta-bench-native-w.xls", outBefore = "/tmp/quenta-bench-native-w0.xls";
+    // Documents of hundreds of megabytes are compared a block at a time.
+    const auto same = [](const std::string &a, const std::string &b) {
+        std::ifstream one(a, std::ios::binary), two(b, std::ios::binary);
+        std::vector<char> x(1 << 20), y(1 << 20);
+        while (one && two) {
+            one.read(x.data(), std::streamsize(x.size()));
+            two.read(y.data(), std::streamsize(y.size()));
+            if (one.gcount() != two.gcount() || !std::equal(x.begin(), x.begin() + one.gcount(), y.begin()))
+                return false;
+        }
+        return one.eof() && two.eof();
+    };
+    for (const auto &args : reports) {
+        std::string what;
+        for (const auto &a : args)
+            what += (what.empty() ? "" : " ") + a;
+        Figure f;
+        long beforePeak = 0;
+        for (int i = 0; i < runs; ++i) {
+            for (const std::string &dir : {toolsDir, beforeDir}) {
+                if (dir.empty())
+                    continue;
+                const bool ours = dir == toolsDir;
+                std::vector<std::string> argv{dir + "/quenta-report", "--today", last, "--out",
+                                              ours ? out : outBefore, folder};
+                argv.insert(argv.end(), args.begin(), args.end());
+                const ProcessRun run = mustRun(argv);
+                if (ours) {
+                    f.ours.push_back(run.seconds);
+                    f.oursMemory.push_back(double(run.peakKb));
+                    f.oursPrivate.push_back(double(run.peakPrivateKb));
+                } else {
+                    f.reference.push_back(run.seconds);
+                    beforePeak = std::max(beforePeak, run.peakKb);
+                }
+            }
+            // The program writes each report to a name of its own: no run pays for freeing the last.
+            if (!beforeDir.empty() && !same(out, outBefore))
+                throw std::runtime_error(what + ": the two documents differ");
+            std::filesystem::remove(out);
+            std::filesystem::remove(outBefore);
+        }
+        report(what, f, "s", 1, beforeDir.empty() ? "< 500 MiB"
+                                                  : "< 500 MiB, time no worse; before: peak " +
+                                                        std::to_string(beforePeak / 1024) + " MiB");
+    }
+}
+
 void partDistribution(const std::string &folder, int runs)
 {
     ensureNative(folder);
@@ -859,7 +934,8 @@ int usage()
     std::fprintf(
         stderr,
         "usage: quenta-bench-native FOLDER [--runs N] "
-        "[--part lookups|documents|commits|printing|month|refusals|distribution|balances|all] [--before DIR]\n");
+        "[--part lookups|documents|commits|printing|month|refusals|distribution|balances|reports|all] "
+        "[--before DIR]\n");
     return 2;
 }
 
@@ -901,7 +977,8 @@ int main(int argc, char **argv)
             {"refusals", partRefusals},
             {"documents", partDocuments},
             {"distribution", partDistribution},
-            {"balances", partBalances}};
+            {"balances", partBalances},
+            {"reports", partReports}};
         if (part == "all") {
             for (const char *p :
                  {"lookups", "documents", "printing", "refusals", "balances", "distribution", "commits"})
