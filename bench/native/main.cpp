@@ -818,16 +818,20 @@ void partReports(const std::string &folder, int runs)
             what += (what.empty() ? "" : " ") + a;
         Figure f;
         long beforePeak = 0;
-        for (int i = 0; i < runs; ++i) {
+        // A first run, not counted, leaves the index files the report reads: the runs counted
+        // all find them.
+        for (int i = -1; i < runs; ++i) {
             for (const std::string &dir : {toolsDir, beforeDir}) {
-                if (dir.empty())
+                if (dir.empty() || (i < 0 && dir != toolsDir))
                     continue;
                 const bool ours = dir == toolsDir;
                 std::vector<std::string> argv{dir + "/quenta-report", "--today", last, "--out",
                                               ours ? out : outBefore, folder};
                 argv.insert(argv.end(), args.begin(), args.end());
                 const ProcessRun run = mustRun(argv);
-                if (ours) {
+                if (i < 0) {
+                    continue;
+                } else if (ours) {
                     f.ours.push_back(run.seconds);
                     f.oursMemory.push_back(double(run.peakKb));
                     f.oursPrivate.push_back(double(run.peakPrivateKb));
@@ -837,7 +841,7 @@ void partReports(const std::string &folder, int runs)
                 }
             }
             // The program writes each report to a name of its own: no run pays for freeing the last.
-            if (!beforeDir.empty() && !same(out, outBefore))
+            if (i >= 0 && !beforeDir.empty() && !same(out, outBefore))
                 throw std::runtime_error(what + ": the two documents differ");
             std::filesystem::remove(out);
             std::filesystem::remove(outBefore);
