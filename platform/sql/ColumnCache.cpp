@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace platform {
@@ -355,28 +356,43 @@ void ColumnCache::decodeInto(const DbfTable &table, const std::vector<int> &fiel
                                                        std::max(1u, std::thread::hardware_concurrency())});
     // Each part's values aside, in the parts' order: together, in the rows' order.
     std::vector<std::vector<std::vector<Column::Aside>>> aside(std::max(1u, parts));
+    // Narrowing is only a saving: a column without the memory for it stays as it is, whole.
+    const auto narrow = [](Column *column) {
+        try {
+            column->narrow();
+        } catch (const std::bad_alloc &) {
+        }
+    };
     const auto gatherAside = [&] {
-        std::vector<std::thread> narrowing;
         for (size_t c = 0; c < columns.size(); ++c) {
             for (auto &part : aside) {
                 if (c < part.size())
                     columns[c]->m_aside.insert(columns[c]->m_aside.end(), part[c].begin(), part[c].end());
             }
             columns[c]->m_aside.shrink_to_fit();
-            // A long column is looked over on a thread of its own.
-            if (rows >= kRowsPerPart && c + 1 < columns.size())
-                narrowing.emplace_back([column = columns[c]] {
-                    try {
-                        column->narrow();
-                    } catch (const std::bad_alloc &) {
-                        // It stays as it was, whole.
-                    }
-                });
-            else
-                columns[c]->narrow();
         }
-        for (auto &thread : narrowing)
-            thread.join();
+        // Long columns are looked over each on a thread of its own, the last on this one.
+        std::vector<std::thread> narrowing;
+        struct Joined
+        {
+            std::vector<std::thread> &threads;
+            ~Joined()
+            {
+                for (auto &thread : threads)
+                    thread.join();
+            }
+        } joined{narrowing};
+        for (size_t c = 0; c < columns.size(); ++c) {
+            if (rows >= kRowsPerPart && c + 1 < columns.size()) {
+                try {
+                    narrowing.emplace_back(narrow, columns[c]);
+                    continue;
+                } catch (const std::system_error &) {
+                    // No thread to be had: this one does it.
+                }
+            }
+            narrow(columns[c]);
+        }
     };
     if (parts <= 1) {
         decodeRange(0, rows, aside[0]);
