@@ -75,7 +75,7 @@ public:
             }
             return aside(row, value);
         }
-        // The same, a part at a time, for whoever reads a column as two arrays.
+        // The kind and the value apart, as two arrays would give them.
         struct Kinds
         {
             const Column &column;
@@ -140,7 +140,7 @@ public:
 
     // Columns worth holding: numeric, logical and date (text is read from the file when asked).
     static bool cacheable(const DbfField &field);
-    // At most this many columns of one table are held at once (each costs 4 bytes a record);
+    // At most this many columns of one table are held at once (each costs up to 4 bytes a record);
     // a statement that wants more reads the rest from the file.
     static constexpr size_t kMaxColumns = 8;
 
