@@ -816,33 +816,30 @@ void partReports(const std::string &folder, int runs)
         std::string what;
         for (const auto &a : args)
             what += (what.empty() ? "" : " ") + a;
-        Figure f;
-        long beforePeak = 0;
+        const auto run = [&](const std::string &dir, const std::string &document) {
+            std::vector<std::string> argv{dir + "/quenta-report", "--today", last, "--out", document, folder};
+            argv.insert(argv.end(), args.begin(), args.end());
+            return mustRun(argv);
+        };
         // A first run, not counted, leaves the index files the report reads: the runs counted
         // all find them.
-        for (int i = -1; i < runs; ++i) {
-            for (const std::string &dir : {toolsDir, beforeDir}) {
-                if (dir.empty() || (i < 0 && dir != toolsDir))
-                    continue;
-                const bool ours = dir == toolsDir;
-                std::vector<std::string> argv{dir + "/quenta-report", "--today", last, "--out",
-                                              ours ? out : outBefore, folder};
-                argv.insert(argv.end(), args.begin(), args.end());
-                const ProcessRun run = mustRun(argv);
-                if (i < 0) {
-                    continue;
-                } else if (ours) {
-                    f.ours.push_back(run.seconds);
-                    f.oursMemory.push_back(double(run.peakKb));
-                    f.oursPrivate.push_back(double(run.peakPrivateKb));
-                } else {
-                    f.reference.push_back(run.seconds);
-                    beforePeak = std::max(beforePeak, run.peakKb);
-                }
+        run(toolsDir, out);
+        std::filesystem::remove(out);
+        Figure f;
+        long beforePeak = 0;
+        for (int i = 0; i < runs; ++i) {
+            const ProcessRun ours = run(toolsDir, out);
+            f.ours.push_back(ours.seconds);
+            f.oursMemory.push_back(double(ours.peakKb));
+            f.oursPrivate.push_back(double(ours.peakPrivateKb));
+            if (!beforeDir.empty()) {
+                const ProcessRun before = run(beforeDir, outBefore);
+                f.reference.push_back(before.seconds);
+                beforePeak = std::max(beforePeak, before.peakKb);
+                if (!same(out, outBefore))
+                    throw std::runtime_error(what + ": the two documents differ");
             }
             // The program writes each report to a name of its own: no run pays for freeing the last.
-            if (i >= 0 && !beforeDir.empty() && !same(out, outBefore))
-                throw std::runtime_error(what + ": the two documents differ");
             std::filesystem::remove(out);
             std::filesystem::remove(outBefore);
         }
