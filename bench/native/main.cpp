@@ -12,7 +12,8 @@
 //   commits       the first lookup by IDFACT in a process right after another process committed
 //                 an invoice, against native SQLite (it adds invoices to the folder);
 //   printing      a month, a year and ten years of invoices printed, against the native query of
-//                 the same rows (month: the month alone);
+//                 the same rows (month: the month alone); the month also with the debts' totals
+//                 kept beside the tables set aside first, as right after a change of the tables;
 //   refusals      the ten-year workbook reports (chitante, jurnal, borderou, registru): the
 //                 decision whether the period fits the workbook, as a process that stops there,
 //                 taken by counting the period's rows (the way before) and as the reports take it
@@ -673,22 +674,39 @@ void partPrinting(const std::string &folder, int runs, bool monthOnly)
     for (const auto &p : periods) {
         if (monthOnly && &p != &periods[0])
             break;
-        Figure f, cpu;
-        for (int i = 0; i < p.runs; ++i) {
+        Figure f, cpu, afresh;
+        const bool month = std::string(p.what) == "a month";
+        const auto print = [&](Figure &into, Figure *time) {
             const ProcessRun run =
                 mustRun({toolsDir + "/quenta-report", "--out", "/tmp/quenta-bench-native-p.rtf", folder,
                          "facturi", p.from, p.to});
-            f.ours.push_back(run.seconds);
-            f.oursMemory.push_back(double(run.peakKb));
-            f.oursPrivate.push_back(double(run.peakPrivateKb));
-            cpu.ours.push_back(run.cpuSeconds);
+            into.ours.push_back(run.seconds);
+            into.oursMemory.push_back(double(run.peakKb));
+            into.oursPrivate.push_back(double(run.peakPrivateKb));
+            if (time)
+                time->ours.push_back(run.cpuSeconds);
             // The program prints each time to a name of its own; a run that replaced the last
             // run's document would also pay for freeing it.
             std::filesystem::remove("/tmp/quenta-bench-native-p.rtf");
+        };
+        for (int i = 0; i < p.runs; ++i) {
+            print(f, &cpu);
             const ProcessRun native =
                 mustRun({self, "--child", "native-period", nativeIndexed, p.from, p.to});
             f.reference.push_back(native.seconds);
             cpu.reference.push_back(native.cpuSeconds);
+            if (month) {
+                // The totals kept by the last print are no use once a table changed: the print reads
+                // both tables again (and keeps them anew).
+                std::error_code ec;
+                for (const auto &entry :
+                     std::filesystem::directory_iterator(folder + "/quenta.index", ec)) {
+                    if (entry.path().extension() == ".qkt")
+                        std::filesystem::remove(entry.path(), ec);
+                }
+                print(afresh, nullptr);
+                afresh.reference.push_back(native.seconds);
+            }
         }
         std::filesystem::remove("/tmp/quenta-bench-native-p.rtf");
         report(std::string(p.what) + " " + p.from + " - " + p.to, f, "ms", 1000,
@@ -697,6 +715,8 @@ void partPrinting(const std::string &folder, int runs, bool monthOnly)
                                                   : "< 200 MiB");
         // Processor time: what a machine busy with other work changes least.
         report("  its processor time", cpu, "ms", 1000, "");
+        if (month)
+            report("  its debts read again (as after a change)", afresh, "ms", 1000, "");
         medians[p.what] = spread(f.ours).median;
     }
     if (!monthOnly)

@@ -383,7 +383,7 @@ std::vector<KeyTotals> Database::keyTotals(const std::string &table, const Total
             const std::uint64_t faults = SharedFile::faultCount();
             std::optional<std::vector<KeyTotals>> totals;
             try {
-                totals = ReadKeyTotals(*session, request);
+                totals = ReadKeptKeyTotals(*session, request);
             } catch (const DbfError &e) {
                 throw SqlError::of(e);
             }

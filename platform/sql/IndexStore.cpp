@@ -1,12 +1,15 @@
-// The process's shared indexes and the index files. A file is hostile until checked: its
-// length is bounded before it is read, its header must name the table's column and stamp,
-// a checksum covers header and contents, and the contents must place every record once.
+// The process's shared indexes, the index files and the totals files. A file is hostile until
+// checked: its length is bounded before it is read, its header must name the table's column (or
+// request) and stamp, a checksum covers header and contents, and the contents must place every
+// record once (or hold groups as a pass over the table makes them).
 #include "platform/sql/IndexStore.h"
 
 #include "platform/file/ReplacingFile.h"
 #include "platform/file/Temporaries.h"
 
 #include <atomic>
+#include <bit>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -14,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +32,8 @@ namespace {
 std::atomic<std::uint32_t> threshold{16384};
 std::atomic<std::uint64_t> loadCount{0};
 std::atomic<std::uint64_t> saveCount{0};
+std::atomic<std::uint64_t> totalsLoadCount{0};
+std::atomic<std::uint64_t> totalsSaveCount{0};
 
 // The file: magic, header words, checksum, then the index's own bytes.
 constexpr char kMagic[8] = {'Q', 'U', 'E', 'N', 'T', 'A', 'I', 'X'};
@@ -186,10 +192,22 @@ std::uint64_t IndexStore::saves()
     return saveCount.load();
 }
 
-std::string IndexStore::filePath(const std::string &tablePath, int field)
+std::uint64_t IndexStore::totalsLoads()
 {
-    if (field < 0)
-        return {};
+    return totalsLoadCount.load();
+}
+
+std::uint64_t IndexStore::totalsSaves()
+{
+    return totalsSaveCount.load();
+}
+
+namespace {
+
+// "<folder>/quenta.index/<table file><suffix>"; empty when the table's name cannot name a file
+// inside that folder (no name, "." or "..", a separator or a control character).
+std::string keptPath(const std::string &tablePath, const std::string &suffix)
+{
     const size_t slash = tablePath.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : tablePath.substr(0, slash);
     const std::string name = slash == std::string::npos ? tablePath : tablePath.substr(slash + 1);
@@ -199,7 +217,74 @@ std::string IndexStore::filePath(const std::string &tablePath, int field)
         if (c < 0x20 || c == 0x7f || c == '\\' || c == ':')
             return {};
     }
-    return folder + '/' + kFolderName + '/' + name + '.' + std::to_string(field) + ".qix";
+    return folder + '/' + IndexStore::kFolderName + '/' + name + suffix;
+}
+
+// A kept file opened for reading: a regular file, not a link; -1 otherwise.
+int openKept(const std::string &path, std::uint64_t *size)
+{
+    if (path.empty())
+        return -1;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+        ::close(fd);
+        return -1;
+    }
+    *size = static_cast<std::uint64_t>(st.st_size);
+    return fd;
+}
+
+struct Closer
+{
+    int fd;
+    ~Closer()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Makes the folder of a kept file to be written, when it is a folder of ours and not a link that
+// leads the file somewhere else; sweeps what a writer that died left of the same file.
+bool readyToKeep(const std::string &path)
+{
+    if (path.empty())
+        return false;
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = path.substr(0, slash);
+    const std::string base = path.substr(slash + 1);
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+        return false;
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0)
+        return false;
+    // A writer that died left its temporary file; the one sweep of the program takes it.
+    removeStaleTemporaries(folder, replacingTemporaryOf(base), {}, fileClockNow() / 1000000000);
+    ::close(folderFd);
+    return true;
+}
+
+} // namespace
+
+std::string IndexStore::filePath(const std::string &tablePath, int field)
+{
+    if (field < 0)
+        return {};
+    return keptPath(tablePath, '.' + std::to_string(field) + ".qix");
+}
+
+std::string IndexStore::totalsPath(const std::string &tablePath, const std::string &tag)
+{
+    if (tag.empty())
+        return {};
+    for (const char c : tag) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '+' && c != '-' && c != '@')
+            return {};
+    }
+    return keptPath(tablePath, '.' + tag + ".qkt");
 }
 
 namespace {
@@ -302,25 +387,11 @@ std::size_t padded(std::size_t bytes)
 
 std::shared_ptr<const EqualityIndex> IndexStore::load(const Column &column, const TableStamp &stamp)
 {
-    const std::string path = filePath(column.tablePath, column.field);
-    if (path.empty())
-        return nullptr;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    std::uint64_t fileSize = 0;
+    const int fd = openKept(filePath(column.tablePath, column.field), &fileSize);
     if (fd < 0)
         return nullptr;
-    struct Closer
-    {
-        int fd;
-        ~Closer()
-        {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    } closer{fd};
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
-        return nullptr;
-    const auto fileSize = static_cast<std::uint64_t>(st.st_size);
+    Closer closer{fd};
     // The header as it must read for this column and stamp; its length does not depend on the
     // payload's, which it ends with.
     std::string head = header(column, stamp, 0);
@@ -361,20 +432,8 @@ std::shared_ptr<const EqualityIndex> IndexStore::load(const Column &column, cons
 bool IndexStore::save(const Column &column, const TableStamp &stamp, const EqualityIndex &index)
 {
     const std::string path = filePath(column.tablePath, column.field);
-    if (path.empty())
+    if (!readyToKeep(path))
         return false;
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = path.substr(0, slash);
-    const std::string base = path.substr(slash + 1);
-    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
-        return false;
-    // The folder must be ours, not a link that leads the file somewhere else.
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folderFd < 0)
-        return false;
-    // A writer that died left its temporary file; the one sweep of the program takes it.
-    removeStaleTemporaries(folder, replacingTemporaryOf(base), {}, fileClockNow() / 1000000000);
-    ::close(folderFd);
     const std::string payload = index.toBytes();
     const std::string head = header(column, stamp, payload.size());
     std::vector<std::uint64_t> sums;
@@ -598,6 +657,140 @@ std::shared_ptr<const EqualityIndex> IndexStore::loadEarlier(const Column &colum
     if (index)
         *covered = kept.count;
     return index;
+}
+
+namespace {
+
+// A totals file: magic, version, the table's stamp, the request's layout, the payload's length,
+// a checksum of all that and the payload, then the payload: per group, eight-byte words for
+// whether it has a key, the key, its records, each sum (the double's bits), its dated records,
+// its first and last date.
+constexpr char kTotalsMagic[8] = {'Q', 'U', 'E', 'N', 'T', 'A', 'K', 'T'};
+constexpr std::uint32_t kTotalsVersion = 1;
+
+std::string totalsHeader(const IndexStore::Totals &totals, const TableStamp &stamp, std::uint64_t payloadBytes)
+{
+    std::string out(kTotalsMagic, sizeof kTotalsMagic);
+    putWord(out, kTotalsVersion, 4);
+    putStamp(out, stamp);
+    putWord(out, totals.layout.size(), 4);
+    out += totals.layout;
+    putWord(out, payloadBytes, 8);
+    return out;
+}
+
+std::uint64_t groupBytes(const IndexStore::Totals &totals)
+{
+    return 8 * (6 + std::uint64_t(totals.sums));
+}
+
+// The groups of the payload, when they are as a pass over `count` records hands them: at most one
+// without a key, first, then ascending keys, each with records, no more dated records than it
+// has, dates only where some are dated.
+std::optional<std::vector<KeyTotals>> readGroups(const char *at, std::uint64_t groups, std::size_t sums,
+                                                 std::uint32_t count)
+{
+    std::vector<KeyTotals> out;
+    out.reserve(static_cast<size_t>(groups));
+    std::uint64_t records = 0;
+    for (std::uint64_t g = 0; g < groups; ++g) {
+        const auto word = [&at] {
+            const std::uint64_t value = getWord(at, 8);
+            at += 8;
+            return value;
+        };
+        KeyTotals group;
+        const std::uint64_t keyed = word();
+        const auto key = static_cast<std::int64_t>(word());
+        if (keyed > 1 || (keyed == 0 && (g != 0 || key != 0)))
+            return std::nullopt;
+        if (keyed == 1) {
+            if (!out.empty() && out.back().key && *out.back().key >= key)
+                return std::nullopt;
+            group.key = key;
+        }
+        group.rows = static_cast<std::int64_t>(word());
+        records += static_cast<std::uint64_t>(group.rows);
+        if (group.rows < 1 || records > count)
+            return std::nullopt;
+        for (std::size_t s = 0; s < sums; ++s)
+            group.sums.push_back(std::bit_cast<double>(word()));
+        group.dated = static_cast<std::int64_t>(word());
+        group.first = static_cast<std::int64_t>(word());
+        group.last = static_cast<std::int64_t>(word());
+        if (group.dated < 0 || group.dated > group.rows)
+            return std::nullopt;
+        if (group.dated == 0 ? group.first != 0 || group.last != 0
+                             : group.first <= 0 || group.first > group.last)
+            return std::nullopt;
+        out.push_back(std::move(group));
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<std::vector<KeyTotals>> IndexStore::loadTotals(const Totals &totals, const TableStamp &stamp)
+{
+    std::uint64_t fileSize = 0;
+    const int fd = openKept(totalsPath(totals.tablePath, totals.tag), &fileSize);
+    if (fd < 0)
+        return std::nullopt;
+    Closer closer{fd};
+    std::string head = totalsHeader(totals, stamp, 0);
+    if (fileSize < head.size() + 8 || !preadAll(fd, head.data(), head.size(), 0))
+        return std::nullopt;
+    const std::uint64_t payloadBytes = getWord(head.data() + head.size() - 8, 8);
+    const std::uint64_t each = groupBytes(totals);
+    // A group a record at most, and one of the records without a key.
+    if (payloadBytes % each != 0 || payloadBytes / each > std::uint64_t(stamp.count) + 1 ||
+        head != totalsHeader(totals, stamp, payloadBytes) || fileSize != head.size() + 8 + payloadBytes)
+        return std::nullopt;
+    // As long as the table allows, which a file of holes can claim without taking the room.
+    std::string rest;
+    try {
+        rest.resize(static_cast<size_t>(8 + payloadBytes));
+    } catch (const std::bad_alloc &) {
+        return std::nullopt;
+    }
+    if (!preadAll(fd, rest.data(), rest.size(), head.size()))
+        return std::nullopt;
+    const std::string_view payload = std::string_view(rest).substr(8);
+    if (getWord(rest.data(), 8) != checksum(head, payload))
+        return std::nullopt;
+    auto groups = readGroups(payload.data(), payloadBytes / each, totals.sums, stamp.count);
+    if (groups)
+        ++totalsLoadCount;
+    return groups;
+}
+
+bool IndexStore::saveTotals(const Totals &totals, const TableStamp &stamp, const std::vector<KeyTotals> &groups)
+{
+    const std::string path = totalsPath(totals.tablePath, totals.tag);
+    if (!readyToKeep(path))
+        return false;
+    std::string payload;
+    payload.reserve(static_cast<size_t>(groups.size() * groupBytes(totals)));
+    for (const KeyTotals &group : groups) {
+        if (group.sums.size() != totals.sums)
+            return false;
+        putWord(payload, group.key ? 1 : 0, 8);
+        putWord(payload, static_cast<std::uint64_t>(group.key.value_or(0)), 8);
+        putWord(payload, static_cast<std::uint64_t>(group.rows), 8);
+        for (const double sum : group.sums)
+            putWord(payload, std::bit_cast<std::uint64_t>(sum), 8);
+        putWord(payload, static_cast<std::uint64_t>(group.dated), 8);
+        putWord(payload, static_cast<std::uint64_t>(group.first), 8);
+        putWord(payload, static_cast<std::uint64_t>(group.last), 8);
+    }
+    const std::string head = totalsHeader(totals, stamp, payload.size());
+    std::string sum;
+    putWord(sum, checksum(head, payload), 8);
+    ReplacingFile file(path);
+    const bool ok = file.write(head) && file.write(sum) && file.write(payload) && file.commit();
+    if (ok)
+        ++totalsSaveCount;
+    return ok;
 }
 
 } // namespace platform

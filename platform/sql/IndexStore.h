@@ -11,10 +11,12 @@
 
 #include "platform/dbase/DbfTypes.h"
 #include "platform/sql/EqualityIndex.h"
+#include "platform/sql/KeyTotals.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,9 +107,31 @@ public:
     static std::string filePath(const std::string &tablePath, int field);
     static constexpr const char *kFolderName = "quenta.index";
 
-    // Files loaded and saved by this process, for tests.
+    // Totals of a table's records per key (see KeyTotals.h), kept in a file beside it,
+    // "<folder>/quenta.index/<table file>.<tag>.qkt", under an index file's rules: used only at the
+    // stamp of the table they were read from, saved only when read from a table whose times had
+    // settled before the read began.
+    struct Totals
+    {
+        std::string tablePath;
+        std::string tag;    // the request in the file's name: letters, digits and _ + - @ only
+        std::string layout; // the request and the fields it reads, as the table declares them
+        std::size_t sums = 0;
+    };
+    // The totals kept for the request at that stamp; nothing when there are none, they were read at
+    // another stamp or for another request, or the file is not whole and as written.
+    static std::optional<std::vector<KeyTotals>> loadTotals(const Totals &totals, const TableStamp &stamp);
+    // Keeps the totals in their file, written aside and renamed into place. False, nothing
+    // changed, when the file cannot be written.
+    static bool saveTotals(const Totals &totals, const TableStamp &stamp, const std::vector<KeyTotals> &groups);
+    // The file of a table's totals; empty as filePath, or when the tag holds anything else.
+    static std::string totalsPath(const std::string &tablePath, const std::string &tag);
+
+    // Files loaded and saved by this process, for tests (totals files apart).
     static std::uint64_t loads();
     static std::uint64_t saves();
+    static std::uint64_t totalsLoads();
+    static std::uint64_t totalsSaves();
 };
 
 } // namespace platform

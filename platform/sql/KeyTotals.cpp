@@ -5,6 +5,7 @@
 
 #include "platform/dbase/DbfTable.h"
 #include "platform/sql/ColumnCache.h"
+#include "platform/sql/IndexStore.h"
 #include "platform/sql/SqlValues.h"
 #include "platform/sql/Statement.h"
 #include "platform/sql/TableSession.h"
@@ -414,6 +415,89 @@ std::optional<std::vector<KeyTotals>> ReadKeyTotals(TableSession &session, const
         return a.key.has_value() != b.key.has_value() ? !a.key.has_value()
                                                       : a.key.value_or(0) < b.key.value_or(0);
     });
+    return totals;
+}
+
+namespace {
+
+// The request as a file's name tells it apart (names upper-cased): the key, each sum's terms after
+// '-' joined by '+', the dates after '@'. Empty when a name is not a plain field name.
+std::string TotalsTag(const TotalsRequest &request)
+{
+    std::string tag;
+    bool plain = true;
+    const auto name = [&](const std::string &text) {
+        plain = plain && !text.empty();
+        for (const char c : text) {
+            plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+            tag.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+        }
+    };
+    name(request.key);
+    for (const auto &sum : request.sums) {
+        tag.push_back('-');
+        for (size_t i = 0; i < sum.size(); ++i) {
+            if (i > 0)
+                tag.push_back('+');
+            name(sum[i]);
+        }
+    }
+    if (!request.dates.empty()) {
+        tag.push_back('@');
+        name(request.dates);
+    }
+    return plain ? tag : std::string();
+}
+
+// The fields the request reads, as the table declares them, with the records' layout; empty when
+// one of them is missing.
+std::string TotalsLayout(const DbfTable &table, const TotalsRequest &request)
+{
+    const std::vector<DbfField> &fields = table.fields();
+    std::string layout = std::to_string(table.headerLength()) + '|' + std::to_string(table.recordLength());
+    bool known = true;
+    const auto field = [&](char role, const std::string &name) {
+        const int at = fieldNamed(fields, name);
+        if (at < 0) {
+            known = false;
+            return;
+        }
+        const DbfField &f = fields[static_cast<size_t>(at)];
+        layout += ';' + std::string(1, role) + f.name + '|' + f.type + '|' + std::to_string(f.length) + '|' +
+                  std::to_string(f.decimals) + '|' + std::to_string(f.offset);
+    };
+    field('K', request.key);
+    for (const auto &sum : request.sums) {
+        layout += ";S";
+        for (const std::string &term : sum)
+            field('+', term);
+    }
+    if (!request.dates.empty())
+        field('D', request.dates);
+    return known ? layout : std::string();
+}
+
+} // namespace
+
+std::optional<std::vector<KeyTotals>> ReadKeptKeyTotals(TableSession &session, const TotalsRequest &request)
+{
+    session.beginRead();
+    const DbfTable &table = session.table();
+    const IndexStore::Totals kept{session.path(), TotalsTag(request), TotalsLayout(table, request),
+                                  request.sums.size()};
+    if (session.hasChanges() || table.recordCount() < IndexStore::fileThreshold() ||
+        IndexStore::totalsPath(kept.tablePath, kept.tag).empty() || kept.layout.empty())
+        return ReadKeyTotals(session, request);
+    const TableStamp stamp = session.stamp();
+    if (stamp.count == table.recordCount()) {
+        if (auto loaded = IndexStore::loadTotals(kept, stamp))
+            return loaded;
+    }
+    const std::int64_t taken = fileClockNow();
+    std::optional<std::vector<KeyTotals>> totals = ReadKeyTotals(session, request);
+    // What was read is the file at the stamp only if the stamp still holds after the read.
+    if (totals && stamp.settledBy(taken) && session.stamp() == stamp)
+        IndexStore::saveTotals(kept, stamp, *totals);
     return totals;
 }
 

@@ -42,6 +42,10 @@ struct KeyTotals
 // the caller then runs the statement.
 std::optional<std::vector<KeyTotals>> ReadKeyTotals(TableSession &session, const TotalsRequest &request);
 
+// The same, for a table large enough to keep index files (see IndexStore): taken from the file
+// kept for the request at the table's stamp, or read by a pass and kept for the next reader.
+std::optional<std::vector<KeyTotals>> ReadKeptKeyTotals(TableSession &session, const TotalsRequest &request);
+
 // For tests: how many records a part of the pass decodes a round, and the fewest records per part
 // (so that a small table goes through several parts and rounds); 0 puts the usual back.
 void SetKeyTotalsRounds(std::uint32_t chunkRows, std::uint32_t rowsPerPart);

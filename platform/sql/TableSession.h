@@ -164,14 +164,14 @@ public:
     std::size_t releaseIdleColumns();
     // For tests: the connection's budget of column arrays in bytes; 0 puts the usual back.
     static void setColumnBudget(std::size_t bytes);
+    // The file's stamp, from what stat said of it when given.
+    TableStamp stamp(const struct stat *known = nullptr) const;
 
 private:
     std::string image(std::int64_t row) const;
     // A field of a pending record image, read exactly as the file's own records are.
     DbfValue decode(const std::string &record, int field) const;
     void setImage(std::int64_t row, std::string image);
-    // The file's stamp, from what stat said of it when given.
-    TableStamp stamp(const struct stat *known = nullptr) const;
     bool reopenIfReplaced(const struct stat &st);
     // Whether caches taken at this stamp would see the next change by their stamp alone.
     static bool settles(const TableStamp &stamp, std::int64_t now);

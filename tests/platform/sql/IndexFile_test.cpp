@@ -14,6 +14,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -59,20 +61,25 @@ struct PeerLookup
     std::string counts; // "built B loaded L"
 };
 
+// The first two lines another process prints for the job and its arguments.
+std::pair<std::string, std::string> peerLines(const std::string &job)
+{
+    std::string out;
+    const int status = sqltest::runCommand(shellQuote(peerTool) + " " + job, &out);
+    EXPECT_EQ(status, 0) << out;
+    const size_t line = out.find('\n');
+    std::pair<std::string, std::string> lines{out.substr(0, line), {}};
+    if (line != std::string::npos)
+        lines.second = out.substr(line + 1, out.find('\n', line + 1) - line - 1);
+    return lines;
+}
+
 // A lookup by another process, tables of any size keeping their index files.
 PeerLookup peerLookup(const ScratchFolder &folder, std::int64_t idom)
 {
-    std::string out;
-    const int status = sqltest::runCommand(shellQuote(peerTool) + " lookup " + shellQuote(folder.path()) +
-                                               " " + shellQuote(lookup) + " " + std::to_string(idom),
-                                           &out);
-    EXPECT_EQ(status, 0) << out;
-    const size_t line = out.find('\n');
-    PeerLookup result;
-    result.found = out.substr(0, line);
-    if (line != std::string::npos)
-        result.counts = out.substr(line + 1, out.find('\n', line + 1) - line - 1);
-    return result;
+    const auto [found, counts] = peerLines("lookup " + shellQuote(folder.path()) + " " + shellQuote(lookup) + " " +
+                                           std::to_string(idom));
+    return {found, counts};
 }
 
 // The same, read by a scan in this process: what the answer must be.
@@ -99,6 +106,14 @@ std::string ourLookup(Database &db, std::int64_t idom)
 std::string indexFile(const ScratchFolder &folder)
 {
     return IndexStore::filePath(folder.file("Facturi.dbf"), 0);
+}
+
+// Another value in the byte of the file at that place.
+void changeByte(const std::string &file, std::uintmax_t at)
+{
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(at));
+    f.put('\x7f');
 }
 
 bool python3DbfAvailable()
@@ -201,11 +216,7 @@ TEST(IndexFileTest, AppendsAreReadPastTheFileAndAnythingElseReadsTheTable)
         {"then a record changed in place by another program",
          [](Database &, const ScratchFolder &folder) { python3DbfSetIdom(folder, 4, 7); }, "built 1 loaded 0"},
         {"a note damaged",
-         [&](Database &, const ScratchFolder &folder) {
-             std::fstream f(notes(folder), std::ios::in | std::ios::out | std::ios::binary);
-             f.seekp(30);
-             f.put('\x7f');
-         },
+         [&](Database &, const ScratchFolder &folder) { changeByte(notes(folder), 30); },
          "built 1 loaded 0"},
         {"the notes cut short",
          [&](Database &, const ScratchFolder &folder) {
@@ -360,12 +371,7 @@ TEST(IndexFileTest, ADamagedOrForeignFileIsNotUsed)
         const char *what;
         std::function<void()> damage;
     } cases[] = {
-        {"a byte of the index changed",
-         [&] {
-             std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-             f.seekp(static_cast<std::streamoff>(size - 3));
-             f.put('\x7f');
-         }},
+        {"a byte of the index changed", [&] { changeByte(file, size - 3); }},
         {"cut short", [&] { std::filesystem::resize_file(file, size - 12); }},
         {"the index of another column",
          [&] {
@@ -472,6 +478,158 @@ TEST(IndexFileTest, AReadOnlyFolderIsReadWithoutAFile)
     EXPECT_EQ(found.found, scanned(db, 2));
     EXPECT_EQ(found.counts, "built 1 loaded 0");
     EXPECT_FALSE(std::filesystem::exists(indexFile(folder)));
+}
+
+// The invoices' totals by consumer that the period print asks for, kept beside the table.
+
+// 600 invoices of consumers 0 to 29, some of them without a consumer and some without a date.
+void makeDatedInvoices(const ScratchFolder &folder)
+{
+    DbfTable::create(folder.file("Facturi.dbf"), sqltest::facturiFields());
+    auto table = DbfTable::open(folder.file("Facturi.dbf"));
+    for (std::int64_t i = 0; i < 600; ++i) {
+        std::vector<DbfValue> values(sqltest::facturiFields().size(), std::monostate{});
+        if (i % 41 != 7)
+            values[0] = i % 30;
+        values[1] = i;
+        values[3] = 0.1 * double(i % 17) + 12.35;
+        if (i % 13 != 0)
+            values[6] = platform::DbfDate{2016 + int(i % 10), 1 + int(i % 12), 1 + int(i % 28)};
+        table->append(values);
+    }
+}
+
+struct PeerTotals
+{
+    std::string totals; // "key rows sum dated first last;..."
+    std::string counts; // "loaded L saved S"
+};
+
+// The totals by another process, tables of any size keeping them in files.
+PeerTotals peerTotals(const ScratchFolder &folder)
+{
+    const auto [totals, counts] = peerLines("totals " + shellQuote(folder.path()));
+    return {totals, counts};
+}
+
+// What the totals must be: the grouped statement's own answer, as the peer prints them.
+std::string statedTotals(Database &db)
+{
+    const platform::TotalsRequest request{"IDOM", {{"TOTAL"}}, "DATAF"};
+    std::ostringstream out;
+    out.precision(17);
+    platform::Statement st = db.prepare(platform::TotalsStatement("Facturi", request));
+    while (st.step()) {
+        const platform::KeyTotals g = platform::TotalsOfRow(st, request);
+        out << (g.key ? std::to_string(*g.key) : std::string("-")) << ' ' << g.rows << ' ' << g.sums[0] << ' '
+            << g.dated << ' ' << g.first << ' ' << g.last << ';';
+    }
+    return out.str();
+}
+
+std::string totalsFile(const ScratchFolder &folder)
+{
+    return IndexStore::totalsPath(folder.file("Facturi.dbf"), "IDOM-TOTAL@DATAF");
+}
+
+TEST(IndexFileTest, KeptTotalsServeTheNextProcessesUntilTheTableChanges)
+{
+    ScratchFolder folder("sql-totals-file");
+    makeDatedInvoices(folder);
+    letTheTableSettle();
+    Database db(folder.path());
+    const std::string first = statedTotals(db);
+    ASSERT_NE(first.find("- "), std::string::npos) << "invoices without a consumer: " << first;
+
+    // The first process reads the table and keeps the totals; the next one loads them.
+    const PeerTotals built = peerTotals(folder);
+    EXPECT_EQ(built.totals, first);
+    EXPECT_EQ(built.counts, "loaded 0 saved 1");
+    EXPECT_TRUE(std::filesystem::exists(totalsFile(folder)));
+    const PeerTotals loaded = peerTotals(folder);
+    EXPECT_EQ(loaded.totals, first);
+    EXPECT_EQ(loaded.counts, "loaded 1 saved 0");
+
+    // Another workstation changes an invoice's total, then deletes one: each time the table is read
+    // again, and what was changed a moment ago is not kept.
+    const char *const changes[] = {"UPDATE Facturi SET TOTAL = 99.99 WHERE IDFACT = 3",
+                                   "DELETE FROM Facturi WHERE IDFACT = 4"};
+    std::string before = first;
+    for (const char *change : changes) {
+        SCOPED_TRACE(change);
+        std::string out;
+        ASSERT_EQ(sqltest::runCommand(shellQuote(dbfsqlTool) + " " + shellQuote(folder.path()) + " " +
+                                          shellQuote(change),
+                                      &out),
+                  0)
+            << out;
+        const std::string now = statedTotals(db);
+        ASSERT_NE(now, before);
+        const PeerTotals afterChange = peerTotals(folder);
+        EXPECT_EQ(afterChange.totals, now);
+        EXPECT_EQ(afterChange.counts, "loaded 0 saved 0");
+        before = now;
+    }
+
+    if (!python3DbfAvailable())
+        GTEST_SKIP() << "python3-dbf is not installed: the change by another dBASE program is not tried";
+    // Settled again, a process keeps the new totals; then python3-dbf moves invoice 5 to consumer
+    // 7 in place, leaving the header's change counter and the modification time as they were.
+    letTheTableSettle();
+    EXPECT_EQ(peerTotals(folder).counts, "loaded 0 saved 1");
+    EXPECT_EQ(peerTotals(folder).counts, "loaded 1 saved 0");
+    python3DbfSetIdom(folder, 5, 7);
+    const std::string withFive = statedTotals(db);
+    ASSERT_NE(withFive, before);
+    const PeerTotals afterPython = peerTotals(folder);
+    EXPECT_EQ(afterPython.totals, withFive);
+    EXPECT_EQ(afterPython.counts.substr(0, 8), "loaded 0");
+}
+
+TEST(IndexFileTest, ADamagedOrForeignTotalsFileIsNotUsed)
+{
+    ScratchFolder folder("sql-totals-damaged");
+    makeDatedInvoices(folder);
+    letTheTableSettle();
+    Database db(folder.path());
+    const std::string expected = statedTotals(db);
+    ASSERT_EQ(peerTotals(folder).counts, "loaded 0 saved 1");
+    const std::string file = totalsFile(folder);
+    const auto size = std::filesystem::file_size(file);
+    // The totals of another request of the same table, to be passed off as these.
+    IndexStore::setFileThreshold(1);
+    ASSERT_FALSE(db.keyTotals("Facturi", {"IDOM", {{"IDFACT"}}, ""}).empty());
+    const std::string otherRequest = IndexStore::totalsPath(folder.file("Facturi.dbf"), "IDOM-IDFACT");
+    ASSERT_TRUE(std::filesystem::exists(otherRequest));
+    const std::string kept = folder.file("kept.qkt");
+    std::filesystem::copy_file(file, kept);
+
+    const struct
+    {
+        const char *what;
+        std::function<void()> damage;
+    } cases[] = {
+        {"a byte of a sum changed", [&] { changeByte(file, size - 30); }},
+        {"cut short", [&] { std::filesystem::resize_file(file, size - 56); }},
+        {"longer than written", [&] { std::filesystem::resize_file(file, size + (std::uintmax_t(1) << 30)); }},
+        {"the totals of another request",
+         [&] { std::filesystem::copy_file(otherRequest, file, std::filesystem::copy_options::overwrite_existing); }},
+        {"a link to the file as it was written",
+         [&] {
+             std::filesystem::remove(file);
+             std::filesystem::create_symlink(kept, file);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        std::filesystem::copy_file(kept, file);
+        ASSERT_EQ(peerTotals(folder).counts, "loaded 1 saved 0");
+        c.damage();
+        const PeerTotals after = peerTotals(folder);
+        EXPECT_EQ(after.totals, expected);
+        EXPECT_EQ(after.counts.substr(0, 8), "loaded 0");
+    }
 }
 
 } // namespace

@@ -20,6 +20,10 @@
 //                               size keeping their indexes in files; prints the first column of
 //                               the rows ("a,b,c") and, on a line of its own, "built B loaded L"
 //                               (indexes read from the table, from their files)
+//   totals FOLDER               the invoices' totals by consumer as the period print asks for
+//                               them, tables of any size keeping them in files; prints them on a
+//                               line ("key rows sum dated first last;...") and, on a line of its
+//                               own, "loaded L saved S" (totals files read, written)
 #include "platform/dbase/DbfTable.h"
 #include "platform/dbase/FolderLock.h"
 #include "platform/sql/Database.h"
@@ -28,6 +32,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <sstream>
 #include <exception>
 #include <iostream>
 #include <poll.h>
@@ -169,6 +174,21 @@ int main(int argc, char **argv)
             std::printf("%s\nbuilt %llu loaded %llu\n", found.c_str(),
                         static_cast<unsigned long long>(platform::TableSession::cacheBuilds()),
                         static_cast<unsigned long long>(platform::IndexStore::loads()));
+            return 0;
+        }
+        if (job == "totals" && argc == 3) {
+            platform::IndexStore::setFileThreshold(1);
+            std::ostringstream out;
+            out.precision(17);
+            for (const platform::KeyTotals &g : db.keyTotals("Facturi", {"IDOM", {{"TOTAL"}}, "DATAF"})) {
+                out << (g.key ? std::to_string(*g.key) : std::string("-")) << ' ' << g.rows;
+                for (const double sum : g.sums)
+                    out << ' ' << sum;
+                out << ' ' << g.dated << ' ' << g.first << ' ' << g.last << ';';
+            }
+            std::printf("%s\nloaded %llu saved %llu\n", out.str().c_str(),
+                        static_cast<unsigned long long>(platform::IndexStore::totalsLoads()),
+                        static_cast<unsigned long long>(platform::IndexStore::totalsSaves()));
             return 0;
         }
         if (job == "idle") {
