@@ -258,7 +258,13 @@ Database::Database(const std::string &dataFolder, std::chrono::milliseconds busy
     Impl *impl = d.get();
     d->lock->setHotJournalHandler([impl] { DbfJournal::recover(impl->folder, impl->folderFd); });
 
-    if (sqlite3_open_v2(":memory:", &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    // The engine keeps no count of its memory (a lock every allocation of every connection of the
+    // process would take), and a connection takes no lock of its own: each is used by one thread
+    // at a time, those that read beside the caller's opening their own.
+    static const bool unCounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)unCounted;
+    if (sqlite3_open_v2(":memory:", &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
         throw SqlError(d->db ? sqlite3_errmsg(d->db) : "SQLite nu poate fi pornit", {});
     // A sort held wholly in memory keeps every row it orders, each in an allocation of its own
     // (ten years of receipts at 50,000 consumers: some 680 MB). Sorts go to the system's temporary
