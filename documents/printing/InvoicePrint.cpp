@@ -721,48 +721,157 @@ std::vector<InvoicePrintRow> PeriodInvoices(platform::Database &db, QDate first,
     return rows;
 }
 
+namespace {
+
+// What read gives, read on a connection of its own on another thread while the caller's goes on.
+// A connection with changes of its own reads it itself, at once, as only it sees them; so does one
+// whose folder cannot be opened a second time.
+template <typename T>
+class ReadAside
+{
+public:
+    ReadAside(platform::Database &db, std::function<T(platform::Database &)> read)
+    {
+        std::unique_ptr<platform::Database> own;
+        std::unique_ptr<platform::ReadTransaction> held;
+        if (!db.inTransaction()) {
+            try {
+                own = std::make_unique<platform::Database>(db.folder(), db.busyTimeout());
+                // The folder is held for the other thread before it reads: a caller that waited
+                // for it while holding the folder could not have it start once a writer asked for
+                // the folder, and the writer would wait for the caller in turn.
+                held = std::make_unique<platform::ReadTransaction>(own->readTransaction());
+            } catch (const std::exception &) {
+                held.reset();
+                own.reset();
+            }
+        }
+        if (!own) {
+            m_value.emplace(read(db));
+            return;
+        }
+        m_later = std::async(std::launch::async,
+                             [own = std::move(own), held = std::move(held), read = std::move(read)]() mutable {
+                                 const auto close = [&] {
+                                     held.reset();
+                                     own.reset();
+                                 };
+                                 try {
+                                     T value = read(*own);
+                                     held->commit();
+                                     close();
+                                     return value;
+                                 } catch (...) {
+                                     close();
+                                     throw;
+                                 }
+                             });
+    }
+    // Whether it is there, without waiting for it.
+    bool ready() const
+    {
+        return m_value || m_later.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
+    // It, waited for; what failed on the other thread is thrown here.
+    T &get()
+    {
+        if (!m_value)
+            m_value.emplace(m_later.get());
+        return *m_value;
+    }
+
+private:
+    std::optional<T> m_value;
+    std::future<T> m_later;
+};
+
+// The consumers of a period's rows, read once and joined to them: a period holds each of them many
+// times. As the engine's join would, an invoice comes once per consumer of its id (none with a
+// locality, once with blank consumer columns without one, when there is no such consumer), in the
+// order they were read. They are found through their ids sorted beside them.
+struct PeriodConsumers
+{
+    HeldConsumers held;
+    std::vector<std::pair<std::int64_t, std::uint32_t>> byId; // id, then the place among `held`
+};
+
+PeriodConsumers ReadPeriodConsumers(platform::Database &db, const QString &locality)
+{
+    PeriodConsumers consumers;
+    platform::Statement st = db.prepare("SELECT IDOM, LOC, ROL, NRPERS, ADRESA, NUMEP, CNP, CISERIA, "
+                                        "CINR, CSTOP, CDATASTOP, TIP, SERIEC, COTA, "
+                                        "IDX, REST FROM Oameni WHERE IDOM IS NOT NULL" +
+                                        std::string(locality.isEmpty() ? "" : " AND LOC=?"));
+    if (!locality.isEmpty())
+        st.bind(1, locality.toStdString());
+    while (st.step()) {
+        consumers.byId.emplace_back(st.toInt(0), static_cast<std::uint32_t>(consumers.byId.size()));
+        consumers.held.add(st, 1);
+    }
+    // By id, those of one id in the order read.
+    std::sort(consumers.byId.begin(), consumers.byId.end());
+    return consumers;
+}
+
+} // namespace
+
 void ForEachPeriodInvoice(platform::Database &db, QDate first, QDate last, const QString &locality,
                           const std::function<void(const InvoicePrintRow &)> &each)
 {
     if (!first.isValid() || !last.isValid())
         return;
-    // The consumers are read once and joined here: a period holds each of them many times. As
-    // the engine's join would, an invoice comes once per consumer of its id (none with a
-    // locality, once with blank consumer columns without one, when there is no such consumer),
-    // in the order they were read. They are found through their ids sorted beside them.
-    HeldConsumers consumers;
-    std::vector<std::pair<std::int64_t, std::uint32_t>> byId; // id, then the place among `consumers`
-    {
-        platform::Statement st = db.prepare("SELECT IDOM, LOC, ROL, NRPERS, ADRESA, NUMEP, CNP, CISERIA, "
-                                            "CINR, CSTOP, CDATASTOP, TIP, SERIEC, COTA, "
-                                            "IDX, REST FROM Oameni WHERE IDOM IS NOT NULL" +
-                                            std::string(locality.isEmpty() ? "" : " AND LOC=?"));
-        if (!locality.isEmpty())
-            st.bind(1, locality.toStdString());
-        while (st.step()) {
-            byId.emplace_back(st.toInt(0), static_cast<std::uint32_t>(byId.size()));
-            consumers.add(st, 1);
+    // Read while this connection sorts the period's first month.
+    ReadAside<PeriodConsumers> aside(db, [locality](platform::Database &on) {
+        return ReadPeriodConsumers(on, locality);
+    });
+    PeriodConsumers *consumers = nullptr;
+    // Runs work that does not need the consumers yet; once it is done, or has failed, they are
+    // waited for, and a failure of theirs goes first (they were always read first).
+    const auto beforeConsumers = [&](const auto &work) {
+        std::exception_ptr failed;
+        try {
+            work();
+        } catch (...) {
+            failed = std::current_exception();
         }
-    }
-    // By id, those of one id in the order read.
-    std::sort(byId.begin(), byId.end());
-    const auto consumersOf = [&byId](std::int64_t idom) {
+        consumers = &aside.get();
+        if (failed)
+            std::rethrow_exception(failed);
+    };
+    // The next row; the first one sorted waits for the consumers.
+    const auto step = [&](platform::Statement &st) {
+        if (consumers)
+            return st.step();
+        bool row = false;
+        beforeConsumers([&] { row = st.step(); });
+        return row;
+    };
+    const auto consumersOf = [&consumers](std::int64_t idom) {
+        const auto &byId = consumers->byId;
         return std::equal_range(byId.begin(), byId.end(), std::pair<std::int64_t, std::uint32_t>(idom, 0),
                                 [](const auto &a, const auto &b) { return a.first < b.first; });
     };
     // The rows are ordered by date first, so the months one after the other, each sorted on its
     // own, are the period in order.
-    platform::Statement st =
-        db.prepare(std::string(InvoiceOnlySelect) +
-                   "FROM Facturi F WHERE F.DATAF>=? AND F.DATAF<=? ORDER BY F.DATAF, F.SERIEF, F.NRF");
+    platform::Statement st;
+    std::exception_ptr unprepared;
+    try {
+        st = db.prepare(std::string(InvoiceOnlySelect) +
+                        "FROM Facturi F WHERE F.DATAF>=? AND F.DATAF<=? ORDER BY F.DATAF, F.SERIEF, F.NRF");
+    } catch (...) {
+        unprepared = std::current_exception();
+    }
+    if (unprepared)
+        beforeConsumers([&] { std::rethrow_exception(unprepared); });
     for (QDate from = first; from <= last;) {
         const QDate monthEnd = QDate(from.year(), from.month(), 1).addMonths(1).addDays(-1);
         const QDate to = std::min(monthEnd, last);
         st.reset();
         st.bind(1, iso(from)).bind(2, iso(to));
-        while (st.step()) {
-            const auto [firstOf, endOf] =
-                st.isNull(0) ? std::make_pair(byId.end(), byId.end()) : consumersOf(st.toInt(0));
+        while (step(st)) {
+            const auto [firstOf, endOf] = st.isNull(0)
+                                              ? std::make_pair(consumers->byId.end(), consumers->byId.end())
+                                              : consumersOf(st.toInt(0));
             if (firstOf == endOf) {
                 if (locality.isEmpty()) {
                     InvoicePrintRow row;
@@ -773,13 +882,15 @@ void ForEachPeriodInvoice(platform::Database &db, QDate first, QDate last, const
             }
             for (auto at = firstOf; at != endOf; ++at) {
                 InvoicePrintRow row;
-                consumers.fill(at->second, row);
+                consumers->held.fill(at->second, row);
                 ReadInvoice(st, row);
                 each(row);
             }
         }
         from = to.addDays(1);
     }
+    // A period without a day still reads the consumers, and fails as they do.
+    aside.get();
 }
 
 std::int64_t CountPeriodInvoices(platform::Database &db, QDate first, QDate last, const QString &locality)
@@ -982,67 +1093,17 @@ std::unordered_map<std::int64_t, double> ConsumerArrears(platform::Database &db,
 namespace {
 
 // The debts of a period's print, summed over every invoice and receipt of the folder while this
-// connection reads the period's own rows: on a connection of its own, on another thread. A
-// connection with changes of its own (an open transaction) sums them itself, as only it sees them;
-// so does one whose folder cannot be opened a second time.
-class DebtsAside
+// connection reads the period's own rows.
+class DebtsAside : public ReadAside<PeriodDebts>
 {
 public:
     explicit DebtsAside(const DocumentContext &context)
+        : ReadAside<PeriodDebts>(context.db,
+                                 [&settings = context.settings, today = context.clock.today()](platform::Database &on) {
+                                     return PeriodDebts(on, settings, today);
+                                 })
     {
-        const frame::AdminSettings &settings = context.settings;
-        const QDate today = context.clock.today();
-        std::unique_ptr<platform::Database> own;
-        std::unique_ptr<platform::ReadTransaction> read;
-        if (!context.db.inTransaction()) {
-            try {
-                own = std::make_unique<platform::Database>(context.db.folder(), context.db.busyTimeout());
-                // The folder is held for the sums before this thread reads: a reader that waited
-                // for them while holding the folder could not start them once a writer asked for
-                // it, and the writer would wait for it in turn.
-                read = std::make_unique<platform::ReadTransaction>(own->readTransaction());
-            } catch (const std::exception &) {
-                read.reset();
-                own.reset();
-            }
-        }
-        if (!own) {
-            m_debts.emplace(context.db, settings, today);
-            return;
-        }
-        m_later = std::async(std::launch::async,
-                             [own = std::move(own), read = std::move(read), &settings, today]() mutable {
-                                 const auto close = [&] {
-                                     read.reset();
-                                     own.reset();
-                                 };
-                                 try {
-                                     PeriodDebts debts(*own, settings, today);
-                                     read->commit();
-                                     close();
-                                     return debts;
-                                 } catch (...) {
-                                     close();
-                                     throw;
-                                 }
-                             });
     }
-    // Whether the sums are there, without waiting for them.
-    bool ready() const
-    {
-        return m_debts || m_later.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    }
-    // The sums, waited for; what failed on the other thread is thrown here.
-    PeriodDebts &get()
-    {
-        if (!m_debts)
-            m_debts.emplace(m_later.get());
-        return *m_debts;
-    }
-
-private:
-    std::optional<PeriodDebts> m_debts;
-    std::future<PeriodDebts> m_later;
 };
 
 // Rows read before the debts are summed wait for them, up to this many; past them the reading

@@ -412,6 +412,47 @@ TEST_F(InvoicePrint, PeriodRowsAreThoseOfOneJoinedQueryInItsOrder)
     }
 }
 
+// A table of the period's rows that cannot be read fails them with its own message; when both
+// cannot, the consumers' comes first, as they are read first.
+TEST_F(InvoicePrint, APeriodsUnreadableTableIsTheOneNamed)
+{
+    const auto path = [&](const char *table) {
+        return QDir(QString::fromStdString(data.path())).filePath(QString::fromLatin1(table) + ".dbf");
+    };
+    const auto failure = [&]() -> std::string {
+        try {
+            documents::PeriodInvoices(data.db(), QDate(2025, 1, 1), QDate(2025, 12, 31), {});
+        } catch (const std::exception &e) {
+            return e.what();
+        }
+        return "none";
+    };
+    const struct
+    {
+        std::vector<const char *> spoiled;
+        const char *named;
+    } cases[] = {{{"Oameni"}, "Oameni"}, {{"Facturi"}, "Facturi"}, {{"Facturi", "Oameni"}, "Oameni"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.named);
+        std::vector<std::pair<QString, QByteArray>> kept;
+        for (const char *table : c.spoiled) {
+            QFile file(path(table));
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            kept.emplace_back(path(table), file.read(32));
+            file.seek(0);
+            file.write(QByteArray(32, '\xff'));
+        }
+        const std::string said = failure();
+        EXPECT_NE(said.find(c.named), std::string::npos) << said;
+        for (const auto &[file, header] : kept) {
+            QFile back(file);
+            ASSERT_TRUE(back.open(QIODevice::ReadWrite));
+            back.write(header);
+        }
+        EXPECT_EQ(failure(), "none");
+    }
+}
+
 // The consumer's every column on a period's rows is the engine's own join's, whether it is the
 // consumer's first invoice of the period, his second or a later one, and whatever the texts hold
 // (letters beyond ASCII, empty texts, a text as long as its field).
