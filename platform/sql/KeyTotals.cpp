@@ -489,10 +489,8 @@ std::optional<std::vector<KeyTotals>> ReadKeptKeyTotals(TableSession &session, c
         IndexStore::totalsPath(kept.tablePath, kept.tag).empty() || kept.layout.empty())
         return ReadKeyTotals(session, request);
     const TableStamp stamp = session.stamp();
-    if (stamp.count == table.recordCount()) {
-        if (auto loaded = IndexStore::loadTotals(kept, stamp))
-            return loaded;
-    }
+    if (auto loaded = IndexStore::loadTotals(kept, stamp))
+        return loaded;
     const std::int64_t taken = fileClockNow();
     std::optional<std::vector<KeyTotals>> totals = ReadKeyTotals(session, request);
     // What was read is the file at the stamp only if the stamp still holds after the read.
