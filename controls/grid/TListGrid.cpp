@@ -148,9 +148,9 @@ void TListGrid::setModel(QAbstractItemModel *newModel)
         resetColumn_ = CurrentColumnIndex();
         resetScroll_ = horizontalScrollBar()->value();
     });
-    connect(newModel, &QAbstractItemModel::modelReset, this, &TListGrid::onModelReset);
-    connect(newModel, &QAbstractItemModel::columnsInserted, this, &TListGrid::onModelReset);
-    connect(newModel, &QAbstractItemModel::columnsRemoved, this, &TListGrid::onModelReset);
+    connect(newModel, &QAbstractItemModel::modelReset, this, [this] { onModelReset(true); });
+    connect(newModel, &QAbstractItemModel::columnsInserted, this, [this] { onModelReset(false); });
+    connect(newModel, &QAbstractItemModel::columnsRemoved, this, [this] { onModelReset(false); });
     connect(newModel, &QAbstractItemModel::dataChanged, this, [this] { fitRowHeights(); });
     connect(newModel, &QAbstractItemModel::rowsRemoved, this, [this] {
         if (!selected_.empty()) {
@@ -158,10 +158,10 @@ void TListGrid::setModel(QAbstractItemModel *newModel)
             fireChangeSelection();
         }
     });
-    onModelReset();
+    onModelReset(true);
 }
 
-void TListGrid::onModelReset()
+void TListGrid::onModelReset(bool rowsMadeAnew)
 {
     // New rows: the view gives them the default height again.
     fittedRows_.clear();
@@ -176,7 +176,7 @@ void TListGrid::onModelReset()
     if (rebuilt)
         buildDynamicColumns();
     applyColumns();
-    applySizes();
+    applySizes(rowsMadeAnew);
     UpdateTitleHeight();
     const int column = !rebuilt && keptColumn >= 0 && keptColumn < columns_->Count() ? keptColumn : 0;
     if (model() && model()->rowCount() > 0) {
@@ -310,12 +310,15 @@ void TListGrid::mapColumnsToSections()
     }
 }
 
-void TListGrid::applySizes()
+void TListGrid::applySizes(bool rowsMadeAnew)
 {
     applying_ = true;
     const int rowLine = options_.has(GridOption::dgRowLines) ? gridLineWidth_ : 0;
     indicator_->setMinimumSectionSize(1);
-    indicator_->setDefaultSectionSize(defaultRowHeight_ + rowLine);
+    // Setting it goes through every row's section, even at the same size: not again for rows just
+    // made at that size (a list of millions of invoices).
+    if (!rowsMadeAnew || indicator_->defaultSectionSize() != defaultRowHeight_ + rowLine)
+        indicator_->setDefaultSectionSize(defaultRowHeight_ + rowLine);
     header_->setMinimumSectionSize(1);
     applying_ = false;
     updateGeometries();

@@ -232,10 +232,11 @@ private:
     void buildDynamicColumns();
     bool columnsMatchFields() const;
     void mapColumnsToSections();
-    void applySizes();
+    // rowsMadeAnew: the view has just made every row's section, at the default height.
+    void applySizes(bool rowsMadeAnew = false);
     void onSectionResized(int logical, int oldSize, int newSize);
     void onSectionMoved(int logical, int oldVisual, int newVisual);
-    void onModelReset();
+    void onModelReset(bool rowsMadeAnew);
     void onScrollThumb(int position);
     void clearSelection(bool force = false);
     void moveBy(int delta, Qt::KeyboardModifiers modifiers);

@@ -141,6 +141,13 @@ void SqlQueryModel::open()
 int SqlQueryModel::countRows() const
 {
     try {
+        // A list over millions of invoices opens in the time of its first page. A small table is
+        // counted by its statement, which costs nothing there.
+        if (const std::string table = querytext::wholeTable(sql_);
+            !table.empty() && db_.recordsHint(table) >= kCountedByTheTable) {
+            if (const std::optional<std::int64_t> live = db_.liveRows(table))
+                return static_cast<int>(std::min<std::int64_t>(*live, INT32_MAX));
+        }
         Statement count = db_.prepare("SELECT COUNT(*) FROM (" + querytext::countable(sql_) + "\n)");
         if (count.step())
             return static_cast<int>(std::min<std::int64_t>(count.toInt(0), INT32_MAX));

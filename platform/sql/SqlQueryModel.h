@@ -53,6 +53,9 @@ public:
     // on is read with a window of kWindowRows rows around it, or of a chunk next to rows read before.
     static constexpr int kInOrderReach = 2 * kFetchChunk;
     static constexpr int kWindowRows = 512;
+    // Records from which a statement over a whole table (its columns, perhaps in an order) is
+    // counted by the table's own count of live rows: a COUNT statement steps through every row.
+    static constexpr int kCountedByTheTable = 1 << 14;
 
     explicit SqlQueryModel(Database &database, QObject *parent = nullptr);
 

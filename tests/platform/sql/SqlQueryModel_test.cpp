@@ -209,6 +209,67 @@ TEST_F(SqlQueryModelTest, ACommitOfAnotherWorkstationRunsTheStatementAndItsCount
     EXPECT_EQ(model.index(5499, 0).data().toInt(), 5500);
 }
 
+TEST_F(SqlQueryModelTest, AWholeLargeTableIsCountedByTheTableAsItsStatementSeesIt)
+{
+    int argc = 0;
+    QCoreApplication app(argc, nullptr); // the new count reaches the views from the event loop
+    const int records = SqlQueryModel::kCountedByTheTable + 1000;
+    fillFacturi(records);
+    db.execute("DELETE FROM Facturi WHERE IDFACT % 13 = 5");
+    const auto counted = [&](const char *sql) {
+        // Not written as the list's count, so the log tells the two apart.
+        Statement count = db.prepare(std::string("SELECT COUNT(1) FROM (") + sql + ")");
+        return count.step() ? static_cast<int>(count.toInt(0)) : -1;
+    };
+    const struct
+    {
+        const char *sql;
+        int counts; // COUNT statements the open runs
+    } cases[] = {
+        {"SELECT IDFACT, TOTAL FROM Facturi ORDER BY IDFACT", 0},
+        {"SELECT * FROM Facturi", 0},
+        // Not every row of the table: the statement counts them.
+        {"SELECT IDFACT, TOTAL FROM Facturi WHERE IDFACT > 100 ORDER BY IDFACT", 1},
+        {"SELECT F.IDFACT FROM Facturi F ORDER BY F.IDFACT", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        StatementLog log(db, c.sql);
+        SqlQueryModel model(db);
+        model.setQuery(c.sql);
+        EXPECT_EQ(model.rowCount(), counted(c.sql));
+        EXPECT_EQ(log.counts, c.counts);
+    }
+
+    // Another workstation appends and deletes past the rows the list holds: the list ends as its
+    // statement, counted anew by the table.
+    const std::string sql = "SELECT IDFACT FROM Facturi ORDER BY IDFACT";
+    StatementLog log(db, sql);
+    SqlQueryModel model(db);
+    model.setQuery(sql);
+    Database other(folder.path(), std::chrono::milliseconds(300));
+    other.execute("INSERT INTO Facturi (IDFACT, IDOM, TOTAL) VALUES (?1, 1, 1), (?2, 1, 2)",
+                  {Value(std::int64_t(records + 1)), Value(std::int64_t(records + 2))});
+    other.execute("DELETE FROM Facturi WHERE IDFACT BETWEEN 9000 AND 9099");
+    (void)model.index(model.rowCount() - 1, 0).data();
+    QCoreApplication::processEvents();
+    model.fetchAll();
+    EXPECT_EQ(model.rowCount(), counted(sql.c_str()));
+    EXPECT_EQ(model.index(model.rowCount() - 1, 0).data().toInt(), records + 2);
+    EXPECT_EQ(log.counts, 0);
+
+    // Rows pending in a transaction of this connection are counted as its statement reads them.
+    Transaction t = db.transaction();
+    db.execute("INSERT INTO Facturi (IDFACT, IDOM, TOTAL) VALUES (?1, 1, 1)",
+               {Value(std::int64_t(records + 3))});
+    db.execute("DELETE FROM Facturi WHERE IDFACT < 50");
+    model.refresh();
+    EXPECT_EQ(model.rowCount(), counted(sql.c_str()));
+    t.rollback();
+    model.refresh();
+    EXPECT_EQ(model.rowCount(), counted(sql.c_str()));
+}
+
 TEST_F(SqlQueryModelTest, TheLastRowsAreReadAsAWindowAndTheRowsInOrderTakeOverNearThem)
 {
     fillFacturi(10000);
