@@ -12,8 +12,10 @@
 //   commits       the first lookup by IDFACT in a process right after another process committed
 //                 an invoice, against native SQLite (it adds invoices to the folder);
 //   printing      a month, a year and ten years of invoices printed, against the native query of
-//                 the same rows (month: the month alone); the month also with the debts' totals
-//                 kept beside the tables set aside first, as right after a change of the tables;
+//                 the same rows (month: the month alone); the month also right after another
+//                 process took a receipt and appended an invoice (it adds them to the folder), and
+//                 with the debts' totals kept beside the tables set aside first, as after a change
+//                 they cannot be carried across;
 //   refusals      the ten-year workbook reports (chitante, jurnal, borderou, registru): the
 //                 decision whether the period fits the workbook, as a process that stops there,
 //                 taken by counting the period's rows (the way before) and as the reports take it
@@ -141,6 +143,24 @@ int childAppend(const std::string &folder, std::int64_t like)
                "SELECT IDOM, ?, IDDIS, CONSUMA, TOTAL, NRLUNI, SERIEF, NRF, DATAF FROM Facturi WHERE IDFACT = ?",
                {next, like});
     std::printf("%lld\n", static_cast<long long>(next));
+    return 0;
+}
+
+// Another workstation's day: a receipt taken (a copy of the newest one under the next id) and an
+// invoice appended (a copy of the newest one), each its own commit.
+int childAppendBoth(const std::string &folder)
+{
+    platform::Database db(folder);
+    const std::int64_t receipt = scalar(db, "SELECT MAX(IDCHIT) FROM Chitante");
+    db.execute("INSERT INTO Chitante (IDOM, IDCHIT, TIP, NRC, SERIEC, DATAC, PLATITOR, PENAL, SUMA, RESTANTA) "
+               "SELECT IDOM, ?1 + 1, TIP, NRC + 1, SERIEC, DATAC, PLATITOR, PENAL, SUMA, RESTANTA FROM Chitante "
+               "WHERE IDCHIT = ?1",
+               {receipt});
+    const std::int64_t invoice = scalar(db, "SELECT MAX(IDFACT) FROM Facturi");
+    db.execute("INSERT INTO Facturi (IDOM, IDFACT, IDDIS, CONSUMA, TOTAL, NRLUNI, SERIEF, NRF, DATAF) "
+               "SELECT IDOM, ?1 + 1, IDDIS, CONSUMA, TOTAL, NRLUNI, SERIEF, NRF + 1, DATAF FROM Facturi "
+               "WHERE IDFACT = ?1",
+               {invoice});
     return 0;
 }
 
@@ -305,6 +325,8 @@ int child(const std::vector<std::string> &a)
         return childLater(a.at(1));
     if (job == "append")
         return childAppend(a.at(1), std::stoll(a.at(2)));
+    if (job == "append-both")
+        return childAppendBoth(a.at(1));
     if (job == "distribute")
         return childDistribute(a.at(1), a.at(2), std::stoll(a.at(3)), a.at(4));
     if (job == "checks")
@@ -708,6 +730,15 @@ void partPrinting(const std::string &folder, int runs, bool monthOnly)
                 afresh.reference.push_back(native.seconds);
             }
         }
+        // Right after another workstation took a receipt and appended an invoice: the totals kept
+        // before are carried on by the records appended since (this adds them to the folder).
+        Figure carried;
+        for (int i = 0; month && i < p.runs; ++i) {
+            mustRun({self, "--child", "append-both", folder});
+            print(carried, nullptr);
+            carried.reference.push_back(
+                mustRun({self, "--child", "native-period", nativeIndexed, p.from, p.to}).seconds);
+        }
         std::filesystem::remove("/tmp/quenta-bench-native-p.rtf");
         report(std::string(p.what) + " " + p.from + " - " + p.to, f, "ms", 1000,
                std::string(p.what) == "a year"    ? "< 2 s, < 200 MiB"
@@ -715,8 +746,11 @@ void partPrinting(const std::string &folder, int runs, bool monthOnly)
                                                   : "< 200 MiB");
         // Processor time: what a machine busy with other work changes least.
         report("  its processor time", cpu, "ms", 1000, "");
-        if (month)
-            report("  its debts read again (as after a change)", afresh, "ms", 1000, "");
+        if (month) {
+            report("  right after a receipt and an invoice of another process", carried, "ms", 1000,
+                   "within 5x");
+            report("  its debts read again (after a change that cannot be carried)", afresh, "ms", 1000, "");
+        }
         medians[p.what] = spread(f.ours).median;
     }
     if (!monthOnly)

@@ -34,6 +34,7 @@ std::atomic<std::uint64_t> loadCount{0};
 std::atomic<std::uint64_t> saveCount{0};
 std::atomic<std::uint64_t> totalsLoadCount{0};
 std::atomic<std::uint64_t> totalsSaveCount{0};
+std::atomic<std::uint64_t> totalsCarryCount{0};
 
 // The file: magic, header words, checksum, then the index's own bytes.
 constexpr char kMagic[8] = {'Q', 'U', 'E', 'N', 'T', 'A', 'I', 'X'};
@@ -200,6 +201,11 @@ std::uint64_t IndexStore::totalsLoads()
 std::uint64_t IndexStore::totalsSaves()
 {
     return totalsSaveCount.load();
+}
+
+std::uint64_t IndexStore::totalsCarries()
+{
+    return totalsCarryCount.load();
 }
 
 namespace {
@@ -453,15 +459,17 @@ namespace {
 
 // A note of a commit: magic, version, the table's header and record lengths, the stamps before
 // and after, the fields whose bytes it changed in records already there (a bit each, the last
-// bit standing for every field from it on), and a checksum of all that. Notes have one length,
-// so that a note cut short by a failed write leaves every later one out of step and unread.
+// bit standing for every field from it on), a word of which bit 0 says it deleted or recalled
+// records already there, and a checksum of all that. Notes have one length, so that a note cut
+// short by a failed write leaves every later one out of step and unread.
 constexpr char kAppendMagic[8] = {'Q', 'U', 'E', 'N', 'T', 'A', 'A', 'P'};
-// 2: the changed fields (1 noted appends only).
-constexpr std::uint32_t kAppendVersion = 2;
+// 3: deletions noted (2 noted the changed fields, 1 appends only).
+constexpr std::uint32_t kAppendVersion = 3;
 constexpr std::size_t kStampBytes = 40;
 constexpr std::size_t kFieldBits = 256;
 constexpr std::size_t kFieldsAt = sizeof kAppendMagic + 12 + 2 * kStampBytes;
-constexpr std::size_t kNoteBytes = kFieldsAt + kFieldBits / 8 + 8;
+constexpr std::size_t kFlagsAt = kFieldsAt + kFieldBits / 8;
+constexpr std::size_t kNoteBytes = kFlagsAt + 8 + 8;
 // The notes' file starts again once it would pass this: readers with older index files then
 // read the table once, and keep a new file.
 constexpr std::size_t kMaxNotes = 8192;
@@ -494,7 +502,7 @@ std::size_t fieldBit(std::size_t field)
 }
 
 std::string commitNote(std::uint32_t headerLength, std::uint32_t recordLength, const TableStamp &before,
-                       const TableStamp &after, const std::vector<bool> &changedFields)
+                       const TableStamp &after, const std::vector<bool> &changedFields, bool deletions)
 {
     std::string note(kAppendMagic, sizeof kAppendMagic);
     putWord(note, kAppendVersion, 4);
@@ -508,8 +516,21 @@ std::string commitNote(std::uint32_t headerLength, std::uint32_t recordLength, c
             bits[fieldBit(field) / 8] = static_cast<char>(bits[fieldBit(field) / 8] | (1 << (fieldBit(field) % 8)));
     }
     note += bits;
+    putWord(note, deletions ? 1 : 0, 8);
     putWord(note, checksum(note, {}), 8);
     return note;
+}
+
+// What a note says of the records that were there before its commit.
+bool noteChangedField(std::string_view note, int field)
+{
+    const std::size_t bit = fieldBit(static_cast<std::size_t>(field));
+    return (static_cast<unsigned char>(note[kFieldsAt + bit / 8]) >> (bit % 8)) & 1;
+}
+
+bool noteDeleted(std::string_view note)
+{
+    return getWord(note.data() + kFlagsAt, 8) & 1;
 }
 
 // Whether the notes' file starts with a note this program writes: one of another version would
@@ -564,13 +585,13 @@ bool IndexStore::keepsFiles(const std::string &tablePath, std::uint32_t records)
 
 void IndexStore::noteCommit(const std::string &tablePath, std::uint32_t headerLength, std::uint32_t recordLength,
                             const TableStamp &before, const TableStamp &after,
-                            const std::vector<bool> &changedFields) noexcept
+                            const std::vector<bool> &changedFields, bool deletions) noexcept
 {
     try {
         const std::string path = appendsPath(tablePath);
         if (path.empty())
             return;
-        const std::string note = commitNote(headerLength, recordLength, before, after, changedFields);
+        const std::string note = commitNote(headerLength, recordLength, before, after, changedFields, deletions);
         const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0)
             return;
@@ -592,6 +613,52 @@ void IndexStore::noteCommit(const std::string &tablePath, std::uint32_t headerLe
         // A note not written breaks the chain; the readers read the table.
     }
 }
+
+namespace {
+
+// Whether the table went from the stamp `kept` to `stamp` by commits of ours alone, each noted in
+// the table's notes starting where the one before ended, none taking records away, and none that
+// `holds` says leaves what was kept behind.
+bool notedChain(const std::string &tablePath, std::uint32_t headerLength, std::uint32_t recordLength,
+                const TableStamp &kept, const TableStamp &stamp,
+                const std::function<bool(std::string_view note)> &holds)
+{
+    if (kept == stamp || kept.count > stamp.count)
+        return false;
+    const std::optional<std::string> notes = readSmallFile(IndexStore::appendsPath(tablePath), kMaxNotes * kNoteBytes);
+    if (!notes)
+        return false;
+    TableStamp at = kept;
+    bool chained = false;
+    for (std::size_t offset = 0; offset + kNoteBytes <= notes->size() && !(chained && at == stamp);
+         offset += kNoteBytes) {
+        const std::string_view note(notes->data() + offset, kNoteBytes);
+        if (note.compare(0, sizeof kAppendMagic, std::string_view(kAppendMagic, sizeof kAppendMagic)) != 0 ||
+            getWord(note.data() + sizeof kAppendMagic, 4) != kAppendVersion ||
+            getWord(note.data() + kNoteBytes - 8, 8) != checksum(note.substr(0, kNoteBytes - 8), {}))
+            return false;
+        if (getWord(note.data() + sizeof kAppendMagic + 4, 4) != headerLength ||
+            getWord(note.data() + sizeof kAppendMagic + 8, 4) != recordLength)
+            return false;
+        const TableStamp before = getStamp(note.data() + sizeof kAppendMagic + 12, stamp.device);
+        const TableStamp after = getStamp(note.data() + sizeof kAppendMagic + 12 + kStampBytes, stamp.device);
+        if (!chained) {
+            // Notes older than the kept stamp are passed over.
+            if (!(before == at))
+                continue;
+            chained = true;
+        } else if (!(before == at)) {
+            // A change nobody noted came between: what was kept cannot be carried forward.
+            return false;
+        }
+        if (after.count < before.count || !holds(note))
+            return false;
+        at = after;
+    }
+    return chained && at == stamp;
+}
+
+} // namespace
 
 std::shared_ptr<const EqualityIndex> IndexStore::loadEarlier(const Column &column, const TableStamp &stamp,
                                                              std::uint32_t *covered)
@@ -615,43 +682,9 @@ std::shared_ptr<const EqualityIndex> IndexStore::loadEarlier(const Column &colum
         getWord(head->data() + sizeof kMagic, 4) != kVersion)
         return nullptr;
     const TableStamp kept = getStamp(head->data() + kStampAt, stamp.device);
-    if (kept == stamp || kept.count > stamp.count)
-        return nullptr;
-    const std::optional<std::string> notes = readSmallFile(appendsPath(column.tablePath), kMaxNotes * kNoteBytes);
-    if (!notes)
-        return nullptr;
-    // From the kept stamp to this one, each note starting where the last one ended.
-    TableStamp at = kept;
-    bool chained = false;
-    for (std::size_t offset = 0; offset + kNoteBytes <= notes->size() && !(chained && at == stamp);
-         offset += kNoteBytes) {
-        const std::string_view note(notes->data() + offset, kNoteBytes);
-        if (note.compare(0, sizeof kAppendMagic, std::string_view(kAppendMagic, sizeof kAppendMagic)) != 0 ||
-            getWord(note.data() + sizeof kAppendMagic, 4) != kAppendVersion ||
-            getWord(note.data() + kNoteBytes - 8, 8) != checksum(note.substr(0, kNoteBytes - 8), {}))
-            return nullptr;
-        if (getWord(note.data() + sizeof kAppendMagic + 4, 4) != column.headerLength ||
-            getWord(note.data() + sizeof kAppendMagic + 8, 4) != column.recordLength)
-            return nullptr;
-        const TableStamp before = getStamp(note.data() + sizeof kAppendMagic + 12, stamp.device);
-        const TableStamp after = getStamp(note.data() + sizeof kAppendMagic + 12 + kStampBytes, stamp.device);
-        const std::size_t bit = fieldBit(static_cast<std::size_t>(column.field));
-        const bool fieldChanged = (static_cast<unsigned char>(note[kFieldsAt + bit / 8]) >> (bit % 8)) & 1;
-        if (!chained) {
-            // Notes older than the file are passed over.
-            if (!(before == at))
-                continue;
-            chained = true;
-        } else if (!(before == at)) {
-            // A change nobody noted came between: the file cannot be carried forward.
-            return nullptr;
-        }
-        // A change of the column's own bytes, or records taken away, leave the file behind.
-        if (fieldChanged || after.count < before.count)
-            return nullptr;
-        at = after;
-    }
-    if (!chained || !(at == stamp))
+    // A change of the column's own bytes in the records already there leaves the file behind.
+    if (!notedChain(column.tablePath, column.headerLength, column.recordLength, kept, stamp,
+                    [&](std::string_view note) { return !noteChangedField(note, column.field); }))
         return nullptr;
     std::shared_ptr<const EqualityIndex> index = load(column, kept);
     if (index)
@@ -663,10 +696,12 @@ namespace {
 
 // A totals file: magic, version, the table's stamp, the request's layout, the payload's length,
 // a checksum of all that and the payload, then the payload: per group, eight-byte words for
-// whether it has a key, the key, its records, each sum (the double's bits), its dated records,
-// its first and last date.
+// whether it has a key, the key, its records, each sum as the engine keeps it (the double's bits,
+// the integer, and the values added times two plus one when a fraction came in), its dated
+// records, its first and last date.
 constexpr char kTotalsMagic[8] = {'Q', 'U', 'E', 'N', 'T', 'A', 'K', 'T'};
-constexpr std::uint32_t kTotalsVersion = 1;
+// 2: the state of each sum (1 kept its value only).
+constexpr std::uint32_t kTotalsVersion = 2;
 
 std::string totalsHeader(const IndexStore::Totals &totals, const TableStamp &stamp, std::uint64_t payloadBytes)
 {
@@ -681,7 +716,7 @@ std::string totalsHeader(const IndexStore::Totals &totals, const TableStamp &sta
 
 std::uint64_t groupBytes(const IndexStore::Totals &totals)
 {
-    return 8 * (6 + std::uint64_t(totals.sums));
+    return 8 * (6 + 3 * std::uint64_t(totals.sums));
 }
 
 // The groups of the payload, when they are as a pass over `count` records hands them: at most one
@@ -713,8 +748,18 @@ std::optional<std::vector<KeyTotals>> readGroups(const char *at, std::uint64_t g
         records += static_cast<std::uint64_t>(group.rows);
         if (group.rows < 1 || records > count)
             return std::nullopt;
-        for (std::size_t s = 0; s < sums; ++s)
-            group.sums.push_back(std::bit_cast<double>(word()));
+        for (std::size_t s = 0; s < sums; ++s) {
+            SumState sum;
+            sum.real = std::bit_cast<double>(word());
+            sum.integer = static_cast<std::int64_t>(word());
+            const std::uint64_t counted = word();
+            sum.count = static_cast<std::int64_t>(counted >> 1);
+            sum.approximate = counted & 1;
+            if (sum.count > group.rows)
+                return std::nullopt;
+            group.states.push_back(sum);
+            group.sums.push_back(sum.result());
+        }
         group.dated = static_cast<std::int64_t>(word());
         group.first = static_cast<std::int64_t>(word());
         group.last = static_cast<std::int64_t>(word());
@@ -730,10 +775,13 @@ std::optional<std::vector<KeyTotals>> readGroups(const char *at, std::uint64_t g
 
 } // namespace
 
-std::optional<std::vector<KeyTotals>> IndexStore::loadTotals(const Totals &totals, const TableStamp &stamp)
+namespace {
+
+// The groups of the totals file, when it was kept at that stamp for that request and is whole.
+std::optional<std::vector<KeyTotals>> readTotalsFile(const IndexStore::Totals &totals, const TableStamp &stamp)
 {
     std::uint64_t fileSize = 0;
-    const int fd = openKept(totalsPath(totals.tablePath, totals.tag), &fileSize);
+    const int fd = openKept(IndexStore::totalsPath(totals.tablePath, totals.tag), &fileSize);
     if (fd < 0)
         return std::nullopt;
     Closer closer{fd};
@@ -758,9 +806,56 @@ std::optional<std::vector<KeyTotals>> IndexStore::loadTotals(const Totals &total
     const std::string_view payload = std::string_view(rest).substr(8);
     if (getWord(rest.data(), 8) != checksum(head, payload))
         return std::nullopt;
-    auto groups = readGroups(payload.data(), payloadBytes / each, totals.sums, stamp.count);
+    return readGroups(payload.data(), payloadBytes / each, totals.sums, stamp.count);
+}
+
+} // namespace
+
+std::optional<std::vector<KeyTotals>> IndexStore::loadTotals(const Totals &totals, const TableStamp &stamp)
+{
+    auto groups = readTotalsFile(totals, stamp);
     if (groups)
         ++totalsLoadCount;
+    return groups;
+}
+
+std::optional<std::vector<KeyTotals>> IndexStore::loadEarlierTotals(const Totals &totals, const TableStamp &stamp,
+                                                                    std::uint32_t *covered)
+{
+    // The stamp the file was kept at; the file is then read whole against it.
+    std::uint64_t fileSize = 0;
+    const int fd = openKept(totalsPath(totals.tablePath, totals.tag), &fileSize);
+    if (fd < 0)
+        return std::nullopt;
+    std::string head(sizeof kTotalsMagic + 4 + kStampBytes, '\0');
+    {
+        Closer closer{fd};
+        if (!preadAll(fd, head.data(), head.size(), 0))
+            return std::nullopt;
+    }
+    if (head.compare(0, sizeof kTotalsMagic, kTotalsMagic, sizeof kTotalsMagic) != 0 ||
+        getWord(head.data() + sizeof kTotalsMagic, 4) != kTotalsVersion)
+        return std::nullopt;
+    const TableStamp kept = getStamp(head.data() + sizeof kTotalsMagic + 4, stamp.device);
+    // Records deleted or recalled, or a field the request reads changed, in the records already
+    // there, leave the totals behind.
+    const auto holds = [&](std::string_view note) {
+        if (noteDeleted(note))
+            return false;
+        for (const int field : totals.fields) {
+            if (noteChangedField(note, field))
+                return false;
+        }
+        return true;
+    };
+    if (totals.fields.empty() ||
+        !notedChain(totals.tablePath, totals.headerLength, totals.recordLength, kept, stamp, holds))
+        return std::nullopt;
+    auto groups = readTotalsFile(totals, kept);
+    if (groups) {
+        *covered = kept.count;
+        ++totalsCarryCount;
+    }
     return groups;
 }
 
@@ -772,13 +867,18 @@ bool IndexStore::saveTotals(const Totals &totals, const TableStamp &stamp, const
     std::string payload;
     payload.reserve(static_cast<size_t>(groups.size() * groupBytes(totals)));
     for (const KeyTotals &group : groups) {
-        if (group.sums.size() != totals.sums)
+        if (group.states.size() != totals.sums)
             return false;
         putWord(payload, group.key ? 1 : 0, 8);
         putWord(payload, static_cast<std::uint64_t>(group.key.value_or(0)), 8);
         putWord(payload, static_cast<std::uint64_t>(group.rows), 8);
-        for (const double sum : group.sums)
-            putWord(payload, std::bit_cast<std::uint64_t>(sum), 8);
+        for (const SumState &sum : group.states) {
+            if (sum.overflow || sum.count < 0)
+                return false;
+            putWord(payload, std::bit_cast<std::uint64_t>(sum.real), 8);
+            putWord(payload, static_cast<std::uint64_t>(sum.integer), 8);
+            putWord(payload, (static_cast<std::uint64_t>(sum.count) << 1) | (sum.approximate ? 1 : 0), 8);
+        }
         putWord(payload, static_cast<std::uint64_t>(group.dated), 8);
         putWord(payload, static_cast<std::uint64_t>(group.first), 8);
         putWord(payload, static_cast<std::uint64_t>(group.last), 8);

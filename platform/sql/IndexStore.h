@@ -93,11 +93,11 @@ public:
     static bool keepsFiles(const std::string &tablePath, std::uint32_t records);
     // Notes, under the folder's write lock, that a commit took the table from `before` to `after`,
     // appending records and changing, in the records already there, the bytes of the fields
-    // marked in changedFields (a deletion flag is none). Never fails: a note not written only
-    // breaks the chain, and readers then read the table.
+    // marked in changedFields, and deleting or recalling some of them when `deletions`. Never
+    // fails: a note not written only breaks the chain, and readers then read the table.
     static void noteCommit(const std::string &tablePath, std::uint32_t headerLength, std::uint32_t recordLength,
                            const TableStamp &before, const TableStamp &after,
-                           const std::vector<bool> &changedFields) noexcept;
+                           const std::vector<bool> &changedFields, bool deletions) noexcept;
     // The file of a table's appends, "<folder>/quenta.index/<table file>.app"; empty as filePath.
     static std::string appendsPath(const std::string &tablePath);
 
@@ -117,10 +117,18 @@ public:
         std::string tag;    // the request in the file's name: letters, digits and _ + - @ only
         std::string layout; // the request and the fields it reads, as the table declares them
         std::size_t sums = 0;
+        std::vector<int> fields; // the fields it reads
+        std::uint32_t headerLength = 0, recordLength = 0;
     };
     // The totals kept for the request at that stamp; nothing when there are none, they were read at
     // another stamp or for another request, or the file is not whole and as written.
     static std::optional<std::vector<KeyTotals>> loadTotals(const Totals &totals, const TableStamp &stamp);
+    // The totals kept for the request at an earlier stamp of the table, when every change since was
+    // a commit of ours, noted by noteCommit in an unbroken chain from the file's stamp to this one,
+    // that deleted or recalled none of the records already there and left the bytes of the fields
+    // the request reads in them as they were: they are the totals of the records before *covered.
+    static std::optional<std::vector<KeyTotals>> loadEarlierTotals(const Totals &totals, const TableStamp &stamp,
+                                                                   std::uint32_t *covered);
     // Keeps the totals in their file, written aside and renamed into place. False, nothing
     // changed, when the file cannot be written.
     static bool saveTotals(const Totals &totals, const TableStamp &stamp, const std::vector<KeyTotals> &groups);
@@ -132,6 +140,7 @@ public:
     static std::uint64_t saves();
     static std::uint64_t totalsLoads();
     static std::uint64_t totalsSaves();
+    static std::uint64_t totalsCarries(); // totals taken from an earlier stamp
 };
 
 } // namespace platform

@@ -98,36 +98,21 @@ Number add(const Number &a, const Number &b)
     return sum;
 }
 
-// SUM as the engine keeps it: every value added in a double too, the whole numbers also in an
-// integer that gives the result while no fraction came in.
-struct Sum
+// Adds a value to a SUM as the engine does.
+void addTo(SumState &sum, const Number &value)
 {
-    double real = 0;
-    std::int64_t integer = 0;
-    std::int64_t count = 0;
-    bool approximate = false, overflow = false;
-
-    void add(const Number &value)
-    {
-        if (value.type == Number::Null)
-            return;
-        ++count;
-        if (value.type == Number::Integer) {
-            real += static_cast<double>(value.integer);
-            if (!approximate && !overflow && __builtin_add_overflow(integer, value.integer, &integer))
-                approximate = overflow = true;
-        } else {
-            real += value.real;
-            approximate = true;
-        }
+    if (value.type == Number::Null)
+        return;
+    ++sum.count;
+    if (value.type == Number::Integer) {
+        sum.real += static_cast<double>(value.integer);
+        if (!sum.approximate && !sum.overflow && __builtin_add_overflow(sum.integer, value.integer, &sum.integer))
+            sum.approximate = sum.overflow = true;
+    } else {
+        sum.real += value.real;
+        sum.approximate = true;
     }
-    double result() const
-    {
-        if (count == 0)
-            return 0;
-        return approximate ? real : static_cast<double>(integer);
-    }
-};
+}
 
 // Consecutive records as the totals take them: per record whether it counts and under which key,
 // each sum's value and the date. A part works these out on its own; only the adding up into the
@@ -167,43 +152,55 @@ private:
     std::unordered_map<std::int64_t, std::uint32_t> m_other;
 };
 
-} // namespace
+// The fields the request reads from each record: the key, the sums' terms in order, the dates;
+// nothing when one is missing or of a type the pass does not answer for.
+std::optional<std::vector<int>> fieldsRead(const std::vector<DbfField> &fields, const TotalsRequest &request)
+{
+    std::vector<int> read;
+    const int key = fieldNamed(fields, request.key);
+    if (key < 0 || !numeric(fields[static_cast<size_t>(key)]))
+        return std::nullopt;
+    read.push_back(key);
+    for (const auto &sum : request.sums) {
+        if (sum.empty())
+            return std::nullopt;
+        for (const std::string &name : sum) {
+            const int field = fieldNamed(fields, name);
+            if (field < 0 || !numeric(fields[static_cast<size_t>(field)]))
+                return std::nullopt;
+            read.push_back(field);
+        }
+    }
+    if (!request.dates.empty()) {
+        const int field = fieldNamed(fields, request.dates);
+        if (field < 0 || fields[static_cast<size_t>(field)].type != 'D')
+            return std::nullopt;
+        read.push_back(field);
+    }
+    return read;
+}
 
-std::optional<std::vector<KeyTotals>> ReadKeyTotals(TableSession &session, const TotalsRequest &request)
+// The totals of the records from `from` on added to `before`, the totals of the records before
+// it (each group with the state of its sums).
+std::optional<std::vector<KeyTotals>> readTotals(TableSession &session, const TotalsRequest &request,
+                                                 std::vector<KeyTotals> before, std::uint32_t from)
 {
     session.beginRead();
     if (session.hasChanges())
         return std::nullopt;
     const DbfTable &table = session.table();
     const std::vector<DbfField> &fields = table.fields();
-
-    // The fields read from each record: the key, the sums' terms, the dates.
-    std::vector<int> read;
-    const int key = fieldNamed(fields, request.key);
-    if (key < 0 || !numeric(fields[static_cast<size_t>(key)]))
+    const std::optional<std::vector<int>> wanted = fieldsRead(fields, request);
+    if (!wanted)
         return std::nullopt;
-    read.push_back(key);
+    const std::vector<int> &read = *wanted;
     std::vector<std::vector<size_t>> terms; // per sum, the places of its fields in `read`
+    size_t datePlace = 1;
     for (const auto &sum : request.sums) {
-        if (sum.empty())
-            return std::nullopt;
         std::vector<size_t> places;
-        for (const std::string &name : sum) {
-            const int field = fieldNamed(fields, name);
-            if (field < 0 || !numeric(fields[static_cast<size_t>(field)]))
-                return std::nullopt;
-            places.push_back(read.size());
-            read.push_back(field);
-        }
+        for (size_t t = 0; t < sum.size(); ++t)
+            places.push_back(datePlace++);
         terms.push_back(std::move(places));
-    }
-    size_t datePlace = 0;
-    if (!request.dates.empty()) {
-        const int field = fieldNamed(fields, request.dates);
-        if (field < 0 || fields[static_cast<size_t>(field)].type != 'D')
-            return std::nullopt;
-        datePlace = read.size();
-        read.push_back(field);
     }
 
     const std::uint32_t rows = static_cast<std::uint32_t>(
@@ -290,10 +287,22 @@ std::optional<std::vector<KeyTotals>> ReadKeyTotals(TableSession &session, const
         }
     };
 
-    std::vector<KeyTotals> groups;
-    std::vector<Sum> sums; // each group's, one row of them a group
+    if (from > rows)
+        return std::nullopt;
+    std::vector<KeyTotals> groups = std::move(before);
+    std::vector<SumState> sums; // each group's, one row of them a group
     GroupPlaces places;
     std::uint32_t unkeyed = GroupPlaces::kNone;
+    sums.reserve(groups.size() * sumCount);
+    for (size_t g = 0; g < groups.size(); ++g) {
+        if (groups[g].states.size() != sumCount)
+            return std::nullopt;
+        sums.insert(sums.end(), groups[g].states.begin(), groups[g].states.end());
+        std::uint32_t &place = groups[g].key ? places.at(*groups[g].key) : unkeyed;
+        if (place != GroupPlaces::kNone)
+            return std::nullopt;
+        place = static_cast<std::uint32_t>(g);
+    }
     const auto groupOf = [&](std::uint32_t &place, std::optional<std::int64_t> key) {
         if (place == GroupPlaces::kNone) {
             place = static_cast<std::uint32_t>(groups.size());
@@ -315,9 +324,9 @@ std::optional<std::vector<KeyTotals>> ReadKeyTotals(TableSession &session, const
             KeyTotals &totals = groups[place];
             ++totals.rows;
             const Number *values = chunk.values.data() + size_t(i) * sumCount;
-            Sum *groupSums = sums.data() + size_t(place) * sumCount;
+            SumState *groupSums = sums.data() + size_t(place) * sumCount;
             for (size_t s = 0; s < sumCount; ++s)
-                groupSums[s].add(values[s]);
+                addTo(groupSums[s], values[s]);
             if (withDates && chunk.days[i] >= 0) {
                 const std::int64_t day = chunk.days[i];
                 totals.first = totals.dated == 0 ? day : std::min(totals.first, day);
@@ -330,10 +339,10 @@ std::optional<std::vector<KeyTotals>> ReadKeyTotals(TableSession &session, const
     const std::uint32_t chunkRows = chunkRowsSet ? chunkRowsSet.load() : kChunkRows;
     const std::uint32_t rowsPerPart = rowsPerPartSet ? rowsPerPartSet.load() : kRowsPerPart;
     const std::uint32_t parts =
-        rows < rowsPerPart ? 1
-                           : std::min<std::uint32_t>({kMaxParts, rows / rowsPerPart,
-                                                      std::max(2u, std::thread::hardware_concurrency())});
-    std::uint32_t start = 0;
+        rows - from < rowsPerPart ? 1
+                                  : std::min<std::uint32_t>({kMaxParts, (rows - from) / rowsPerPart,
+                                                             std::max(2u, std::thread::hardware_concurrency())});
+    std::uint32_t start = from;
     // The next chunks of consecutive records, one a part; how many there are.
     const auto plan = [&](std::vector<Chunk> &set) {
         std::uint32_t used = 0;
@@ -403,8 +412,10 @@ std::optional<std::vector<KeyTotals>> ReadKeyTotals(TableSession &session, const
     }
 
     for (size_t g = 0; g < groups.size(); ++g) {
-        for (size_t s = 0; s < sumCount; ++s) {
-            const Sum &sum = sums[g * sumCount + s];
+        groups[g].sums.clear();
+        groups[g].states.assign(sums.begin() + std::ptrdiff_t(g * sumCount),
+                                sums.begin() + std::ptrdiff_t((g + 1) * sumCount));
+        for (const SumState &sum : groups[g].states) {
             if (sum.overflow)
                 return std::nullopt; // the statement says so, as an error
             groups[g].sums.push_back(sum.result());
@@ -416,6 +427,13 @@ std::optional<std::vector<KeyTotals>> ReadKeyTotals(TableSession &session, const
                                                       : a.key.value_or(0) < b.key.value_or(0);
     });
     return totals;
+}
+
+} // namespace
+
+std::optional<std::vector<KeyTotals>> ReadKeyTotals(TableSession &session, const TotalsRequest &request)
+{
+    return readTotals(session, request, {}, 0);
 }
 
 namespace {
@@ -483,16 +501,32 @@ std::optional<std::vector<KeyTotals>> ReadKeptKeyTotals(TableSession &session, c
 {
     session.beginRead();
     const DbfTable &table = session.table();
-    const IndexStore::Totals kept{session.path(), TotalsTag(request), TotalsLayout(table, request),
-                                  request.sums.size()};
+    IndexStore::Totals kept;
+    kept.tablePath = session.path();
+    kept.tag = TotalsTag(request);
+    kept.layout = TotalsLayout(table, request);
+    kept.sums = request.sums.size();
     if (session.hasChanges() || table.recordCount() < IndexStore::fileThreshold() ||
         IndexStore::totalsPath(kept.tablePath, kept.tag).empty() || kept.layout.empty())
         return ReadKeyTotals(session, request);
     const TableStamp stamp = session.stamp();
     if (auto loaded = IndexStore::loadTotals(kept, stamp))
         return loaded;
+    kept.fields = fieldsRead(table.fields(), request).value_or(std::vector<int>());
+    kept.headerLength = table.headerLength();
+    kept.recordLength = static_cast<std::uint32_t>(table.recordLength());
     const std::int64_t taken = fileClockNow();
-    std::optional<std::vector<KeyTotals>> totals = ReadKeyTotals(session, request);
+    std::optional<std::vector<KeyTotals>> totals;
+    // Only records appended since: the totals kept before them, and a pass over them alone.
+    // They are of the file at the stamp the notes were followed to, and only if it still holds.
+    std::uint32_t covered = 0;
+    if (auto earlier = IndexStore::loadEarlierTotals(kept, stamp, &covered)) {
+        totals = readTotals(session, request, std::move(*earlier), covered);
+        if (!(session.stamp() == stamp))
+            totals.reset();
+    }
+    if (!totals)
+        totals = ReadKeyTotals(session, request);
     // What was read is the file at the stamp only if the stamp still holds after the read.
     if (totals && stamp.settledBy(taken) && session.stamp() == stamp)
         IndexStore::saveTotals(kept, stamp, *totals);

@@ -24,6 +24,18 @@ struct TotalsRequest
                                                 // wanted; empty for none
 };
 
+// A SUM as the engine keeps it while it adds: every value added in a double too, the whole numbers
+// also in an integer that gives the result while no fraction came in.
+struct SumState
+{
+    double real = 0;
+    std::int64_t integer = 0;
+    std::int64_t count = 0; // values added (NULL is none)
+    bool approximate = false, overflow = false;
+    // The SUM's value as Statement::toDouble reads it (0 when NULL).
+    double result() const { return count == 0 ? 0 : approximate ? real : static_cast<double>(integer); }
+};
+
 // One group, as `SELECT key, COUNT(*), SUM(...)..., COUNT(dates), MIN(dates), MAX(dates) ... GROUP
 // BY key` gives it.
 struct KeyTotals
@@ -33,6 +45,9 @@ struct KeyTotals
     std::vector<double> sums;         // each as Statement::toDouble reads the SUM (0 when NULL)
     std::int64_t dated = 0;           // records with a date
     std::int64_t first = 0, last = 0; // the earliest and latest date as yyyymmdd; 0 when none
+    // Each sum as the pass left it, so that later records can be added as the engine would add
+    // them; empty when the totals came from the statement.
+    std::vector<SumState> states;
 };
 
 // The groups in the order the GROUP BY hands them (no key first, then ascending), each sum added
@@ -43,7 +58,10 @@ struct KeyTotals
 std::optional<std::vector<KeyTotals>> ReadKeyTotals(TableSession &session, const TotalsRequest &request);
 
 // The same, for a table large enough to keep index files (see IndexStore): taken from the file
-// kept for the request at the table's stamp, or read by a pass and kept for the next reader.
+// kept for the request at the table's stamp; or from the file kept at an earlier stamp when every
+// commit since only appended records or changed fields the request does not read, the appended
+// records added by a pass over them alone; or read by a pass over the table. What was read is
+// kept for the next reader.
 std::optional<std::vector<KeyTotals>> ReadKeptKeyTotals(TableSession &session, const TotalsRequest &request);
 
 // For tests: how many records a part of the pass decodes a round, and the fewest records per part

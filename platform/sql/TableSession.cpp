@@ -989,8 +989,10 @@ TableSession::Plan TableSession::plan()
     plan.appendsOnly = m_updated.empty();
     if (!plan.edits.empty() && IndexStore::keepsFiles(m_path, next)) {
         std::vector<bool> changed(fields().size(), false);
+        bool deletions = false;
         for (const auto &[record, bytes] : m_updated) {
             const char *was = m_table->recordData(record);
+            deletions = deletions || bytes[0] != was[0];
             for (size_t i = 0; i < changed.size(); ++i) {
                 if (!changed[i] && std::memcmp(bytes.data() + m_starts[i], was + m_starts[i],
                                                static_cast<size_t>(fields()[i].length)) != 0)
@@ -999,6 +1001,7 @@ TableSession::Plan TableSession::plan()
         }
         plan.notedFrom = stamp();
         plan.changedFields = std::move(changed);
+        plan.deletions = deletions;
     }
 
     if (plan.indexesCurrent) {
@@ -1021,7 +1024,7 @@ void TableSession::applied(const Plan &plan)
     m_liveRecords = -1;
     if (plan.notedFrom)
         IndexStore::noteCommit(m_path, m_table->headerLength(), static_cast<std::uint32_t>(m_table->recordLength()),
-                               *plan.notedFrom, stamp(), plan.changedFields);
+                               *plan.notedFrom, stamp(), plan.changedFields, plan.deletions);
     if (plan.indexesCurrent) {
         const std::uint32_t count = m_table->recordCount();
         if (!plan.appendsOnly) {

@@ -145,9 +145,11 @@ public:
         // No record before the commit's is changed: the commit appends, nothing else.
         bool appendsOnly = false;
         // The file's stamp before the commit, when its index files are worth carrying forward,
-        // and the fields whose bytes it changes in records already there (IndexStore::noteCommit).
+        // the fields whose bytes it changes in records already there, and whether it deletes or
+        // recalls any of them (IndexStore::noteCommit).
         std::optional<TableStamp> notedFrom;
         std::vector<bool> changedFields;
+        bool deletions = false;
     };
     Plan plan();
     // Once the commit wrote the plan's edits into the file.

@@ -501,15 +501,22 @@ void makeDatedInvoices(const ScratchFolder &folder)
 
 struct PeerTotals
 {
-    std::string totals; // "key rows sum dated first last;..."
-    std::string counts; // "loaded L saved S"
+    std::string totals;  // "key rows sum dated first last;..."
+    std::string counts;  // "loaded L saved S"
+    std::string carried; // "carried C": taken from totals kept at an earlier stamp
 };
 
 // The totals by another process, tables of any size keeping them in files.
 PeerTotals peerTotals(const ScratchFolder &folder)
 {
-    const auto [totals, counts] = peerLines("totals " + shellQuote(folder.path()));
-    return {totals, counts};
+    std::string out;
+    EXPECT_EQ(sqltest::runCommand(shellQuote(peerTool) + " totals " + shellQuote(folder.path()), &out), 0) << out;
+    PeerTotals lines;
+    std::istringstream in(out);
+    std::getline(in, lines.totals);
+    std::getline(in, lines.counts);
+    std::getline(in, lines.carried);
+    return lines;
 }
 
 // What the totals must be: the grouped statement's own answer, as the peer prints them.
@@ -584,6 +591,81 @@ TEST(IndexFileTest, KeptTotalsServeTheNextProcessesUntilTheTableChanges)
     const PeerTotals afterPython = peerTotals(folder);
     EXPECT_EQ(afterPython.totals, withFive);
     EXPECT_EQ(afterPython.counts.substr(0, 8), "loaded 0");
+}
+
+TEST(IndexFileTest, KeptTotalsAreCarriedAcrossCommitsThatOnlyAppend)
+{
+    ScratchFolder folder("sql-totals-carried");
+    makeDatedInvoices(folder);
+    letTheTableSettle();
+    // This process's commits are noted, as those of a workstation with a large table.
+    IndexStore::setFileThreshold(1);
+    Database db(folder.path());
+    const auto keepAnew = [&] {
+        letTheTableSettle();
+        ASSERT_EQ(peerTotals(folder).counts, "loaded 0 saved 1");
+    };
+    keepAnew();
+    const struct
+    {
+        const char *what;
+        const char *change;
+        bool carried; // the next process adds the records appended since to the totals kept before
+    } cases[] = {
+        // Sums of fractions that a double cannot hold: carried on, they must be the very doubles
+        // the statement adds up; new consumers come in the keys' order.
+        {"invoices appended, of a new consumer, without one, with no date, deleted at once",
+         "INSERT INTO Facturi (IDOM, IDFACT, TOTAL, DATAF) VALUES (3, 900, 0.1, '2015-02-03'), "
+         "(45, 901, 0.7, '2027-01-01'), (NULL, 902, 1.3, '2020-05-05'), (5, 903, 2.2, NULL), "
+         "(6, 904, 99, '2001-01-01'); DELETE FROM Facturi WHERE IDFACT = 904",
+         true},
+        {"a field the totals do not read changed, an invoice appended",
+         "UPDATE Facturi SET NRF = 77 WHERE IDFACT = 10; "
+         "INSERT INTO Facturi (IDOM, IDFACT, TOTAL, DATAF) VALUES (7, 905, 3.3, '2026-01-01')",
+         true},
+        {"an invoice deleted", "DELETE FROM Facturi WHERE IDFACT = 11", false},
+        {"a total changed", "UPDATE Facturi SET TOTAL = 1.5 WHERE IDFACT = 12", false},
+        {"an invoice moved to another consumer", "UPDATE Facturi SET IDOM = 3 WHERE IDFACT = 13", false},
+        {"a date changed", "UPDATE Facturi SET DATAF = '2030-01-01' WHERE IDFACT = 14", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = statedTotals(db);
+        // One commit, however many statements.
+        platform::Transaction t = db.transaction();
+        std::string statements = c.change;
+        for (std::size_t end = 0; end != std::string::npos; statements.erase(0, end + 2)) {
+            end = statements.find("; ");
+            db.execute(statements.substr(0, end));
+        }
+        t.commit();
+        const std::string now = statedTotals(db);
+        ASSERT_NE(now, before);
+        const PeerTotals next = peerTotals(folder);
+        EXPECT_EQ(next.totals, now);
+        EXPECT_EQ(next.counts, "loaded 0 saved 0") << "changed a moment ago";
+        EXPECT_EQ(next.carried, c.carried ? "carried 1" : "carried 0");
+        if (!c.carried)
+            keepAnew();
+    }
+
+    // A commit between that was not noted (by a process that keeps no notes for a table this
+    // small) breaks the chain; settled, the totals carried on are kept at the new stamp.
+    ASSERT_EQ(sqltest::runCommand(shellQuote(dbfsqlTool) + " " + shellQuote(folder.path()) + " " +
+                                  shellQuote("INSERT INTO Facturi (IDOM, IDFACT, TOTAL) VALUES (1, 950, 1)")),
+              0);
+    db.execute("INSERT INTO Facturi (IDOM, IDFACT, TOTAL) VALUES (1, 951, 1)");
+    EXPECT_EQ(peerTotals(folder).carried, "carried 0");
+    keepAnew();
+    db.execute("INSERT INTO Facturi (IDOM, IDFACT, TOTAL) VALUES (2, 952, 2.5)");
+    letTheTableSettle();
+    const PeerTotals settled = peerTotals(folder);
+    EXPECT_EQ(settled.totals, statedTotals(db));
+    EXPECT_EQ(settled.counts, "loaded 0 saved 1");
+    EXPECT_EQ(settled.carried, "carried 1");
+    const PeerTotals loaded = peerTotals(folder);
+    EXPECT_EQ(loaded.totals, statedTotals(db));
+    EXPECT_EQ(loaded.counts, "loaded 1 saved 0");
 }
 
 TEST(IndexFileTest, ADamagedOrForeignTotalsFileIsNotUsed)

@@ -186,9 +186,10 @@ int main(int argc, char **argv)
                     out << ' ' << sum;
                 out << ' ' << g.dated << ' ' << g.first << ' ' << g.last << ';';
             }
-            std::printf("%s\nloaded %llu saved %llu\n", out.str().c_str(),
+            std::printf("%s\nloaded %llu saved %llu\ncarried %llu\n", out.str().c_str(),
                         static_cast<unsigned long long>(platform::IndexStore::totalsLoads()),
-                        static_cast<unsigned long long>(platform::IndexStore::totalsSaves()));
+                        static_cast<unsigned long long>(platform::IndexStore::totalsSaves()),
+                        static_cast<unsigned long long>(platform::IndexStore::totalsCarries()));
             return 0;
         }
         if (job == "idle") {
