@@ -134,15 +134,21 @@ int childFirstLookup(const std::string &folder, std::int64_t id)
     return 0;
 }
 
-// Another workstation's commit: one invoice appended, a copy of invoice `like` under the next id.
-int childAppend(const std::string &folder, std::int64_t like)
+// One invoice appended, a copy of invoice `like` under the next id; that id.
+std::int64_t appendInvoiceLike(platform::Database &db, std::int64_t like)
 {
-    platform::Database db(folder);
     const std::int64_t next = scalar(db, "SELECT MAX(IDFACT) FROM Facturi") + 1;
     db.execute("INSERT INTO Facturi (IDOM, IDFACT, IDDIS, CONSUMA, TOTAL, NRLUNI, SERIEF, NRF, DATAF) "
                "SELECT IDOM, ?, IDDIS, CONSUMA, TOTAL, NRLUNI, SERIEF, NRF, DATAF FROM Facturi WHERE IDFACT = ?",
                {next, like});
-    std::printf("%lld\n", static_cast<long long>(next));
+    return next;
+}
+
+// Another workstation's commit: one invoice appended, a copy of invoice `like` under the next id.
+int childAppend(const std::string &folder, std::int64_t like)
+{
+    platform::Database db(folder);
+    std::printf("%lld\n", static_cast<long long>(appendInvoiceLike(db, like)));
     return 0;
 }
 
@@ -156,11 +162,7 @@ int childAppendBoth(const std::string &folder)
                "SELECT IDOM, ?1 + 1, TIP, NRC + 1, SERIEC, DATAC, PLATITOR, PENAL, SUMA, RESTANTA FROM Chitante "
                "WHERE IDCHIT = ?1",
                {receipt});
-    const std::int64_t invoice = scalar(db, "SELECT MAX(IDFACT) FROM Facturi");
-    db.execute("INSERT INTO Facturi (IDOM, IDFACT, IDDIS, CONSUMA, TOTAL, NRLUNI, SERIEF, NRF, DATAF) "
-               "SELECT IDOM, ?1 + 1, IDDIS, CONSUMA, TOTAL, NRLUNI, SERIEF, NRF + 1, DATAF FROM Facturi "
-               "WHERE IDFACT = ?1",
-               {invoice});
+    appendInvoiceLike(db, scalar(db, "SELECT MAX(IDFACT) FROM Facturi"));
     return 0;
 }
 

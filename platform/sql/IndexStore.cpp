@@ -616,6 +616,23 @@ void IndexStore::noteCommit(const std::string &tablePath, std::uint32_t headerLe
 
 namespace {
 
+// The stamp a kept file of this magic and version was written at, read from its head (the
+// magic, the version, the stamp); the rest of the file is checked by its loader.
+std::optional<TableStamp> keptStamp(const std::string &path, const char (&magic)[8], std::uint32_t version,
+                                    std::uint64_t device)
+{
+    std::uint64_t size = 0;
+    const int fd = openKept(path, &size);
+    if (fd < 0)
+        return std::nullopt;
+    Closer closer{fd};
+    std::string head(sizeof magic + 4 + kStampBytes, '\0');
+    if (!preadAll(fd, head.data(), head.size(), 0) || head.compare(0, sizeof magic, magic, sizeof magic) != 0 ||
+        getWord(head.data() + sizeof magic, 4) != version)
+        return std::nullopt;
+    return getStamp(head.data() + sizeof magic + 4, device);
+}
+
 // Whether the table went from the stamp `kept` to `stamp` by commits of ours alone, each noted in
 // the table's notes starting where the one before ended, none taking records away, and none that
 // `holds` says leaves what was kept behind.
@@ -663,32 +680,17 @@ bool notedChain(const std::string &tablePath, std::uint32_t headerLength, std::u
 std::shared_ptr<const EqualityIndex> IndexStore::loadEarlier(const Column &column, const TableStamp &stamp,
                                                              std::uint32_t *covered)
 {
-    const std::string path = filePath(column.tablePath, column.field);
-    if (path.empty())
+    const std::optional<TableStamp> kept =
+        keptStamp(filePath(column.tablePath, column.field), kMagic, kVersion, stamp.device);
+    if (!kept)
         return nullptr;
-    // The stamp the file was kept at; load checks all of the file against it.
-    constexpr std::size_t kStampAt = sizeof kMagic + 4;
-    std::optional<std::string> head;
-    {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            return nullptr;
-        std::string bytes(kStampAt + kStampBytes, '\0');
-        if (preadAll(fd, bytes.data(), bytes.size(), 0))
-            head = std::move(bytes);
-        ::close(fd);
-    }
-    if (!head || head->compare(0, sizeof kMagic, kMagic, sizeof kMagic) != 0 ||
-        getWord(head->data() + sizeof kMagic, 4) != kVersion)
-        return nullptr;
-    const TableStamp kept = getStamp(head->data() + kStampAt, stamp.device);
     // A change of the column's own bytes in the records already there leaves the file behind.
-    if (!notedChain(column.tablePath, column.headerLength, column.recordLength, kept, stamp,
+    if (!notedChain(column.tablePath, column.headerLength, column.recordLength, *kept, stamp,
                     [&](std::string_view note) { return !noteChangedField(note, column.field); }))
         return nullptr;
-    std::shared_ptr<const EqualityIndex> index = load(column, kept);
+    std::shared_ptr<const EqualityIndex> index = load(column, *kept);
     if (index)
-        *covered = kept.count;
+        *covered = kept->count;
     return index;
 }
 
@@ -822,21 +824,11 @@ std::optional<std::vector<KeyTotals>> IndexStore::loadTotals(const Totals &total
 std::optional<std::vector<KeyTotals>> IndexStore::loadEarlierTotals(const Totals &totals, const TableStamp &stamp,
                                                                     std::uint32_t *covered)
 {
-    // The stamp the file was kept at; the file is then read whole against it.
-    std::uint64_t fileSize = 0;
-    const int fd = openKept(totalsPath(totals.tablePath, totals.tag), &fileSize);
-    if (fd < 0)
+    // The file is read whole against the stamp it was kept at.
+    const std::optional<TableStamp> kept =
+        keptStamp(totalsPath(totals.tablePath, totals.tag), kTotalsMagic, kTotalsVersion, stamp.device);
+    if (!kept)
         return std::nullopt;
-    std::string head(sizeof kTotalsMagic + 4 + kStampBytes, '\0');
-    {
-        Closer closer{fd};
-        if (!preadAll(fd, head.data(), head.size(), 0))
-            return std::nullopt;
-    }
-    if (head.compare(0, sizeof kTotalsMagic, kTotalsMagic, sizeof kTotalsMagic) != 0 ||
-        getWord(head.data() + sizeof kTotalsMagic, 4) != kTotalsVersion)
-        return std::nullopt;
-    const TableStamp kept = getStamp(head.data() + sizeof kTotalsMagic + 4, stamp.device);
     // Records deleted or recalled, or a field the request reads changed, in the records already
     // there, leave the totals behind.
     const auto holds = [&](std::string_view note) {
@@ -849,11 +841,11 @@ std::optional<std::vector<KeyTotals>> IndexStore::loadEarlierTotals(const Totals
         return true;
     };
     if (totals.fields.empty() ||
-        !notedChain(totals.tablePath, totals.headerLength, totals.recordLength, kept, stamp, holds))
+        !notedChain(totals.tablePath, totals.headerLength, totals.recordLength, *kept, stamp, holds))
         return std::nullopt;
-    auto groups = readTotalsFile(totals, kept);
+    auto groups = readTotalsFile(totals, *kept);
     if (groups) {
-        *covered = kept.count;
+        *covered = kept->count;
         ++totalsCarryCount;
     }
     return groups;
