@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -273,6 +274,19 @@ bool wellFormedWholeFile(const JournalTable &table)
            table.ranges.front().bytes.size() == table.originalSize;
 }
 
+// A table entry as a commit writes it: an old length a file can have, and every range inside
+// it (a commit journals only the bytes it overwrites, never those it appends).
+bool wellFormedTable(const JournalTable &table)
+{
+    if (table.originalSize > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+        return false;
+    for (const JournalRange &range : table.ranges) {
+        if (range.offset > table.originalSize || range.bytes.size() > table.originalSize - range.offset)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 JournalTable DbfJournal::wholeFileImage(const std::string &path)
@@ -386,6 +400,8 @@ bool DbfJournal::recover(const std::string &folder, int folderFd)
                     why = "nu este scris intreg in jurnal";
             } else if (!isTableName(table.path)) {
                 why = "numele nu este al unei tabele din dosar";
+            } else if (!wellFormedTable(table)) {
+                why = "nu este scris intreg in jurnal";
             } else {
                 tableFd =
                     ::openat(folderFd, table.path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);

@@ -66,8 +66,9 @@ public:
 
     // Called at open under the folder lock: plays back a complete journal, drops an incomplete
     // one. Returns true when tables were rolled back. A complete journal naming anything but
-    // a table of the folder (see isTableName) is refused with an error naming the journal,
-    // and stays where it is for a person to look at; no table is touched then.
+    // a table of the folder (see isTableName), or giving a table an old length no file has or
+    // a range outside it, is refused with an error naming the journal, and stays where it is
+    // for a person to look at; no table is touched then.
     static bool recover(const std::string &folder, int folderFd);
 
     // Whether a name may stand in a journal: a plain file name ending in ".dbf" in any letter

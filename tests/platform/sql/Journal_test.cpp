@@ -195,6 +195,51 @@ TEST(JournalTest, AJournalNamingAnythingButATableOfTheFolderIsRefusedAndKept)
     EXPECT_EQ(query(db, "SELECT A FROM T"), "1;");
 }
 
+// The size kAbsent stands for a settings file that did not exist; on a table it would have the
+// playback write the ranges and then fail to cut the file to that length, with the table
+// already changed. A table entry is refused unless its old length is one a file can have and
+// every range lies inside it, before any table of the journal is touched.
+TEST(JournalTest, ATableEntryWithALengthNoCommitWritesIsRefusedBeforeAnyWrite)
+{
+    ScratchFolder folder("sql-journal-sizes");
+    platform::DbfTable::create(folder.file("T.dbf"), {sqltest::field("A", 'N', 5)});
+    platform::DbfTable::create(folder.file("U.dbf"), {sqltest::field("B", 'N', 5)});
+    {
+        Database db(folder.path());
+        db.execute("INSERT INTO T VALUES (1)");
+        db.execute("INSERT INTO U VALUES (2)");
+    }
+    const std::string t = readFile(folder.file("T.dbf"));
+    const std::string u = readFile(folder.file("U.dbf"));
+    const JournalTable wellFormed{"T.dbf", t.size(), {{0, t.substr(0, 8)}}};
+    const JournalTable cases[] = {
+        {"U.dbf", DbfJournal::kAbsent, {{0, "EVIL"}}},  {"U.dbf", DbfJournal::kAbsent, {}},
+        {"U.dbf", std::uint64_t(1) << 63, {}},          {"U.dbf", u.size(), {{u.size() - 2, "EVIL"}}},
+        {"U.dbf", u.size(), {{u.size() + 10, "EVIL"}}}, {"U.dbf", 0, {{0, "E"}}},
+    };
+    const std::string journalPath = folder.file(DbfJournal::fileName);
+    for (const JournalTable &c : cases) {
+        SCOPED_TRACE(std::to_string(c.originalSize) + " " +
+                     (c.ranges.empty() ? std::string("-") : std::to_string(c.ranges.front().offset)));
+        const std::string bytes = DbfJournal::serialize({wellFormed, c});
+        writeFile(journalPath, bytes);
+        try {
+            Database db(folder.path());
+            ADD_FAILURE() << "the journal was accepted";
+        } catch (const std::exception &e) {
+            EXPECT_NE(std::string(e.what()).find("\"U.dbf\", care nu este scris intreg in jurnal"),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(readFile(folder.file("T.dbf")), t);
+        EXPECT_EQ(readFile(folder.file("U.dbf")), u);
+        EXPECT_EQ(readFile(journalPath), bytes);
+    }
+    std::filesystem::remove(journalPath);
+    Database db(folder.path());
+    EXPECT_EQ(query(db, "SELECT A FROM T"), "1;");
+}
+
 // A commit that moves counters carries the settings file's whole old content: played back, it
 // is the old file byte for byte (or no file, when there was none), and the checked writer's
 // temporary that the dead commit left beside it is gone.
