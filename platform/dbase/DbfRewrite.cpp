@@ -81,6 +81,9 @@ void DbfRewrite::rewrite(DbfTable &table, const DbfHeader &newHeader, const std:
 {
     DbfTable::Impl &d = *table.d;
     d.refresh();
+    // A rewrite keeps the records the header counts: those past it, or a count past the file's
+    // end, would be lost for good.
+    table.requireSoundSize();
     const auto &oldFields = d.header.fields;
     std::uint32_t kept = 0;
     for (std::uint32_t i = 0; i < d.count; ++i) {

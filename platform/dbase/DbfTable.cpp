@@ -322,6 +322,38 @@ std::uint64_t DbfTable::fileSize() const
     return d->available;
 }
 
+std::string DbfTable::sizeProblem() const
+{
+    const std::uint64_t size = d->available;
+    const std::uint64_t length = d->header.recordLength;
+    const std::uint64_t start = d->header.headerLength;
+    const std::uint64_t promised = d->promised;
+    if (size < start)
+        return "fisierul are " + std::to_string(size) + " octeti, mai putin decat antetul (" +
+               std::to_string(start) + ")";
+    const std::uint64_t end = start + promised * length;
+    if (size < end) {
+        const std::uint64_t whole = (size - start) / length;
+        return "antetul anunta " + std::to_string(promised) +
+               " inregistrari, fisierul le are intregi doar pe " + std::to_string(whole) +
+               ((size - start) % length ? ", iar urmatoarea este taiata" : "") + " (fisier trunchiat)";
+    }
+    // The end-of-file mark (0x1A) after the last record is written by most programs, not by all.
+    if (size - end <= 1)
+        return {};
+    const std::uint64_t hidden = (size - end) / length;
+    return "antetul anunta " + std::to_string(promised) + " inregistrari, dar dupa ele fisierul mai are " +
+           (hidden ? std::to_string(hidden) + " inregistrari" : std::to_string(size - end) + " octeti") +
+           " (antet gresit sau fisier lungit de alt program)";
+}
+
+void DbfTable::requireSoundSize() const
+{
+    if (const std::string problem = sizeProblem(); !problem.empty())
+        throw DbfError("Tabela " + d->name + " nu poate fi scrisa: " + problem +
+                       ". Nu s-a scris nimic; tabela trebuie reparata sau adusa dintr-o salvare.");
+}
+
 std::uint32_t DbfTable::changeCounter() const
 {
     return d->changeCounter;

@@ -81,6 +81,14 @@ public:
     // The count the header states; more than recordCount() when the file was cut short.
     std::uint32_t promisedCount() const;
     std::uint64_t fileSize() const; // as of the last refresh()
+    // What is wrong when the file's length disagrees with its header (the records it promises
+    // and their length, and an optional end-of-file mark): records or bytes past the count, or
+    // records cut off. Empty when they agree. Reads go on by the header's count, as other dBASE
+    // programs read, but nothing may write such a file: an append would land on the records
+    // past the count, and a new count would make a cut permanent.
+    std::string sizeProblem() const;
+    // Throws DbfError naming the table and its sizeProblem(), unless there is none.
+    void requireSoundSize() const;
     // The header's change counter as of the last refresh(): every write of ours stores the
     // counter + 1 (see kChangeCounterOffset); 0 for a file no writer of ours has touched.
     std::uint32_t changeCounter() const;

@@ -20,6 +20,9 @@ FolderCommit::~FolderCommit() = default;
 
 void FolderCommit::add(DbfTable &table, std::vector<FileEdit> edits, std::uint64_t newSize)
 {
+    // Planned from a header that disagrees with its file, the edits would land on records the
+    // count hides or set a count that drops records for good.
+    table.requireSoundSize();
     Change change;
     change.table = &table;
     change.newSize = newSize;

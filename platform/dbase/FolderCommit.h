@@ -38,7 +38,8 @@ public:
 
     // A table's edits (records first, its header last, as DbfTable builds them) and its length
     // after them, planned from the table as of its last refresh(). The bytes they overwrite are
-    // read now, for the journal.
+    // read now, for the journal. A table whose file disagrees with its header is refused
+    // (DbfTable::requireSoundSize) before anything is written.
     void add(DbfTable &table, std::vector<FileEdit> edits, std::uint64_t newSize);
     // A file of the folder beside the tables (see DbfJournal::isWholeFileName), replaced as a
     // whole with the new content once the tables are written. Its old content goes to the journal.

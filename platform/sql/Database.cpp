@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <unistd.h>
 
@@ -126,6 +127,23 @@ struct Database::Impl
     std::vector<std::pair<std::string, std::string>> tables; // name, path
     std::map<std::string, std::string> broken;               // lower-case name -> why it cannot be read
     std::vector<std::string> warnings;
+    std::vector<std::string> sizeProblems; // the warnings about tables disagreeing with their headers
+    std::function<void(const std::string &)> sizeHandler;
+
+    // A table found disagreeing with its header: kept with the other warnings and handed to the
+    // handler, which may not let an exception into the statement that found it.
+    void noteSizeProblem(const std::string &text)
+    {
+        warnings.push_back(text);
+        sizeProblems.push_back(text);
+        if (!sizeHandler)
+            return;
+        try {
+            sizeHandler(text);
+        } catch (...) {
+            // Kept in warnings() all the same.
+        }
+    }
 
     ~Impl()
     {
@@ -279,6 +297,7 @@ Database::Database(const std::string &dataFolder, std::chrono::milliseconds busy
     registerRomanianCollation(d->db);
     d->registry = std::make_unique<TableRegistry>(d->folder, *d->lock);
     d->registry->registerModule(d->db);
+    d->registry->setWarn([impl](const std::string &text) { impl->noteSizeProblem(text); });
 
     // Taking SHARED rolls back a commit that a crash left half done.
     LockHold reading(*d->lock, false);
@@ -314,8 +333,8 @@ Database::Database(const std::string &dataFolder, std::chrono::milliseconds busy
     }
     for (const auto &entry : d->tables) {
         if (const std::shared_ptr<TableSession> session = d->registry->find(entry.second)) {
-            if (const std::string shortfall = session->shortfall(); !shortfall.empty())
-                d->warnings.push_back(shortfall);
+            if (const std::string problem = session->noteSizeProblem(); !problem.empty())
+                d->noteSizeProblem(problem);
         }
     }
     d->lock->setStructureHandler([impl] { impl->resync(); });
@@ -515,6 +534,14 @@ std::chrono::milliseconds Database::busyTimeout() const
 std::vector<std::string> Database::warnings() const
 {
     return d->warnings;
+}
+
+void Database::setSizeProblemHandler(std::function<void(const std::string &)> handler, bool withEarlier)
+{
+    d->sizeHandler = std::move(handler);
+    if (withEarlier && d->sizeHandler)
+        for (const std::string &text : std::vector<std::string>(d->sizeProblems))
+            d->sizeHandler(text);
 }
 
 int Database::rollbacksOfOthers() const

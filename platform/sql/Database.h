@@ -14,6 +14,7 @@
 #include "platform/sql/Value.h"
 
 #include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -88,8 +89,14 @@ public:
     void setBusyTimeout(std::chrono::milliseconds timeout);
     std::chrono::milliseconds busyTimeout() const;
     // What the open of the folder found amiss without failing: entries that are not files, tables
-    // that cannot be read, headers promising more records than their files hold. In Romanian.
+    // that cannot be read, tables whose files disagree with their headers (which are read by the
+    // header's count and refused to every write); then what later statements found of the last
+    // kind, each problem of a table once. In Romanian.
     std::vector<std::string> warnings() const;
+    // Called with each warning about a table whose file disagrees with its header noted from now
+    // on, from inside the statement that found it: it only takes note (shows it later, prints it)
+    // and never runs statements. withEarlier hands it those noted so far (at the open) first.
+    void setSizeProblemHandler(std::function<void(const std::string &)> handler, bool withEarlier = false);
     // Commits other connections left half done that this one rolled back.
     int rollbacksOfOthers() const;
 

@@ -954,6 +954,10 @@ std::shared_ptr<TableSession> TableRegistry::open(const std::string &path)
                 sessions.push_back(std::move(other));
         return sessions;
     });
+    session->setWarn([this](const std::string &problem) {
+        if (m_warn)
+            m_warn(problem);
+    });
     m_sessions[path] = session;
     return session;
 }

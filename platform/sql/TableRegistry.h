@@ -32,6 +32,8 @@ public:
     void finished(TableSession *session);
 
     const std::string &folder() const { return m_folder; }
+    // Where the tables' statements hand the size problems they note (TableSession::setWarn).
+    void setWarn(TableSession::Warn warn) { m_warn = std::move(warn); }
 
     // Whole files of the folder beside the tables (the shared settings file, by its name in the
     // folder), written by the commit of the open transaction together with its tables.
@@ -52,6 +54,7 @@ private:
     std::set<TableSession *> m_writers;
     bool m_synced = false;
     StagedFiles m_files;
+    TableSession::Warn m_warn;
 };
 
 } // namespace platform

@@ -118,15 +118,13 @@ bool TableSession::reopenIfReplaced(const struct stat &st)
     return !m_layoutChanged;
 }
 
-std::string TableSession::shortfall() const
+std::string TableSession::noteSizeProblem()
 {
-    const std::uint32_t promised = m_table->promisedCount();
-    const std::uint32_t present = m_table->recordCount();
-    if (promised <= present)
+    const std::string problem = m_table->sizeProblem();
+    if (problem == m_notedProblem)
         return {};
-    return "Tabela " + fileName(m_path) + ": antetul anunta " + std::to_string(promised) +
-           " inregistrari, fisierul are doar " + std::to_string(present) + "; lipsesc " +
-           std::to_string(promised - present) + " (fisier trunchiat)";
+    m_notedProblem = problem;
+    return problem.empty() ? std::string() : "Tabela " + fileName(m_path) + ": " + problem;
 }
 
 void TableSession::requireLayout() const
@@ -220,6 +218,8 @@ void TableSession::beginRead(const std::vector<int> &cachedFields, bool look)
     m_table->refresh();
     if (!m_writing)
         m_fileRows = m_table->recordCount();
+    if (const std::string problem = noteSizeProblem(); !problem.empty() && m_warn)
+        m_warn(problem);
     checkCaches(found ? &st : nullptr);
     prepareColumns(cachedFields);
 }

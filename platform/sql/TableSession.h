@@ -43,7 +43,8 @@ public:
     void cursorClosed();
 
     // Start of a statement's scan: sees other processes' commits unless this connection is
-    // writing the table (its row ids must stay put until the commit). The fields listed are
+    // writing the table (its row ids must stay put until the commit), and hands a size problem
+    // it notes to the warn callback. The fields listed are
     // decoded into the column cache, so that a scan reading them row after row reads arrays.
     // look is false for a later filter of the same statement, which needs no new look at the
     // file: the statement holds the folder, so no writer of ours can have come in between.
@@ -67,9 +68,14 @@ public:
     // the connection must expose the table anew before using it.
     bool reopenIfReplaced();
     bool layoutChanged() const { return m_layoutChanged; }
-    // A warning when the header promises more records than the file holds (the ones present
-    // are read); empty otherwise.
-    std::string shortfall() const;
+    // "Tabela <file>: <what>" when the file's length disagrees with its header (see
+    // DbfTable::sizeProblem; reads go on by the header's count) and this problem was not noted
+    // before; empty otherwise. A sound file clears what was noted.
+    std::string noteSizeProblem();
+    // Where a statement's look at the file hands a problem it notes (see beginRead). Called
+    // inside the statement: it only takes note.
+    using Warn = std::function<void(const std::string &)>;
+    void setWarn(Warn warn) { m_warn = std::move(warn); }
     // Asks the processor for the decoded cells of the fields at the row, which a scan in another
     // order than the file's (a column's order, say) will want shortly: read in their turn, each
     // would wait for memory on its own.
@@ -203,6 +209,8 @@ private:
     std::unique_ptr<DbfTable> m_table;
     std::vector<DbfField> m_declared; // the columns the connection declared for the table
     bool m_layoutChanged = false;
+    std::string m_notedProblem; // the size problem last noted (noteSizeProblem)
+    Warn m_warn;
     std::vector<size_t> m_starts; // where each field begins in a record image
     std::int64_t m_fileRows = 0;
     bool m_writing = false;
