@@ -287,6 +287,22 @@ SaveOutcome UpgradeSchema(Services &services, const QString &homeFolder)
     return companySave;
 }
 
+bool HasCurrentLayout(platform::Database &db)
+{
+    for (const TableLayout &layout : TableLayouts()) {
+        const std::string name = QFileInfo(layout.file).baseName().toStdString();
+        if (!db.hasTable(name))
+            return false;
+        const std::set<std::string> columns = columnsOf(db, name);
+        for (const DbfField &field : layout.fields)
+            if (!columns.count(field.name))
+                return false;
+        if (name == "Plati" && columns.count("SUMA"))
+            return false;
+    }
+    return true;
+}
+
 void DropProductionIndex(const QString &path)
 {
     platform::dbfClearProductionIndex(path.toStdString());

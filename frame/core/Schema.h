@@ -53,6 +53,10 @@ void CreatePlatiTable(const QString &path);
 // when the step did not run or saved everything); the upgrade goes on either way.
 SaveOutcome UpgradeSchema(Services &services, const QString &homeFolder);
 
+// Whether every table of the folder has every column of its current layout, and the cash
+// register no longer its old amount: a folder the upgrade has nothing left to add to.
+bool HasCurrentLayout(platform::Database &db);
+
 // Clears the production-index mark of a .dbf copy and deletes its .mdx, so the
 // copy opens without the index file; a missing file is left alone.
 void DropProductionIndex(const QString &path);

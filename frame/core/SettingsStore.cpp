@@ -1,6 +1,8 @@
 // Settings files through IniFile, registry values through Registry.
 #include "frame/core/SettingsStore.h"
 
+#include "frame/core/Counters.h"
+
 #include "platform/dbase/DbfJournal.h"
 #include "platform/dbase/FolderLock.h"
 #include "platform/ini/IniDocument.h"
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <utility>
 
 namespace frame {
@@ -157,7 +160,9 @@ std::int64_t SettingsStore::NextID(const QString &key, std::int64_t count)
     }
     std::int64_t id = 0;
     changeShared([&](platform::IniDocument &doc) {
-        id = platform::IniFile::takeNext(doc, IndexSection, key, count, sharedPath());
+        // Looked up with the folder held for writing: no workstation adds rows before the commit.
+        id = platform::IniFile::takeNext(doc, IndexSection, key, count, sharedPath(),
+                                         CounterFloor(*m_db, key).value_or(1));
     });
     return id;
 }
@@ -166,7 +171,8 @@ std::int64_t SettingsStore::ReadIndex(const QString &key) const
 {
     if (!m_db)
         return platform::IniFile(sharedPath()).readCounter(IndexSection, key);
-    return platform::parseWholeNumber(ReadSharedIni(IndexSection, key)).value_or(1);
+    return std::max(platform::parseWholeNumber(ReadSharedIni(IndexSection, key)).value_or(1),
+                    CounterFloor(*m_db, key).value_or(1));
 }
 
 void SettingsStore::WriteIndex(const QString &key, const QString &value)

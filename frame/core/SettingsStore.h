@@ -66,8 +66,10 @@ public:
     // Takes the next id of a counter of section "INDEX" under the settings
     // file's lock, so that two workstations never get the same id; with a
     // count, the first of that many ids in a row, for one write of the file.
+    // Attached, never one its table already holds (CounterFloor), whatever the file says.
     std::int64_t NextID(const QString &key, std::int64_t count = 1);
-    // An "INDEX" value as a whole number; 1 when missing or not a number.
+    // An "INDEX" value as a whole number; 1 when missing or not a number. Attached, a counter
+    // of a table is read no lower than its CounterFloor.
     std::int64_t ReadIndex(const QString &key) const;
     void WriteIndex(const QString &key, const QString &value);
     void WriteIndex(const QString &key, std::int64_t value);

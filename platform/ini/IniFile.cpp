@@ -8,6 +8,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -116,13 +117,13 @@ std::int64_t IniFile::takeNext(const QString &section, const QString &key, std::
     return id;
 }
 
-std::int64_t IniFile::takeNext(IniDocument &doc, const QString &section, const QString &key, std::int64_t count,
-                               const QString &path)
+std::int64_t IniFile::takeNext(IniDocument &doc, const QString &section, const QString &key,
+                               std::int64_t count, const QString &path, std::int64_t floor)
 {
     if (count < 1)
         throw IniError("Un contor da cel putin un numar");
     const std::optional<QString> stored = doc.value(section, key);
-    const std::int64_t id = stored ? parseWholeNumber(*stored).value_or(1) : 1;
+    const std::int64_t id = std::max(stored ? parseWholeNumber(*stored).value_or(1) : 1, floor);
     if (id > std::numeric_limits<std::int64_t>::max() - count)
         throw IniError("Contorul " + key.toStdString() + " din fisierul de setari " + path.toStdString() +
                        " a ajuns la cea mai mare valoare");

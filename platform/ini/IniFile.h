@@ -58,9 +58,10 @@ public:
     // + count, holding the lock across the read and the write so that two processes
     // never receive the same id. A block costs one write of the file, however long.
     std::int64_t takeNext(const QString &section, const QString &key, std::int64_t count = 1);
-    // The same on a document in memory (path names the file in the error of a counter at its end).
-    static std::int64_t takeNext(IniDocument &doc, const QString &section, const QString &key, std::int64_t count,
-                                 const QString &path);
+    // The same on a document in memory (path names the file in the error of a counter at its end),
+    // never below floor: the first id handed out is the larger of the stored value and floor.
+    static std::int64_t takeNext(IniDocument &doc, const QString &section, const QString &key,
+                                 std::int64_t count, const QString &path, std::int64_t floor = 1);
 
 private:
     QString m_path;
