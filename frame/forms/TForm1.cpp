@@ -4,6 +4,7 @@
 
 #include "controls/TBlockProgressBar.h"
 #include "controls/TGradientPanel.h"
+#include "frame/core/Counters.h"
 #include "frame/core/DataRecovery.h"
 #include "frame/core/Schema.h"
 #include "frame/core/StartupRules.h"
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QScreen>
 #include <QThread>
+
+#include <utility>
 
 namespace frame {
 
@@ -125,7 +128,21 @@ void TForm1::openData(QString &notice)
     QCoreApplication::processEvents();
 
     auto services = std::make_unique<Services>(folders, CurrentLogUser());
+    services->db().setSizeProblemHandler(
+        [this](const std::string &problem) { m_warnings << QString::fromStdString(problem); }, true);
     CreateDatabase(services->db());
+    // A folder whose tables hold data but whose settings file is lost or damaged gets its
+    // counters back from the tables before anything else is numbered or upgraded.
+    if (QString damage = SettingsDamage(services->db(), services->settings()); !damage.isEmpty()) {
+        try {
+            damage = RebuildCounters(services->db(), services->settings(), services->log());
+        } catch (const std::exception &) {
+            m_warnings << SettingsDamageMessage(damage, false);
+            throw;
+        }
+        if (!damage.isEmpty())
+            m_warnings << SettingsDamageMessage(damage, true);
+    }
     m_upgradeSave = UpgradeSchema(*services, m_frame.m_homeFolder);
     try {
         for (const QString &line : std::as_const(m_recovered))
@@ -189,8 +206,11 @@ void TForm1::Timer1Timer()
     m_frame.m_started = true;
     m_frame.MainWindow().show();
     QCoreApplication::processEvents();
+    for (const QString &warning : std::exchange(m_warnings, {}))
+        m_frame.Erori().Mesaj(QStringLiteral("Ixo"), warning, mkWarning, mbOK);
     if (!problem.isEmpty())
         m_frame.Erori().Mesaj(QStringLiteral("Ixo"), problem, mkError, mbOK);
+    watchTables();
     // The upgrade saved the administration settings with the form unseen: its refusal points at
     // the window that stands now, after any message. A balloon goes when the program loses the
     // focus, so it waits until the window manager has handed the focus from the splash on.
@@ -200,6 +220,19 @@ void TForm1::Timer1Timer()
         else
             m_frame.MainWindow().installEventFilter(this);
     }
+}
+
+void TForm1::watchTables()
+{
+    if (!m_frame.m_services)
+        return;
+    // Called inside the statement that found it: the message waits for the event loop.
+    m_frame.m_services->db().setSizeProblemHandler([this](const std::string &warning) {
+        const QString text = QString::fromStdString(warning);
+        QTimer::singleShot(0, &m_frame.MainWindow(), [this, text] {
+            m_frame.Erori().Mesaj(QStringLiteral("Ixo"), text, mkWarning, mbOK);
+        });
+    });
 }
 
 void TForm1::showUpgradeProblem()

@@ -48,6 +48,9 @@ private:
     void packIfDue();
     // The balloon of the upgrade's refused save, on the main window.
     void showUpgradeProblem();
+    // From the start on, a table a later statement finds disagreeing with its header is told
+    // once, after the work that found it.
+    void watchTables();
 
     Frame &m_frame;
     QLabel *m_status = nullptr;
@@ -57,6 +60,9 @@ private:
     QStringList m_recovered;
     // Where the upgrade's save of the administration settings stopped, shown once the menu stands.
     SaveOutcome m_upgradeSave;
+    // What the open of the data folder found amiss and the program got past (a settings file
+    // rebuilt, tables whose files disagree with their headers), shown once the menu stands.
+    QStringList m_warnings;
 };
 
 } // namespace frame

@@ -19,6 +19,8 @@
 #include "billing/Receipts.h"
 #include "frame/core/AuditLog.h"
 #include "frame/core/Checks.h"
+#include "frame/core/Counters.h"
+#include "frame/core/FolderNotices.h"
 #include "frame/core/Services.h"
 #include "frame/core/SettingsStore.h"
 #include "platform/sql/Database.h"
@@ -28,6 +30,7 @@
 #include <exception>
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -97,7 +100,7 @@ void checkWidth(const std::string &text, int width, const char *what)
 }
 
 int distribute(platform::Database &db, frame::SettingsStore &store, const AdminSettings &settings,
-               frame::AuditLog &log, const std::vector<std::string> &args)
+               frame::AuditLog &log, const std::vector<std::string> &args, std::ostream &out)
 {
     std::map<std::string, std::string> options;
     bool yes = false;
@@ -155,7 +158,7 @@ int distribute(platform::Database &db, frame::SettingsStore &store, const AdminS
     for (const ListedConsumer &c : listed)
         ids.push_back(c.IDOM);
     const RunResult run = AddRun(db, store, log, settings, in, ids, current->IDOM);
-    std::cout << run.IDDIS << "\n";
+    out << run.IDDIS << "\n";
     return 0;
 }
 
@@ -192,7 +195,7 @@ int balance(platform::Database &db, const AdminSettings &settings, const std::ve
 // The receipt dialog's "Memoreaza" with the dialog's proposals standing in for what is not
 // given: the series and number of the kind, the consumer's name as payer.
 int receipt(platform::Database &db, frame::SettingsStore &store, const AdminSettings &settings,
-            frame::AuditLog &log, const std::vector<std::string> &args)
+            frame::AuditLog &log, const std::vector<std::string> &args, std::ostream &out)
 {
     std::map<std::string, std::string> options;
     static const char *known[] = {"--consumer", "--kind",   "--date", "--amount",
@@ -229,7 +232,7 @@ int receipt(platform::Database &db, frame::SettingsStore &store, const AdminSett
             in.payer = QString::fromStdString(st.toText(0)).left(ReceiptPayerWidth).toStdString();
     }
     try {
-        std::cout << SaveReceipt(db, store, settings, log, in, QDate::currentDate()).IDCHIT << "\n";
+        out << SaveReceipt(db, store, settings, log, in, QDate::currentDate()).IDCHIT << "\n";
     } catch (const ReceiptRefused &refused) {
         throw Refusal{refused.what()};
     }
@@ -242,33 +245,47 @@ int run(const std::vector<std::string> &args)
         throw Refusal{usage};
     const std::string &folder = args[0];
     platform::Database db(folder);
-    for (const char *table :
-         {"Oameni", "Facturi", "Distrib", "Chitante", "Plati", "Furniz", "Conturi", "Log"})
-        if (!db.hasTable(table))
-            throw Refusal{"Baza de date " + folder + " NU este corecta!"};
     const QString dataFolder = QString::fromStdString(folder);
     frame::SettingsStore store(dataFolder, dataFolder);
     // Counters and settings change with the folder's commits (see SettingsStore::attach).
     store.attach(&db);
+    // Looked at before the settings load stores its defaults into a lost file.
+    const QString damage = frame::TellFolderProblems(db, store, std::cerr);
+    for (const char *table :
+         {"Oameni", "Facturi", "Distrib", "Chitante", "Plati", "Furniz", "Conturi", "Log"})
+        if (!db.hasTable(table))
+            throw Refusal{"Baza de date " + folder + " NU este corecta!"};
     AdminSettings settings;
     // No home folder: reading the settings must not make a backup folder.
     frame::LoadSettings(settings, store, QString());
     frame::AuditLog log(db, store, frame::CurrentLogUser());
     const std::string &command = args[1];
     const std::vector<std::string> rest(args.begin() + 2, args.end());
-    if (command == "distribute")
-        return distribute(db, store, settings, log, rest);
-    if (command == "undo") {
-        if (rest.size() != 1)
-            throw Refusal{usage};
-        std::cout << RemoveRun(db, log, whole(rest[0], "IDDIS")) << "\n";
-        return 0;
-    }
     if (command == "balance" || command == "split")
         return balance(db, settings, rest, command == "split");
-    if (command == "receipt")
-        return receipt(db, store, settings, log, rest);
-    throw Refusal{usage};
+    if (command != "distribute" && command != "undo" && command != "receipt")
+        throw Refusal{usage};
+    // A damaged settings file gets its counters back from the tables in the command's own commit;
+    // what the command answers is printed once that commit has landed.
+    std::ostringstream answer;
+    platform::Transaction tx = db.transaction();
+    if (!damage.isEmpty())
+        frame::RebuildCounters(db, store, log);
+    int status = 0;
+    if (command == "distribute") {
+        status = distribute(db, store, settings, log, rest, answer);
+    } else if (command == "undo") {
+        if (rest.size() != 1)
+            throw Refusal{usage};
+        answer << RemoveRun(db, log, whole(rest[0], "IDDIS")) << "\n";
+    } else {
+        status = receipt(db, store, settings, log, rest, answer);
+    }
+    if (status != 0)
+        return status;
+    tx.commit();
+    std::cout << answer.str();
+    return 0;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "documents/d394/Run.h"
 #include "documents/d394/Settings.h"
 #include "frame/core/AdminSettings.h"
+#include "frame/core/FolderNotices.h"
 #include "frame/core/SettingsStore.h"
 #include "platform/sql/Database.h"
 #include "platform/system/FolderTree.h"
@@ -89,13 +90,14 @@ std::string oneLine(QString text)
 int run(const Arguments &a)
 {
     platform::Database db(a.dataFolder.toStdString());
+    frame::SettingsStore store(a.dataFolder, a.dataFolder);
+    frame::TellFolderProblems(db, store, std::cerr);
     for (const char *table : {"Oameni", "Facturi", "Furniz"})
         if (!db.hasTable(table)) {
             std::cerr << oneLine(QStringLiteral("Baza de date %1 NU este corecta!").arg(a.dataFolder))
                       << "\n";
             return 1;
         }
-    frame::SettingsStore store(a.dataFolder, a.dataFolder);
     d394::DialogValues values = d394::LoadD394Settings(store).values;
     values.Tip_D394 = a.type;
     values.Luna = a.month;

@@ -8,6 +8,7 @@
 // the message on standard error; 2 usage.
 #include "documents/einvoice/EInvoice.h"
 #include "documents/einvoice/EInvoiceData.h"
+#include "frame/core/FolderNotices.h"
 #include "frame/core/SettingsStore.h"
 #include "platform/sql/Database.h"
 
@@ -36,12 +37,13 @@ std::string OneLine(const QString &text)
 int Run(bool yes, const std::string &folder, std::int64_t idfact, const QString &out)
 {
     platform::Database db(folder);
+    const QString dataFolder = QString::fromStdString(folder);
+    frame::SettingsStore store(dataFolder, dataFolder);
+    frame::TellFolderProblems(db, store, std::cerr);
     for (const char *table : {"Oameni", "Facturi", "Conturi"})
         if (!db.hasTable(table))
             throw Refusal{
                 QStringLiteral("Baza de date %1 NU este corecta!").arg(QString::fromStdString(folder))};
-    const QString dataFolder = QString::fromStdString(folder);
-    frame::SettingsStore store(dataFolder, dataFolder);
     frame::AdminSettings settings;
     // No home folder: reading the settings must not make a backup folder.
     frame::LoadSettings(settings, store, QString());

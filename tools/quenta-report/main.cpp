@@ -7,6 +7,7 @@
 // of standard error; 2 usage.
 #include "Reports.h"
 
+#include "frame/core/FolderNotices.h"
 #include "frame/core/Folders.h"
 #include "frame/core/SettingsStore.h"
 #include "frame/core/Templates.h"
@@ -83,10 +84,11 @@ int Run(const Options &options)
 {
     const QString folder = QDir(options.folder).absolutePath();
     platform::Database db(QFile::encodeName(folder).toStdString());
+    frame::SettingsStore store(folder, folder);
+    frame::TellFolderProblems(db, store, std::cerr);
     for (const char *table : {"Oameni", "Facturi", "Chitante"})
         if (!db.hasTable(table))
             throw std::runtime_error("Baza de date " + folder.toStdString() + " NU este corecta!");
-    frame::SettingsStore store(folder, folder);
     frame::AdminSettings settings;
     // No home folder: reading the settings must not make a backup folder.
     frame::LoadSettings(settings, store, QString());
