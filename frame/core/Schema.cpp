@@ -217,9 +217,10 @@ SaveOutcome UpgradeSchema(Services &services, const QString &homeFolder)
         // Consumer ids move up by one everywhere at once, with the counter and the step's
         // mark in the same commit: a shift is never made twice nor left half counted.
         platform::Transaction shift = db.transaction();
+        // The id dropped is the one the shift fills: taken first, as the table stood before it.
+        store.NextID(QStringLiteral("IDOM"));
         for (const char *table : {"Oameni", "Facturi", "Chitante"})
             db.execute(std::string("UPDATE ") + table + " SET IDOM = IDOM + 1");
-        store.NextID(QStringLiteral("IDOM"));
         finished(7);
         shift.commit();
     }

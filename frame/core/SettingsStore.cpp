@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace frame {
@@ -161,8 +162,9 @@ std::int64_t SettingsStore::NextID(const QString &key, std::int64_t count)
     std::int64_t id = 0;
     changeShared([&](platform::IniDocument &doc) {
         // Looked up with the folder held for writing: no workstation adds rows before the commit.
-        id = platform::IniFile::takeNext(doc, IndexSection, key, count, sharedPath(),
-                                         CounterFloor(*m_db, key).value_or(1));
+        id = platform::IniFile::takeNext(
+            doc, IndexSection, key, count, sharedPath(),
+            CounterFloor(*m_db, key).value_or(std::numeric_limits<std::int64_t>::min()));
     });
     return id;
 }
@@ -171,8 +173,9 @@ std::int64_t SettingsStore::ReadIndex(const QString &key) const
 {
     if (!m_db)
         return platform::IniFile(sharedPath()).readCounter(IndexSection, key);
-    return std::max(platform::parseWholeNumber(ReadSharedIni(IndexSection, key)).value_or(1),
-                    CounterFloor(*m_db, key).value_or(1));
+    const std::int64_t stored = platform::parseWholeNumber(ReadSharedIni(IndexSection, key)).value_or(1);
+    const std::optional<std::int64_t> floor = CounterFloor(*m_db, key);
+    return floor ? std::max(stored, *floor) : stored;
 }
 
 void SettingsStore::WriteIndex(const QString &key, const QString &value)

@@ -334,9 +334,9 @@ std::string DbfTable::sizeProblem() const
     const std::uint64_t end = start + promised * length;
     if (size < end) {
         const std::uint64_t whole = (size - start) / length;
-        return "antetul anunta " + std::to_string(promised) +
-               " inregistrari, fisierul le are intregi doar pe " + std::to_string(whole) +
-               ((size - start) % length ? ", iar urmatoarea este taiata" : "") + " (fisier trunchiat)";
+        return "antetul anunta " + std::to_string(promised) + " inregistrari, fisierul are doar " +
+               std::to_string(whole) + ((size - start) % length ? ", iar urmatoarea este taiata" : "") +
+               " (fisier trunchiat)";
     }
     // The end-of-file mark (0x1A) after the last record is written by most programs, not by all.
     if (size - end <= 1)

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 namespace platform {
@@ -61,7 +62,8 @@ public:
     // The same on a document in memory (path names the file in the error of a counter at its end),
     // never below floor: the first id handed out is the larger of the stored value and floor.
     static std::int64_t takeNext(IniDocument &doc, const QString &section, const QString &key,
-                                 std::int64_t count, const QString &path, std::int64_t floor = 1);
+                                 std::int64_t count, const QString &path,
+                                 std::int64_t floor = std::numeric_limits<std::int64_t>::min());
 
 private:
     QString m_path;

@@ -272,11 +272,10 @@ TEST_F(DamagedFolder, ATableWhoseHeaderDisagreesWithItsFileIsReadButNeverWritten
         {"count lower", "Facturi.dbf", [&](std::string &b) { putCount(b, -10); },
          "antetul anunta 20 inregistrari, dar dupa ele fisierul mai are 10 inregistrari", 0, secondRun},
         {"count higher", "Facturi.dbf", [&](std::string &b) { putCount(b, 5); },
-         "antetul anunta 35 inregistrari, fisierul le are intregi doar pe 30", 0, secondRun},
+         "antetul anunta 35 inregistrari, fisierul are doar 30", 0, secondRun},
         {"cut mid-record", "Chitante.dbf",
          [&](std::string &b) { b.resize(b.size() - 1 - recordLength(b) / 2); },
-         "antetul anunta 2 inregistrari, fisierul le are intregi doar pe 1, iar urmatoarea este taiata", 0,
-         receipt},
+         "antetul anunta 2 inregistrari, fisierul are doar 1, iar urmatoarea este taiata", 0, receipt},
         {"header length", "Chitante.dbf", [](std::string &b) { b[8] = static_cast<char>(b[8] + 32); },
          "lungimea antetului", 1, receipt},
     };

@@ -301,6 +301,25 @@ TEST_F(FaultInjection, DistributionRunAndUndoLandWhollyOrNotAtAll)
     report("undo of a run", u, undoProblems);
 }
 
+// A receipt on a folder whose settings file lost its counters (cut before them): the counters
+// rebuilt from the tables, the rebuild's audit row, the receipt and its own audit row land in
+// the receipt's one commit.
+TEST_F(FaultInjection, CountersRebuiltWithAReceiptLandWhollyOrNotAtAll)
+{
+    DataFolder folder("fault-rebuild");
+    prepare(folder);
+    const fs::path settings = fs::path(folder.path()) / "Ixo.i";
+    const std::string bytes = readFile(settings);
+    ASSERT_NE(bytes.find("[INDEX]"), std::string::npos);
+    std::ofstream(settings, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.find("[INDEX]"));
+    std::vector<std::string> problems;
+    const Tally t = tryEveryWritePoint(
+        "receipt rebuilding the counters", QUENTA_BILLING_TOOL,
+        {"receipt", "--consumer", "2", "--kind", "C", "--date", "2026-03-15", "--amount", "40"},
+        folder.path(), &problems);
+    report("receipt rebuilding the counters", t, problems);
+}
+
 TEST_F(FaultInjection, SettingsSaveLandsWhollyOrNotAtAll)
 {
     DataFolder folder("fault-settings");

@@ -32,6 +32,9 @@ struct Folder : DataFolder
         // 100 lei invoiced in January: past due from February on.
         db().execute("INSERT INTO Facturi (IDFACT, IDOM, SERIEF, NRF, DATAF, TOTAL) VALUES (1, 1, 'APA', 1, "
                      "'2026-01-10', 100)");
+        // The counters as the program leaves them after that consumer and invoice.
+        for (const char *key : {"IDOM", "IDFACT", "NRF"})
+            store().WriteIndex(QLatin1String(key), 2);
     }
     SavedReceipt save(ReceiptInput in) { return SaveReceipt(db(), store(), settings, log, in, Today); }
     frame::AuditLog log;

@@ -23,6 +23,7 @@ void prepare(DataFolder &folder)
     folder.saveSettings(s);
     folder.addConsumer(1, "Sat", "Ionescu", 1, 140, 0, 1, "NU");
     folder.addConsumer(2, "Sat", "Popescu", 1, 20, 0, 1, "NU");
+    folder.store().WriteIndex(QStringLiteral("IDOM"), 3);
 }
 
 } // namespace
@@ -77,6 +78,8 @@ TEST(QuentaBilling, BalanceAndSplit)
     folder.db().execute("INSERT INTO Facturi (IDOM, IDFACT, TOTAL, DATAF) VALUES (1, 1, 100, '2026-01-10'), "
                         "(1, 2, 80, '2026-02-10'), (1, 3, 60, '2026-03-10')");
     folder.db().execute("INSERT INTO Chitante (IDOM, IDCHIT, SUMA, RESTANTA) VALUES (1, 1, 100, 50)");
+    folder.store().WriteIndex(QStringLiteral("IDFACT"), 4);
+    folder.store().WriteIndex(QStringLiteral("IDCHIT"), 2);
     std::string out;
     EXPECT_EQ(tool(folder, {"balance", "1", "2026-04-30"}, &out), 0) << out;
     EXPECT_EQ(out, "REST,FACTURAT,PENALITATI,INCASAT,RESTPLATA\n50.00,240.00,2.20,150.00,142.20\n"

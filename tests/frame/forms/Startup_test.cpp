@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
@@ -149,6 +150,89 @@ TEST_F(StartupTest, TheUpgradesSaveShowsItsRefusalInABalloon)
     EXPECT_EQ(settings.ReadSharedIni("CONST", "PRETUA"), "3.5");
     EXPECT_EQ(settings.ReadSharedIni("CONST", "UPGRADEV"), "263");
     EXPECT_EQ(frame->services()->admin().DenumSoc, "Apa Noastra");
+}
+
+// A folder whose tables hold data but whose settings file was lost: the start says so once,
+// rebuilds the counters from the tables with an audit row, leaves every consumer's id as it is
+// (the old upgrades are not run again for a version the file took with it) and numbers on.
+TEST_F(StartupTest, ALostSettingsFileIsSaidAndItsCountersRebuiltFromTheTables)
+{
+    start();
+    frame.reset();
+    {
+        platform::Database db(dataFolder().toStdString());
+        db.execute("INSERT INTO Oameni (IDOM, NUMEP) VALUES (7, 'Ana'), (9, 'Dan')");
+        db.execute("INSERT INTO Facturi (IDOM, IDFACT, IDDIS, SERIEF, NRF, DATAF) VALUES "
+                   "(7, 40, 3, 'APA', 12, '2026-01-10'), (9, 41, 3, 'APA', 13, '2026-01-10')");
+        db.execute("INSERT INTO Distrib (IDDIS, DATAF) VALUES (3, '2026-01-10')");
+    }
+    QFile::remove(dataFolder() + "/Ixo.i");
+    start();
+    ASSERT_EQ(messages.size(), 1) << messages.join("\n").toStdString();
+    EXPECT_TRUE(
+        messages[0].startsWith("Atentie !|Ixo|Fisierul Ixo.i lipseste sau este deteriorat (lipseste): "
+                               "contoarele de numerotare au fost refacute din tabele"))
+        << messages[0].toStdString();
+    for (const auto &[key, value] :
+         {std::pair{"IDOM", "10"}, {"IDFACT", "42"}, {"IDDIS", "4"}, {"NRF", "14"}})
+        EXPECT_EQ(index(key), value) << key;
+    const SettingsStore settings(dataFolder(), dataFolder());
+    EXPECT_EQ(settings.ReadSharedIni("CONST", "SERIEFACTURA"), "APA");
+    EXPECT_EQ(settings.ReadSharedIni("CONST", "UPGRADEV"), "263");
+    platform::Database &db = frame->services()->db();
+    platform::Statement ids = db.prepare("SELECT GROUP_CONCAT(IDOM) FROM Oameni");
+    ASSERT_TRUE(ids.step());
+    EXPECT_EQ(ids.toText(0), "7,9");
+    platform::Statement log =
+        db.prepare("SELECT COUNT(*) FROM Log WHERE ACTIUNE='Contoare refacute din tabele: Ixo.i lipseste'");
+    ASSERT_TRUE(log.step());
+    EXPECT_EQ(log.toInt(0), 1);
+
+    frame.reset();
+    start();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+}
+
+// A table whose header disagrees with its file is told once when the start finds it, and once
+// more when a later read finds it damaged anew.
+TEST_F(StartupTest, ATableDisagreeingWithItsHeaderIsToldOnce)
+{
+    start();
+    frame.reset();
+    {
+        platform::Database db(dataFolder().toStdString());
+        db.execute("INSERT INTO Chitante (IDOM, IDCHIT, TIP, NRC) VALUES (1, 1, 'C', 1), (1, 2, 'C', 2)");
+    }
+    SettingsStore(dataFolder(), dataFolder()).WriteIndex("IDCHIT", 3);
+    SettingsStore(dataFolder(), dataFolder()).WriteIndex("NRC", 3);
+    const QString table = dataFolder() + "/Chitante.dbf";
+    const QByteArray whole = readFile(table);
+    writeFile(table, whole.left(whole.size() - 5));
+    start();
+    ASSERT_EQ(messages.size(), 1) << messages.join("\n").toStdString();
+    EXPECT_TRUE(
+        messages[0].startsWith("Atentie !|Ixo|Tabela Chitante.dbf: antetul anunta 2 inregistrari, fisierul "
+                               "are doar 1"))
+        << messages[0].toStdString();
+    platform::Database &db = frame->services()->db();
+    const auto count = [&db] {
+        platform::Statement st = db.prepare("SELECT COUNT(*) FROM Chitante");
+        return st.step() ? st.toInt(0) : -1;
+    };
+    EXPECT_EQ(count(), 1);
+    writeFile(table, whole);
+    EXPECT_EQ(count(), 2);
+    writeFile(table, whole + "extra bytes");
+    EXPECT_EQ(count(), 2);
+    QTest::qWait(50);
+    ASSERT_EQ(messages.size(), 2) << messages.join("\n").toStdString();
+    EXPECT_TRUE(
+        messages[1].startsWith("Atentie !|Ixo|Tabela Chitante.dbf: antetul anunta 2 inregistrari, dar dupa "
+                               "ele fisierul mai are 12 octeti"))
+        << messages[1].toStdString();
+    EXPECT_EQ(count(), 2);
+    QTest::qWait(50);
+    EXPECT_EQ(messages.size(), 2);
 }
 
 TEST_F(StartupTest, NetworkFolders)
