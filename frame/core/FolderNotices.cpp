@@ -6,11 +6,14 @@
 
 namespace frame {
 
-QString TellFolderProblems(platform::Database &db, const SettingsStore &store, std::ostream &out)
+QString TellFolderProblems(platform::Database &db, const SettingsStore &store, std::ostream &out,
+                           bool withSettings)
 {
     for (const std::string &warning : db.warnings())
         out << warning << "\n";
     db.setSizeProblemHandler([&out](const std::string &problem) { out << problem << "\n"; });
+    if (!withSettings)
+        return {};
     const QString damage = SettingsDamage(db, store);
     if (!damage.isEmpty())
         out << SettingsDamageMessage(damage, false).toStdString() << "\n";

@@ -91,7 +91,7 @@ int run(const Arguments &a)
 {
     platform::Database db(a.dataFolder.toStdString());
     frame::SettingsStore store(a.dataFolder, a.dataFolder);
-    frame::TellFolderProblems(db, store, std::cerr);
+    frame::TellFolderProblems(db, store, std::cerr, false);
     for (const char *table : {"Oameni", "Facturi", "Furniz"})
         if (!db.hasTable(table)) {
             std::cerr << oneLine(QStringLiteral("Baza de date %1 NU este corecta!").arg(a.dataFolder))

@@ -39,7 +39,7 @@ int Run(bool yes, const std::string &folder, std::int64_t idfact, const QString 
     platform::Database db(folder);
     const QString dataFolder = QString::fromStdString(folder);
     frame::SettingsStore store(dataFolder, dataFolder);
-    frame::TellFolderProblems(db, store, std::cerr);
+    frame::TellFolderProblems(db, store, std::cerr, false);
     for (const char *table : {"Oameni", "Facturi", "Conturi"})
         if (!db.hasTable(table))
             throw Refusal{

@@ -85,7 +85,7 @@ int Run(const Options &options)
     const QString folder = QDir(options.folder).absolutePath();
     platform::Database db(QFile::encodeName(folder).toStdString());
     frame::SettingsStore store(folder, folder);
-    frame::TellFolderProblems(db, store, std::cerr);
+    frame::TellFolderProblems(db, store, std::cerr, false);
     for (const char *table : {"Oameni", "Facturi", "Chitante"})
         if (!db.hasTable(table))
             throw std::runtime_error("Baza de date " + folder.toStdString() + " NU este corecta!");
