@@ -12,10 +12,13 @@ endif()
 
 # The files the tests read, written by other tools (tests/corpus/README.md says which and how).
 set(QUENTA_CORPUS_DIR "${CMAKE_SOURCE_DIR}/tests/corpus")
-# The e-invoice validator is the one thing the tests look for outside the repository: the
-# environment's QUENTA_EINVOICE_VALIDATOR when a test runs, otherwise this place beside the checkout.
+# The e-invoice validator and the schema of declaration 394 are the things the tests look for
+# outside the repository: the environment's QUENTA_EINVOICE_VALIDATOR and QUENTA_D394_SCHEMA when a
+# test runs, otherwise these places beside the checkout.
 get_filename_component(QUENTA_EINVOICE_VALIDATOR_DEFAULT
                        "${CMAKE_SOURCE_DIR}/../shared/validators/einvoice/validate" ABSOLUTE)
+get_filename_component(QUENTA_D394_SCHEMA_DEFAULT
+                       "${CMAKE_SOURCE_DIR}/../shared/validators/d394/d394_20250917.xsd" ABSOLUTE)
 
 function(quenta_warnings target)
   target_compile_options(${target} PRIVATE ${QUENTA_WARNINGS})

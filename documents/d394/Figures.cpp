@@ -99,7 +99,7 @@ Document ComputeD394(const std::vector<SalesRow> &salesIn, const std::vector<Sup
 {
     Document doc;
     Totals &t = doc.totals;
-    doc.children.reserve(8 + 2 * salesIn.size() + suppliers.size());
+    doc.children.reserve(12 + 2 * salesIn.size() + suppliers.size());
 
     // The journal hands its rows in series and number order; the list of sales
     // relies on it, so it is kept whatever the caller passes.
@@ -113,25 +113,31 @@ Document ComputeD394(const std::vector<SalesRow> &salesIn, const std::vector<Sup
     }
     const std::vector<SalesRow> &sales = sorted.empty() ? salesIn : sorted;
 
-    // Every invoice of the period counts, with or without VAT left after rounding,
-    // so that the list of sales and the summaries agree.
+    // Every invoice of the period counts at its rate, also one whose VAT rounds to 0 lei
+    // (a subscription of 5.00 lei holds 0.41 of VAT at 9 %): it is a taxable sale all the
+    // same, its base belongs in the summaries as it stands in its op1.
     std::vector<WholeLei> saleLei;
     saleLei.reserve(sales.size());
+    std::map<int, RateSum> salesByRate;
     for (const SalesRow &row : sales) {
-        saleLei.push_back(SaleInWholeLei(row.BAZA, row.TVA));
-        t.BAZAL += saleLei.back().baza;
-        t.TVAL += saleLei.back().tva;
+        const WholeLei lei = SaleInWholeLei(row.BAZA, row.TVA);
+        saleLei.push_back(lei);
+        t.BAZAL += lei.baza;
+        t.TVAL += lei.tva;
+        RateSum &sum = salesByRate[row.cota];
+        ++sum.invoices;
+        sum.baza += lei.baza;
+        sum.tva += lei.tva;
     }
     t.NRX = static_cast<std::int64_t>(sales.size());
-    const std::int64_t salesInvoices = t.NRX; // each sales op1 declares one invoice
 
     std::vector<WholeLei> purchaseLei;
-    std::map<int, RateSum> byRate;
+    std::map<int, RateSum> purchasesByRate;
     for (const SupplierRow &row : suppliers) {
         purchaseLei.push_back(PurchaseInWholeLei(row.BAZA, row.TVA, row.TVAP));
         t.purchaseBase += purchaseLei.back().baza;
         t.NRIN += row.NRFACT;
-        RateSum &sum = byRate[row.TVAP];
+        RateSum &sum = purchasesByRate[row.TVAP];
         sum.invoices += row.NRFACT;
         sum.baza += purchaseLei.back().baza;
         sum.tva += purchaseLei.back().tva;
@@ -139,13 +145,13 @@ Document ComputeD394(const std::vector<SalesRow> &salesIn, const std::vector<Sup
     t.purchaseRows = static_cast<std::int64_t>(suppliers.size());
     t.totalPlata_A = t.purchaseRows + t.NRX + t.BAZAL + t.purchaseBase;
 
+    // Attributes in the schema's order throughout.
     doc.root = {
         {"luna", d.Luna},
         {"an", d.An},
         {"tip_D394", d.Tip_D394},
         {"sistemTVA", "0"},
         {"op_efectuate", t.NRIN + t.NRX != 0 ? "1" : "0"},
-        {"prsAfiliat", "0"},
         {"cui", d.CUI},
         {"caen", d.Caen},
         {"den", d.Den},
@@ -161,28 +167,30 @@ Document ComputeD394(const std::vector<SalesRow> &salesIn, const std::vector<Sup
         {"calitate_intocmit", d.calitate_intocmit},
         {"optiune", "1"},
         {"schimb_optiune", "1"},
+        {"prsAfiliat", "0"},
     };
 
     const std::int64_t salesTotal = t.BAZAL + t.TVAL;
-    Attributes info =
-        zeros({"nrCui1", "nrCui2", "nrCui3", "nrCui4", "nr_BF_i1", "incasari_i1", "incasari_i2",
-               "nrFacturi_terti", "nrFacturi_benef", "nrFacturi", "nrFacturiL_PF", "nrFacturiLS_PF",
-               "val_LS_PF", "tvaDedAI24", "tvaDedAI19", "tvaDedAI20", "tvaDedAI9", "tvaDedAI5", "solicit"});
+    Attributes info = zeros(
+        {"nrCui1",      "nrCui2",          "nrCui3",          "nrCui4",     "nr_BF_i1",      "incasari_i1",
+         "incasari_i2", "nrFacturi_terti", "nrFacturi_benef", "nrFacturi",  "nrFacturiL_PF", "nrFacturiLS_PF",
+         "val_LS_PF",   "tvaDedAI24",      "tvaDedAI21",      "tvaDedAI11", "tvaDedAI20",    "tvaDedAI19",
+         "tvaDedAI9",   "tvaDedAI5",       "solicit"});
     set(info, "nrCui1", num(t.purchaseRows));
     set(info, "nrCui2", num(t.NRX));
     set(info, "incasari_i2", num(salesTotal));
-    set(info, "nrFacturi", num(salesInvoices));
+    set(info, "nrFacturi", num(t.NRX));
     doc.children.push_back({"informatii", info});
 
-    if (!sales.empty())
+    for (const auto &[rate, sum] : salesByRate)
         doc.children.push_back({"rezumat1",
                                 {{"tip_partener", "2"},
-                                 {"cota", num(kSalesRate)},
-                                 {"facturiL", num(salesInvoices)},
-                                 {"bazaL", num(t.BAZAL)},
-                                 {"tvaL", num(t.TVAL)}}});
+                                 {"cota", num(rate)},
+                                 {"facturiL", num(sum.invoices)},
+                                 {"bazaL", num(sum.baza)},
+                                 {"tvaL", num(sum.tva)}}});
 
-    for (const auto &[rate, sum] : byRate) {
+    for (const auto &[rate, sum] : purchasesByRate) {
         if (rate <= 0)
             continue;
         Attributes a = zeros({"tip_partener", "cota", "facturiL", "bazaL", "tvaL", "facturiA", "bazaA",
@@ -195,6 +203,10 @@ Document ComputeD394(const std::vector<SalesRow> &salesIn, const std::vector<Sup
         doc.children.push_back({"rezumat1", a});
     }
 
+    const auto at = [](const std::map<int, RateSum> &byRate, int rate) {
+        const auto found = byRate.find(rate);
+        return found == byRate.end() ? RateSum() : found->second;
+    };
     for (int rate : kSummaryRates) {
         Attributes a = zeros({"cota",
                               "bazaFSLcod",
@@ -223,20 +235,16 @@ Document ComputeD394(const std::vector<SalesRow> &salesIn, const std::vector<Sup
                               "bazaL_PF",
                               "tvaL_PF"});
         set(a, "cota", num(rate));
-        if (rate == kSalesRate) {
-            set(a, "nrFacturiL", num(salesInvoices));
-            set(a, "bazaL", num(t.BAZAL));
-            set(a, "tvaL", num(t.TVAL));
-            set(a, "baza_incasari_i2", num(t.BAZAL));
-            set(a, "tva_incasari_i2", num(t.TVAL));
-        }
-        // No supplier rate is asked for 20: the supplier dialog offers 0, 9 and 19.
-        const auto found = byRate.find(rate);
-        if (rate != 20 && found != byRate.end()) {
-            set(a, "nrFacturiA", num(found->second.invoices));
-            set(a, "bazaA", num(found->second.baza));
-            set(a, "tvaA", num(found->second.tva));
-        }
+        const RateSum sold = at(salesByRate, rate);
+        set(a, "nrFacturiL", num(sold.invoices));
+        set(a, "bazaL", num(sold.baza));
+        set(a, "tvaL", num(sold.tva));
+        set(a, "baza_incasari_i2", num(sold.baza));
+        set(a, "tva_incasari_i2", num(sold.tva));
+        const RateSum bought = at(purchasesByRate, rate);
+        set(a, "nrFacturiA", num(bought.invoices));
+        set(a, "bazaA", num(bought.baza));
+        set(a, "tvaA", num(bought.tva));
         doc.children.push_back({"rezumat2", a});
     }
 
@@ -270,32 +278,41 @@ Document ComputeD394(const std::vector<SalesRow> &salesIn, const std::vector<Sup
     // Sixty thousand invoices a year: the names and the fixed values are made once and shared.
     const QString op1 = QStringLiteral("op1"), tip = QStringLiteral("tip"), L = QStringLiteral("L"),
                   partner = QStringLiteral("tip_partener"), two = QStringLiteral("2"),
-                  cota = QStringLiteral("cota"), rate = num(kSalesRate), cuiP = QStringLiteral("cuiP"),
-                  denP = QStringLiteral("denP"), nrFact = QStringLiteral("nrFact"), one = QStringLiteral("1"),
-                  baza = QStringLiteral("baza"), tva = QStringLiteral("tva");
+                  cota = QStringLiteral("cota"), cuiP = QStringLiteral("cuiP"), denP = QStringLiteral("denP"),
+                  nrFact = QStringLiteral("nrFact"), one = QStringLiteral("1"), baza = QStringLiteral("baza"),
+                  tva = QStringLiteral("tva");
+    std::map<int, QString> rateTexts;
+    for (const auto &entry : salesByRate)
+        rateTexts.emplace(entry.first, num(entry.first));
     for (std::size_t i = 0; i < sales.size(); ++i)
         doc.children.push_back({op1,
                                 {{tip, L},
                                  {partner, two},
-                                 {cota, rate},
+                                 {cota, rateTexts.at(sales[i].cota)},
                                  {cuiP, sales[i].CNP.trimmed()},
                                  {denP, sales[i].NUMEP},
                                  {nrFact, one},
                                  {baza, num(saleLei[i].baza)},
                                  {tva, num(saleLei[i].tva)}}});
 
+    const auto soldBase = [&](int rate) { return num(at(salesByRate, rate).baza); };
+    const auto soldVat = [&](int rate) { return num(at(salesByRate, rate).tva); };
     doc.children.push_back({"op2",
                             {{"tip_op2", "I2"},
                              {"luna", d.Luna},
                              {"total", num(salesTotal)},
-                             {"baza5", "0"},
-                             {"baza9", num(t.BAZAL)},
-                             {"baza19", "0"},
-                             {"baza20", "0"},
-                             {"TVA5", "0"},
-                             {"TVA9", num(t.TVAL)},
-                             {"TVA19", "0"},
-                             {"TVA20", "0"}}});
+                             {"baza20", soldBase(20)},
+                             {"baza9", soldBase(9)},
+                             {"baza5", soldBase(5)},
+                             {"TVA20", soldVat(20)},
+                             {"TVA9", soldVat(9)},
+                             {"TVA5", soldVat(5)},
+                             {"baza19", soldBase(19)},
+                             {"TVA19", soldVat(19)},
+                             {"baza21", soldBase(21)},
+                             {"TVA21", soldVat(21)},
+                             {"baza11", soldBase(11)},
+                             {"TVA11", soldVat(11)}}});
     return doc;
 }
 

@@ -18,18 +18,17 @@ class Database;
 
 namespace d394 {
 
-// The declaration's schema: the default namespace of its root.
-inline constexpr const char *kNamespace = "mfp:anaf:dgti:d394:declaratie:v4";
-// Every sale of the service (water, sewerage, subscription) is declared at this rate.
-inline constexpr int kSalesRate = 9;
-// The rates that get a rezumat2 element, in document order; 20 is written all "0".
-inline constexpr int kSummaryRates[] = {9, 19, 20, 5};
+// The declaration's schema in force, of 17.09.2025: the default namespace of its root.
+inline constexpr const char *kNamespace = "mfp:anaf:dgti:d394:declaratie:v5";
+// The rates that get a rezumat2 element, in document order. The layout takes five at most:
+// 20 % and 24 % ended before 2017, and the dialog offers only this year and the one before.
+inline constexpr int kSummaryRates[] = {9, 19, 5, 21, 11};
 // serieFacturi tip 1: the range the series is allotted.
 inline constexpr const char *kSeriesFirst = "1";
 inline constexpr const char *kSeriesLast = "1000000";
 
 // One row of the sales journal (one invoice of the period), columns as the
-// journal's LFact holds them.
+// journal's LFact holds them, and the rate its VAT was worked out at.
 struct SalesRow
 {
     QString SERIEF;
@@ -40,6 +39,7 @@ struct SalesRow
     frame::Money TOTAL;
     frame::Money BAZA;
     frame::Money TVA;
+    int cota = 0; // VAT percent: the reduced rate in force on DATAF
 };
 
 // One supplier, code and VAT rate of the period: its invoices summed.
@@ -88,7 +88,7 @@ struct Element
 // Whole-lei working figures, kept beside the document for the tests and the bench.
 struct Totals
 {
-    std::int64_t BAZAL = 0;
+    std::int64_t BAZAL = 0; // every rate
     std::int64_t TVAL = 0;
     std::int64_t NRX = 0;          // sales invoices of the period
     std::int64_t purchaseRows = 0; // supplier groups

@@ -1,5 +1,6 @@
 #include "documents/d394/Journal.h"
 
+#include "billing/VatRates.h"
 #include "documents/reports/SalesJournal.h"
 
 namespace d394 {
@@ -11,7 +12,8 @@ SalesSource JournalSales(platform::Database &db, const frame::AdminSettings &set
         std::vector<SalesRow> rows;
         rows.reserve(journal.size());
         for (const documents::LFactRow &r : journal)
-            rows.push_back({r.SERIEF, r.NRF, r.DATAF, r.NUMEP, r.CNP, r.TOTAL, r.BAZA, r.TVA});
+            rows.push_back({r.SERIEF, r.NRF, r.DATAF, r.NUMEP, r.CNP, r.TOTAL, r.BAZA, r.TVA,
+                            billing::InvoiceVatPercent(settings, r.DATAF)});
         return rows;
     };
 }

@@ -1,7 +1,6 @@
 #include "documents/d394/Run.h"
 #include "frame/core/ErrorText.h"
 
-#include "billing/VatRates.h"
 #include "documents/d394/XmlWriter.h"
 #include "frame/core/Templates.h"
 #include "platform/sql/Database.h"
@@ -11,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <exception>
 
 namespace d394 {
@@ -66,41 +64,6 @@ QString ValidateMessage()
                               "(Programul de validare nu este inclus in aceasta versiune.)");
     return QStringLiteral("\rValidati si creati PDF-ul din D394.xml cu ") + tool + QStringLiteral("!\r(") +
            tool + QStringLiteral("-ul este in arhiva Dist.zip)");
-}
-
-QString RateRefusal(platform::Database &db, const Period &period)
-{
-    const QDate change =
-        billing::FirstDayOutside(std::vector<int>(std::begin(kLayoutRates), std::end(kLayoutRates)));
-    if (!change.isValid() || !period.to.isValid() || period.to < change)
-        return {};
-    const std::string from = std::max(period.from, change).toString(Qt::ISODate).toStdString();
-    const std::string to = period.to.toString(Qt::ISODate).toStdString();
-    bool held = false;
-    {
-        platform::ReadTransaction tx = db.readTransaction();
-        // A table the folder lacks holds nothing; the declaration's run says what is missing.
-        for (const auto &[table, sql] :
-             {std::pair{"Facturi", "SELECT 1 FROM Facturi WHERE DATAF>=? AND DATAF<=? LIMIT 1"},
-              std::pair{"Furniz", "SELECT 1 FROM Furniz WHERE DATAF>=? AND DATAF<=? AND TVAP>0 LIMIT 1"}}) {
-            if (!db.hasTable(table))
-                continue;
-            platform::Statement st = db.prepare(sql);
-            st.bind(1, from).bind(2, to);
-            held = held || st.step();
-        }
-        tx.commit();
-    }
-    if (!held)
-        return {};
-    const billing::VatRates &rates = billing::VatRatesOn(change);
-    // Three short lines: the message form keeps its size.
-    return QStringLiteral(
-               "\rPerioada cuprinde facturi de la %1 incoace,\rde cand cotele de TVA sunt %2% si %3%."
-               "\rFormatul declaratiei 394 nu le cuprinde!")
-        .arg(change.toString(QStringLiteral("dd.MM.yyyy")))
-        .arg(rates.reduced)
-        .arg(rates.standard);
 }
 
 bool WriteD394Folder(platform::Database &db, const Period &period, const SalesSource &sales,

@@ -40,14 +40,6 @@ QString ValidationToolName();
 // without it in the build, not bundled.
 QString ValidateMessage();
 
-// The rates the declaration's layout has places for.
-inline constexpr int kLayoutRates[] = {9, 19, 20, 5};
-
-// Why no declaration can be made for the period, for the message titled "Declaratia 394":
-// it holds an invoice (a sale, or a purchase with VAT) dated from the day the VAT table
-// first puts a rate in force that the layout has no place for. Empty when it can be made.
-QString RateRefusal(platform::Database &db, const Period &period);
-
 // Makes folder anew with D394.xml for the period (sales from the source, purchases
 // from Furniz) and, when the build carries it, Dist.zip; an earlier folder of that
 // name is replaced whole once the new one is complete. False with the reason in

@@ -173,6 +173,7 @@ TEST_F(RunFixture, NuLeavesTheEarlierFolderAndDaReplacesIt)
     answer = true;
     form->Run(*db, sales);
     EXPECT_EQ(QDir(dir.filePath("out/Decl394ANAF")).entryList(QDir::Files), QStringList({"D394.xml"}));
+    d394test::ExpectValid({dir.filePath("out/Decl394ANAF/D394.xml")});
     // This build carries no validation tool: the message says so.
     EXPECT_EQ(told, "Declaratia 394|\rValidati si creati PDF-ul din D394.xml cu programul de validare ANAF!\r"
                     "(Programul de validare nu este inclus in aceasta versiune.)");
@@ -199,33 +200,25 @@ TEST_F(RunFixture, AFailingReadLeavesNoDocument)
     EXPECT_TRUE(form->isEnabled());
 }
 
-// August 2025 holds an invoice at the new rates: the run stops with the message before the
-// folder is asked for, and nothing is written.
-TEST_F(RunFixture, APeriodPastTheChangeOfRateIsRefused)
+// August 2025, the first month at 11 %: the run goes on to the folder and writes a declaration
+// the schema takes, the month's sale in its places for 11 %.
+TEST_F(RunFixture, APeriodAfterTheChangeOfRatesIsWritten)
 {
-    db.reset();
-    frame::CreateFacturiTable(dir.filePath("Facturi.dbf"));
-    db = std::make_unique<platform::Database>(dir.path().toStdString());
-    db->execute("INSERT INTO Facturi (IDOM, IDFACT, TOTAL, SERIEF, NRF, DATAF) "
-                "VALUES (1, 1, 55.5, 'A', 1, '2025-08-01')");
-    bool asked = false;
-    form->chooseFolder = [&] {
-        asked = true;
-        return dir.filePath("out/");
-    };
     answer = true;
     form->An->setCurrentText("2025");
     form->Luna->setCurrentIndex(7);
-    form->Run(*db, sales);
-    EXPECT_FALSE(asked);
-    EXPECT_TRUE(told.startsWith("Declaratia 394|\rPerioada cuprinde facturi de la 01.08.2025 incoace,"))
-        << told.toStdString();
-    EXPECT_TRUE(told.endsWith("|error"));
-    EXPECT_EQ(QDir(dir.filePath("out/Decl394ANAF")).entryList(QDir::Files), QStringList({"old.txt"}));
-
-    // July, before the change, goes on to the folder.
-    form->Luna->setCurrentIndex(6);
-    form->Run(*db, sales);
-    EXPECT_TRUE(asked);
-    EXPECT_TRUE(QFile::exists(dir.filePath("out/Decl394ANAF/D394.xml")));
+    const SalesSource august = [](const QDate &, const QDate &) {
+        return std::vector<SalesRow>{d394test::atRate(11, d394test::sale("A", 1, "50.00", "5.50"))};
+    };
+    form->Run(*db, august);
+    EXPECT_FALSE(told.endsWith("|error")) << told.toStdString();
+    const QString xml = dir.filePath("out/Decl394ANAF/D394.xml");
+    d394test::ExpectValid({xml});
+    QFile file(xml);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const d394test::ReadDocument doc = d394test::readBack(file.readAll());
+    EXPECT_EQ(doc.root.attr("luna") + "/" + doc.root.attr("an"), "08/2025");
+    for (const d394test::ReadElement &e : doc.children)
+        if (e.name == "op2")
+            EXPECT_EQ(e.attr("baza11") + " " + e.attr("TVA11") + " " + e.attr("baza9"), "50 6 0");
 }

@@ -15,6 +15,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <array>
+#include <cmath>
+#include <map>
+#include <set>
+
 using namespace d394;
 using billingtest::DataFolder;
 using billingtest::runProgram;
@@ -48,7 +53,7 @@ TEST(D394Tool, TheCarriedArchiveIsWrittenBesideTheDeclaration)
         << error.toStdString();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"D394.xml", "Dist.zip"}));
     EXPECT_EQ(contents(folder + "/Dist.zip"), contents(QUENTA_D394_FAKE_ARCHIVE));
-    EXPECT_TRUE(d394test::xmllintAccepts(folder + "/D394.xml"));
+    d394test::ExpectValid({folder + "/D394.xml"});
 }
 
 TEST(D394Tool, UsageAndRefusals)
@@ -164,7 +169,7 @@ TEST(D394Tool, WritesTheFolderJournalThroughDocument)
         EXPECT_EQ(written, QStringList({"D394.xml", "Dist.zip"}));
 
     const QString xml = folder + "/D394.xml";
-    EXPECT_TRUE(d394test::xmllintAccepts(xml));
+    d394test::ExpectValid({xml});
     const QByteArray document = contents(xml);
     const d394test::ReadDocument doc = d394test::readBack(document);
     EXPECT_EQ(d394test::crossSumFaults(doc), QStringList());
@@ -195,61 +200,189 @@ TEST(D394Tool, WritesTheFolderJournalThroughDocument)
     EXPECT_EQ(contents(xml), document);
 }
 
-// The layout's rates end on 31 July 2025: a period holding an invoice from 1 August 2025, a
-// sale or a purchase with VAT, is refused with its message and the earlier folder is left.
-TEST(D394Tool, APeriodPastTheChangeOfRateIsRefusedAndNothingWritten)
+namespace {
+
+// 2025 in a VAT-paying folder, with the change of rates on 1 August. Every amount splits into
+// whole lei at its rate (10 m3 at 10.90 is 100 + 9 at 9 %, at 11.10 it is 100 + 11 at 11 %), so
+// the declaration's figures can be worked out from plain sums over the tables.
+void SeedAcrossTheChange(DataFolder &data)
 {
-    DataFolder data("d394-tool-rates");
     Seed(data);
-    QTemporaryDir outDir;
-    ASSERT_TRUE(outDir.isValid());
-    const QString folder = outDir.filePath("Decl394ANAF");
-    QDir().mkpath(folder);
-    QFile old(folder + "/old.txt");
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.close();
-    const auto run = [&](const char *type, const char *month, std::string *said) {
-        return runProgram(
-            QUENTA_D394_TOOL,
-            {"--today", "2025-12-10", data.path(), type, month, "2025", outDir.path().toStdString()}, said);
-    };
-    const std::string refusal =
-        "Perioada cuprinde facturi de la 01.08.2025 incoace, de cand cotele de TVA sunt "
-        "11% si 21%. Formatul declaratiei 394 nu le cuprinde!\n";
-    const char *insert =
+    data.db().execute("DELETE FROM Facturi");
+    data.db().execute("DELETE FROM Furniz");
+    const char *sale =
         "INSERT INTO Facturi (IDOM, IDFACT, IDDIS, CONSUMA, PIERDERE, PRETUA, PRETUC, ABONAMENT, "
         "TOTAL, NRLUNI, SERIEF, NRF, DATAF, IDX0, IDX1) "
-        "VALUES (1, ?, 1, 10, 0, 5.55, 0, 0, 55.5, 1, 'CJ', ?, ?, 0, 0)";
-    data.db().execute(insert, {std::int64_t(5), std::int64_t(21), std::string("2025-07-31")});
-    data.db().execute(insert, {std::int64_t(6), std::int64_t(22), std::string("2025-08-01")});
-    data.db().execute(
+        "VALUES (?, ?, 1, ?, 0, ?, 0, 0, ?, 1, ?, ?, ?, 0, 0)";
+    struct Sale
+    {
+        std::int64_t idom;
+        double m3, price;
+        const char *series, *date;
+    };
+    const Sale sales[] = {
+        {1, 10, 10.90, "CJ", "2025-03-31"}, {2, 20, 10.90, "CJ", "2025-06-30"},
+        {1, 30, 10.90, "CJ", "2025-07-31"}, {2, 10, 11.10, "CJ", "2025-08-01"},
+        {1, 20, 11.10, "CJ", "2025-08-31"}, {2, 10, 11.10, "AB", "2025-08-31"},
+        {1, 40, 11.10, "CJ", "2025-09-30"}, {2, 10, 11.10, "CJ", "2025-12-31"},
+    };
+    std::int64_t id = 0;
+    for (const Sale &s : sales) {
+        ++id;
+        data.db().execute(sale, {s.idom, id, s.m3, s.price, s.m3 * s.price, std::string(s.series),
+                                 std::int64_t(100 + id), std::string(s.date)});
+    }
+    const char *purchase =
         "INSERT INTO Furniz (IDFF, SERIEF, NRF, DATAF, NUME, CUI, ADRESA, BAZA, TVA, TVAP, TOTAL) "
-        "VALUES (2, 'FZ', 6, '2025-09-05', 'Electrica SA', 'RO28909028', '', 100, 21, 21, 121)");
-    std::string said;
-    // July and the third quarter hold the last day of 9 % and the first of 11 %.
-    for (const auto &[type, month] : {std::pair{"L", "08"}, std::pair{"T", "09"}}) {
-        EXPECT_EQ(run(type, month, &said), 1) << said;
-        EXPECT_EQ(said, refusal) << type << month;
-        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"old.txt"}));
+        "VALUES (?, 'FZ', ?, ?, ?, ?, '', ?, ?, ?, ?)";
+    struct Purchase
+    {
+        const char *date, *name, *code;
+        double base;
+        std::int64_t rate;
+    };
+    // Each rate a supplier invoice holds, the old ones also after the change (a supply of July
+    // invoiced in August).
+    const Purchase purchases[] = {
+        {"2025-06-10", "Electrica SA", "RO28909028", 100, 19},
+        {"2025-06-20", "Apa Nova SA", "RO12276930", 200, 9},
+        {"2025-07-15", "Chimtrade SRL", "RO14513215", 100, 5},
+        {"2025-08-05", "Electrica SA", "RO28909028", 300, 19},
+        {"2025-08-20", "Electrica SA", "RO28909028", 100, 21},
+        {"2025-08-25", "Apa Nova SA", "RO12276930", 100, 11},
+        {"2025-08-26", "Apa Nova SA", "RO12276930", 50, 0},
+        {"2025-09-10", "Chimtrade SRL", "RO14513215", 200, 21},
+        {"2025-12-10", "Electrica SA", "RO28909028", 1000, 21},
+        {"2025-12-11", "Electrica SA", "RO28909028", 500, 21},
+    };
+    for (const Purchase &p : purchases) {
+        ++id;
+        const double vat = p.base * double(p.rate) / 100;
+        data.db().execute(purchase, {id, id, std::string(p.date), std::string(p.name), std::string(p.code),
+                                     p.base, vat, p.rate, p.base + vat});
     }
-    // A purchase alone is enough.
-    EXPECT_EQ(run("L", "09", &said), 1);
-    EXPECT_EQ(said, refusal);
-    // October holds nothing: an empty declaration. July, before the change, is written.
-    for (const char *month : {"10", "07"}) {
-        ASSERT_EQ(run("L", month, &said), 0) << said;
-        EXPECT_EQ(said, QDir::toNativeSeparators(folder).toStdString() + "\n");
-    }
-    const d394test::ReadDocument doc = d394test::readBack(contents(folder + "/D394.xml"));
-    for (const d394test::ReadElement &e : doc.children)
-        if (e.name == "op2")
-            EXPECT_EQ(e.attr("TVA9"), "5"); // 55.50 at 9 %: 50.92 and 4.58
+}
 
-    // A service that pays no VAT files no declaration, as the menu says.
-    data.db().execute("DELETE FROM Facturi WHERE IDFACT=6");
+// Per rate: invoices, base and VAT in whole lei.
+using RateFigures = std::map<int, std::array<long long, 3>>;
+
+// The period's sales by the rate of their date, from the invoices' totals alone.
+RateFigures SalesFromTables(DataFolder &data, const QDate &from, const QDate &to)
+{
+    platform::Statement st = data.db().prepare(
+        "SELECT CASE WHEN DATAF<'2025-08-01' THEN 9 ELSE 11 END AS R, COUNT(*), SUM(TOTAL) FROM Facturi "
+        "WHERE DATAF>=? AND DATAF<=? AND IDOM IN (SELECT IDOM FROM Oameni) GROUP BY R");
+    st.bind(1, from.toString(Qt::ISODate).toStdString()).bind(2, to.toString(Qt::ISODate).toStdString());
+    RateFigures out;
+    while (st.step()) {
+        const long long rate = st.toInt(0);
+        const long long cents = std::llround(st.toDouble(2) * 100);
+        const long long baseCents = cents * 100 / (100 + rate);
+        EXPECT_EQ(baseCents * (100 + rate), cents * 100) << "the fixture's totals split exactly";
+        out[int(rate)] = {st.toInt(1), baseCents / 100, (cents - baseCents) / 100};
+    }
+    return out;
+}
+
+// The period's supplier invoices with VAT by their rate.
+RateFigures PurchasesFromTables(DataFolder &data, const QDate &from, const QDate &to)
+{
+    platform::Statement st = data.db().prepare("SELECT TVAP, COUNT(*), SUM(BAZA), SUM(TVA) FROM Furniz "
+                                               "WHERE DATAF>=? AND DATAF<=? AND TVAP>0 GROUP BY TVAP");
+    st.bind(1, from.toString(Qt::ISODate).toStdString()).bind(2, to.toString(Qt::ISODate).toStdString());
+    RateFigures out;
+    while (st.step())
+        out[int(st.toInt(0))] = {st.toInt(1), std::llround(st.toDouble(2)), std::llround(st.toDouble(3))};
+    return out;
+}
+
+} // namespace
+
+// Months before, of and after the change of rates, a quarter and a semester across it, the first
+// semester and the year: each declaration is valid, carries each rate where its invoices are, and
+// its figures by rate are the tables' sums. Without supplier invoices the sales stand alone.
+TEST(D394Tool, EveryPeriodAroundTheChangeOfRatesIsDeclaredByRate)
+{
+    DataFolder data("d394-tool-rates");
+    SeedAcrossTheChange(data);
+    QTemporaryDir outDir, kept;
+    ASSERT_TRUE(outDir.isValid() && kept.isValid());
+    struct Period
+    {
+        const char *type, *month;
+        QDate from, to;
+    };
+    const Period periods[] = {
+        {"L", "06", QDate(2025, 6, 1), QDate(2025, 6, 30)},
+        {"L", "07", QDate(2025, 7, 1), QDate(2025, 7, 31)},
+        {"L", "08", QDate(2025, 8, 1), QDate(2025, 8, 31)},
+        {"L", "09", QDate(2025, 9, 1), QDate(2025, 9, 30)},
+        {"L", "10", QDate(2025, 10, 1), QDate(2025, 10, 31)},
+        {"T", "09", QDate(2025, 7, 1), QDate(2025, 9, 30)},
+        {"S", "06", QDate(2025, 1, 1), QDate(2025, 6, 30)},
+        {"S", "12", QDate(2025, 7, 1), QDate(2025, 12, 31)},
+        {"A", "12", QDate(2025, 1, 1), QDate(2025, 12, 31)},
+    };
+    QStringList written;
+    std::set<int> salesRates, purchaseRates;
+    for (bool withPurchases : {true, false}) {
+        if (!withPurchases)
+            data.db().execute("DELETE FROM Furniz");
+        for (const Period &p : periods) {
+            const std::string name = std::string(p.type) + p.month + (withPurchases ? "" : "-fara-furnizori");
+            SCOPED_TRACE(name);
+            std::string said;
+            ASSERT_EQ(runProgram(QUENTA_D394_TOOL,
+                                 {"--today", "2026-01-10", data.path(), p.type, p.month, "2025",
+                                  outDir.path().toStdString()},
+                                 &said),
+                      0)
+                << said;
+            const QString kept394 = kept.filePath(QString::fromStdString(name) + ".xml");
+            ASSERT_TRUE(QFile::copy(outDir.filePath("Decl394ANAF/D394.xml"), kept394));
+            written << kept394;
+
+            const d394test::ReadDocument doc = d394test::readBack(contents(kept394));
+            EXPECT_EQ(d394test::crossSumFaults(doc), QStringList());
+            RateFigures sales, purchases;
+            for (const d394test::ReadElement &e : doc.children)
+                if (e.name == "rezumat2") {
+                    const int rate = int(e.num("cota"));
+                    if (e.num("nrFacturiL") != 0)
+                        sales[rate] = {e.num("nrFacturiL"), e.num("bazaL"), e.num("tvaL")};
+                    if (e.num("nrFacturiA") != 0)
+                        purchases[rate] = {e.num("nrFacturiA"), e.num("bazaA"), e.num("tvaA")};
+                }
+            EXPECT_EQ(sales, SalesFromTables(data, p.from, p.to));
+            EXPECT_EQ(purchases, PurchasesFromTables(data, p.from, p.to));
+            for (const auto &entry : sales)
+                salesRates.insert(entry.first);
+            for (const auto &entry : purchases)
+                purchaseRates.insert(entry.first);
+        }
+    }
+    EXPECT_EQ(salesRates, (std::set<int>{9, 11}));
+    EXPECT_EQ(purchaseRates, (std::set<int>{5, 9, 11, 19, 21}));
+    d394test::ExpectValid(written);
+}
+
+// Refusals other than the rates keep their messages: a service that pays no VAT files no
+// declaration, as the menu says.
+TEST(D394Tool, AServiceWithoutVatIsRefused)
+{
+    DataFolder data("d394-tool-no-vat");
+    Seed(data);
     data.store().WriteSharedIni("CONST", "CUTVA", "NU");
-    EXPECT_EQ(run("L", "07", &said), 1);
+    QTemporaryDir outDir;
+    ASSERT_TRUE(outDir.isValid());
+    std::string said;
+    EXPECT_EQ(
+        runProgram(QUENTA_D394_TOOL,
+                   {"--today", "2025-12-10", data.path(), "L", "09", "2025", outDir.path().toStdString()},
+                   &said),
+        1);
     EXPECT_EQ(said, "Nu sunteti platitor de TVA!, Asa e setat la Administrare.\n");
+    EXPECT_FALSE(QFile::exists(outDir.filePath("Decl394ANAF")));
 }
 
 // A relative output folder is taken from the working folder, and the second run replaces the
@@ -268,7 +401,7 @@ TEST(D394Tool, ARelativeOutputFolderIsReplacedOnTheSecondRun)
                    {"--today", "2025-04-10", QString::fromStdString(data.path()), "L", "03", "2025", "out"});
         ASSERT_TRUE(tool.waitForFinished(120000));
         EXPECT_EQ(tool.exitCode(), 0) << tool.readAll().toStdString();
-        EXPECT_TRUE(QFile::exists(work.filePath("out/Decl394ANAF/D394.xml")));
+        d394test::ExpectValid({work.filePath("out/Decl394ANAF/D394.xml")});
     }
 }
 
@@ -280,9 +413,13 @@ TEST(D394Tool, AFullDiskSaysWhichFileAndWhy)
     Seed(data);
     QTemporaryDir outDir;
     ASSERT_TRUE(outDir.isValid());
-    const QStringList arguments = {QStringLiteral("--today"), QStringLiteral("2026-04-10"),
-                                   QString::fromStdString(data.path()), QStringLiteral("L"), QStringLiteral("03"),
-                                   QStringLiteral("2026"), outDir.path()};
+    const QStringList arguments = {QStringLiteral("--today"),
+                                   QStringLiteral("2026-04-10"),
+                                   QString::fromStdString(data.path()),
+                                   QStringLiteral("L"),
+                                   QStringLiteral("03"),
+                                   QStringLiteral("2026"),
+                                   outDir.path()};
     const QString xml = outDir.filePath("Decl394ANAF/D394.xml");
     QDir().mkpath(outDir.filePath("Decl394ANAF"));
     QFile earlier(xml);
@@ -290,10 +427,12 @@ TEST(D394Tool, AFullDiskSaysWhichFileAndWhy)
     earlier.write("<declaratie394 earlier/>");
     earlier.close();
     QString told;
-    EXPECT_EQ(quenta_test::runProgramWithFileLimit(QStringLiteral(QUENTA_D394_TOOL), arguments, 1000, &told), 1);
+    EXPECT_EQ(quenta_test::runProgramWithFileLimit(QStringLiteral(QUENTA_D394_TOOL), arguments, 1000, &told),
+              1);
     EXPECT_EQ(told, QStringLiteral("Fisierul ") + xml +
                         QStringLiteral(" nu a putut fi scris: fisierul depaseste marimea permisa\n"));
-    EXPECT_EQ(QDir(outDir.filePath("Decl394ANAF")).entryList(QDir::Files | QDir::Hidden), QStringList({"D394.xml"}));
+    EXPECT_EQ(QDir(outDir.filePath("Decl394ANAF")).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"D394.xml"}));
     ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
     EXPECT_EQ(earlier.readAll(), "<declaratie394 earlier/>");
     EXPECT_EQ(QDir(outDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),

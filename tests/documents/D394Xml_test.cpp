@@ -16,13 +16,14 @@ using namespace d394test;
 
 namespace {
 
+// Sales at 9 % and 11 %, purchases at four rates.
 Document mixedPeriod()
 {
     return ComputeD394(
-        {sale("B", 3, "20.00", "1.80"), sale("A", 17, "100.00", "9.00", "ION", "1800101221144"),
+        {sale("B", 3, "20.00", "1.80"), atRate(11, sale("A", 17, "100.00", "11.00", "ION", "1800101221144")),
          sale("A", 250, "10.50", "0.95")},
         {supplier("ALFA", "RO123", 2, "100.00", "19.00", 19), supplier("ALFA", "RO123", 1, "10", "0.5", 5),
-         supplier("BETA", "", 1, "10.00", "0.90", 9)},
+         supplier("ALFA", "RO123", 1, "100.00", "21.00", 21), supplier("BETA", "", 1, "10.00", "0.90", 9)},
         declarant());
 }
 
@@ -40,14 +41,15 @@ TEST(D394Xml, RootChildrenAndAttributeOrder)
 {
     const QByteArray xml = D394Xml(mixedPeriod());
     EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<declaratie394 "
-                               "xmlns=\"mfp:anaf:dgti:d394:declaratie:v4\" luna=\"03\""));
+                               "xmlns=\"mfp:anaf:dgti:d394:declaratie:v5\" luna=\"03\""));
+    ExpectValid(xml);
     const ReadDocument doc = readBack(xml);
     EXPECT_EQ(doc.rootName, "declaratie394");
-    EXPECT_EQ(doc.rootNamespace, "mfp:anaf:dgti:d394:declaratie:v4");
+    EXPECT_EQ(doc.rootNamespace, "mfp:anaf:dgti:d394:declaratie:v5");
     EXPECT_EQ(names(doc.root).join(","),
-              "luna,an,tip_D394,sistemTVA,op_efectuate,prsAfiliat,cui,caen,den,adresa,telefon,totalPlata_A,"
-              "denR,functie_reprez,adresaR,tip_intocmit,den_intocmit,cif_intocmit,calitate_intocmit,optiune,"
-              "schimb_optiune");
+              "luna,an,tip_D394,sistemTVA,op_efectuate,cui,caen,den,adresa,telefon,totalPlata_A,denR,"
+              "functie_reprez,adresaR,tip_intocmit,den_intocmit,cif_intocmit,calitate_intocmit,optiune,"
+              "schimb_optiune,prsAfiliat");
     QStringList order;
     for (const ReadElement &e : doc.children) {
         QString tag = e.name;
@@ -58,15 +60,15 @@ TEST(D394Xml, RootChildrenAndAttributeOrder)
         order << tag;
     }
     EXPECT_EQ(order.join(" "),
-              "informatii rezumat1:9 rezumat1:5 rezumat1:9 rezumat1:19 rezumat2:9 rezumat2:19 "
-              "rezumat2:20 rezumat2:5 serieFacturi serieFacturi serieFacturi serieFacturi "
-              "op1:A2 op1:A1 op1:A1 op1:L1 op1:L1 op1:L1 op2");
+              "informatii rezumat1:9 rezumat1:11 rezumat1:5 rezumat1:9 rezumat1:19 rezumat1:21 rezumat2:9 "
+              "rezumat2:19 rezumat2:5 rezumat2:21 rezumat2:11 serieFacturi serieFacturi serieFacturi "
+              "serieFacturi op1:A2 op1:A1 op1:A1 op1:A1 op1:L1 op1:L1 op1:L1 op2");
     for (const ReadElement &e : doc.children) {
         const QString list = names(e).join(",");
         if (e.name == "informatii")
             EXPECT_EQ(list, "nrCui1,nrCui2,nrCui3,nrCui4,nr_BF_i1,incasari_i1,incasari_i2,nrFacturi_terti,"
                             "nrFacturi_benef,nrFacturi,nrFacturiL_PF,nrFacturiLS_PF,val_LS_PF,tvaDedAI24,"
-                            "tvaDedAI19,tvaDedAI20,tvaDedAI9,tvaDedAI5,solicit");
+                            "tvaDedAI21,tvaDedAI11,tvaDedAI20,tvaDedAI19,tvaDedAI9,tvaDedAI5,solicit");
         else if (e.name == "rezumat1" && e.attr("tip_partener") == "2")
             EXPECT_EQ(list, "tip_partener,cota,facturiL,bazaL,tvaL");
         else if (e.name == "rezumat1")
@@ -87,14 +89,15 @@ TEST(D394Xml, RootChildrenAndAttributeOrder)
         else if (e.name == "op1")
             EXPECT_EQ(list, "tip,tip_partener,cota,cuiP,denP,nrFact,baza,tva");
         else if (e.name == "op2")
-            EXPECT_EQ(list, "tip_op2,luna,total,baza5,baza9,baza19,baza20,TVA5,TVA9,TVA19,TVA20");
+            EXPECT_EQ(list, "tip_op2,luna,total,baza20,baza9,baza5,TVA20,TVA9,TVA5,baza19,TVA19,baza21,TVA21,"
+                            "baza11,TVA11");
     }
     EXPECT_EQ(crossSumFaults(doc), QStringList());
     // One element per line: the root, its children, the end tag and the declaration.
     EXPECT_EQ(xml.trimmed().count('\n') + 1, static_cast<qsizetype>(doc.children.size()) + 3);
 }
 
-TEST(D394Xml, WrittenFileIsWellFormedAndTextsComeBackUnchanged)
+TEST(D394Xml, WrittenFileIsValidAndTextsComeBackUnchanged)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -105,7 +108,7 @@ TEST(D394Xml, WrittenFileIsWellFormedAndTextsComeBackUnchanged)
     QString error;
     ASSERT_TRUE(WriteD394Xml(doc, dir.path(), &error)) << error.toStdString();
     const QString path = dir.filePath("D394.xml");
-    EXPECT_TRUE(xmllintAccepts(path));
+    ExpectValid(QStringList{path});
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"D394.xml"}))
         << "no temporary file is left beside it";
     QFile file(path);

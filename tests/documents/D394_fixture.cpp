@@ -1,11 +1,17 @@
 #include "D394_fixture.h"
 
+#include "CheckerBesideCheckout.h"
 #include "controls/CnpRules.h"
 #include "frame/core/Checks.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <array>
 
 namespace d394test {
@@ -28,6 +34,13 @@ d394::SalesRow sale(const char *series, std::int64_t number, const char *baza, c
     row.BAZA = money(baza);
     row.TVA = money(tva);
     row.TOTAL = row.BAZA + row.TVA;
+    row.cota = 9;
+    return row;
+}
+
+d394::SalesRow atRate(int cota, d394::SalesRow row)
+{
+    row.cota = cota;
     return row;
 }
 
@@ -139,12 +152,12 @@ QStringList crossSumFaults(const ReadDocument &doc)
         if (a != b)
             faults << QStringLiteral("%1: %2 != %3").arg(what).arg(a).arg(b);
     };
-    const ReadElement *info = nullptr, *salesSummary = nullptr, *op2 = nullptr;
-    std::map<QString, const ReadElement *> summary2;
-    std::map<QString, const ReadElement *> purchaseSummary;
-    long long salesBaza = 0, salesTva = 0, salesInvoices = 0, salesOp1 = 0, purchaseOp1 = 0;
-    std::map<QString, std::array<long long, 3>> purchaseByRate;
-    bool everyRateKnown = true;
+    // Per rate: the sum of the bases, of the VAT and of the invoices the op1 entries declare.
+    using Sums = std::map<QString, std::array<long long, 3>>;
+    const ReadElement *info = nullptr, *op2 = nullptr;
+    std::map<QString, const ReadElement *> summary2, salesSummary, purchaseSummary;
+    Sums sales, purchases;
+    long long salesOp1 = 0, purchaseOp1 = 0;
     for (const ReadElement &e : doc.children) {
         if (e.name == "informatii")
             info = &e;
@@ -152,49 +165,71 @@ QStringList crossSumFaults(const ReadDocument &doc)
             op2 = &e;
         else if (e.name == "rezumat2")
             summary2[e.attr("cota")] = &e;
-        else if (e.name == "rezumat1" && e.attr("tip_partener") == "2")
-            salesSummary = &e;
         else if (e.name == "rezumat1")
-            purchaseSummary[e.attr("cota")] = &e;
-        else if (e.name == "op1" && e.attr("tip") == "L") {
-            ++salesOp1;
-            salesBaza += e.num("baza");
-            salesTva += e.num("tva");
-            salesInvoices += e.num("nrFact");
-        } else if (e.name == "op1") {
-            ++purchaseOp1;
-            auto &sum = purchaseByRate[e.attr("cota")];
+            (e.attr("tip_partener") == "2" ? salesSummary : purchaseSummary)[e.attr("cota")] = &e;
+        else if (e.name == "op1") {
+            const bool sale = e.attr("tip") == "L";
+            ++(sale ? salesOp1 : purchaseOp1);
+            auto &sum = (sale ? sales : purchases)[e.attr("cota")];
             sum[0] += e.num("baza");
             sum[1] += e.num("tva");
             sum[2] += e.num("nrFact");
-            const QString rate = e.attr("cota");
-            if (rate != "5" && rate != "9" && rate != "19")
-                everyRateKnown = false;
         }
     }
-    if (!info || !op2 || summary2.size() != 4)
-        return {QStringLiteral("informatii, op2 or the four rezumat2 missing")};
-    const ReadElement &r9 = *summary2.at("9");
-    expect("rezumat2(9).bazaL", salesBaza, r9.num("bazaL"));
-    expect("baza_incasari_i2", salesBaza, r9.num("baza_incasari_i2"));
-    expect("op2.baza9", salesBaza, op2->num("baza9"));
-    expect("rezumat2(9).tvaL", salesTva, r9.num("tvaL"));
-    expect("tva_incasari_i2", salesTva, r9.num("tva_incasari_i2"));
-    expect("op2.TVA9", salesTva, op2->num("TVA9"));
-    expect("nrFacturiL", salesInvoices, r9.num("nrFacturiL"));
+    QStringList summaryRates;
+    for (int rate : d394::kSummaryRates)
+        summaryRates << QString::number(rate);
+    QStringList written;
+    for (const auto &entry : summary2)
+        written << entry.first;
+    if (!info || !op2 || written.size() != summaryRates.size())
+        return {QStringLiteral("informatii, op2 or a rezumat2 missing")};
+    const auto r2 = [&](const QString &rate) -> const ReadElement * {
+        const auto found = summary2.find(rate);
+        return found == summary2.end() ? nullptr : found->second;
+    };
+    const QStringList op2Rates = {"20", "9", "5", "19", "21", "11"};
+
+    long long salesBaza = 0, salesTva = 0, salesInvoices = 0;
+    for (const auto &[rate, sum] : sales) {
+        salesBaza += sum[0];
+        salesTva += sum[1];
+        salesInvoices += sum[2];
+        const auto found = salesSummary.find(rate);
+        if (found == salesSummary.end()) {
+            faults << QStringLiteral("no sales rezumat1 for rate ") + rate;
+        } else {
+            expect("rezumat1(2).bazaL " + rate, sum[0], found->second->num("bazaL"));
+            expect("rezumat1(2).tvaL " + rate, sum[1], found->second->num("tvaL"));
+            expect("rezumat1(2).facturiL " + rate, sum[2], found->second->num("facturiL"));
+        }
+        if (!op2Rates.contains(rate))
+            faults << QStringLiteral("sales at %1 % have no place in op2").arg(rate);
+    }
+    expect("sales rezumat1 rates", static_cast<long long>(salesSummary.size()),
+           static_cast<long long>(sales.size()));
+    for (const QString &rate : summaryRates) {
+        const std::array<long long, 3> sum = sales.count(rate) ? sales.at(rate) : std::array<long long, 3>{};
+        const ReadElement &r = *r2(rate);
+        expect("rezumat2.bazaL " + rate, sum[0], r.num("bazaL"));
+        expect("rezumat2.baza_incasari_i2 " + rate, sum[0], r.num("baza_incasari_i2"));
+        expect("rezumat2.tvaL " + rate, sum[1], r.num("tvaL"));
+        expect("rezumat2.tva_incasari_i2 " + rate, sum[1], r.num("tva_incasari_i2"));
+        expect("rezumat2.nrFacturiL " + rate, sum[2], r.num("nrFacturiL"));
+    }
+    for (const QString &rate : op2Rates) {
+        const std::array<long long, 3> sum = sales.count(rate) ? sales.at(rate) : std::array<long long, 3>{};
+        expect("op2.baza" + rate, sum[0], op2->num(("baza" + rate).toLatin1().constData()));
+        expect("op2.TVA" + rate, sum[1], op2->num(("TVA" + rate).toLatin1().constData()));
+    }
     expect("nrFacturi", salesInvoices, info->num("nrFacturi"));
     expect("nrCui2", salesInvoices, info->num("nrCui2"));
     expect("sales op1 count", salesInvoices, salesOp1);
-    if (salesSummary) {
-        expect("rezumat1(2).bazaL", salesBaza, salesSummary->num("bazaL"));
-        expect("rezumat1(2).tvaL", salesTva, salesSummary->num("tvaL"));
-        expect("facturiL", salesInvoices, salesSummary->num("facturiL"));
-    } else if (salesOp1 > 0) {
-        faults << QStringLiteral("sales op1 without the sales rezumat1");
-    }
     expect("incasari_i2", info->num("incasari_i2"), op2->num("total"));
     expect("op2.total", op2->num("total"), salesBaza + salesTva);
-    for (const auto &[rate, sum] : purchaseByRate) {
+
+    bool everyRateSummed = true;
+    for (const auto &[rate, sum] : purchases) {
         const auto found = purchaseSummary.find(rate);
         if (found == purchaseSummary.end()) {
             faults << QStringLiteral("no rezumat1 for purchase rate ") + rate;
@@ -203,17 +238,22 @@ QStringList crossSumFaults(const ReadDocument &doc)
         expect("bazaA " + rate, sum[0], found->second->num("bazaA"));
         expect("tvaA " + rate, sum[1], found->second->num("tvaA"));
         expect("facturiA " + rate, sum[2], found->second->num("facturiA"));
-        if (rate == "9" || rate == "19" || rate == "5") {
-            const ReadElement &r = *summary2.at(rate);
-            expect("rezumat2.bazaA " + rate, sum[0], r.num("bazaA"));
-            expect("rezumat2.tvaA " + rate, sum[1], r.num("tvaA"));
-            expect("nrFacturiA " + rate, sum[2], r.num("nrFacturiA"));
+        if (const ReadElement *r = r2(rate)) {
+            expect("rezumat2.bazaA " + rate, sum[0], r->num("bazaA"));
+            expect("rezumat2.tvaA " + rate, sum[1], r->num("tvaA"));
+            expect("nrFacturiA " + rate, sum[2], r->num("nrFacturiA"));
+        } else {
+            everyRateSummed = false;
         }
     }
+    for (const QString &rate : summaryRates)
+        if (!purchases.count(rate))
+            expect("rezumat2.nrFacturiA without purchases " + rate, 0, r2(rate)->num("nrFacturiA"));
     expect("purchase rezumat1 rates", static_cast<long long>(purchaseSummary.size()),
-           static_cast<long long>(purchaseByRate.size()));
+           static_cast<long long>(purchases.size()));
     expect("nrCui1", purchaseOp1, info->num("nrCui1"));
-    if (everyRateKnown) {
+    if (everyRateSummed && std::all_of(sales.begin(), sales.end(),
+                                       [&](const auto &entry) { return r2(entry.first) != nullptr; })) {
         long long bases = 0;
         for (const auto &[rate, e] : summary2)
             bases += e->num("bazaL") + e->num("bazaA");
@@ -224,9 +264,40 @@ QStringList crossSumFaults(const ReadDocument &doc)
     return faults;
 }
 
-bool xmllintAccepts(const QString &path)
+QString Schema(std::string &why)
 {
-    return QProcess::execute(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path}) == 0;
+    return documents_test::CheckerBesideCheckout(
+        "QUENTA_D394_SCHEMA", QStringLiteral(QUENTA_D394_SCHEMA_DEFAULT), false, "schema of declaration 394",
+        "the declarations were not checked against it", why);
+}
+
+void ExpectValid(const QStringList &paths)
+{
+    std::string why;
+    const QString schema = Schema(why);
+    QStringList arguments = {QStringLiteral("--noout"), QStringLiteral("--nonet")};
+    if (!schema.isEmpty())
+        arguments << QStringLiteral("--schema") << schema;
+    // One run for every file: starting xmllint is most of its time.
+    QProcess xmllint;
+    xmllint.start(QStringLiteral("xmllint"), arguments + paths);
+    ASSERT_TRUE(xmllint.waitForFinished(120000))
+        << "xmllint did not run: " << xmllint.errorString().toStdString();
+    EXPECT_EQ(xmllint.exitCode(), 0) << paths.join(QLatin1Char(' ')).toStdString() << "\n"
+                                     << xmllint.readAllStandardError().left(4000).toStdString();
+    if (schema.isEmpty())
+        GTEST_SKIP() << why;
+}
+
+void ExpectValid(const QByteArray &xml)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("D394.xml"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(xml) == xml.size());
+    file.close();
+    ExpectValid(QStringList{path});
 }
 
 } // namespace d394test

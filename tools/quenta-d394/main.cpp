@@ -114,10 +114,6 @@ int run(const Arguments &a)
         return 1;
     }
     const d394::Period period = d394::D394Period(a.type, a.month, a.year);
-    if (const QString refusal = d394::RateRefusal(db, period); !refusal.isEmpty()) {
-        std::cerr << oneLine(refusal) << "\n";
-        return 1;
-    }
 
     const QString folder = d394::OutputFolder(a.outDir);
     // An earlier declaration there is replaced only by a whole new one.

@@ -262,10 +262,6 @@ void TD394::Run(platform::Database &db, const SalesSource &sales)
 {
     const StoredValues s = Values();
     const Period period = D394Period(s.values.Tip_D394, s.values.Luna, An->currentText().toInt());
-    if (const QString refusal = RateRefusal(db, period); !refusal.isEmpty()) {
-        tell(QStringLiteral("Declaratia 394"), refusal, true);
-        return;
-    }
     const QString chosen = chooseFolder();
     if (chosen.isEmpty())
         return;

@@ -1,8 +1,6 @@
 #include "einvoice_fixture.h"
 
-#include <QFileInfo>
-
-#include <gtest/gtest.h>
+#include "CheckerBesideCheckout.h"
 
 namespace einvoicetest {
 
@@ -40,19 +38,9 @@ documents::EInvoiceInput BaseInput()
 
 QString Validator(std::string &why)
 {
-    const QString named = qEnvironmentVariable("QUENTA_EINVOICE_VALIDATOR");
-    const QString path = named.isEmpty() ? QStringLiteral(QUENTA_EINVOICE_VALIDATOR_DEFAULT) : named;
-    const QFileInfo file(path);
-    if (file.isFile() && file.isExecutable())
-        return file.absoluteFilePath();
-    // A validator named on purpose (as CI names it) must be there: its absence is a fault of the
-    // run, not a reason to check less.
-    if (!named.isEmpty())
-        ADD_FAILURE() << "QUENTA_EINVOICE_VALIDATOR names " << path.toStdString()
-                      << ", which is not a program this user may run";
-    why = "no e-invoice validator at " + path.toStdString() +
-          " (QUENTA_EINVOICE_VALIDATOR names it): the documents were not checked against its rules";
-    return {};
+    return documents_test::CheckerBesideCheckout(
+        "QUENTA_EINVOICE_VALIDATOR", QStringLiteral(QUENTA_EINVOICE_VALIDATOR_DEFAULT), true,
+        "e-invoice validator", "the documents were not checked against its rules", why);
 }
 
 } // namespace einvoicetest

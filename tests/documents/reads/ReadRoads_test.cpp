@@ -7,7 +7,6 @@
 #include "billing/ConsumerList.h"
 #include "billing_fixture.h"
 #include "documents/d394/Journal.h"
-#include "documents/d394/Run.h"
 #include "documents/einvoice/EInvoiceData.h"
 #include "documents/printing/InvoicePrint.h"
 #include "documents/reports/SalesJournal.h"
@@ -76,8 +75,7 @@ const std::vector<Road> &roads()
          [](platform::Database &db, const frame::AdminSettings &s) {
              const QDate from(2026, 1, 1), to(2026, 3, 31);
              return std::to_string(documents::SalesJournal(db, s, from, to).size()) + " " +
-                    std::to_string(d394::JournalSales(db, s)(from, to).size()) + " " +
-                    d394::RateRefusal(db, {from, to}).toStdString();
+                    std::to_string(d394::JournalSales(db, s)(from, to).size());
          }},
         {"debts and the consumer's statement",
          [](platform::Database &db, const frame::AdminSettings &) {
