@@ -9,12 +9,14 @@
 #include "spreadsheet/core/EExcelException.h"
 #include "spreadsheet/core/MemoryStream.h"
 #include "spreadsheet/file/DelimitedText.h"
+#include "spreadsheet/file/TClipboard.h"
 #include "spreadsheet/file/TZuzImport.h"
 
 #include <gtest/gtest.h>
 
 #include <QString>
 
+#include <fstream>
 #include <sstream>
 
 namespace filetest {
@@ -254,6 +256,96 @@ TEST(FileObject, CommentsLinksPicturesAndConditionalFormatsFollowRows)
     }
     EXPECT_EQ(notes, 12) << layout.output;
     EXPECT_GE(pictures, 4) << layout.output;
+}
+
+// A copied range carries the page breaks, column settings, notes, merged
+// cells, conditional formats and links that lie in it, and only those. The
+// workbook it puts on the clipboard is read back by xlrd, and by the engine
+// for what xlrd leaves out (vertical breaks; notes, whose boxes a range
+// leaves behind with the drawing).
+TEST(FileObject, ACopiedRangeCarriesWhatLiesInIt)
+{
+    struct Capture : TClipboardService
+    {
+        void Put(const std::vector<std::uint8_t> &biff8, const std::vector<std::uint8_t> &) override
+        {
+            workbook = biff8;
+        }
+        bool GetBiff8(std::vector<std::uint8_t> &) override { return false; }
+        bool GetText(std::vector<std::uint8_t> &) override { return false; }
+        Bytes workbook;
+    } clipboard;
+    SetClipboard(&clipboard);
+    const struct Uninstall
+    {
+        ~Uninstall() { SetClipboard(nullptr); }
+    } uninstall;
+    ScratchDir scratch;
+    OpenedFile opened(corpus("lo_features.xls"));
+    TXLSFile &file = *opened.file;
+    // Sheet 1: a break below row 20, a width for every column, a conditional
+    // format over E2:E41; two vertical breaks added. Sheet 3: merged A1:F1 and
+    // A3:B4, two notes and a link in row 31.
+    file.SetActiveSheet(1);
+    file.AddVPageBreak(5);
+    file.AddVPageBreak(9);
+    const struct
+    {
+        int sheet;
+        TXlsCellRange range;
+        std::vector<std::string> present, absent;
+        int notesInRow31;
+        bool vbreak5;
+    } cases[] = {
+        {1,
+         {4, 15, 6, 25},
+         {"hbreak Date 20", "width Date 4 3200", "width Date 6 2972", "condfmt 1 2 41 5 5"},
+         {"width Date 3 2514", "width Date 7 2286"},
+         0,
+         true},
+        {1,
+         {1, 1, 3, 10},
+         {"width Date 1 1371", "width Date 3 2514"},
+         {"hbreak Date 20", "width Date 4 3200"},
+         0,
+         false},
+        {3,
+         {1, 30, 3, 31},
+         {"link Situație lunară 31 3 31 'https://www.example.com/raport?an=2024&luna=3'"},
+         {"merged Situație lunară 0 1 0 6", "merged Situație lunară 2 4 0 2"},
+         2,
+         false},
+        {3,
+         {1, 1, 6, 4},
+         {"merged Situație lunară 0 1 0 6", "merged Situație lunară 2 4 0 2"},
+         {"link Situație lunară 31 3 31 'https://www.example.com/raport?an=2024&luna=3'"},
+         0,
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.sheet) + ": " + std::to_string(c.range.Top) + ".." +
+                     std::to_string(c.range.Bottom));
+        file.SetActiveSheet(c.sheet);
+        clipboard.workbook.clear();
+        file.CopyToClipboard(c.range);
+        ASSERT_FALSE(clipboard.workbook.empty());
+        const auto copied = scratch / "copiat.xls";
+        std::ofstream(copied, std::ios::binary)
+            .write(reinterpret_cast<const char *>(clipboard.workbook.data()),
+                   std::streamsize(clipboard.workbook.size()));
+        const CommandResult check = python("fillcheck.py", quote(copied.string()) + " --notes --styles");
+        ASSERT_EQ(check.status, 0) << check.output;
+        for (const std::string &line : c.present)
+            EXPECT_TRUE(Has(check.output, line)) << line << "\n" << check.output;
+        for (const std::string &line : c.absent)
+            EXPECT_FALSE(Has(check.output, line)) << line << "\n" << check.output;
+
+        OpenedFile back(copied);
+        back.file->SetActiveSheet(1);
+        EXPECT_EQ(back.file->GetNoteCountInRow(31), c.notesInRow31);
+        EXPECT_EQ(back.file->HasVPageBreak(5), c.vbreak5);
+        EXPECT_FALSE(back.file->HasVPageBreak(9));
+    }
 }
 
 TEST(Facade, RefusesCallsWithoutAnOpenFileOrAnAdapter)
