@@ -149,7 +149,7 @@ TEST(Facade, BuildsAWorkbookFromNothing)
         EXPECT_TRUE(file.IsWorkSheet(sheet));
         names.push_back(file.GetActiveSheetName());
     }
-    EXPECT_EQ(names, (std::vector<QString>{"Sheet1", "Sheet2", "Sheet3"}));
+    EXPECT_EQ(names, (std::vector<QString>{"Sheet1", "Sheet2", "Sheet"}));
 
     facade.SetActiveSheet(1);
     file.SetActiveSheetName("Situatie");
@@ -179,7 +179,7 @@ TEST(Facade, BuildsAWorkbookFromNothing)
 
     const CommandResult check = python("fillcheck.py", quote(out.string()) + " --styles");
     ASSERT_EQ(check.status, 0) << check.output;
-    for (const char *line : {"sheet Situatie 5", "sheet Sheet2 1", "sheet Sheet3 0",
+    for (const char *line : {"sheet Situatie 5", "sheet Sheet2 1", "sheet Sheet 0",
                              "cell Situatie 1 1 'Situație încasări'", "cell Situatie 3 1 'Client 3'",
                              "cell Situatie 4 2 4002.0", "merged Situatie 0 1 0 3", "hbreak Situatie 3",
                              "style Situatie 1 1 'General' 700 280", "style Situatie 2 2 '#,##0.00' 400 200",
@@ -201,6 +201,35 @@ TEST(Facade, BuildsAWorkbookFromNothing)
     EXPECT_EQ(facade.GetCellValue(4, 2), Variant(4002.0));
     facade.InsertAndCopyRows(2, 2, 3, 2);
     EXPECT_EQ(facade.Workbook()->GetCellFormula(7, 2), "=SUM(B2:B6)");
+}
+
+// Each new sheet goes in before those added earlier, under the next unique name
+// made from "Sheet"; the first one is the empty workbook's own.
+TEST(FileObject, NewFileNamesItsSheetsInInsertOrder)
+{
+    const struct
+    {
+        int count;
+        std::vector<QString> names;
+    } cases[] = {
+        {1, {"Sheet1"}},
+        {2, {"Sheet1", "Sheet"}},
+        {3, {"Sheet1", "Sheet2", "Sheet"}},
+        {4, {"Sheet1", "Sheet3", "Sheet2", "Sheet"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.count);
+        TBiffAdapter adapter;
+        TXLSFile file(&adapter, true);
+        file.Connect();
+        file.NewFile(c.count);
+        std::vector<QString> names;
+        for (int sheet = 1; sheet <= file.SheetCount(); ++sheet) {
+            file.SetActiveSheet(sheet);
+            names.push_back(file.GetActiveSheetName());
+        }
+        EXPECT_EQ(names, c.names);
+    }
 }
 
 TEST(FileObject, NewFileRefusesASheetCountBelowOne)
