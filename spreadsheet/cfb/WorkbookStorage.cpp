@@ -1,6 +1,7 @@
 // Opening and saving a workbook file around its "Workbook" stream.
 #include "spreadsheet/cfb/WorkbookStorage.h"
 
+#include "spreadsheet/cfb/CompoundEntry.h"
 #include "spreadsheet/cfb/CompoundName.h"
 #include "spreadsheet/cfb/TOle2Storage.h"
 #include "spreadsheet/cfb/TOle2Stream.h"
@@ -9,11 +10,21 @@
 
 namespace spreadsheet::WorkbookStorage {
 
+std::u16string RecordStreamName(TOle2Storage &storage)
+{
+    for (const std::u16string &name : {WorkbookName, BookName}) {
+        const CompoundEntry *entry = storage.CurrentStorage().findChild(name);
+        if (entry && !entry->isStorage())
+            return entry->name;
+    }
+    return WorkbookName;
+}
+
 std::vector<std::uint8_t> Open(TOle2Storage &storage, TXlsStorageList &kept)
 {
     kept.ClassId = storage.CurrentStorage().classId;
     TXlsStorage::LoadFromStorage(kept, storage, false);
-    TOle2Stream workbook(storage, WorkbookName);
+    TOle2Stream workbook(storage, RecordStreamName(storage));
     return workbook.TakeBytes();
 }
 
@@ -23,7 +34,7 @@ std::unique_ptr<Stream> OpenStream(TOle2Storage &storage, TXlsStorageList &kept)
     TXlsStorage::LoadFromStorage(kept, storage, false);
     if (std::unique_ptr<Stream> left = storage.TakeLeftStream())
         return left;
-    TOle2Stream workbook(storage, WorkbookName);
+    TOle2Stream workbook(storage, RecordStreamName(storage));
     return std::make_unique<MemoryStream>(workbook.TakeBytes());
 }
 
