@@ -1,6 +1,8 @@
 // Workbooks as other programs lay them out, made from a workbook this engine
 // writes by changing its records or its compound file the way those programs
-// do: the records under the stream name "Book".
+// do: the records under the stream name "Book", a drawing container marked
+// with version 0, and drawings whose objects follow a piece that holds
+// several client data records.
 #include "File_fixture.h"
 
 #include "spreadsheet/cfb/TOle2Storage.h"
@@ -15,13 +17,16 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 namespace filetest {
 namespace {
 
 using namespace spreadsheet;
 
-constexpr std::uint16_t BofId = 0x0809;
+constexpr std::uint16_t BofId = 0x0809, DrawingId = 0x00EC, ObjId = 0x005D, TxoId = 0x01B6,
+                        ContinueId = 0x003C;
 
 struct Rec
 {
@@ -40,6 +45,19 @@ std::vector<Rec> Split(const Bytes &stream)
         at += 4 + size;
     }
     return records;
+}
+
+Bytes Join(const std::vector<Rec> &records)
+{
+    Bytes stream;
+    for (const Rec &r : records) {
+        for (int word : {int(r.Id), int(r.Data.size())}) {
+            stream.push_back(std::uint8_t(word));
+            stream.push_back(std::uint8_t(word >> 8));
+        }
+        stream.insert(stream.end(), r.Data.begin(), r.Data.end());
+    }
+    return stream;
 }
 
 // A compound file of these root streams, in this order.
@@ -141,6 +159,128 @@ TEST_F(OtherWriters, TheRecordsOpenUnderEitherStreamName)
     const CommandResult check = python("partscheck.py", quote(book.string()));
     EXPECT_EQ(check.status, 0) << check.output;
     EXPECT_TRUE(Has(check.output, "cell Sheet1 1 1 'casa' 'General'")) << check.output;
+}
+
+// The sheet's drawing records, rearranged: `layout` gets the MSODRAWING
+// pieces (each the Escher bytes up to and including a client data record) and
+// the object records of each piece (its OBJ, or TXO with its CONTINUE records),
+// and gives back the records to write in their place.
+using Layout = std::function<std::vector<Rec>(const std::vector<Rec> &pieces,
+                                              const std::vector<std::vector<Rec>> &objects)>;
+
+Bytes Rearranged(const Bytes &records, const Layout &layout)
+{
+    const std::vector<Rec> all = Split(records);
+    std::vector<Rec> out, pieces;
+    std::vector<std::vector<Rec>> objects;
+    std::size_t i = 0;
+    for (; i < all.size(); ++i) {
+        const std::uint16_t id = all[i].Id;
+        if (id == DrawingId && pieces.empty() && all[i].Data.size() >= 4 && all[i].Data[2] == 0x02 &&
+            all[i].Data[3] == 0xF0)
+            break; // the sheet's drawing container
+        out.push_back(all[i]);
+    }
+    for (; i < all.size(); ++i) {
+        const std::uint16_t id = all[i].Id;
+        if (id == DrawingId) {
+            pieces.push_back(all[i]);
+            objects.emplace_back();
+        } else if ((id == ObjId || id == TxoId || id == ContinueId) && !objects.empty()) {
+            objects.back().push_back(all[i]);
+        } else {
+            break;
+        }
+    }
+    const std::vector<Rec> rearranged = layout(pieces, objects);
+    out.insert(out.end(), rearranged.begin(), rearranged.end());
+    out.insert(out.end(), all.begin() + std::ptrdiff_t(i), all.end());
+    return Join(out);
+}
+
+// The pieces from..to - 1 as one MSODRAWING, then their objects in order.
+std::vector<Rec> Packed(const std::vector<Rec> &pieces, const std::vector<std::vector<Rec>> &objects,
+                        std::size_t from, std::size_t to)
+{
+    Rec drawing{DrawingId, {}};
+    std::vector<Rec> after;
+    for (std::size_t k = from; k < to; ++k) {
+        drawing.Data.insert(drawing.Data.end(), pieces[k].Data.begin(), pieces[k].Data.end());
+        after.insert(after.end(), objects[k].begin(), objects[k].end());
+    }
+    std::vector<Rec> out{drawing};
+    out.insert(out.end(), after.begin(), after.end());
+    return out;
+}
+
+TEST_F(OtherWriters, DrawingsAreReadWhereverTheirObjectsFollowAndWhateverTheContainersVersion)
+{
+    file.NewFile(1);
+    TImageProperties box;
+    box.Col1 = 4, box.Row1 = 1, box.Col2 = 6, box.Row2 = 4;
+    file.SetCellValue(2, 3, std::u16string(u"Consum"));
+    file.SetCellComment(2, 3, box, "Verificati indexul");
+    std::ifstream png(std::string(QUENTA_CORPUS_DIR) + "/sources/lo_features.png", std::ios::binary);
+    const Bytes picture{std::istreambuf_iterator<char>(png), {}};
+    ASSERT_FALSE(picture.empty());
+    TImageProperties at;
+    at.Col1 = 2, at.Row1 = 6, at.Col2 = 4, at.Row2 = 12;
+    file.AddImage(picture, TXlsImgTypes::Png, at);
+    file.SetCellComment(14, 1, box, "A doua nota");
+    const Bytes records = RecordsOf(file);
+
+    const struct
+    {
+        const char *what;
+        Layout layout;
+    } cases[] = {
+        {"as this engine writes them",
+         [](const std::vector<Rec> &pieces, const std::vector<std::vector<Rec>> &objects) {
+             std::vector<Rec> out;
+             for (std::size_t k = 0; k < pieces.size(); ++k) {
+                 out.push_back(pieces[k]);
+                 out.insert(out.end(), objects[k].begin(), objects[k].end());
+             }
+             return out;
+         }},
+        {"the drawing container marked version 0",
+         [](std::vector<Rec> pieces, const std::vector<std::vector<Rec>> &objects) {
+             pieces[0].Data[0] = 0;
+             std::vector<Rec> out;
+             for (std::size_t k = 0; k < pieces.size(); ++k) {
+                 out.push_back(pieces[k]);
+                 out.insert(out.end(), objects[k].begin(), objects[k].end());
+             }
+             return out;
+         }},
+        {"one piece, every object after it",
+         [](const std::vector<Rec> &pieces, const std::vector<std::vector<Rec>> &objects) {
+             return Packed(pieces, objects, 0, pieces.size());
+         }},
+        {"two pieces, each with its objects after it",
+         [](const std::vector<Rec> &pieces, const std::vector<std::vector<Rec>> &objects) {
+             std::vector<Rec> out = Packed(pieces, objects, 0, 2);
+             const std::vector<Rec> rest = Packed(pieces, objects, 2, pieces.size());
+             out.insert(out.end(), rest.begin(), rest.end());
+             return out;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes changed = Rearranged(records, c.layout);
+        ASSERT_EQ(Open(Compound({{u"Workbook", changed}})), "");
+        file.SetActiveSheet(1);
+        EXPECT_EQ(file.GetCellComment(2, 3), "Verificati indexul");
+        EXPECT_EQ(file.GetCellComment(14, 1), "A doua nota");
+        file.BuildImageRowIndex();
+        EXPECT_EQ(file.ImageCountInRow(0), 1);
+        // Saved, xlrd finds both notes with their texts.
+        const auto out = scratch / "desen.xls";
+        file.Save(true, out.string(), nullptr, nullptr, nullptr);
+        const CommandResult check = python("partscheck.py", quote(out.string()));
+        EXPECT_TRUE(Has(check.output, "note Sheet1 2 3 'Verificati indexul'")) << check.output;
+        EXPECT_TRUE(Has(check.output, "note Sheet1 14 1 'A doua nota'")) << check.output;
+    }
 }
 
 } // namespace
