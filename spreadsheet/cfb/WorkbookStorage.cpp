@@ -6,6 +6,7 @@
 #include "spreadsheet/cfb/TOle2Storage.h"
 #include "spreadsheet/cfb/TOle2Stream.h"
 #include "spreadsheet/cfb/TXlsStorage.h"
+#include "spreadsheet/core/EngineMessages.h"
 #include "spreadsheet/core/MemoryStream.h"
 
 namespace spreadsheet::WorkbookStorage {
@@ -17,6 +18,10 @@ std::u16string RecordStreamName(TOle2Storage &storage)
         if (entry && !entry->isStorage())
             return entry->name;
     }
+    // A workbook of the newer format that Excel enciphered with a password is
+    // kept in a compound file too, in a stream of this name.
+    if (storage.CurrentStorage().findChild(u"EncryptedPackage"))
+        RaiseMessage(MessageId::PasswordProtected);
     return WorkbookName;
 }
 

@@ -27,7 +27,9 @@ inline const std::u16string BookName = u"Book";
 
 // The name of the current storage's stream that holds the records, as the
 // file spells it: "Workbook", else "Book" (letter case aside); "Workbook" when
-// neither is there, so that opening it fails as for any file without one.
+// neither is there, so that opening it fails as for any file without one,
+// unless the file holds an enciphered workbook of the newer format ("File is
+// password protected").
 std::u16string RecordStreamName(TOle2Storage &storage);
 
 // Appends the entries other than the root's record stream to kept and hands

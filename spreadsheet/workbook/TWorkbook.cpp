@@ -95,6 +95,7 @@ void TWorkbook::LoadFromStream(Stream &stream)
     sheets_.clear();
     globals_ = std::make_unique<TWorkbookGlobals>();
     stream.Seek(0);
+    RefuseEnciphered(stream);
     for (;;) {
         std::uint32_t header = 0;
         if (!ReadRecordHeader(stream, header) || HeaderId(header) == 0)

@@ -1,8 +1,8 @@
 // Workbooks as other programs lay them out, made from a workbook this engine
 // writes by changing its records or its compound file the way those programs
-// do: the records under the stream name "Book", a drawing container marked
-// with version 0, and drawings whose objects follow a piece that holds
-// several client data records.
+// do: the records under the stream name "Book", an enciphered workbook of
+// either kind, a drawing container marked with version 0, and drawings whose
+// objects follow a piece that holds several client data records.
 #include "File_fixture.h"
 
 #include "spreadsheet/cfb/TOle2Storage.h"
@@ -25,8 +25,8 @@ namespace {
 
 using namespace spreadsheet;
 
-constexpr std::uint16_t BofId = 0x0809, DrawingId = 0x00EC, ObjId = 0x005D, TxoId = 0x01B6,
-                        ContinueId = 0x003C;
+constexpr std::uint16_t BofId = 0x0809, FilePassId = 0x002F, WriteProtId = 0x0086, DrawingId = 0x00EC,
+                        ObjId = 0x005D, TxoId = 0x01B6, ContinueId = 0x003C;
 
 struct Rec
 {
@@ -109,16 +109,29 @@ protected:
     TXLSFile file;
 };
 
-TEST_F(OtherWriters, TheRecordsOpenUnderEitherStreamName)
+TEST_F(OtherWriters, TheRecordsOpenUnderEitherStreamNameAndEncipheringIsToldAsSuch)
 {
     file.NewFile(1);
     file.SetCellValue(1, 1, std::u16string(u"casa"));
     const Bytes records = RecordsOf(file);
     ASSERT_EQ(Split(records).front().Id, BofId);
 
+    // FILEPASS where the writers put it: right after the globals' BOF, or
+    // after WRITEPROT; everything after it would be enciphered.
+    const auto withFilePass = [&](bool writeProtect, std::uint16_t version) {
+        std::vector<Rec> split = Split(records);
+        split.front().Data[0] = std::uint8_t(version), split.front().Data[1] = std::uint8_t(version >> 8);
+        std::vector<Rec> out{split.front()};
+        if (writeProtect)
+            out.push_back({WriteProtId, {}});
+        out.push_back({FilePassId, Bytes(54, 0x11)});
+        out.insert(out.end(), split.begin() + 1, split.end());
+        return Join(out);
+    };
     Bytes biff5 = records;
     biff5[4] = 0x00, biff5[5] = 0x05;
     const std::string invalid = "Error reading Excel records. File invalid";
+    const std::string enciphered = "File is password protected";
     const struct
     {
         const char *what;
@@ -129,7 +142,13 @@ TEST_F(OtherWriters, TheRecordsOpenUnderEitherStreamName)
         {"BOOK", {{u"BOOK", records}}, ""},
         {"Workbook beside a Book", {{u"Book", Bytes(100, 0)}, {u"Workbook", records}}, ""},
         {"no record stream", {{u"Carte", records}}, invalid},
+        {"FILEPASS after the BOF", {{u"Workbook", withFilePass(false, 0x0600)}}, enciphered},
+        {"FILEPASS after WRITEPROT, under Book", {{u"Book", withFilePass(true, 0x0600)}}, enciphered},
+        {"an older version, enciphered", {{u"Book", withFilePass(false, 0x0500)}}, enciphered},
         {"an older version", {{u"Book", biff5}}, "Template file is saved with an invalid Excel version"},
+        {"the newer format enciphered",
+         {{u"EncryptionInfo", Bytes(200, 0x04)}, {u"EncryptedPackage", Bytes(5000, 0x5A)}},
+         enciphered},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
