@@ -302,5 +302,92 @@ TEST_F(OtherWriters, DrawingsAreReadWhereverTheirObjectsFollowAndWhateverTheCont
     }
 }
 
+// External-name tokens (PtgNameX) as other writers use them: through the
+// workbook's own SUPBOOK to one of its names, through an add-in's SUPBOOK to
+// its EXTERNNAME. xlsdump renders each by its name; a name that is not there
+// is said to be not rendered, never left out of the formula.
+TEST_F(OtherWriters, ExternalNameTokensRenderByTheirNames)
+{
+    file.NewFile(1);
+    file.AddNamedRange({"Zona", "=Sheet1!$A$1:$A$3", 0, 0});
+    file.SetCellFormula(1, 2, "=SUM(A1:A3)+1");
+    const Bytes records = RecordsOf(file);
+
+    constexpr std::uint16_t FormulaId = 0x0006, SupBookId = 0x01AE, ExternSheetId = 0x0017,
+                            ExternNameId = 0x0023;
+    // The formula's area token turned into a NameX of (external sheet, name
+    // index); with addIn, an add-in SUPBOOK holding "EOMONTH" is added and
+    // the token goes through it.
+    const auto withNameX = [&](std::uint16_t nameIndex, bool addIn) {
+        std::vector<Rec> split = Split(records);
+        std::vector<Rec> out;
+        std::uint16_t externSheet = 0;
+        for (Rec r : split) {
+            if (r.Id == ExternSheetId && addIn) {
+                const std::uint16_t count = std::uint16_t(r.Data[0] | r.Data[1] << 8);
+                externSheet = count;
+                r.Data[0] = std::uint8_t(count + 1), r.Data[1] = std::uint8_t((count + 1) >> 8);
+                // SUPBOOK 1 (the add-in's), sheets 0xFFFE: the workbook level.
+                for (int word : {1, 0xFFFE, 0xFFFE})
+                    r.Data.push_back(std::uint8_t(word)), r.Data.push_back(std::uint8_t(word >> 8));
+            }
+            if (r.Id == FormulaId) {
+                const std::size_t cce = r.Data[20] | r.Data[21] << 8;
+                for (std::size_t t = 22; t < 22 + cce; ++t)
+                    if ((r.Data[t] & 0x1F) == 0x05 && (r.Data[t] & 0x60)) { // PtgArea, any class
+                        const std::uint8_t nameX = std::uint8_t((r.Data[t] & 0x60) | 0x19);
+                        const Bytes token{nameX,
+                                          std::uint8_t(externSheet),
+                                          std::uint8_t(externSheet >> 8),
+                                          std::uint8_t(nameIndex),
+                                          std::uint8_t(nameIndex >> 8),
+                                          0,
+                                          0};
+                        r.Data.erase(r.Data.begin() + std::ptrdiff_t(t),
+                                     r.Data.begin() + std::ptrdiff_t(t + 9));
+                        r.Data.insert(r.Data.begin() + std::ptrdiff_t(t), token.begin(), token.end());
+                        r.Data[20] = std::uint8_t(cce - 2), r.Data[21] = std::uint8_t((cce - 2) >> 8);
+                        break;
+                    }
+            }
+            out.push_back(r);
+            if (r.Id == SupBookId && addIn) {
+                out.push_back({SupBookId, {0x01, 0x00, 0x01, 0x3A}});
+                Bytes name{0, 0, 0, 0, 0, 0, 7, 0};
+                for (char c : std::string("EOMONTH"))
+                    name.push_back(std::uint8_t(c));
+                name.insert(name.end(), {2, 0, 0x1C, 0x17}); // its formula: #REF!
+                out.push_back({ExternNameId, name});
+            }
+        }
+        return Join(out);
+    };
+    const struct
+    {
+        const char *what;
+        Bytes records;
+        const char *said; // what --formulas says of the cell
+        int status;
+    } cases[] = {
+        {"a name of the workbook", withNameX(1, false), "Sheet1!B1\t=SUM('Sheet1'!Zona)+1", 0},
+        {"an add-in's name", withNameX(1, true), "Sheet1!B1\t=SUM(EOMONTH)+1", 0},
+        {"a name the workbook lacks", withNameX(9, false),
+         "Sheet1!B1\terror: Error reading formula, Token Id: 0x", 1},
+        {"a name the add-in lacks", withNameX(2, true),
+         "Sheet1!B1\terror: Error reading formula, Token Id: 0x", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = scratch / "nume.xls";
+        const Bytes compound = Compound({{u"Workbook", c.records}});
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char *>(compound.data()), std::streamsize(compound.size()));
+        const CommandResult dump =
+            run(quote(xlsdump()) + " --formulas " + quote(path.string()) + " 2>/dev/null");
+        EXPECT_EQ(dump.status, c.status) << dump.output;
+        EXPECT_NE(dump.output.find(c.said), std::string::npos) << dump.output;
+    }
+}
+
 } // namespace
 } // namespace filetest
