@@ -562,6 +562,48 @@ TEST(DelimitedText, ExportsThroughNumberFormatsWithQuoting)
     EXPECT_EQ(text, "\"a, b\",2,\"1,234.50\"\r\nTotal,2,\r\n,,\r\n");
 }
 
+// Fields stand where their columns are, whatever cells a row holds and
+// wherever the range cuts it.
+TEST(DelimitedText, EmptyColumnsAreEmptyFieldsWhereverTheRangeCuts)
+{
+    TBiffAdapter adapter;
+    TXLSFile file(&adapter, true);
+    file.Connect();
+    file.NewFile(1);
+    file.SetCellValue(1, 2, std::u16string(u"b"));
+    file.SetCellValue(1, 5, 5.0);
+    file.SetCellValue(2, 1, std::u16string(u"x\"y"));
+    file.SetCellValue(3, 6, std::u16string(u"f"));
+    const struct
+    {
+        TXlsCellRange range;
+        const char *text;
+    } cases[] = {
+        {{1, 1, 6, 4}, ",b,,,5,\r\n\"x\"\"y\",,,,,\r\n,,,,,f\r\n,,,,,\r\n"},
+        {{3, 1, 5, 3}, ",,5\r\n,,\r\n,,\r\n"}, // cells left and right of the range
+        {{2, 1, 2, 2}, "b\r\n\r\n"},           // one column: no delimiter
+        {{3, 1, 2, 1}, "\r\n"},                // no column at all
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        MemoryStream out;
+        SaveRangeAsText(out, file, ',', c.range);
+        EXPECT_EQ(std::string(out.Bytes().begin(), out.Bytes().end()), c.text);
+    }
+
+    // A sheet whose one far cell makes the whole rectangle: every row, every
+    // column.
+    file.ClearSheet();
+    file.SetCellValue(65536, 256, 7.0);
+    MemoryStream out;
+    SaveSheetAsText(out, file, '\t');
+    const std::string empty = std::string(255, '\t') + "\r\n";
+    const std::string text(out.Bytes().begin(), out.Bytes().end());
+    ASSERT_EQ(text.size(), 65535 * empty.size() + 255 + 1 + 2);
+    EXPECT_EQ(text.substr(0, empty.size()), empty);
+    EXPECT_EQ(text.substr(text.size() - 4), "\t7\r\n");
+}
+
 } // namespace
 } // namespace filetest
 
