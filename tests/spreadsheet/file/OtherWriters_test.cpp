@@ -232,6 +232,17 @@ std::vector<Rec> Packed(const std::vector<Rec> &pieces, const std::vector<std::v
     return out;
 }
 
+// Each piece followed by its objects, as this engine writes them.
+std::vector<Rec> AsWritten(const std::vector<Rec> &pieces, const std::vector<std::vector<Rec>> &objects)
+{
+    std::vector<Rec> out;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const std::vector<Rec> one = Packed(pieces, objects, k, k + 1);
+        out.insert(out.end(), one.begin(), one.end());
+    }
+    return out;
+}
+
 TEST_F(OtherWriters, DrawingsAreReadWhereverTheirObjectsFollowAndWhateverTheContainersVersion)
 {
     file.NewFile(1);
@@ -253,24 +264,11 @@ TEST_F(OtherWriters, DrawingsAreReadWhereverTheirObjectsFollowAndWhateverTheCont
         const char *what;
         Layout layout;
     } cases[] = {
-        {"as this engine writes them",
-         [](const std::vector<Rec> &pieces, const std::vector<std::vector<Rec>> &objects) {
-             std::vector<Rec> out;
-             for (std::size_t k = 0; k < pieces.size(); ++k) {
-                 out.push_back(pieces[k]);
-                 out.insert(out.end(), objects[k].begin(), objects[k].end());
-             }
-             return out;
-         }},
+        {"as this engine writes them", AsWritten},
         {"the drawing container marked version 0",
          [](std::vector<Rec> pieces, const std::vector<std::vector<Rec>> &objects) {
              pieces[0].Data[0] = 0;
-             std::vector<Rec> out;
-             for (std::size_t k = 0; k < pieces.size(); ++k) {
-                 out.push_back(pieces[k]);
-                 out.insert(out.end(), objects[k].begin(), objects[k].end());
-             }
-             return out;
+             return AsWritten(pieces, objects);
          }},
         {"one piece, every object after it",
          [](const std::vector<Rec> &pieces, const std::vector<std::vector<Rec>> &objects) {
