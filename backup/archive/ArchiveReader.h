@@ -1,5 +1,5 @@
 // Reads a .ixo archive member by member into a sink, checking every header
-// value, every name and every zlib stream before the next member is trusted.
+// value, every name and every zlib stream.
 #pragma once
 
 #include "backup/archive/ArchiveFormat.h"
@@ -28,17 +28,25 @@ struct ArchiveMemberInfo
 
 struct ReadResult
 {
+    // Every member read whole.
     bool ok = false;
-    // Why the read failed, naming the member: for logs and the developer tool.
+    // Why the read failed, naming each damaged member ("; " between them):
+    // for logs and the developer tool.
     QString error;
-    // The members read completely, in archive order.
+    // The members read completely, in archive order; with a damaged member,
+    // those found after it too.
     QList<ArchiveMemberInfo> members;
     // Bytes after the last member: reported, not a failure.
     qint64 trailingBytes = 0;
 };
 
-// Stops at the first failed member: after a bad stream the next header is
-// unknown. A count of 0 or below reads nothing and fails.
+// A damaged member (a header or stream that does not read, or data of another
+// size than declared) is dropped and reading goes on: since the compressed
+// length is not stored, the next member is looked for from where the damaged
+// one began, and taken only when its whole stream checks. A member that
+// cannot be written, an unreadable archive, a name the database keeps for
+// itself or a name twice, and the limits stop the read. A count of 0 or below
+// reads nothing and fails.
 ReadResult readArchive(ByteSource &source, MemberSink &sink, const ReadOptions &options = {});
 
 } // namespace backup

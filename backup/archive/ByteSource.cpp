@@ -15,6 +15,14 @@ qint64 MemorySource::read(char *data, qint64 max)
     return qMax<qint64>(n, 0);
 }
 
+bool MemorySource::seek(qint64 position)
+{
+    if (position < 0 || position > m_bytes.size())
+        return false;
+    m_pos = position;
+    return true;
+}
+
 bool FileSource::open(FileOps &ops)
 {
     if (!ops.open(m_file, QIODevice::ReadOnly))
@@ -26,6 +34,11 @@ bool FileSource::open(FileOps &ops)
 qint64 FileSource::read(char *data, qint64 max)
 {
     return m_file.read(data, max);
+}
+
+bool FileSource::seek(qint64 position)
+{
+    return position >= 0 && position <= m_size && m_file.seek(position);
 }
 
 } // namespace backup

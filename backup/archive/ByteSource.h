@@ -16,6 +16,8 @@ public:
     virtual qint64 read(char *data, qint64 max) = 0;
     // Total length, known before reading: it bounds the member count.
     virtual qint64 size() const = 0;
+    // Moves the next read to a position within the size; false when it cannot.
+    virtual bool seek(qint64 position) = 0;
 };
 
 class MemorySource : public ByteSource
@@ -24,6 +26,7 @@ public:
     explicit MemorySource(QByteArray bytes) : m_bytes(std::move(bytes)) {}
     qint64 read(char *data, qint64 max) override;
     qint64 size() const override { return m_bytes.size(); }
+    bool seek(qint64 position) override;
 
 private:
     QByteArray m_bytes;
@@ -38,6 +41,7 @@ public:
     bool open(FileOps &ops);
     qint64 read(char *data, qint64 max) override;
     qint64 size() const override { return m_size; }
+    bool seek(qint64 position) override;
 
 private:
     QFile m_file;

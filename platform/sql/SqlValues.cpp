@@ -149,8 +149,13 @@ void setResult(sqlite3_context *context, const DbfField &field, const DbfValue &
     const bool integerField =
         field.type == 'L' || field.type == 'I' || field.type == '+' || (field.type == 'N' && field.decimals == 0);
     if (auto text = std::get_if<std::string>(&value)) {
-        size_t end = text->find_last_not_of(' ');
-        size_t length = end == std::string::npos ? 0 : end + 1;
+        // A fixed-width field pads its text with blanks, which are no part of it; a memo
+        // holds its text as typed, blanks at its end included.
+        size_t length = text->size();
+        if (field.type != 'M') {
+            const size_t end = text->find_last_not_of(' ');
+            length = end == std::string::npos ? 0 : end + 1;
+        }
         sqlite3_result_text64(context, text->data(), length, SQLITE_TRANSIENT, SQLITE_UTF8);
     } else if (auto i = std::get_if<std::int64_t>(&value)) {
         if (integerField)

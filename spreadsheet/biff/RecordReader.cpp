@@ -117,6 +117,31 @@ std::unique_ptr<TBaseRecord> LoadRecord(Stream &stream, std::uint32_t header)
     return record;
 }
 
+void RefuseEnciphered(Stream &stream)
+{
+    constexpr std::uint16_t BoundSheetId = 0x0085;
+    const std::uint64_t start = stream.Position();
+    std::uint32_t header = 0;
+    bool enciphered = false;
+    if (ReadRecordHeader(stream, header) && HeaderId(header) == RecordId::Bof) {
+        while (stream.Remaining() >= HeaderSize(header)) {
+            stream.Seek(stream.Position() + HeaderSize(header));
+            if (!ReadRecordHeader(stream, header))
+                break;
+            const std::uint16_t id = HeaderId(header);
+            if (id == RecordId::FilePass) {
+                enciphered = true;
+                break;
+            }
+            if (id == BoundSheetId || id == RecordId::Eof || id == RecordId::Bof)
+                break;
+        }
+    }
+    stream.Seek(start);
+    if (enciphered)
+        RaiseMessage(MessageId::PasswordProtected);
+}
+
 ContinuedExtent MeasureContinued(Stream &stream, std::uint32_t header)
 {
     const std::uint64_t start = stream.Position();

@@ -70,6 +70,13 @@ inline std::uint32_t SheetRecordHeader(std::uint32_t header)
 // anywhere else raises "Error reading Excel records. File invalid".
 std::unique_ptr<TBaseRecord> LoadRecord(Stream &stream, std::uint32_t header);
 
+// Refuses an enciphered workbook as such before anything else of it is read,
+// whatever else is wrong with it ("File is password protected"): its FILEPASS
+// stands among the opening records of the globals, before the first
+// BOUNDSHEET, and record headers are never enciphered, so the walk over them
+// holds for any BIFF version. The stream is left where it was.
+void RefuseEnciphered(Stream &stream);
+
 // A record whose header has been read, with the CONTINUE records after it,
 // measured where it stands on the stream without being read: the size of its
 // data with the pieces', and the stream position after the last piece. It is

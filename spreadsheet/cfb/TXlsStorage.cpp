@@ -4,12 +4,15 @@
 #include "spreadsheet/cfb/CompoundName.h"
 #include "spreadsheet/cfb/TOle2Storage.h"
 #include "spreadsheet/cfb/TOle2Stream.h"
+#include "spreadsheet/cfb/WorkbookStorage.h"
 #include "spreadsheet/core/EngineMessages.h"
 
 namespace spreadsheet {
 
 void TXlsStorage::LoadFromStorage(TXlsStorageList &list, TOle2Storage &storage, bool includeWorkbook)
 {
+    const std::u16string records =
+        includeWorkbook ? std::u16string() : WorkbookStorage::RecordStreamName(storage);
     for (const TMsOleDirInfo &info : storage.GetDirectoryList()) {
         if (info.DirType == 1) {
             storage.OpenSubStorage(info.Name);
@@ -20,7 +23,7 @@ void TXlsStorage::LoadFromStorage(TXlsStorageList &list, TOle2Storage &storage, 
             list.Add(std::move(node));
             storage.CloseSubStorage();
         } else if (info.DirType == 2) {
-            if (!includeWorkbook && info.Name == u"Workbook")
+            if (!includeWorkbook && info.Name == records)
                 continue;
             TOle2Stream stream(storage, info.Name);
             auto node = std::make_unique<TXlsStorage>();

@@ -20,8 +20,8 @@ public:
     TXlsStorageList Children;       // a storage's entries
 
     // Appends every entry of the storage's current storage to list (storages
-    // recursively); the root's "Workbook" stream is left out when
-    // includeWorkbook is false.
+    // recursively); the stream of the records ("Workbook", or "Book" without
+    // one) is left out when includeWorkbook is false.
     static void LoadFromStorage(TXlsStorageList &list, TOle2Storage &storage, bool includeWorkbook);
 
     // Writes one node: a stream when it has data, else a storage when it has

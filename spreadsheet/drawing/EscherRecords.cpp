@@ -8,6 +8,7 @@
 #include "spreadsheet/drawing/ClientData.h"
 
 #include <algorithm>
+#include <deque>
 
 namespace spreadsheet {
 
@@ -26,7 +27,8 @@ std::vector<std::uint8_t> Concatenated(const TBaseRecord &record)
     return bytes;
 }
 
-// The Escher bytes of consecutive BIFF records.
+// The Escher bytes of consecutive BIFF records, and, in a sheet, the OBJ and
+// TXO records of the client data records read from them.
 class PieceReader
 {
 public:
@@ -49,18 +51,47 @@ public:
             count -= take;
         }
     }
-    Stream &stream() { return stream_; }
-    // Bytes that go on where this piece ended, found in CONTINUE records
-    // after an object's record rather than in a new piece.
-    void Resume(std::vector<std::uint8_t> bytes)
+    // A client data record whose OBJ or TXO follows the piece that holds it.
+    // Excel ends a piece with each client data record; other writers put
+    // several in one piece, their objects after it in the same order.
+    void Expect(TEscherClientDataRecord &record) { pending_.push_back(&record); }
+    // The objects of the client data records read so far, from the stream.
+    // Drawing bytes found in CONTINUE records after an object, instead of in
+    // a new piece, become the piece; the objects still expected then come
+    // after it.
+    void LoadObjects()
     {
-        bytes_ = std::move(bytes);
-        position_ = 0;
+        while (!pending_.empty()) {
+            TEscherClientDataRecord &record = *pending_.front();
+            pending_.pop_front();
+            const std::uint16_t wanted = record.Id() == EscherId::ClientData ? ObjId : TxoId;
+            std::uint32_t header;
+            if (!ReadRecordHeader(stream_, header))
+                RaiseMessage(MessageId::FileInvalid);
+            if (HeaderId(header) != wanted)
+                RaiseMessage(MessageId::UnsupportedDrawingRecord);
+            std::unique_ptr<TBaseClientData> client;
+            if (wanted == ObjId)
+                client = std::make_unique<TMsObj>();
+            else
+                client = std::make_unique<TTXO>();
+            client->LoadFromStream(stream_, LoadRecord(stream_, header));
+            std::vector<std::uint8_t> continued = client->TakeDrawingContinuation();
+            record.SetClientData(std::move(client));
+            if (!continued.empty()) {
+                bytes_ = std::move(continued);
+                position_ = 0;
+                return;
+            }
+        }
     }
 
 private:
     void Next()
     {
+        LoadObjects();
+        if (!Exhausted())
+            return;
         std::uint32_t header;
         if (!ReadRecordHeader(stream_, header) || HeaderId(header) != pieceId_)
             RaiseMessage(MessageId::FileInvalid);
@@ -71,6 +102,7 @@ private:
     std::uint16_t pieceId_;
     std::vector<std::uint8_t> bytes_;
     std::size_t position_ = 0;
+    std::deque<TEscherClientDataRecord *> pending_;
 };
 
 struct LoadState
@@ -78,6 +110,13 @@ struct LoadState
     bool sheet;
     int bstores = 0, dggs = 0, dgs = 0, solvers = 0;
 };
+
+// The containers of the format, which some writers mark with a version other
+// than 15; any other record marked 15 is a container too.
+bool IsContainer(std::uint16_t pre, std::uint16_t id)
+{
+    return (pre & 15) == 15 || (id >= EscherId::DggContainer && id <= EscherId::SolverContainer);
+}
 
 std::unique_ptr<TEscherRecord> MakeData(std::uint16_t pre, std::uint16_t id, std::vector<std::uint8_t> data)
 {
@@ -117,7 +156,7 @@ std::unique_ptr<TEscherRecord> Parse(PieceReader &reader, LoadState &state, int 
     }
 
     std::unique_ptr<TEscherRecord> record;
-    if ((pre & 15) == 15) {
+    if (IsContainer(pre, id)) {
         auto container = std::make_unique<TEscherContainerRecord>(pre, id);
         std::uint64_t loaded = 0;
         while (loaded < length) {
@@ -136,25 +175,10 @@ std::unique_ptr<TEscherRecord> Parse(PieceReader &reader, LoadState &state, int 
     record->AfterCreate();
 
     if (state.sheet && (id == EscherId::ClientData || id == EscherId::ClientTextbox)) {
-        // The OBJ or TXO follows the MSODRAWING record this one ends.
-        if (!reader.Exhausted())
-            RaiseMessage(MessageId::FileInvalid);
-        const std::uint16_t wanted = id == EscherId::ClientData ? ObjId : TxoId;
-        std::uint32_t biffHeader;
-        if (!ReadRecordHeader(reader.stream(), biffHeader))
-            RaiseMessage(MessageId::FileInvalid);
-        if (HeaderId(biffHeader) != wanted)
-            RaiseMessage(MessageId::UnsupportedDrawingRecord);
-        std::unique_ptr<TBaseClientData> client;
-        if (wanted == ObjId)
-            client = std::make_unique<TMsObj>();
-        else
-            client = std::make_unique<TTXO>();
-        client->LoadFromStream(reader.stream(), LoadRecord(reader.stream(), biffHeader));
-        std::vector<std::uint8_t> continued = client->TakeDrawingContinuation();
-        static_cast<TEscherClientDataRecord &>(*record).SetClientData(std::move(client));
-        if (!continued.empty())
-            reader.Resume(std::move(continued));
+        auto *client = dynamic_cast<TEscherClientDataRecord *>(record.get());
+        if (!client)
+            RaiseMessage(MessageId::ErrorLoadingEscher);
+        reader.Expect(*client);
     }
     return record;
 }
@@ -409,7 +433,9 @@ std::unique_ptr<TEscherRecord> LoadEscherTree(Stream &stream, const TBaseRecord 
 {
     PieceReader reader(stream, first, pieceId);
     LoadState state{sheet};
-    return Parse(reader, state, 0);
+    auto root = Parse(reader, state, 0);
+    reader.LoadObjects();
+    return root;
 }
 
 std::int64_t SaveEscherTree(Stream *stream, const TEscherRecord &root, std::uint16_t pieceId, bool sheet)

@@ -210,8 +210,8 @@ private:
 
 // Reads a tree from the BIFF records of a stream: first holds the record (with
 // its CONTINUE chain) whose data starts with the root's header; further pieces
-// must be records of pieceId. With sheet set, a client data record must end
-// its MSODRAWING record and be followed by its OBJ or TXO.
+// must be records of pieceId. With sheet set, the client data records of a
+// piece have their OBJ or TXO records after it, in their order.
 std::unique_ptr<TEscherRecord> LoadEscherTree(Stream &stream, const TBaseRecord &first, std::uint16_t pieceId,
                                               bool sheet);
 // Writes a tree as records of pieceId (a new one after each client data

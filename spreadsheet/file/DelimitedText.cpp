@@ -9,33 +9,54 @@
 
 namespace spreadsheet {
 
+namespace {
+
+// One field as the delimited text writes it: quoted, with its quotes doubled,
+// when it holds the delimiter, a quote or a line end.
+void AppendField(std::string &line, const std::string &text, char delimiter)
+{
+    if (text.find_first_of(std::string{delimiter, '"', '\n', '\r'}) == std::string::npos) {
+        line += text;
+        return;
+    }
+    line += '"';
+    for (char c : text) {
+        if (c == '"')
+            line += '"';
+        line += c;
+    }
+    line += '"';
+}
+
+} // namespace
+
 void SaveRangeAsText(Stream &stream, TExcelFile &workbook, char delimiter, const TXlsCellRange &range)
 {
-    std::string field;
+    // Only the cells each row holds are formatted: a column without one is an
+    // empty field, whatever its format, so a sheet with one far cell is not
+    // walked cell by cell over the whole rectangle.
+    std::string line;
     for (int row = range.Top; row <= range.Bottom; ++row) {
-        for (int col = range.Left; col <= range.Right; ++col) {
-            const TZuzFormat format = workbook.GetFormat(workbook.GetCellFormat(row, col));
-            std::uint32_t color = 0;
-            const QString shown = FormatCellValue(workbook.GetCellValue(row, col),
-                                                  QString::fromStdU16String(format.Format), color);
-            const std::string text = shown.toStdString();
-            field.clear();
-            if (text.find_first_of(std::string{delimiter, '"', '\n', '\r'}) != std::string::npos) {
-                field += '"';
-                for (char c : text) {
-                    if (c == '"')
-                        field += '"';
-                    field += c;
-                }
-                field += '"';
-            } else {
-                field = text;
+        line.clear();
+        if (range.Left <= range.Right) {
+            int at = range.Left; // the field the line has reached
+            const int count = workbook.CellCountInRow(row);
+            for (int index = 1; index <= count; ++index) {
+                const int col = workbook.CellColumnAt(row, index);
+                if (col < at || col > range.Right)
+                    continue;
+                line.append(std::size_t(col - at), delimiter);
+                at = col;
+                const TZuzFormat format = workbook.GetFormat(workbook.GetCellFormat(row, col));
+                std::uint32_t color = 0;
+                const QString shown = FormatCellValue(workbook.GetCellValue(row, col),
+                                                      QString::fromStdU16String(format.Format), color);
+                AppendField(line, shown.toStdString(), delimiter);
             }
-            field += col < range.Right ? std::string(1, delimiter) : std::string("\r\n");
-            WriteExactly(stream, field.data(), field.size());
+            line.append(std::size_t(range.Right - at), delimiter);
         }
-        if (range.Left > range.Right)
-            WriteExactly(stream, "\r\n", 2);
+        line += "\r\n";
+        WriteExactly(stream, line.data(), line.size());
     }
 }
 

@@ -138,15 +138,9 @@ void TXLSFile::NewFile(int sheetCount)
                      {std::int64_t{sheetCount}, std::int64_t{1}, std::int64_t{255}});
     MemoryStream resource(EmptyWorkbookResource());
     OpenStream(resource);
+    // Each new sheet goes in before the ones added earlier, under the next
+    // unique name made from "Sheet": three sheets are Sheet1, Sheet2, Sheet.
     InsertSheets(-1, 2, sheetCount - 1);
-    // New sheets take unique names in reverse order; a clerk expects them
-    // numbered in their order. Passing through placeholder names keeps each
-    // rename clear of the names still to be changed.
-    TWorkbookGlobals &globals = Book().Globals();
-    for (int i = 1; i < sheetCount; ++i)
-        globals.SetSheetName(i, u"\x01" + QString::number(i).toStdU16String());
-    for (int i = 1; i < sheetCount; ++i)
-        globals.SetSheetName(i, u"Sheet" + QString::number(i + 1).toStdU16String());
 }
 
 // Saving.

@@ -23,7 +23,9 @@ public:
     // The text put before a 3D reference, ending in "!" (see SheetPrefixText).
     virtual QString SheetPrefix(int externSheetIndex) const = 0;
     // The text of an external name: a NameX token's name index counts in the
-    // EXTERNNAME list of the SUPBOOK the external-sheet entry belongs to.
+    // EXTERNNAME list of the SUPBOOK the external-sheet entry belongs to, or,
+    // for the workbook's own SUPBOOK, in its NAME records. Empty when there
+    // is no such name.
     virtual QString ExternNameText(int externSheetIndex, int nameIndex) const = 0;
     // The 0-based index of the sheet whose name equals this one, ignoring
     // case, or -1.

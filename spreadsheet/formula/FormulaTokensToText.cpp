@@ -268,7 +268,12 @@ private:
             in.Skip(2);
             if (!m_context)
                 throw EExcelException(Msg::ReferencesNil);
-            PushOperand(SheetPrefix(sheet) + m_context->ExternNameText(sheet, index));
+            // A name that cannot be told is not rendered: an empty operand in
+            // its place would read as another formula.
+            const QString name = m_context->ExternNameText(sheet, index);
+            if (name.isEmpty())
+                Unsupported(id);
+            PushOperand(SheetPrefix(sheet) + name);
             break;
         }
         case Ref3d: {

@@ -188,9 +188,10 @@ void CellStore::AddRow(std::int64_t row)
 
 void CellStore::AddRowData(const std::uint8_t *data)
 {
+    // A second ROW record for a row replaces the first, as a second record
+    // for a cell does.
+    DropRow(Word(data));
     RowSlot &slot = Slot(Word(data));
-    if (slot.State != RowState::None)
-        RaiseMessage(MessageId::DuplicatedRowRecord);
     std::memcpy(slot.Data.data(), data, slot.Data.size());
     slot.Data[8] = slot.Data[9] = 0; // a word with no meaning for readers
     slot.State = RowState::Packed;
@@ -204,9 +205,8 @@ void CellStore::AddRowRecord(std::unique_ptr<TBaseRecord> record)
         AddRowData(record->Data().data());
         return;
     }
+    DropRow(Word(record->Data().data()));
     RowSlot &slot = Slot(Word(record->Data().data()));
-    if (slot.State != RowState::None)
-        RaiseMessage(MessageId::DuplicatedRowRecord);
     record->Data()[8] = record->Data()[9] = 0;
     slot.RecordIndex = Keep(std::move(record));
     slot.State = RowState::Record;

@@ -120,7 +120,7 @@ public:
     // outside 0..65535).
     void AddRow(std::int64_t row);
     // A ROW record read from a file: packed when it is a plain 16-byte one,
-    // else kept whole. A row that already has one raises "Duplicated ROW record".
+    // else kept whole. It replaces a record the row already has.
     void AddRowRecord(std::unique_ptr<TBaseRecord> record);
     // A 16-byte ROW record straight from its bytes, the same way.
     void AddRowData(const std::uint8_t *data);

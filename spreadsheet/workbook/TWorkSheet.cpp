@@ -383,9 +383,15 @@ void TWorkSheet::SaveCellRangeToStream(Stream &stream, const TXlsCellRange &rang
     CheckLoaded();
     BOFRecord()->SaveToStream(stream);
     head_.SaveToStream(stream);
-    colInfo_.SaveToStream(stream);
+    hBreaks_.SaveRangeToStream(stream, range);
+    vBreaks_.SaveRangeToStream(stream, range);
+    colInfo_.SaveRangeToStream(stream, range.Left, range.Right);
     cells_->SaveRangeToStream(stream, range);
+    // No drawing: the notes stay without their boxes.
+    notes_.SaveRangeToStream(stream, range);
     tail_.SaveToStream(stream);
+    ranges_.SaveRangeToStream(stream, range);
+    hlinks_->SaveRangeToStream(stream, range);
     SaveCodeNameAndEof(stream);
 }
 

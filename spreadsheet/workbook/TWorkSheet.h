@@ -32,7 +32,9 @@ public:
     std::int64_t TotalSize() const override;
     void LoadFromStream(Stream &stream, std::unique_ptr<TBOFRecord> first, TSST &sst) override;
     void SaveToStream(Stream &stream) const override;
-    // The sheet with only the cells of a range: what the clipboard gets.
+    // The sheet cut to a range, what the clipboard gets: the page breaks, column
+    // settings, cells, notes, merged and conditional ranges and links of the range;
+    // the head and tail records whole; no drawing.
     std::int64_t TotalCellRangeSize(const TXlsCellRange &range) const override;
     void SaveCellRangeToStream(Stream &stream, const TXlsCellRange &range) const override;
     void RelinkRecords() override;

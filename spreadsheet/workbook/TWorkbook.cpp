@@ -95,6 +95,7 @@ void TWorkbook::LoadFromStream(Stream &stream)
     sheets_.clear();
     globals_ = std::make_unique<TWorkbookGlobals>();
     stream.Seek(0);
+    RefuseEnciphered(stream);
     for (;;) {
         std::uint32_t header = 0;
         if (!ReadRecordHeader(stream, header) || HeaderId(header) == 0)
@@ -387,7 +388,17 @@ QString TWorkbook::SheetPrefix(int externSheetIndex) const
 
 QString TWorkbook::ExternNameText(int externSheetIndex, int nameIndex) const
 {
-    return globals_->References.ExternNameText(externSheetIndex, nameIndex);
+    // Through the workbook's own SUPBOOK the index counts in its NAME records.
+    const TReferences &references = globals_->References;
+    if (externSheetIndex >= 0 && std::size_t(externSheetIndex) < references.Count() &&
+        references.Ref(std::size_t(externSheetIndex)).SupBook == references.LocalSupBook()) {
+        const TNameRecordList &names = globals_->Names;
+        if (nameIndex < 1 || std::size_t(nameIndex) > names.Count())
+            return QString();
+        const auto *name = dynamic_cast<const TNameRecord *>(names.Item(std::size_t(nameIndex - 1)));
+        return name ? name->GetName() : QString();
+    }
+    return references.ExternNameText(externSheetIndex, nameIndex);
 }
 
 int TWorkbook::FindSheet(const QString &name) const

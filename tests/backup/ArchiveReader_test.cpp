@@ -76,17 +76,71 @@ TEST(ArchiveReader, RefusesDamagedArchives)
     }
 }
 
-TEST(ArchiveReader, NamesTheFailedMemberAndStopsThere)
+// A damaged member is dropped, named in the error, and the members after it
+// are still read: the read fails as a whole, and what it found is what a good
+// reading of those members gives.
+TEST(ArchiveReader, GoesOnWithTheMembersAfterADamagedOne)
 {
-    QByteArray bad = member("B.dbf", pattern(4000, 4));
-    bad[bad.size() - 1] = char(bad[bad.size() - 1] ^ 1);
-    MemorySink sink(true);
-    const ReadResult result =
-        readBytes(archive({member("A.dbf", "abc"), bad, member("C.dbf", "xyz")}), &sink);
-    EXPECT_FALSE(result.ok);
-    EXPECT_TRUE(result.error.contains(QStringLiteral("\"B.dbf\""))) << result.error.toStdString();
-    ASSERT_EQ(sink.members().size(), 1); // the failed member is dropped, C is never reached
-    EXPECT_EQ(sink.members()[0].name, "A.dbf");
+    const QByteArray a = member("A.dbf", pattern(3000, 1)), c = member("C.dbf", pattern(5000, 3)),
+                     d = member("D.dbf", "xyz");
+    const QByteArray bData = pattern(4000, 2);
+    const QByteArray bStream = zlibStream(bData);
+    const auto flipped = [&](qsizetype at) {
+        QByteArray m = member("B.dbf", bData);
+        m[at] = char(m[at] ^ 0x55);
+        return m;
+    };
+    QByteArray dictionary; // a member "D.dbf" whose stream needs a preset dictionary
+    for (const DamagedArchive &damaged : damagedArchives())
+        if (QByteArray(damaged.what) == "preset dictionary")
+            dictionary = damaged.bytes.mid(4);
+    ASSERT_FALSE(dictionary.isEmpty());
+    const struct
+    {
+        const char *what;
+        QList<QByteArray> members;
+        QList<QByteArray> read;
+        const char *named; // the damaged member the error names
+    } cases[] = {
+        {"bad Adler-32", {a, flipped(member("B.dbf", bData).size() - 1), c}, {"A.dbf", "C.dbf"}, "B.dbf"},
+        {"a byte flipped inside the data", {a, flipped(4 + 5 + 4 + 100), c}, {"A.dbf", "C.dbf"}, "B.dbf"},
+        {"a stream cut short", {a, member("B.dbf", bData).chopped(40), c}, {"A.dbf", "C.dbf"}, "B.dbf"},
+        {"a size too big", {a, rawMember("B.dbf", 4001, bStream), c}, {"A.dbf", "C.dbf"}, "B.dbf"},
+        {"a size too small", {a, rawMember("B.dbf", 3999, bStream), c}, {"A.dbf", "C.dbf"}, "B.dbf"},
+        {"a preset dictionary", {a, dictionary, c}, {"A.dbf", "C.dbf"}, "D.dbf"},
+        {"a name length of 0",
+         {a, int32le(0) + rawMember("B.dbf", 4000, bStream).mid(4), c},
+         {"A.dbf", "C.dbf"},
+         "membrul 2"},
+        {"a name with a folder",
+         {a, rawMember("../B.dbf", 4000, bStream), c},
+         {"A.dbf", "C.dbf"},
+         "membrul 2"},
+        {"the first member", {flipped(20), a, c}, {"A.dbf", "C.dbf"}, "B.dbf"},
+        {"the last member", {a, c, flipped(20)}, {"A.dbf", "C.dbf"}, "B.dbf"},
+        {"two in a row",
+         {a, flipped(20), rawMember("E.dbf", 3, zlibStream("ab")), c, d},
+         {"A.dbf", "C.dbf", "D.dbf"},
+         "B.dbf"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        MemorySink sink(true);
+        const ReadResult result = readBytes(archive(c.members), &sink);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.error.contains(QString::fromLatin1(c.named))) << result.error.toStdString();
+        QList<QByteArray> read;
+        for (const MemorySink::Member &m : sink.members())
+            read.append(m.name);
+        EXPECT_EQ(read, c.read);
+        ASSERT_EQ(result.members.size(), c.read.size());
+        for (const MemorySink::Member &m : sink.members()) {
+            const QByteArray expected = m.name == "A.dbf"   ? pattern(3000, 1)
+                                        : m.name == "C.dbf" ? pattern(5000, 3)
+                                                            : QByteArray("xyz");
+            EXPECT_TRUE(m.data == expected) << m.name.toStdString();
+        }
+    }
 }
 
 TEST(ArchiveReader, RefusesABombBeforeInflatingIt)

@@ -62,6 +62,20 @@ TEST(Ixoarchive, ListsEveryMemberAfterCheckingIt)
     }
 }
 
+// A damaged member fails the listing, which still shows the members around it.
+TEST(Ixoarchive, ListsTheMembersAroundADamagedOne)
+{
+    QTemporaryDir root;
+    QByteArray bad = member("B.dbf", pattern(4000, 4));
+    bad[bad.size() - 1] = char(bad[bad.size() - 1] ^ 1);
+    const QString file = root.filePath(QStringLiteral("rau.ixo"));
+    writeFile(file, archive({member("A.dbf", "abc"), bad, member("C.dbf", "xyz")}));
+    const ToolRun run = ixoarchive({QStringLiteral("--list"), file});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, QStringLiteral("A.dbf\t3\nC.dbf\t3\n"));
+    EXPECT_TRUE(run.err.contains(QLatin1String("\"B.dbf\""))) << run.err.toStdString();
+}
+
 TEST(Ixoarchive, CreatesWhatPythonReadsAndLeavesTheFolderAlone)
 {
     QTemporaryDir root;

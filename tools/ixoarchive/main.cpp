@@ -1,6 +1,7 @@
 // ixoarchive: the backup archive from the command line, through the same
 // reader and writer as the program.
-//   ixoarchive --list FILE             every member checked, then "name<TAB>size"
+//   ixoarchive --list FILE             every member checked, then "name<TAB>size" of those
+//                                      read whole (exit 1 when one is damaged)
 //   ixoarchive --create FOLDER FILE    the archive the save writes of FOLDER
 //   ixoarchive --extract FILE FOLDER   the members into FOLDER, only when all read, in one swap
 #include "backup/archive/ArchiveReader.h"
@@ -44,12 +45,13 @@ int list(const QString &file)
         return fail(QStringLiteral("nu pot deschide %1").arg(file));
     MemorySink sink(false);
     const ReadResult result = readArchive(source, sink);
-    if (!result.ok)
-        return fail(result.error);
-    reportTrailing(result);
+    // The members read whole are listed even when others are damaged.
     for (const ArchiveMemberInfo &member : result.members)
         std::printf("%s\t%lld\n", memberFileName(member.name).toUtf8().constData(),
                     static_cast<long long>(member.size));
+    if (!result.ok)
+        return fail(result.error);
+    reportTrailing(result);
     return 0;
 }
 

@@ -100,6 +100,7 @@ public:
         TOle2Storage storage(fileName, false, TOle2Storage::Mode::Read);
         TXlsStorageList kept;
         MemoryStream stream(WorkbookStorage::Open(storage, kept));
+        RefuseEnciphered(stream);
         Read(stream);
     }
     std::vector<std::unique_ptr<Sheet>> sheets;

@@ -71,6 +71,21 @@ TEST_F(ForeignTables, ReadsBinaryNumbersDateTimesAndMemos)
     EXPECT_EQ(rows(db, "SELECT NUME, length(NOTA) FROM db3 ORDER BY NR"), "a,14|b,600");
 }
 
+// A memo holds its text as typed, blanks at its end included; a character field's padding is
+// no part of its text.
+TEST_F(ForeignTables, MemoTextKeepsItsTrailingBlanksWhereCharacterFieldsLoseTheirs)
+{
+    for (const char *kind : {"db3", "vfp"}) {
+        SCOPED_TRACE(kind);
+        const std::string stem = std::string("blanks_") + kind;
+        writeWithPythonDbf(folder.file(stem + ".dbf"), kind, "NUME C(10); NOTA M; NR N(5,0)",
+                           "[('ab  ', 'nota  ', 1), ('  ', '   ', 2), ('c', ' x', 3)]");
+        Database db(folder.path());
+        EXPECT_EQ(rows(db, "SELECT '[' || NUME || ']', '[' || NOTA || ']' FROM " + stem + " ORDER BY NR"),
+                  "[ab],[nota  ]|[],[   ]|[c],[ x]");
+    }
+}
+
 // An UPDATE that assigns a field its own value, or assigns nothing new, leaves the table and its
 // memo file byte for byte, header included.
 TEST_F(ForeignTables, UpdatesThatChangeNothingLeaveTheFilesAsTheyWere)

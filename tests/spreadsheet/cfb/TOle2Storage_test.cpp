@@ -184,15 +184,25 @@ TEST(TOle2Storage, OpeningFilesThatAreNotWorkbooks)
     EXPECT_EQ(messageOf([&] { TOle2Storage s(missing, false, TOle2Storage::Mode::Read); }),
               "The file \"" + missing.string() + "\" is invalid");
 
-    // A compound file whose root holds "Book" but no "Workbook".
-    std::vector<std::unique_ptr<CompoundEntry>> children;
-    children.push_back(stream(u"Book", pattern(5000, 1)));
-    const auto book = dir / "old.xls";
-    writeFile(book, spreadsheet::CompoundFileWriter::write(*root(std::move(children))));
-    TOle2Storage storage(book, false, TOle2Storage::Mode::Read);
-    TXlsStorageList kept;
-    EXPECT_EQ(messageOf([&] { WorkbookStorage::Open(storage, kept); }),
-              "Error reading Excel records. File invalid");
+    // A compound file whose root holds neither "Workbook" nor "Book"; with
+    // "Book", its bytes are the records (and it is not kept beside them).
+    for (const char16_t *name : {u"Carte", u"Book"}) {
+        std::vector<std::unique_ptr<CompoundEntry>> children;
+        children.push_back(stream(name, pattern(5000, 1)));
+        const auto file = dir / "old.xls";
+        writeFile(file, spreadsheet::CompoundFileWriter::write(*root(std::move(children))));
+        TOle2Storage storage(file, false, TOle2Storage::Mode::Read);
+        TXlsStorageList kept;
+        Bytes records;
+        const std::string message = messageOf([&] { records = WorkbookStorage::Open(storage, kept); });
+        if (std::u16string(name) == u"Book") {
+            EXPECT_EQ(message, "(no error)");
+            EXPECT_TRUE(records == pattern(5000, 1));
+            EXPECT_EQ(kept.Count(), 0u);
+        } else {
+            EXPECT_EQ(message, "Error reading Excel records. File invalid");
+        }
+    }
 }
 
 TEST(TXlsStorage, LoadKeepsEverythingButTheRootWorkbook)

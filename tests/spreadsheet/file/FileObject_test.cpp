@@ -9,12 +9,14 @@
 #include "spreadsheet/core/EExcelException.h"
 #include "spreadsheet/core/MemoryStream.h"
 #include "spreadsheet/file/DelimitedText.h"
+#include "spreadsheet/file/TClipboard.h"
 #include "spreadsheet/file/TZuzImport.h"
 
 #include <gtest/gtest.h>
 
 #include <QString>
 
+#include <fstream>
 #include <sstream>
 
 namespace filetest {
@@ -147,7 +149,7 @@ TEST(Facade, BuildsAWorkbookFromNothing)
         EXPECT_TRUE(file.IsWorkSheet(sheet));
         names.push_back(file.GetActiveSheetName());
     }
-    EXPECT_EQ(names, (std::vector<QString>{"Sheet1", "Sheet2", "Sheet3"}));
+    EXPECT_EQ(names, (std::vector<QString>{"Sheet1", "Sheet2", "Sheet"}));
 
     facade.SetActiveSheet(1);
     file.SetActiveSheetName("Situatie");
@@ -177,7 +179,7 @@ TEST(Facade, BuildsAWorkbookFromNothing)
 
     const CommandResult check = python("fillcheck.py", quote(out.string()) + " --styles");
     ASSERT_EQ(check.status, 0) << check.output;
-    for (const char *line : {"sheet Situatie 5", "sheet Sheet2 1", "sheet Sheet3 0",
+    for (const char *line : {"sheet Situatie 5", "sheet Sheet2 1", "sheet Sheet 0",
                              "cell Situatie 1 1 'Situație încasări'", "cell Situatie 3 1 'Client 3'",
                              "cell Situatie 4 2 4002.0", "merged Situatie 0 1 0 3", "hbreak Situatie 3",
                              "style Situatie 1 1 'General' 700 280", "style Situatie 2 2 '#,##0.00' 400 200",
@@ -199,6 +201,35 @@ TEST(Facade, BuildsAWorkbookFromNothing)
     EXPECT_EQ(facade.GetCellValue(4, 2), Variant(4002.0));
     facade.InsertAndCopyRows(2, 2, 3, 2);
     EXPECT_EQ(facade.Workbook()->GetCellFormula(7, 2), "=SUM(B2:B6)");
+}
+
+// Each new sheet goes in before those added earlier, under the next unique name
+// made from "Sheet"; the first one is the empty workbook's own.
+TEST(FileObject, NewFileNamesItsSheetsInInsertOrder)
+{
+    const struct
+    {
+        int count;
+        std::vector<QString> names;
+    } cases[] = {
+        {1, {"Sheet1"}},
+        {2, {"Sheet1", "Sheet"}},
+        {3, {"Sheet1", "Sheet2", "Sheet"}},
+        {4, {"Sheet1", "Sheet3", "Sheet2", "Sheet"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.count);
+        TBiffAdapter adapter;
+        TXLSFile file(&adapter, true);
+        file.Connect();
+        file.NewFile(c.count);
+        std::vector<QString> names;
+        for (int sheet = 1; sheet <= file.SheetCount(); ++sheet) {
+            file.SetActiveSheet(sheet);
+            names.push_back(file.GetActiveSheetName());
+        }
+        EXPECT_EQ(names, c.names);
+    }
 }
 
 TEST(FileObject, NewFileRefusesASheetCountBelowOne)
@@ -254,6 +285,96 @@ TEST(FileObject, CommentsLinksPicturesAndConditionalFormatsFollowRows)
     }
     EXPECT_EQ(notes, 12) << layout.output;
     EXPECT_GE(pictures, 4) << layout.output;
+}
+
+// A copied range carries the page breaks, column settings, notes, merged
+// cells, conditional formats and links that lie in it, and only those. The
+// workbook it puts on the clipboard is read back by xlrd, and by the engine
+// for what xlrd leaves out (vertical breaks; notes, whose boxes a range
+// leaves behind with the drawing).
+TEST(FileObject, ACopiedRangeCarriesWhatLiesInIt)
+{
+    struct Capture : TClipboardService
+    {
+        void Put(const std::vector<std::uint8_t> &biff8, const std::vector<std::uint8_t> &) override
+        {
+            workbook = biff8;
+        }
+        bool GetBiff8(std::vector<std::uint8_t> &) override { return false; }
+        bool GetText(std::vector<std::uint8_t> &) override { return false; }
+        Bytes workbook;
+    } clipboard;
+    SetClipboard(&clipboard);
+    const struct Uninstall
+    {
+        ~Uninstall() { SetClipboard(nullptr); }
+    } uninstall;
+    ScratchDir scratch;
+    OpenedFile opened(corpus("lo_features.xls"));
+    TXLSFile &file = *opened.file;
+    // Sheet 1: a break below row 20, a width for every column, a conditional
+    // format over E2:E41; two vertical breaks added. Sheet 3: merged A1:F1 and
+    // A3:B4, two notes and a link in row 31.
+    file.SetActiveSheet(1);
+    file.AddVPageBreak(5);
+    file.AddVPageBreak(9);
+    const struct
+    {
+        int sheet;
+        TXlsCellRange range;
+        std::vector<std::string> present, absent;
+        int notesInRow31;
+        bool vbreak5;
+    } cases[] = {
+        {1,
+         {4, 15, 6, 25},
+         {"hbreak Date 20", "width Date 4 3200", "width Date 6 2972", "condfmt 1 2 41 5 5"},
+         {"width Date 3 2514", "width Date 7 2286"},
+         0,
+         true},
+        {1,
+         {1, 1, 3, 10},
+         {"width Date 1 1371", "width Date 3 2514"},
+         {"hbreak Date 20", "width Date 4 3200"},
+         0,
+         false},
+        {3,
+         {1, 30, 3, 31},
+         {"link Situație lunară 31 3 31 'https://www.example.com/raport?an=2024&luna=3'"},
+         {"merged Situație lunară 0 1 0 6", "merged Situație lunară 2 4 0 2"},
+         2,
+         false},
+        {3,
+         {1, 1, 6, 4},
+         {"merged Situație lunară 0 1 0 6", "merged Situație lunară 2 4 0 2"},
+         {"link Situație lunară 31 3 31 'https://www.example.com/raport?an=2024&luna=3'"},
+         0,
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.sheet) + ": " + std::to_string(c.range.Top) + ".." +
+                     std::to_string(c.range.Bottom));
+        file.SetActiveSheet(c.sheet);
+        clipboard.workbook.clear();
+        file.CopyToClipboard(c.range);
+        ASSERT_FALSE(clipboard.workbook.empty());
+        const auto copied = scratch / "copiat.xls";
+        std::ofstream(copied, std::ios::binary)
+            .write(reinterpret_cast<const char *>(clipboard.workbook.data()),
+                   std::streamsize(clipboard.workbook.size()));
+        const CommandResult check = python("fillcheck.py", quote(copied.string()) + " --notes --styles");
+        ASSERT_EQ(check.status, 0) << check.output;
+        for (const std::string &line : c.present)
+            EXPECT_TRUE(Has(check.output, line)) << line << "\n" << check.output;
+        for (const std::string &line : c.absent)
+            EXPECT_FALSE(Has(check.output, line)) << line << "\n" << check.output;
+
+        OpenedFile back(copied);
+        back.file->SetActiveSheet(1);
+        EXPECT_EQ(back.file->GetNoteCountInRow(31), c.notesInRow31);
+        EXPECT_EQ(back.file->HasVPageBreak(5), c.vbreak5);
+        EXPECT_FALSE(back.file->HasVPageBreak(9));
+    }
 }
 
 TEST(Facade, RefusesCallsWithoutAnOpenFileOrAnAdapter)
@@ -439,6 +560,48 @@ TEST(DelimitedText, ExportsThroughNumberFormatsWithQuoting)
     SaveRangeAsText(out, file, ',', TXlsCellRange{1, 3, 3, 5});
     const std::string text(out.Bytes().begin(), out.Bytes().end());
     EXPECT_EQ(text, "\"a, b\",2,\"1,234.50\"\r\nTotal,2,\r\n,,\r\n");
+}
+
+// Fields stand where their columns are, whatever cells a row holds and
+// wherever the range cuts it.
+TEST(DelimitedText, EmptyColumnsAreEmptyFieldsWhereverTheRangeCuts)
+{
+    TBiffAdapter adapter;
+    TXLSFile file(&adapter, true);
+    file.Connect();
+    file.NewFile(1);
+    file.SetCellValue(1, 2, std::u16string(u"b"));
+    file.SetCellValue(1, 5, 5.0);
+    file.SetCellValue(2, 1, std::u16string(u"x\"y"));
+    file.SetCellValue(3, 6, std::u16string(u"f"));
+    const struct
+    {
+        TXlsCellRange range;
+        const char *text;
+    } cases[] = {
+        {{1, 1, 6, 4}, ",b,,,5,\r\n\"x\"\"y\",,,,,\r\n,,,,,f\r\n,,,,,\r\n"},
+        {{3, 1, 5, 3}, ",,5\r\n,,\r\n,,\r\n"}, // cells left and right of the range
+        {{2, 1, 2, 2}, "b\r\n\r\n"},           // one column: no delimiter
+        {{3, 1, 2, 1}, "\r\n"},                // no column at all
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        MemoryStream out;
+        SaveRangeAsText(out, file, ',', c.range);
+        EXPECT_EQ(std::string(out.Bytes().begin(), out.Bytes().end()), c.text);
+    }
+
+    // A sheet whose one far cell makes the whole rectangle: every row, every
+    // column.
+    file.ClearSheet();
+    file.SetCellValue(65536, 256, 7.0);
+    MemoryStream out;
+    SaveSheetAsText(out, file, '\t');
+    const std::string empty = std::string(255, '\t') + "\r\n";
+    const std::string text(out.Bytes().begin(), out.Bytes().end());
+    ASSERT_EQ(text.size(), 65535 * empty.size() + 255 + 1 + 2);
+    EXPECT_EQ(text.substr(0, empty.size()), empty);
+    EXPECT_EQ(text.substr(text.size() - 4), "\t7\r\n");
 }
 
 } // namespace

@@ -185,7 +185,7 @@ TEST_F(NewWorkbook, NamedRangesAndTheColumnWindow)
 TEST_F(NewWorkbook, CopyingASheetCopiesTheNamesPointingIntoIt)
 {
     file.AddNamedRange({"Zona", "=Sheet1!$B$2:$D$5", 0, 0});   // a workbook name on Sheet1
-    file.AddNamedRange({"Alta", "=Sheet2!$A$1:$A$3", 0, 0});   // a workbook name on Sheet2
+    file.AddNamedRange({"Alta", "=Sheet!$A$1:$A$3", 0, 0});    // a workbook name on the second sheet
     file.AddNamedRange({"Locala", "=Sheet1!$C$1:$C$2", 0, 1}); // a name of Sheet1
     file.InsertSheets(1, 3, 1);                                // Sheet1 copied to the end
     const std::string seen = Saved();

@@ -80,7 +80,7 @@ Bytes Written(const ScratchDir &scratch, const std::string &name, const Case &c,
 TEST(SpilledSheets, TheWorkbookIsTheOneWrittenFromMemory)
 {
     ScratchDir scratch;
-    for (const Case &c : {Case{"plain", nullptr, true}, Case{"3d", "=Sheet3!A1+1", false}}) {
+    for (const Case &c : {Case{"plain", nullptr, true}, Case{"3d", "=Sheet!A1+1", false}}) {
         SCOPED_TRACE(c.name);
         const Bytes fromMemory = Written(scratch, std::string(c.name) + "-memory", c, false);
         const Bytes spilled = Written(scratch, std::string(c.name) + "-spilled", c, true);

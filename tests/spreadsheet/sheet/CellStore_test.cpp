@@ -454,6 +454,39 @@ TEST(CellStore, OfTwoRecordsForOneCellTheLaterIsKept)
     }
 }
 
+// Some writers give a row two ROW records; the later one stands, as for cells.
+TEST(CellStore, OfTwoRowRecordsForOneRowTheLaterIsKept)
+{
+    TSST sst;
+    const auto row = [](std::uint16_t height, std::size_t extra) {
+        Bytes data;
+        for (int w : {4, 0, 1, int(height), 0, 0, 0x0140, 15})
+            PutWord(data, std::uint16_t(w));
+        data.resize(data.size() + extra, 0); // a longer record is kept whole
+        return Record(0x0208, data);
+    };
+    const struct
+    {
+        const char *what;
+        Bytes records;
+        std::uint16_t height;
+    } cases[] = {
+        {"two plain ones", Join({row(300, 0), row(450, 0)}), 450},
+        {"a long one, then a plain one", Join({row(300, 4), row(450, 0)}), 450},
+        {"a plain one, then a long one", Join({row(300, 0), row(450, 4)}), 450},
+        {"with a cell between them", Join({row(300, 0), Cell(0x0201, 4, 0, 15, {}), row(450, 0)}), 450},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TCells straight(sst), asRecords(sst);
+        Load(straight, c.records);
+        LoadAsRecords(asRecords, c.records);
+        for (TCells *cells : {&straight, &asRecords})
+            EXPECT_EQ(cells->Store().RowHeight(4), c.height);
+        EXPECT_EQ(Saved(straight), Saved(asRecords));
+    }
+}
+
 TEST(CellStore, SavedRowsSpanTheirCellsWhateverSpanTheyDeclared)
 {
     TSST sst;
@@ -506,7 +539,6 @@ TEST(CellStore, RecordsReadStraightAreRefusedAsTheRecordClassesRefuseThem)
         {"a NUMBER cut short", Record(0x0203, {0, 0, 0}), "Record with ID 0x203 is invalid"},
         {"a MULRK whose last column is wrong", Record(0x00BD, {0, 0, 0, 0, 1, 0, 2, 0, 0, 0, 5, 0}),
          "Record with ID 0xBD is invalid"},
-        {"a second ROW for a row", Join({RowRecord(4, 0, 0), RowRecord(4, 0, 0)}), "Duplicated ROW record"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
