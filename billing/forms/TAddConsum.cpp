@@ -321,6 +321,7 @@ QWidget *TAddConsum::fieldOf(CheckField field) const
     case CheckField::List: return ListGrid3;
     case CheckField::SerieF: return SerieF;
     case CheckField::NrF: return NrF;
+    case CheckField::DataF: return DataF;
     case CheckField::Consum: return Consum;
     case CheckField::NrLuni: return NrLuni;
     }

@@ -215,6 +215,7 @@ void TAddFurniz::MBut1Click()
         QWidget *control = Total;
         switch (refused.problem().field) {
         case SupplierField::SerieF: control = SerieF; break;
+        case SupplierField::DataF: control = DataF; break;
         case SupplierField::Nume: control = Nume; break;
         case SupplierField::CUI: control = CUI; break;
         case SupplierField::Adresa: control = Adresa; break;

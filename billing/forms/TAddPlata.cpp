@@ -113,6 +113,7 @@ void TAddPlata::MBut1Click()
         case CashField::DocJus: control = DocJus; break;
         case CashField::Serie: control = Serie; break;
         case CashField::Reprez: control = Reprez; break;
+        case CashField::DataR: control = DataR; break;
         case CashField::Suma: control = Suma; break;
         }
         m_ui.problem(control, QString::fromStdString(refused.problem().text));
