@@ -35,14 +35,6 @@ namespace {
 constexpr int serieFWidth = 24;
 constexpr int obsWidth = 160;
 
-TNumericF *numeric(QWidget *parent, int whole, int decimals)
-{
-    auto *edit = new TNumericF(parent);
-    edit->SetMaskInt(whole);
-    edit->SetMaskZec(decimals);
-    return edit;
-}
-
 QString collapsed(const QLineEdit *edit)
 {
     return frame::CollapseSpaces(edit->text());
@@ -91,10 +83,10 @@ TAddConsum::TAddConsum(frame::Services &services, FormUi ui, QWidget *parent)
     layout->addWidget(NrAfis);
 
     auto *entry = new QGridLayout;
-    Consum = numeric(this, 10, 2);
-    Pierdere = numeric(this, 7, 2);
-    NrLuni = numeric(this, 2, 0);
-    NrF = numeric(this, 12, 0);
+    Consum = NumericEdit(this, "Consum", 10, 2);
+    Pierdere = NumericEdit(this, "Pierdere", 7, 2);
+    NrLuni = NumericEdit(this, "NrLuni", 2, 0);
+    NrF = NumericEdit(this, "NrF", 12, 0);
     SerieF = new QLineEdit(this);
     SerieF->setMaxLength(serieFWidth);
     UpperCaseEntry(SerieF);
@@ -143,9 +135,8 @@ TAddConsum::TAddConsum(frame::Services &services, FormUi ui, QWidget *parent)
     layout->addLayout(buttons);
 
     const std::pair<QWidget *, const char *> names[] = {
-        {Localit, "Localit"}, {NumeP, "NumeP"},         {ROL, "ROL"},           {SerieC, "SerieC"},
-        {TipC, "TipC"},       {Consum, "Consum"},       {Pierdere, "Pierdere"}, {NrLuni, "NrLuni"},
-        {NrF, "NrF"},         {SerieF, "SerieF"},       {Obs1, "Obs1"},         {Obs2, "Obs2"},
+        {Localit, "Localit"}, {NumeP, "NumeP"},         {ROL, "ROL"},      {SerieC, "SerieC"},
+        {TipC, "TipC"},       {SerieF, "SerieF"},       {Obs1, "Obs1"},    {Obs2, "Obs2"},
         {DataF, "DataF"},     {ListGrid3, "ListGrid3"}, {NrAfis, "NrAfis"}};
     for (const auto &[widget, objectName] : names)
         widget->setObjectName(QLatin1String(objectName));
@@ -331,10 +322,10 @@ QWidget *TAddConsum::fieldOf(CheckField field) const
 void TAddConsum::MBut1Click()
 {
     const DistributionInput in = CurrentInput();
-    // The texts show what the run will read.
-    NrLuni->setText(QString::number(in.months));
-    Pierdere->setText(QString::number(in.losses));
-    Consum->setText(QString::number(in.newIndex));
+    // The texts show what the run will read, every digit of it.
+    NrLuni->SetValue(in.months);
+    Pierdere->SetValue(in.losses);
+    Consum->SetValue(in.newIndex);
 
     std::vector<ListedConsumer> listed;
     std::vector<std::int64_t> ids;

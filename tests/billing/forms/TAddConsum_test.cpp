@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 using namespace billing;
@@ -152,4 +153,50 @@ TEST(TAddConsum, TitleClickOrdersTheListAndTheRun)
         picker->reject();
     });
     form.StergeConsumClick();
+}
+
+// The readings typed are what two presses of "Adauga consum" bill: the fields are rewritten with
+// every digit typed, never as a rounded figure the next press would read back.
+TEST(TAddConsum, ReadingsRewrittenWithEveryDigit)
+{
+    struct Case
+    {
+        const char *index, *losses; // typed; a negative loss is put in, the field takes no sign
+        const char *indexShown, *lossesShown;
+        const char *billed; // CONSUM, PIERDERE of both runs
+    };
+    const Case cases[] = {
+        {"1234567", "0", "1234567", "0", "1234567.00,0.00"},
+        {"2500000.75", "12.50", "2500000.75", "12.5", "2500000.75,12.50"},
+        {"150.05", "0.3", "150.05", "0.3", "150.05,0.30"},
+        {"9999999.99", "-2.5", "9999999.99", "-2.5", "9999999.99,-2.50"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.index);
+        formstest::Scratch scratch;
+        frame::Services &services = scratch.services();
+        services.admin().ModTarifApa = frame::TariffMode::Fix;
+        services.db().execute(
+            "INSERT INTO Oameni (IDOM, LOC, NUMEP, ROL, TIP, IDX, COTA, NRPERS, CANAL) VALUES "
+            "(1, 'Sat', 'Ionescu', '1', 1, 0, 0, 1, 'NU')");
+        TAddConsum form(services, scratch.ui());
+        form.InitLists();
+        form.findChild<QLineEdit *>(QStringLiteral("SerieF"))->setText(QStringLiteral("APA"));
+        auto *index = form.findChild<controls::TNumericF *>(QStringLiteral("Consum"));
+        auto *losses = form.findChild<controls::TNumericF *>(QStringLiteral("Pierdere"));
+        QTest::keyClicks(index, QString::fromLatin1(c.index));
+        if (c.losses[0] == '-')
+            losses->setText(QString::fromLatin1(c.losses));
+        else
+            QTest::keyClicks(losses, QString::fromLatin1(c.losses));
+        ASSERT_EQ(index->text(), QString::fromLatin1(c.index));
+        for (int press = 0; press < 2; ++press) {
+            form.MBut1Click();
+            EXPECT_EQ(index->text(), QString::fromLatin1(c.indexShown)) << "press " << press;
+            EXPECT_EQ(losses->text(), QString::fromLatin1(c.lossesShown)) << "press " << press;
+        }
+        EXPECT_EQ(scratch.rows(
+                      "SELECT printf('%.2f', CONSUM), printf('%.2f', PIERDERE) FROM Distrib ORDER BY IDDIS"),
+                  std::string(c.billed) + "|" + c.billed);
+    }
 }
