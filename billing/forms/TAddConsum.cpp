@@ -4,6 +4,7 @@
 #include "billing/DistributionChecks.h"
 #include "billing/forms/ListColumns.h"
 #include "billing/forms/TAlegeConsum.h"
+#include "controls/DateField.h"
 #include "controls/TFadeButton.h"
 #include "controls/TNumericF.h"
 #include "controls/grid/TListGrid.h"
@@ -94,9 +95,7 @@ TAddConsum::TAddConsum(frame::Services &services, FormUi ui, QWidget *parent)
     Obs2 = new QLineEdit(this);
     Obs1->setMaxLength(obsWidth);
     Obs2->setMaxLength(obsWidth);
-    DataF = new QDateEdit(this);
-    DataF->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    DataF->setCalendarPopup(true);
+    DataF = DateEdit(this, "DataF");
     ConsumLabel = new QLabel(this);
     PierdereLabel = new QLabel(QStringLiteral("Pierderi (mc)"), this);
     NrLuniLabel = new QLabel(QStringLiteral("Luni citite"), this);
@@ -135,9 +134,8 @@ TAddConsum::TAddConsum(frame::Services &services, FormUi ui, QWidget *parent)
     layout->addLayout(buttons);
 
     const std::pair<QWidget *, const char *> names[] = {
-        {Localit, "Localit"}, {NumeP, "NumeP"},         {ROL, "ROL"},      {SerieC, "SerieC"},
-        {TipC, "TipC"},       {SerieF, "SerieF"},       {Obs1, "Obs1"},    {Obs2, "Obs2"},
-        {DataF, "DataF"},     {ListGrid3, "ListGrid3"}, {NrAfis, "NrAfis"}};
+        {Localit, "Localit"}, {NumeP, "NumeP"}, {ROL, "ROL"},   {SerieC, "SerieC"},       {TipC, "TipC"},
+        {SerieF, "SerieF"},   {Obs1, "Obs1"},   {Obs2, "Obs2"}, {ListGrid3, "ListGrid3"}, {NrAfis, "NrAfis"}};
     for (const auto &[widget, objectName] : names)
         widget->setObjectName(QLatin1String(objectName));
     for (QComboBox *combo : {Localit, NumeP, ROL, SerieC, TipC})
@@ -321,6 +319,9 @@ QWidget *TAddConsum::fieldOf(CheckField field) const
 
 void TAddConsum::MBut1Click()
 {
+    // A date left half typed is put back and shown, not issued unseen.
+    if (!controls::DateField::SettleAll(this))
+        return;
     const DistributionInput in = CurrentInput();
     // The texts show what the run will read, every digit of it.
     NrLuni->SetValue(in.months);
