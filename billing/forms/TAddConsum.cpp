@@ -152,8 +152,11 @@ TAddConsum::TAddConsum(frame::Services &services, FormUi ui, QWidget *parent)
         if (listInvoices)
             listInvoices(this);
     });
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{Consum, Pierdere, NrLuni, SerieF, NrF, DataF, Obs1, Obs2})
+    // Tab and Enter go through the fields as they stand, the series before the first number.
+    const std::initializer_list<QWidget *> fields{Consum, Pierdere, NrLuni, SerieF, NrF, DataF, Obs1, Obs2};
+    for (auto w = fields.begin(); w + 1 != fields.end(); ++w)
+        QWidget::setTabOrder(*w, *(w + 1));
+    for (QWidget *w : fields)
         w->installEventFilter(this);
 }
 

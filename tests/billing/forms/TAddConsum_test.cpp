@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -199,4 +200,24 @@ TEST(TAddConsum, ReadingsRewrittenWithEveryDigit)
                       "SELECT printf('%.2f', CONSUM), printf('%.2f', PIERDERE) FROM Distrib ORDER BY IDDIS"),
                   std::string(c.billed) + "|" + c.billed);
     }
+}
+
+// Tab goes through the fields in the order they stand: the reading, the losses, the invoice's
+// series, its first number, its date and the remarks.
+TEST(TAddConsum, TabFollowsTheFieldsAsTheyStand)
+{
+    formstest::Scratch scratch;
+    scratch.services().admin().ModTarifApa = frame::TariffMode::Fix;
+    TAddConsum form(scratch.services(), scratch.ui());
+    form.InitLists();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.findChild<QWidget *>(QStringLiteral("Consum"))->setFocus(Qt::TabFocusReason);
+    std::vector<std::string> visited;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.push_back(QApplication::focusWidget()->objectName().toStdString());
+    }
+    EXPECT_EQ(visited, (std::vector<std::string>{"Pierdere", "SerieF", "NrF", "DataF", "Obs1"}));
 }
