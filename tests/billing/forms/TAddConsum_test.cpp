@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -220,4 +221,28 @@ TEST(TAddConsum, TabFollowsTheFieldsAsTheyStand)
         visited.push_back(QApplication::focusWidget()->objectName().toStdString());
     }
     EXPECT_EQ(visited, (std::vector<std::string>{"Pierdere", "SerieF", "NrF", "DataF", "Obs1"}));
+}
+
+// The undo picker at its own size: what tells one run from another stands in sight without
+// scrolling, and a filter left at "any" reads whole under ROL.
+TEST(TAlegeConsum, TheRunsIdentityInSight)
+{
+    formstest::Scratch scratch;
+    scratch.db().execute(
+        "INSERT INTO Distrib (IDDIS, LOC, NUMEP, ROL, SERIEC, TIP, CONSUM, PIERDERE, DATAF, SERIEF, "
+        "NRF) VALUES (1, ' * indiferent *', ' * indiferent *', ' * indiferent *', '* indiferent *', "
+        "2, 1234567.89, 12.5, '2026-03-15', 'APA', 123456789012)");
+    TAlegeConsum picker(scratch.db(), scratch.ui());
+    std::int64_t chosen = 0;
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&picker));
+        controls::TListGrid *runs = picker.grid();
+        for (const char *field : {"TipC", "CONSUM", "DATAF", "SERIEF", "NRF"})
+            EXPECT_TRUE(formstest::ColumnInSight(runs, field)) << field;
+        const controls::TListGridColumn *rol = runs->Columns().FindField(QStringLiteral("ROL"));
+        EXPECT_GT(runs->columnWidth(runs->SectionOfColumn(rol->Index())),
+                  QFontMetrics(runs->Font().font).horizontalAdvance(QStringLiteral(" * indiferent *")));
+        picker.reject();
+    });
+    EXPECT_FALSE(picker.Execute(1, &chosen));
 }
