@@ -160,6 +160,20 @@ TEST_F(SelectPer, AClerksKeys)
     EXPECT_EQ(second->date(), QDate(2026, 1, 31));
 }
 
+// The dialog comes up in the same size the first time as every time after.
+TEST_F(SelectPer, SameSizeEveryTime)
+{
+    std::vector<QSize> sizes;
+    for (int i = 0; i < 3; ++i)
+        execute(QStringLiteral("Jurnal Vanzari"), false, [&] {
+            sizes.push_back(dialog->frameGeometry().size());
+            dialog->reject();
+        });
+    ASSERT_EQ(sizes.size(), 3u);
+    EXPECT_EQ(sizes[0], sizes[1]);
+    EXPECT_EQ(sizes[1], sizes[2]);
+}
+
 TEST(Clock, FixedDayOrTheSystems)
 {
     EXPECT_EQ(frame::Clock::Fixed(QDate(2020, 2, 29)).today(), QDate(2020, 2, 29));
