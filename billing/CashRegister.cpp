@@ -5,6 +5,7 @@
 #include "billing/Receipts.h"
 #include "billing/RowsFit.h"
 #include "billing/TextChecks.h"
+#include "controls/DateTyping.h"
 #include "frame/core/AuditLog.h"
 #include "frame/core/Checks.h"
 #include "frame/core/SettingsStore.h"
@@ -213,6 +214,8 @@ std::optional<CashProblem> CheckCashDocument(CashDocument &doc, int reprezWidth)
         return CashProblem{CashField::Reprez, *p};
     if (doc.DOCJUS.empty())
         return CashProblem{CashField::DocJus, "Lipseste Documentul justificativ!"};
+    if (!controls::dateInRange(doc.DATAR))
+        return CashProblem{CashField::DataR, controls::dateRangeProblem().toStdString()};
     if (doc.amount <= Money())
         return CashProblem{CashField::Suma, "Lipseste Suma!"};
     return std::nullopt;

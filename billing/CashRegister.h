@@ -61,6 +61,7 @@ enum class CashField {
     DocJus,
     Serie,
     Reprez,
+    DataR,
     Suma,
 };
 

@@ -1,5 +1,6 @@
 #include "billing/DistributionChecks.h"
 
+#include "controls/DateTyping.h"
 #include "platform/sql/Database.h"
 
 #include <cmath>
@@ -104,6 +105,10 @@ bool CheckDistribution(platform::Database &db, const AdminSettings &settings, co
     }
     if (in.firstNumber < 1) {
         ui.problem(CheckField::NrF, "Nu ati scris numarul primei facturi!");
+        return false;
+    }
+    if (!controls::dateInRange(in.date)) {
+        ui.problem(CheckField::DataF, controls::dateRangeProblem().toStdString());
         return false;
     }
     if (metered && in.newIndex < 0) {

@@ -45,6 +45,7 @@ enum class CheckField {
     NrF,
     Consum,
     NrLuni,
+    DataF,
 };
 
 // The kinds of a question, as the message form takes them.

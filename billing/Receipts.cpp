@@ -3,6 +3,7 @@
 #include "billing/Receipts.h"
 
 #include "billing/Accounts.h"
+#include "controls/DateTyping.h"
 #include "frame/core/AuditLog.h"
 #include "frame/core/Checks.h"
 #include "frame/core/SettingsStore.h"
@@ -109,6 +110,8 @@ std::optional<ReceiptProblem> CheckReceipt(ReceiptInput &in)
         return ReceiptProblem{ReceiptField::Suma, "Suma incorecta!"};
     if (!in.date.isValid())
         return ReceiptProblem{ReceiptField::DataC, "Data incorecta!"};
+    if (!controls::dateInRange(in.date))
+        return ReceiptProblem{ReceiptField::DataC, controls::dateRangeProblem().toStdString()};
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include "billing/ListParameters.h"
 #include "billing/TextChecks.h"
 #include "billing/VatRates.h"
+#include "controls/DateTyping.h"
 #include "frame/core/Checks.h"
 #include "frame/core/SettingsStore.h"
 #include "platform/sql/Database.h"
@@ -93,6 +94,8 @@ std::optional<SupplierProblem> CheckSupplierInvoice(SupplierInvoice &inv)
     CollapseInPlace(inv.OBS);
     if (auto p = TextProblem(inv.SERIEF, 24))
         return SupplierProblem{SupplierField::SerieF, *p};
+    if (!controls::dateInRange(inv.DATAF))
+        return SupplierProblem{SupplierField::DataF, controls::dateRangeProblem().toStdString()};
     if (auto p = TextProblem(inv.NUME, 60))
         return SupplierProblem{SupplierField::Nume, *p};
     if (auto p = TextProblem(inv.OBS, 120))

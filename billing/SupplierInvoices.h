@@ -60,6 +60,7 @@ std::optional<KnownSupplier> FindSupplier(platform::Database &db, const std::str
 
 enum class SupplierField {
     SerieF,
+    DataF,
     Nume,
     CUI,
     Adresa,

@@ -9,7 +9,26 @@ bool separatorAt(int at)
     return at == 2 || at == 5;
 }
 
+void blank(QString &text, int from, int length)
+{
+    for (int i = from; i < from + length && i < kDateTextLength; ++i)
+        if (!separatorAt(i))
+            text[i] = QLatin1Char(' ');
+}
+
 } // namespace
+
+bool dateInRange(const QDate &date)
+{
+    return date.isValid() && date.year() >= kFirstYear && date.year() <= kLastYear;
+}
+
+QString dateRangeProblem()
+{
+    return QStringLiteral("Data incorecta! Anul trebuie sa fie intre %1 si %2.")
+        .arg(kFirstYear)
+        .arg(kLastYear);
+}
 
 EditState dateKey(const EditState &state, QChar key)
 {
@@ -19,6 +38,8 @@ EditState dateKey(const EditState &state, QChar key)
     int at = s.selectionLength > 0 ? s.selectionStart : s.caret;
     at = std::clamp(at, 0, kDateTextLength);
     if (key.isDigit() && key.unicode() < 128) {
+        if (s.selectionLength > 0)
+            blank(s.text, s.selectionStart, s.selectionLength);
         if (separatorAt(at))
             ++at;
         if (at >= kDateTextLength)
@@ -38,18 +59,22 @@ EditState dateKey(const EditState &state, QChar key)
         } else {
             return state;
         }
-    } else if (key == QLatin1Char('\b')) {
+    } else if (key == QLatin1Char('\b') || key == QLatin1Char('\x7f')) {
         if (s.selectionLength > 0) {
-            for (int i = s.selectionStart; i < s.selectionStart + s.selectionLength && i < kDateTextLength; ++i)
-                if (!separatorAt(i))
-                    s.text[i] = QLatin1Char(' ');
-        } else {
+            blank(s.text, s.selectionStart, s.selectionLength);
+        } else if (key == QLatin1Char('\b')) {
             if (at == 0)
                 return state;
             --at;
             if (separatorAt(at))
                 --at;
             s.text[at] = QLatin1Char(' ');
+        } else {
+            // Delete empties the digit after the caret and leaves the caret where it is.
+            int digit = separatorAt(at) ? at + 1 : at;
+            if (digit >= kDateTextLength)
+                return state;
+            s.text[digit] = QLatin1Char(' ');
         }
     } else {
         return state;

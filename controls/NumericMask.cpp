@@ -3,6 +3,8 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+
+#include <algorithm>
 #include <cstdlib>
 
 namespace controls {
@@ -126,6 +128,20 @@ double numericValue(const QString &text)
     bool ok = false;
     const double value = QLocale::c().toDouble(t, &ok);
     return ok ? value : 0;
+}
+
+QString numericText(double value, int maskZec)
+{
+    QString t = QString::number(value, 'f', std::max(maskZec, 0));
+    if (t.contains(kDecimalSeparator)) {
+        while (t.endsWith(QLatin1Char('0')))
+            t.chop(1);
+        if (t.endsWith(kDecimalSeparator))
+            t.chop(1);
+    }
+    if (t == QLatin1String("-0"))
+        t = QStringLiteral("0");
+    return t;
 }
 
 } // namespace controls

@@ -30,4 +30,8 @@ NumericKeyResult numericKey(const EditState &state, QChar key, int maskInt, int 
 // a text that does not convert reads as 0.
 double numericValue(const QString &text);
 
+// A value written back as the edit shows numbers: plain digits, never an exponent, at most maskZec
+// decimals and no trailing zeros among them ("1234567", "2500000.75", "-2.5").
+QString numericText(double value, int maskZec);
+
 } // namespace controls

@@ -24,6 +24,11 @@ double TNumericF::GetValue() const
     return numericValue(text());
 }
 
+void TNumericF::SetValue(double value)
+{
+    setText(numericText(value, m_maskZec));
+}
+
 void TNumericF::apply(const EditState &s)
 {
     if (s.text.size() > maxLength())

@@ -18,6 +18,8 @@ public:
     void SetMaskZec(int value) { m_maskZec = value; }
 
     double GetValue() const;
+    // The text rewritten from a value, with the edit's own decimals (numericText).
+    void SetValue(double value);
 
     // Types the text one character at a time through the key filter (what a paste does).
     void pasteText(const QString &text);

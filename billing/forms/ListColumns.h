@@ -22,7 +22,7 @@ struct ListColumn
     const char *title;
     int band = -1;
     // The display width in characters of a field the statement computes, which has no declared
-    // width; 0 for a stored field, whose declared width counts.
+    // width, or of a stored field shown narrower than declared; 0 for a stored field's own width.
     int chars = 0;
     // A computed number the statement gives as text, shown as numbers are: to the right.
     bool number = false;

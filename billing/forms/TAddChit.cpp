@@ -1,6 +1,7 @@
 // The receipt dialog.
 #include "billing/forms/TAddChit.h"
 
+#include "controls/DateField.h"
 #include "controls/TFadeButton.h"
 #include "controls/TNumericF.h"
 #include "frame/core/ErrorText.h"
@@ -105,6 +106,8 @@ bool TAddChit::Execute(const SaveFunction &save)
 
 void TAddChit::MBut1Click()
 {
+    if (!controls::DateField::SettleAll(this))
+        return;
     ReceiptInput in;
     in.IDOM = m_idom;
     in.kind = static_cast<ReceiptKind>(TIP->currentIndex());

@@ -4,6 +4,7 @@
 #include "billing/DistributionChecks.h"
 #include "billing/forms/ListColumns.h"
 #include "billing/forms/TAlegeConsum.h"
+#include "controls/DateField.h"
 #include "controls/TFadeButton.h"
 #include "controls/TNumericF.h"
 #include "controls/grid/TListGrid.h"
@@ -34,14 +35,6 @@ namespace {
 // Widths of the columns the typed texts are stored in: nothing typed is ever cut.
 constexpr int serieFWidth = 24;
 constexpr int obsWidth = 160;
-
-TNumericF *numeric(QWidget *parent, int whole, int decimals)
-{
-    auto *edit = new TNumericF(parent);
-    edit->SetMaskInt(whole);
-    edit->SetMaskZec(decimals);
-    return edit;
-}
 
 QString collapsed(const QLineEdit *edit)
 {
@@ -91,10 +84,10 @@ TAddConsum::TAddConsum(frame::Services &services, FormUi ui, QWidget *parent)
     layout->addWidget(NrAfis);
 
     auto *entry = new QGridLayout;
-    Consum = numeric(this, 10, 2);
-    Pierdere = numeric(this, 7, 2);
-    NrLuni = numeric(this, 2, 0);
-    NrF = numeric(this, 12, 0);
+    Consum = NumericEdit(this, "Consum", 10, 2);
+    Pierdere = NumericEdit(this, "Pierdere", 7, 2);
+    NrLuni = NumericEdit(this, "NrLuni", 2, 0);
+    NrF = NumericEdit(this, "NrF", 12, 0);
     SerieF = new QLineEdit(this);
     SerieF->setMaxLength(serieFWidth);
     UpperCaseEntry(SerieF);
@@ -102,9 +95,7 @@ TAddConsum::TAddConsum(frame::Services &services, FormUi ui, QWidget *parent)
     Obs2 = new QLineEdit(this);
     Obs1->setMaxLength(obsWidth);
     Obs2->setMaxLength(obsWidth);
-    DataF = new QDateEdit(this);
-    DataF->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    DataF->setCalendarPopup(true);
+    DataF = DateEdit(this, "DataF");
     ConsumLabel = new QLabel(this);
     PierdereLabel = new QLabel(QStringLiteral("Pierderi (mc)"), this);
     NrLuniLabel = new QLabel(QStringLiteral("Luni citite"), this);
@@ -143,10 +134,8 @@ TAddConsum::TAddConsum(frame::Services &services, FormUi ui, QWidget *parent)
     layout->addLayout(buttons);
 
     const std::pair<QWidget *, const char *> names[] = {
-        {Localit, "Localit"}, {NumeP, "NumeP"},         {ROL, "ROL"},           {SerieC, "SerieC"},
-        {TipC, "TipC"},       {Consum, "Consum"},       {Pierdere, "Pierdere"}, {NrLuni, "NrLuni"},
-        {NrF, "NrF"},         {SerieF, "SerieF"},       {Obs1, "Obs1"},         {Obs2, "Obs2"},
-        {DataF, "DataF"},     {ListGrid3, "ListGrid3"}, {NrAfis, "NrAfis"}};
+        {Localit, "Localit"}, {NumeP, "NumeP"}, {ROL, "ROL"},   {SerieC, "SerieC"},       {TipC, "TipC"},
+        {SerieF, "SerieF"},   {Obs1, "Obs1"},   {Obs2, "Obs2"}, {ListGrid3, "ListGrid3"}, {NrAfis, "NrAfis"}};
     for (const auto &[widget, objectName] : names)
         widget->setObjectName(QLatin1String(objectName));
     for (QComboBox *combo : {Localit, NumeP, ROL, SerieC, TipC})
@@ -163,8 +152,11 @@ TAddConsum::TAddConsum(frame::Services &services, FormUi ui, QWidget *parent)
         if (listInvoices)
             listInvoices(this);
     });
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{Consum, Pierdere, NrLuni, SerieF, NrF, DataF, Obs1, Obs2})
+    // Tab and Enter go through the fields as they stand, the series before the first number.
+    const std::initializer_list<QWidget *> fields{Consum, Pierdere, NrLuni, SerieF, NrF, DataF, Obs1, Obs2};
+    for (auto w = fields.begin(); w + 1 != fields.end(); ++w)
+        QWidget::setTabOrder(*w, *(w + 1));
+    for (QWidget *w : fields)
         w->installEventFilter(this);
 }
 
@@ -321,6 +313,7 @@ QWidget *TAddConsum::fieldOf(CheckField field) const
     case CheckField::List: return ListGrid3;
     case CheckField::SerieF: return SerieF;
     case CheckField::NrF: return NrF;
+    case CheckField::DataF: return DataF;
     case CheckField::Consum: return Consum;
     case CheckField::NrLuni: return NrLuni;
     }
@@ -329,11 +322,14 @@ QWidget *TAddConsum::fieldOf(CheckField field) const
 
 void TAddConsum::MBut1Click()
 {
+    // A date left half typed is put back and shown, not issued unseen.
+    if (!controls::DateField::SettleAll(this))
+        return;
     const DistributionInput in = CurrentInput();
-    // The texts show what the run will read.
-    NrLuni->setText(QString::number(in.months));
-    Pierdere->setText(QString::number(in.losses));
-    Consum->setText(QString::number(in.newIndex));
+    // The texts show what the run will read, every digit of it.
+    NrLuni->SetValue(in.months);
+    Pierdere->SetValue(in.losses);
+    Consum->SetValue(in.newIndex);
 
     std::vector<ListedConsumer> listed;
     std::vector<std::int64_t> ids;

@@ -1,6 +1,7 @@
 // The consumer dialog.
 #include "billing/forms/TAddConsumator.h"
 
+#include "controls/DateField.h"
 #include "controls/TFadeButton.h"
 #include "controls/TNumericF.h"
 #include "frame/core/Services.h"
@@ -242,6 +243,8 @@ ConsumerRecord TAddConsumator::current() const
 
 void TAddConsumator::MBut1Click()
 {
+    if (!controls::DateField::SettleAll(this))
+        return;
     try {
         m_save(current());
     } catch (const ConsumerRefused &refused) {

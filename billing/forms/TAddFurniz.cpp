@@ -2,6 +2,7 @@
 #include "billing/forms/TAddFurniz.h"
 
 #include "billing/VatRates.h"
+#include "controls/DateField.h"
 #include "controls/TFadeButton.h"
 #include "controls/TNumericF.h"
 #include "frame/core/Services.h"
@@ -196,6 +197,8 @@ void TAddFurniz::NumeChange()
 
 void TAddFurniz::MBut1Click()
 {
+    if (!controls::DateField::SettleAll(this))
+        return;
     SupplierInvoice inv;
     inv.IDFF = m_idff;
     inv.SERIEF = SerieF->text().toStdString();
@@ -215,6 +218,7 @@ void TAddFurniz::MBut1Click()
         QWidget *control = Total;
         switch (refused.problem().field) {
         case SupplierField::SerieF: control = SerieF; break;
+        case SupplierField::DataF: control = DataF; break;
         case SupplierField::Nume: control = Nume; break;
         case SupplierField::CUI: control = CUI; break;
         case SupplierField::Adresa: control = Adresa; break;

@@ -3,6 +3,7 @@
 
 #include "billing/Receipts.h"
 #include "billing/TextChecks.h"
+#include "controls/DateField.h"
 #include "controls/TFadeButton.h"
 #include "controls/TNumericF.h"
 #include "frame/core/Services.h"
@@ -95,6 +96,8 @@ bool TAddPlata::Execute(bool isPayment, const SaveFunction &save)
 
 void TAddPlata::MBut1Click()
 {
+    if (!controls::DateField::SettleAll(this))
+        return;
     CashDocument doc;
     doc.DOCJUS = DocJus->currentText().toStdString();
     doc.SERIE = Serie->text().toStdString();
@@ -113,6 +116,7 @@ void TAddPlata::MBut1Click()
         case CashField::DocJus: control = DocJus; break;
         case CashField::Serie: control = Serie; break;
         case CashField::Reprez: control = Reprez; break;
+        case CashField::DataR: control = DataR; break;
         case CashField::Suma: control = Suma; break;
         }
         m_ui.problem(control, QString::fromStdString(refused.problem().text));

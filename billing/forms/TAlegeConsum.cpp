@@ -54,16 +54,18 @@ bool TAlegeConsum::Execute(std::int64_t preselected, std::int64_t *chosen)
     S1->setIdColumn(QStringLiteral("IDDIS"));
     S1->setQuery(DistributionRunsSql());
     ListGrid3->setModel(S1);
-    SetListColumns(ListGrid3, {{"LOC", "Localitatea"},
-                               {"NUMEP", "Nume si prenume"},
-                               {"ROL", "ROL"}, // the filter as chosen, " * indiferent *" for any
-                               {"SERIEC", "Serie apometru"},
-                               {"TipC", "Mod de distribuire", -1, 19},
+    // What tells one run from another first, in sight without scrolling; then the filter the run
+    // was issued with, each as chosen or " * indiferent *" for any, the name taking what is left.
+    SetListColumns(ListGrid3, {{"TipC", "Mod de distribuire", -1, 19},
                                {"CONSUM", "Consum (mc)"},
-                               {"PIERDERE", "Pierderi (mc)"},
                                {"DATAF", "Data"},
-                               {"SERIEF", "Seria"},
-                               {"NRF", "Nr."}});
+                               {"SERIEF", "Seria", -1, 10},
+                               {"NRF", "Nr."},
+                               {"PIERDERE", "Pierderi (mc)"},
+                               {"LOC", "Localitatea", -1, 16},
+                               {"ROL", "ROL", -1, 15},
+                               {"SERIEC", "Serie apometru", -1, 15},
+                               {"NUMEP", "Nume si prenume"}});
     if (!ListGrid3->LocateId(QVariant::fromValue<qlonglong>(preselected)) && S1->rowCount() > 0) {
         S1->fetchAll();
         ListGrid3->GoToRow(S1->rowCount() - 1);

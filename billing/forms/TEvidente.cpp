@@ -16,11 +16,13 @@
 #include "controls/grid/TListGrid.h"
 #include "controls/grid/TListGridColumn.h"
 #include "frame/core/Services.h"
+#include "frame/core/StartupRules.h"
 #include "frame/forms/TPreluare.h"
 #include "platform/sql/Database.h"
 #include "platform/sql/SqlQueryModel.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -67,7 +69,7 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, RecordsDocuments docu
       m_documents(std::move(documents))
 {
     m_ui = FormUi::withDefaults(std::move(ui));
-    setWindowTitle(QStringLiteral("Quenta"));
+    setWindowTitle(frame::ProgramTitle);
     resize(1240, 860);
     auto *layout = new QVBoxLayout(this);
 
@@ -81,6 +83,9 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, RecordsDocuments docu
     top->addWidget(NameSearch);
     top->addWidget(new QLabel(QStringLiteral("Consumatori afisati :"), this));
     NrConsumatoriL = new QLabel(QStringLiteral("0"), this);
+    // Room for any count, so that the search does not move as the count changes.
+    NrConsumatoriL->setMinimumWidth(
+        NrConsumatoriL->fontMetrics().horizontalAdvance(QStringLiteral("0000000")));
     top->addWidget(NrConsumatoriL);
     top->addStretch();
     AddConB = button(this, "Adauga");
@@ -101,7 +106,9 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, RecordsDocuments docu
     auto *middle = new QHBoxLayout;
     ListGrid3 = ListGrid(this);
     middle->addWidget(ListGrid3, 3);
-    auto *side = new QVBoxLayout;
+    auto *sideColumn = new QWidget(this);
+    auto *side = new QVBoxLayout(sideColumn);
+    side->setContentsMargins(0, 0, 0, 0);
     auto *details = new QGroupBox(this);
     auto *detailsForm = new QGridLayout(details);
     NumeD = new QLabel(details);
@@ -109,6 +116,9 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, RecordsDocuments docu
     bold.setBold(true);
     NumeD->setFont(bold);
     NumeD->setWordWrap(true);
+    // Two lines for the name, whatever the name: the lists around keep their place.
+    NumeD->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    NumeD->setFixedHeight(2 * QFontMetrics(bold).lineSpacing());
     detailsForm->addWidget(NumeD, 0, 0, 1, 2);
     const char *const detailCaptions[] = {"Serie apometru", "Index curent", "Cota de consum",
                                           "Mod de distribuire", "Are canalizare"};
@@ -118,6 +128,10 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, RecordsDocuments docu
         Details[i] = new QLabel(details);
         detailsForm->addWidget(Details[i], i + 1, 1);
     }
+    // As tall with the meter's rows hidden (a flat rate) or with nothing to show (a search that
+    // found no one) as with every row: the rows hidden leave their room at the foot, and the
+    // lists below do not move.
+    detailsForm->setRowStretch(int(Details.size()) + 1, 1);
     side->addWidget(details);
     auto *panel = new QGroupBox(QStringLiteral("Situatia consumatorului"), this);
     auto *figures = new QGridLayout(panel);
@@ -148,7 +162,20 @@ TEvidente::TEvidente(frame::Services &services, FormUi ui, RecordsDocuments docu
     figures->addWidget(DetSitB, row++, 0, 1, 2);
     figures->setRowStretch(row, 1);
     side->addWidget(panel, 1);
-    middle->addLayout(side, 1);
+    // The column beside the consumers as wide and tall for every consumer, for none and for the
+    // widest figures: measured once with the longest texts it shows, so that the lists around it
+    // never move.
+    for (QLabel *value : Details)
+        value->setText(QStringLiteral("apometru individual"));
+    for (QLabel *figure : {SoldInitial, TotalFacturat, Penalitati, TotalIncasat, RestPlata})
+        figure->setText(QStringLiteral("-99999999.99"));
+    details->setMinimumHeight(details->sizeHint().height());
+    sideColumn->setFixedWidth(sideColumn->sizeHint().width());
+    for (QLabel *value : Details)
+        value->clear();
+    for (QLabel *figure : {SoldInitial, TotalFacturat, Penalitati, TotalIncasat, RestPlata})
+        figure->setText(QStringLiteral("0.00"));
+    middle->addWidget(sideColumn);
     layout->addLayout(middle, 3);
 
     auto *invoices = new QHBoxLayout;
@@ -239,11 +266,13 @@ void TEvidente::OpenLists()
                                {"NRLUNI", "Nr. luni"}});
     ListGrid2->setModel(Cx);
     SetListColumns(ListGrid2,
+                   // Series, number and payer narrower than their columns' widths, so that the
+                   // split of the sum and its total stand in sight on a small screen.
                    {{"DOCJUS", "Document justificativ", -1, 14},
                     {"DATAC", "Data"},
-                    {"SERIEC", "Seria"},
-                    {"NRC", "Nr."},
-                    {"PLATITOR", "Platitor"},
+                    {"SERIEC", "Seria", -1, 8},
+                    {"NRC", "Nr.", -1, 8},
+                    {"PLATITOR", "Platitor", -1, 20},
                     {"RESTANTA", "Restanta", 0},
                     {"SUMA", "Curent", 0},
                     {"PENAL", "Penalitati", 0},

@@ -207,7 +207,7 @@ void TRegCasa::DelChitBClick()
 
 void TRegCasa::FadeButton1Click()
 {
-    if (!m_documents.listCashRegister)
+    if (!m_documents.listCashRegister || !controls::DateField::SettleAll(this))
         return;
     platform::Statement rows = m_services.db().prepare(CashPeriodSql);
     rows.bind(1, Data0->date().toString(Qt::ISODate).toStdString());

@@ -1,6 +1,7 @@
 // The date dialog: "Situatie la data de", "Am ales" and "Renunt".
 #include "documents/dialogs/TSelectDataF.h"
 
+#include "controls/DateField.h"
 #include "controls/TFadeButton.h"
 #include "documents/dialogs/DialogParts.h"
 #include "frame/Clock.h"
@@ -42,6 +43,8 @@ bool TSelectDataF::Execute()
 
 void TSelectDataF::MBut1Click()
 {
+    if (!controls::DateField::SettleAll(this))
+        return;
     m_result = true;
     accept();
 }

@@ -1,6 +1,7 @@
 // The period dialog: two date pickers, an optional locality list, "Listeaza" and "Renunt".
 #include "documents/dialogs/TSelectPer.h"
 
+#include "controls/DateField.h"
 #include "controls/TFadeButton.h"
 #include "documents/dialogs/DialogParts.h"
 #include "frame/Clock.h"
@@ -78,6 +79,8 @@ bool TSelectPer::Execute(const QString &title, bool withLocality)
 
 void TSelectPer::MBut1Click()
 {
+    if (!controls::DateField::SettleAll(this))
+        return;
     // A one-day period is a period.
     if (Data1->date() < Data0->date()) {
         m_problem(Data1, QStringLiteral("Interval de timp incorect!"));

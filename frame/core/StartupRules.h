@@ -9,8 +9,10 @@
 
 namespace frame {
 
+// The program's title: the caption of the records screen.
+inline const QString ProgramTitle = QStringLiteral("Quenta Apa si Canal");
 // The title with the version, shown on the splash and the main window and written to the registry.
-inline const QString VersionTitle = QStringLiteral("Quenta Apa si Canal v.2.63");
+inline const QString VersionTitle = ProgramTitle + QStringLiteral(" v.2.63");
 
 // The day number of the settings file: days counted from 30.12.1899 as day 0.
 std::int64_t DayNumber(const QDate &date);

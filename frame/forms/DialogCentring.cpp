@@ -1,8 +1,8 @@
 #include "frame/forms/DialogCentring.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
-#include <QApplication>
 #include <QLayout>
 #include <QScreen>
 
@@ -54,7 +54,12 @@ void FitToScreen(QWidget *window)
     const QSize size = FittedSize(free, frame, window->size(), minimum);
     if (size != window->size())
         window->resize(size);
-    window->move(CentredTopLeft(free, size.grownBy(frame)));
+    QPoint at = CentredTopLeft(free, size.grownBy(frame));
+    // Until the window system has framed a window, a move places its inside, not its frame: the
+    // first showing of a dialog would stand a title bar's height above the next ones.
+    if (window->frameGeometry() == window->geometry())
+        at += QPoint(frame.left(), frame.top());
+    window->move(at);
 }
 
 void CentreOnScreen(QWidget *window)

@@ -100,8 +100,11 @@ void TAddCont::ContChange()
 
 bool TAddCont::eventFilter(QObject *watched, QEvent *event)
 {
-    if (isEnter(event)) {
-        focusNextChild();
+    // The IBAN is the dialog's only field: Enter on it stores a valid one, as Enter on the last
+    // field presses a dialog's button; an invalid one keeps the focus, for it to be mended.
+    if (watched == Cont && isEnter(event)) {
+        if (MemoBut->isEnabled())
+            MemoBut->click();
         return true;
     }
     return QDialog::eventFilter(watched, event);

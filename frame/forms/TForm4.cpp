@@ -3,6 +3,7 @@
 
 #include "frame/forms/TAddCont.h"
 
+#include "controls/PathLabel.h"
 #include "controls/TConvexButton.h"
 #include "controls/TFadeButton.h"
 #include "controls/TNumericF.h"
@@ -116,6 +117,18 @@ int wholeOf(const controls::TNumericF *edit)
     return static_cast<int>(edit->GetValue());
 }
 
+// A scroll area that asks for its page's whole size: the form is made as large as its pages want
+// and the area scrolls only where the screen cannot hold that.
+class WholePage : public QScrollArea
+{
+public:
+    QSize sizeHint() const override
+    {
+        const int frame = 2 * frameWidth();
+        return widget() ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
+    }
+};
+
 // A stored text shown whole, however long: the edit's length limit is for typing.
 void showStored(controls::TNumericF *edit, const QString &text)
 {
@@ -157,6 +170,9 @@ TForm4::TForm4(Frame &frame, QWidget *parent) : QDialog(parent), m_frame(frame)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1, 1);
     layout->addLayout(bottom);
+    // Larger than designed where the page needs it; the screen's fitting of dialogs brings it
+    // back within a smaller screen, where the page scrolls.
+    resize(size().expandedTo(sizeHint()));
 
     buildTemplateMenu();
     // The password's edits answer Enter themselves: the new password moves on, the repeated one
@@ -306,13 +322,11 @@ QWidget *TForm4::buildSettingsTab()
     subscriptionGrid->addWidget(new QLabel(QStringLiteral("Denumirea abonamentului")), 2, 0);
     subscriptionGrid->addWidget(AbonamentNume, 2, 1, 1, 2);
 
-    CaleSalvari = new QLabel(QStringLiteral("-"));
-    // A long folder is cut at the form's edge rather than widening it.
-    CaleSalvari->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A long folder is cut in its middle rather than widening the form: its own name stays in sight.
+    CaleSalvari = new controls::PathLabel(QStringLiteral("-"));
     ConvexButton6 = glyphButton(QStringLiteral("Alege calea salvarilor automate."), QStyle::SP_DirOpenIcon);
     ConvexButton5 = glyphButton(QStringLiteral("Anuleaza salvarea automata."), QStyle::SP_DialogCancelButton);
-    CaleServer = new QLabel(QStringLiteral("-"));
-    CaleServer->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    CaleServer = new controls::PathLabel(QStringLiteral("-"));
     ModiCaleB = glyphButton(QStringLiteral("Modificare cale server."), QStyle::SP_DriveNetIcon);
     DelCaleB =
         glyphButton(QStringLiteral("Stergere cale server. Lucru local."), QStyle::SP_DialogCancelButton);
@@ -348,8 +362,12 @@ QWidget *TForm4::buildSettingsTab()
     auto *right = new QVBoxLayout;
     right->addWidget(sewer);
     right->addWidget(subscription);
-    right->addWidget(templates);
-    right->addWidget(vat);
+    // The templates' button and the two check boxes side by side, so that the folders stand in
+    // the column's sight too.
+    auto *smallGroups = new QHBoxLayout;
+    smallGroups->addWidget(templates);
+    smallGroups->addWidget(vat, 1);
+    right->addLayout(smallGroups);
     right->addLayout(folders);
     right->addStretch();
     auto *content = new QWidget;
@@ -357,8 +375,9 @@ QWidget *TForm4::buildSettingsTab()
     columns->setContentsMargins(4, 4, 4, 4);
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);
-    // The page scrolls rather than grow the form past a small screen.
-    auto *scroll = new QScrollArea;
+    // The page scrolls rather than grow the form past a small screen; on the usual screens the
+    // form takes the page's whole height (see the constructor).
+    auto *scroll = new WholePage;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
 

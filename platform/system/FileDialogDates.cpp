@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QTreeView>
 
 namespace platform {
@@ -27,8 +28,10 @@ protected:
             if (auto *dialog = qobject_cast<QFileDialog *>(watched))
                 if (auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
                     details &&
-                    !qobject_cast<FileDialogDates *>(details->itemDelegateForColumn(ModifiedColumn)))
+                    !qobject_cast<FileDialogDates *>(details->itemDelegateForColumn(ModifiedColumn))) {
                     details->setItemDelegateForColumn(ModifiedColumn, new FileDialogDates(details));
+                    fitNamesAndDates(details);
+                }
         return QObject::eventFilter(watched, event);
     }
 };
@@ -51,6 +54,15 @@ void FileDialogDates::initStyleOption(QStyleOptionViewItem *option, const QModel
     QStyledItemDelegate::initStyleOption(option, index);
     if (const QString text = Text(index); !text.isEmpty())
         option->text = text;
+}
+
+void fitNamesAndDates(QTreeView *details)
+{
+    // Qt sizes the dates for a shorter notation of its own and lets the names squeeze them.
+    QHeaderView *header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->setSectionResizeMode(ModifiedColumn, QHeaderView::ResizeToContents);
 }
 
 void installFileDialogDates()

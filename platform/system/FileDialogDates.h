@@ -4,6 +4,8 @@
 
 #include <QStyledItemDelegate>
 
+class QTreeView;
+
 namespace platform {
 
 class FileDialogDates : public QStyledItemDelegate
@@ -21,7 +23,11 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 };
 
-// Every file dialog of the application shows its dates so from the moment it appears.
+// The details of a file dialog: the dates as wide as they are, whole however narrow the dialog,
+// and the names taking the room left.
+void fitNamesAndDates(QTreeView *details);
+
+// Every file dialog of the application shows its dates so, and so wide, from the moment it appears.
 void installFileDialogDates();
 
 } // namespace platform

@@ -1,19 +1,20 @@
 // Shell services over Qt's desktop integration.
 #include "platform/system/Shell.h"
 
+#include "platform/system/FileDialogDates.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QHeaderView>
 #include <QTreeView>
 
-#include <memory>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+#include <memory>
 
 #include <cstdio>
 
@@ -89,13 +90,11 @@ std::unique_ptr<QFileDialog> folderDialog(QWidget *parent, const QString &captio
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setViewMode(QFileDialog::Detail);
-    // Folders have no size and one type: the names and the dates get the room, wide enough
-    // for what they show.
+    // Folders have no size and one type: the names and the dates get the room.
     if (auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"))) {
         details->setColumnHidden(1, true);
         details->setColumnHidden(2, true);
-        details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-        details->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+        fitNamesAndDates(details);
     }
     return dialog;
 }

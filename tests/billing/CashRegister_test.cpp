@@ -86,15 +86,24 @@ TEST(CashRegister, ChecksAndIncomesContinuingTheReceipts)
     folder.addConsumer(1, "SAT", "SC \"Y\" SRL", 0, 0, 1);
     frame::AuditLog log(folder.db(), folder.store(), QStringLiteral("PC - test"));
 
-    for (auto [doc, amount, field, text] :
-         {std::tuple{"  ", "1", CashField::DocJus, "Lipseste Documentul justificativ!"},
-          std::tuple{"BON", "0", CashField::Suma, "Lipseste Suma!"},
-          std::tuple{"BON", "-1", CashField::Suma, "Lipseste Suma!"}}) {
-        CashDocument d = document(doc, QDate(2026, 1, 1), amount);
+    const char *const outOfRange = "Data incorecta! Anul trebuie sa fie intre 1900 si 2100.";
+    for (auto [doc, amount, date, field, text] :
+         {std::tuple{"  ", "1", QDate(2026, 1, 1), CashField::DocJus, "Lipseste Documentul justificativ!"},
+          std::tuple{"BON", "0", QDate(2026, 1, 1), CashField::Suma, "Lipseste Suma!"},
+          std::tuple{"BON", "-1", QDate(2026, 1, 1), CashField::Suma, "Lipseste Suma!"},
+          // The date a date edit falls back to, and the years next to the program's.
+          std::tuple{"BON", "1", QDate(1752, 9, 14), CashField::DataR, outOfRange},
+          std::tuple{"BON", "1", QDate(1899, 12, 31), CashField::DataR, outOfRange},
+          std::tuple{"BON", "1", QDate(2101, 1, 1), CashField::DataR, outOfRange}}) {
+        CashDocument d = document(doc, date, amount);
         const auto problem = CheckCashDocument(d);
-        ASSERT_TRUE(problem.has_value()) << doc << amount;
+        ASSERT_TRUE(problem.has_value()) << doc << amount << date.toString().toStdString();
         EXPECT_EQ(problem->field, field);
         EXPECT_EQ(problem->text, text);
+    }
+    for (const QDate date : {QDate(1900, 1, 1), QDate(2100, 12, 31)}) {
+        CashDocument d = document("BON", date, "1");
+        EXPECT_FALSE(CheckCashDocument(d).has_value()) << date.toString().toStdString();
     }
 
     folder.store().WriteSharedIni(QStringLiteral("CONST"), QStringLiteral("SERIEC"), QStringLiteral("R"));

@@ -120,6 +120,13 @@ TEST(Receipts, ChecksRefuseWithTheirMessageAndWriteNothing)
          ReceiptField::Platitor, "Textul contine caractere care nu pot fi memorate!"},
         {"series outside cp1250", receipt(ReceiptKind::Chitanta, "A\xE2\x82\xBD", 1), ReceiptField::SerieC,
          "Textul contine caractere care nu pot fi memorate!"},
+        // The date a date edit falls back to, and the years next to the program's.
+        {"dated 1752", receipt(ReceiptKind::Chitanta, "A", 1, QDate(1752, 9, 14)), ReceiptField::DataC,
+         "Data incorecta! Anul trebuie sa fie intre 1900 si 2100."},
+        {"dated 1899", receipt(ReceiptKind::Chitanta, "A", 1, QDate(1899, 12, 31)), ReceiptField::DataC,
+         "Data incorecta! Anul trebuie sa fie intre 1900 si 2100."},
+        {"dated 2101", receipt(ReceiptKind::Chitanta, "A", 1, QDate(2101, 1, 1)), ReceiptField::DataC,
+         "Data incorecta! Anul trebuie sa fie intre 1900 si 2100."},
         {"no such consumer",
          [] {
              ReceiptInput in = receipt(ReceiptKind::Chitanta, "A", 1);

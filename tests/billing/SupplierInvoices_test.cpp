@@ -79,6 +79,10 @@ TEST(SupplierInvoices, ChecksAndKnownSupplier)
          "Total incorect!"},
         {"name outside cp1250", [](SupplierInvoice &i) { i.NUME = "ООО Вода"; }, SupplierField::Nume,
          "Textul contine caractere care nu pot fi memorate!"},
+        {"dated 1752", [](SupplierInvoice &i) { i.DATAF = QDate(1752, 9, 14); }, SupplierField::DataF,
+         "Data incorecta! Anul trebuie sa fie intre 1900 si 2100."},
+        {"dated 2101", [](SupplierInvoice &i) { i.DATAF = QDate(2101, 1, 1); }, SupplierField::DataF,
+         "Data incorecta! Anul trebuie sa fie intre 1900 si 2100."},
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.name);

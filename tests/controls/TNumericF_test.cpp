@@ -8,6 +8,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace controls;
 
 TEST(NumericMask, TextCheck)
@@ -106,6 +108,32 @@ TEST(NumericMask, Value)
                           {"-", 0},       {"abc", 0},  {"12a", 0},    {"0", 0},   {"1e3", 1000}};
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(numericValue(QString::fromLatin1(c.text)), c.value) << c.text;
+}
+
+// A value written back reads back as itself and fits the masks it was typed under: every digit,
+// never an exponent, no trailing zeros.
+TEST(NumericMask, TextOfAValue)
+{
+    struct Case
+    {
+        double value;
+        int maskZec;
+        const char *text;
+    };
+    const Case cases[] = {{1234567, 2, "1234567"},
+                          {2500000.75, 2, "2500000.75"},
+                          {9999999999.99, 2, "9999999999.99"},
+                          {12.5, 2, "12.5"},
+                          {0.05, 2, "0.05"},
+                          {-2.5, 2, "-2.5"},
+                          {-0.0, 2, "0"},
+                          {0.1 + 0.2, 2, "0.3"},
+                          {3, 0, "3"},
+                          {123456789012.0, 0, "123456789012"}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(numericText(c.value, c.maskZec).toStdString(), c.text) << c.value;
+        EXPECT_DOUBLE_EQ(numericValue(numericText(c.value, c.maskZec)), std::stod(c.text)) << c.value;
+    }
 }
 
 TEST(TNumericF, Construction)

@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 using namespace billing;
@@ -152,4 +155,94 @@ TEST(TAddConsum, TitleClickOrdersTheListAndTheRun)
         picker->reject();
     });
     form.StergeConsumClick();
+}
+
+// The readings typed are what two presses of "Adauga consum" bill: the fields are rewritten with
+// every digit typed, never as a rounded figure the next press would read back.
+TEST(TAddConsum, ReadingsRewrittenWithEveryDigit)
+{
+    struct Case
+    {
+        const char *index, *losses; // typed; a negative loss is put in, the field takes no sign
+        const char *indexShown, *lossesShown;
+        const char *billed; // CONSUM, PIERDERE of both runs
+    };
+    const Case cases[] = {
+        {"1234567", "0", "1234567", "0", "1234567.00,0.00"},
+        {"2500000.75", "12.50", "2500000.75", "12.5", "2500000.75,12.50"},
+        {"150.05", "0.3", "150.05", "0.3", "150.05,0.30"},
+        {"9999999.99", "-2.5", "9999999.99", "-2.5", "9999999.99,-2.50"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.index);
+        formstest::Scratch scratch;
+        frame::Services &services = scratch.services();
+        services.admin().ModTarifApa = frame::TariffMode::Fix;
+        services.db().execute(
+            "INSERT INTO Oameni (IDOM, LOC, NUMEP, ROL, TIP, IDX, COTA, NRPERS, CANAL) VALUES "
+            "(1, 'Sat', 'Ionescu', '1', 1, 0, 0, 1, 'NU')");
+        TAddConsum form(services, scratch.ui());
+        form.InitLists();
+        form.findChild<QLineEdit *>(QStringLiteral("SerieF"))->setText(QStringLiteral("APA"));
+        auto *index = form.findChild<controls::TNumericF *>(QStringLiteral("Consum"));
+        auto *losses = form.findChild<controls::TNumericF *>(QStringLiteral("Pierdere"));
+        QTest::keyClicks(index, QString::fromLatin1(c.index));
+        if (c.losses[0] == '-')
+            losses->setText(QString::fromLatin1(c.losses));
+        else
+            QTest::keyClicks(losses, QString::fromLatin1(c.losses));
+        ASSERT_EQ(index->text(), QString::fromLatin1(c.index));
+        for (int press = 0; press < 2; ++press) {
+            form.MBut1Click();
+            EXPECT_EQ(index->text(), QString::fromLatin1(c.indexShown)) << "press " << press;
+            EXPECT_EQ(losses->text(), QString::fromLatin1(c.lossesShown)) << "press " << press;
+        }
+        EXPECT_EQ(scratch.rows(
+                      "SELECT printf('%.2f', CONSUM), printf('%.2f', PIERDERE) FROM Distrib ORDER BY IDDIS"),
+                  std::string(c.billed) + "|" + c.billed);
+    }
+}
+
+// Tab goes through the fields in the order they stand: the reading, the losses, the invoice's
+// series, its first number, its date and the remarks.
+TEST(TAddConsum, TabFollowsTheFieldsAsTheyStand)
+{
+    formstest::Scratch scratch;
+    scratch.services().admin().ModTarifApa = frame::TariffMode::Fix;
+    TAddConsum form(scratch.services(), scratch.ui());
+    form.InitLists();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.findChild<QWidget *>(QStringLiteral("Consum"))->setFocus(Qt::TabFocusReason);
+    std::vector<std::string> visited;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.push_back(QApplication::focusWidget()->objectName().toStdString());
+    }
+    EXPECT_EQ(visited, (std::vector<std::string>{"Pierdere", "SerieF", "NrF", "DataF", "Obs1"}));
+}
+
+// The undo picker at its own size: what tells one run from another stands in sight without
+// scrolling, and a filter left at "any" reads whole under ROL.
+TEST(TAlegeConsum, TheRunsIdentityInSight)
+{
+    formstest::Scratch scratch;
+    scratch.db().execute(
+        "INSERT INTO Distrib (IDDIS, LOC, NUMEP, ROL, SERIEC, TIP, CONSUM, PIERDERE, DATAF, SERIEF, "
+        "NRF) VALUES (1, ' * indiferent *', ' * indiferent *', ' * indiferent *', '* indiferent *', "
+        "2, 1234567.89, 12.5, '2026-03-15', 'APA', 123456789012)");
+    TAlegeConsum picker(scratch.db(), scratch.ui());
+    std::int64_t chosen = 0;
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&picker));
+        controls::TListGrid *runs = picker.grid();
+        for (const char *field : {"TipC", "CONSUM", "DATAF", "SERIEF", "NRF"})
+            EXPECT_TRUE(formstest::ColumnInSight(runs, field)) << field;
+        const controls::TListGridColumn *rol = runs->Columns().FindField(QStringLiteral("ROL"));
+        EXPECT_GT(runs->columnWidth(runs->SectionOfColumn(rol->Index())),
+                  QFontMetrics(runs->Font().font).horizontalAdvance(QStringLiteral(" * indiferent *")));
+        picker.reject();
+    });
+    EXPECT_FALSE(picker.Execute(1, &chosen));
 }

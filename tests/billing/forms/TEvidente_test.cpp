@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -462,4 +463,48 @@ TEST(TAddConsumator, EnterMovesOnAndSavesOnTheOpeningBalance)
     EXPECT_EQ(saved[0].NUMEP, "POPESCU");
     EXPECT_EQ(saved[0].CNP, "123");
     EXPECT_EQ(saved[0].REST.toText(), QStringLiteral("-25.5"));
+}
+
+// The screen carries the program's title; at the size it takes on a 1024x768 screen the split of
+// a receipt and its total stand in sight, and nothing moves between a metered consumer, a flat
+// rate with a long name, and a search that finds no one.
+TEST(TEvidente, TheScreenStandsStill)
+{
+    formstest::Scratch data;
+    data.db().execute("INSERT INTO Oameni (IDOM, LOC, NUMEP, ROL, ADRESA, TIP, SERIEC, IDX, COTA) VALUES "
+                      "(1, 'Sat', 'POPESCU ANA', '8', 'X', 1, 'ZENNER-34141536', 120, 0), "
+                      "(2, 'Câmpulung Moldovenesc', 'ASOCIATIA DE PROPRIETARI NR. 3 BLOC A1 SCARA', '9', "
+                      "'Y', 0, '', 0, 12)");
+    data.db().execute(
+        "INSERT INTO Chitante (IDCHIT, IDOM, TIP, NRC, SERIEC, DATAC, PLATITOR, SUMA, RESTANTA, "
+        "PENAL) VALUES (1, 1, 'C', 12345678, 'CH', '2026-01-06', 'POPESCU ANA', 1234567.89, "
+        "1234567.89, 1234567.89)");
+    TEvidente screen(data.services(), data.ui());
+    EXPECT_EQ(screen.windowTitle(), QStringLiteral("Quenta Apa si Canal"));
+    screen.OpenLists();
+    screen.resize(1016, 734);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+
+    ASSERT_TRUE(screen.consumers()->LocateId(QVariant::fromValue<qlonglong>(1)));
+    QApplication::processEvents();
+    for (const char *field : {"RESTANTA", "SUMA", "PENAL", "TOTAL"})
+        EXPECT_TRUE(formstest::ColumnInSight(screen.receipts(), field)) << field;
+    auto places = [&] {
+        std::vector<QRect> out;
+        for (QWidget *w :
+             std::initializer_list<QWidget *>{screen.consumers(), screen.invoices(), screen.receipts()})
+            out.push_back(w->geometry());
+        return out;
+    };
+    const std::vector<QRect> metered = places();
+
+    ASSERT_TRUE(screen.consumers()->LocateId(QVariant::fromValue<qlonglong>(2)));
+    QApplication::processEvents();
+    EXPECT_EQ(places(), metered) << "a flat rate with a long name";
+
+    screen.findChild<QLineEdit *>(QStringLiteral("NameSearch"))->setText(QStringLiteral("NIMENI"));
+    QApplication::processEvents();
+    EXPECT_EQ(screen.NrConsumatori(), "0");
+    EXPECT_EQ(places(), metered) << "no one found";
 }

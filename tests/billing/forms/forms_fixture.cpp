@@ -1,5 +1,7 @@
 #include "forms_fixture.h"
 
+#include "controls/grid/TListGrid.h"
+#include "controls/grid/TListGridColumn.h"
 #include "frame/core/Schema.h"
 #include "platform/sql/Database.h"
 
@@ -8,6 +10,15 @@
 #include <QSettings>
 
 namespace formstest {
+
+bool ColumnInSight(controls::TListGrid *grid, const char *field)
+{
+    const controls::TListGridColumn *column = grid->Columns().FindField(QString::fromLatin1(field));
+    if (!column)
+        return false;
+    const int section = grid->SectionOfColumn(column->Index());
+    return grid->columnViewportPosition(section) + grid->columnWidth(section) <= grid->viewport()->width();
+}
 
 Scratch::Scratch()
 {

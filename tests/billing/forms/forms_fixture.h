@@ -11,7 +11,14 @@
 #include <string>
 #include <vector>
 
+namespace controls {
+class TListGrid;
+}
+
 namespace formstest {
+
+// Whether the column of that field stands whole in the grid's sight, without scrolling.
+bool ColumnInSight(controls::TListGrid *grid, const char *field);
 
 class Scratch
 {

@@ -14,23 +14,42 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 using namespace controls;
 
 namespace {
 
-// Runs the action on the BLOB editor once it is up as the modal window; gives up after a while.
-void whenEditorShows(std::function<void(BlobEditor &)> action, int attempts = 500)
+// Runs the action on the BLOB editor once it is up as the modal window, while the watch lives. The
+// watch's timer goes with it: a case whose editor never opens leaves nothing behind that could
+// close the editor of the next case.
+class EditorWatch
 {
-    QTimer::singleShot(0, [action, attempts] {
-        auto *editor = qobject_cast<BlobEditor *>(QApplication::activeModalWidget());
-        if (!editor) {
-            if (attempts > 0)
-                whenEditorShows(action, attempts - 1);
-            return;
-        }
-        action(*editor);
-    });
+public:
+    explicit EditorWatch(std::function<void(BlobEditor &)> action) : m_action(std::move(action))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *editor = qobject_cast<BlobEditor *>(QApplication::activeModalWidget());
+            if (!editor)
+                return;
+            m_timer.stop();
+            m_seen = true;
+            m_action(*editor);
+        });
+        m_timer.start(0);
+    }
+    bool seen() const { return m_seen; }
+
+private:
+    std::function<void(BlobEditor &)> m_action;
+    QTimer m_timer;
+    bool m_seen = false;
+};
+
+// The editor's reject, for the cases where it must not open at all.
+void closeIt(BlobEditor &editor)
+{
+    editor.reject();
 }
 
 class BlobEditorTest : public ::testing::Test
@@ -65,22 +84,17 @@ protected:
 
 TEST_F(BlobEditorTest, ShortTextDoesNotOpenTheEditorAMemoDoes)
 {
-    bool opened = false;
     grid.SetCurrentColumnIndex(1);
-    QTimer::singleShot(50, [&] {
-        if (auto *editor = qobject_cast<BlobEditor *>(QApplication::activeModalWidget())) {
-            opened = true;
-            editor->reject();
-        }
-    });
-    grid.ShowBlobEditor();
-    QApplication::processEvents();
-    EXPECT_FALSE(opened) << "a string field of 255 characters";
+    {
+        const EditorWatch closer(closeIt);
+        grid.ShowBlobEditor();
+        EXPECT_FALSE(closer.seen()) << "a string field of 255 characters";
+    }
 
     grid.SetCurrentColumnIndex(2);
     QString shown;
     QString caption;
-    whenEditorShows([&](BlobEditor &editor) {
+    const EditorWatch watch([&](BlobEditor &editor) {
         shown = editor.memo()->toPlainText();
         caption = editor.windowTitle();
         EXPECT_TRUE(editor.okButton()->isEnabled());
@@ -98,7 +112,7 @@ TEST_F(BlobEditorTest, CancelChangesNothing)
 {
     grid.SetCurrentColumnIndex(2);
     const DataState before = grid.State();
-    whenEditorShows([](BlobEditor &editor) {
+    const EditorWatch watch([](BlobEditor &editor) {
         editor.memo()->setPlainText(QStringLiteral("aruncat"));
         editor.cancelButton()->click();
     });
@@ -111,7 +125,8 @@ TEST_F(BlobEditorTest, PicturePageAndReadOnlyColumn)
 {
     grid.SetCurrentColumnIndex(3);
     QSize size;
-    whenEditorShows([&](BlobEditor &editor) {
+    std::optional<EditorWatch> watch;
+    watch.emplace([&](BlobEditor &editor) {
         size = editor.picture().size();
         EXPECT_FALSE(editor.memo()->isVisible());
         editor.okButton()->click();
@@ -124,7 +139,7 @@ TEST_F(BlobEditorTest, PicturePageAndReadOnlyColumn)
 
     grid.Columns()[3]->ReadOnly = true;
     bool okEnabled = true;
-    whenEditorShows([&](BlobEditor &editor) {
+    watch.emplace([&](BlobEditor &editor) {
         okEnabled = editor.okButton()->isEnabled();
         editor.cancelButton()->click();
     });
@@ -137,14 +152,10 @@ TEST_F(BlobEditorTest, DoubleClickOpensTheEditorWithoutAFormHandler)
     grid.SetCurrentColumnIndex(2);
     grid.resize(400, 120);
     grid.show();
-    bool opened = false;
-    whenEditorShows([&](BlobEditor &editor) {
-        opened = true;
-        editor.cancelButton()->click();
-    });
+    const EditorWatch watch([](BlobEditor &editor) { editor.cancelButton()->click(); });
     const QPoint cell = grid.visualRect(model.index(0, 2)).center();
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, cell);
-    EXPECT_TRUE(opened);
+    EXPECT_TRUE(watch.seen());
 }
 
 // The editor opens only in a column whose index is above the fixed columns' count: with none
@@ -168,15 +179,8 @@ TEST(BlobEditorColumns, OnlyPastTheFixedColumnsAndTheFirstOfTheRest)
         grid.setModel(&memos);
         grid.SetFixedCols(c.fixed);
         grid.SetCurrentColumnIndex(c.column);
-        bool opened = false;
-        QTimer::singleShot(50, [&] {
-            if (auto *editor = qobject_cast<BlobEditor *>(QApplication::activeModalWidget())) {
-                opened = true;
-                editor->reject();
-            }
-        });
+        const EditorWatch closer(closeIt);
         grid.ShowBlobEditor();
-        QApplication::processEvents();
-        EXPECT_EQ(opened, c.opens) << c.fixed << " fixed, column " << c.column;
+        EXPECT_EQ(closer.seen(), c.opens) << c.fixed << " fixed, column " << c.column;
     }
 }

@@ -2,6 +2,8 @@
 // balloon, cancelling, and the locality list.
 #include "documents/dialogs/TSelectPer.h"
 
+#include "DateKeys.h"
+#include "controls/DateField.h"
 #include "controls/TFadeButton.h"
 #include "frame/Clock.h"
 #include "frame/core/Schema.h"
@@ -122,6 +124,54 @@ TEST_F(SelectPer, LocalityListOnlyWhenAskedFor)
         dialog->MBut1->click();
     }));
     EXPECT_FALSE(shown);
+}
+
+// The two dates as a clerk types them; Enter in the second lists, with the dates typed, unless
+// the second is left half typed: then it is put back and said, and the dialog stays open.
+TEST_F(SelectPer, AClerksKeys)
+{
+    auto *first = qobject_cast<controls::DateField *>(dialog->Data0);
+    auto *second = qobject_cast<controls::DateField *>(dialog->Data1);
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(execute(QStringLiteral("Jurnal Vanzari"), false, [&] {
+        if (QTest::qWaitForWindowActive(dialog.get()))
+            datekeys::run(first, second);
+        dialog->FadeButton2->click();
+    }));
+
+    std::vector<QString> said;
+    second->Problem = [&](QWidget *, const QString &text) { said.push_back(text); };
+    bool stillOpen = false;
+    EXPECT_TRUE(execute(QStringLiteral("Jurnal Vanzari"), false, [&] {
+        if (!QTest::qWaitForWindowActive(dialog.get()))
+            return dialog->reject();
+        first->setDate(QDate(2026, 2, 1));
+        second->setDate(QDate(2026, 3, 1));
+        first->setFocus(Qt::TabFocusReason);
+        datekeys::type(QStringLiteral("01.01.2026\n31.01.20\n"), nullptr);
+        stillOpen = dialog->isVisible();
+        datekeys::type(QStringLiteral("<\t31.01.2026\n"), nullptr);
+        if (dialog->isVisible())
+            dialog->reject();
+    }));
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(said, std::vector<QString>{QStringLiteral("Data incorecta! Ramane data 01.03.2026.")});
+    EXPECT_EQ(first->date(), QDate(2026, 1, 1));
+    EXPECT_EQ(second->date(), QDate(2026, 1, 31));
+}
+
+// The dialog comes up in the same size the first time as every time after.
+TEST_F(SelectPer, SameSizeEveryTime)
+{
+    std::vector<QSize> sizes;
+    for (int i = 0; i < 3; ++i)
+        execute(QStringLiteral("Jurnal Vanzari"), false, [&] {
+            sizes.push_back(dialog->frameGeometry().size());
+            dialog->reject();
+        });
+    ASSERT_EQ(sizes.size(), 3u);
+    EXPECT_EQ(sizes[0], sizes[1]);
+    EXPECT_EQ(sizes[1], sizes[2]);
 }
 
 TEST(Clock, FixedDayOrTheSystems)

@@ -194,4 +194,28 @@ TEST_F(AdminAccessTest, PasswordChangeAndRemoval)
     EXPECT_EQ(messages.size(), 4);
 }
 
+// The IBAN is the dialog's one field: Enter on a valid one stores it, as Enter on the last field
+// presses a dialog's button; on an invalid one Enter leaves the dialog open for it to be mended.
+TEST(TAddCont, EnterOnAValidIbanStoresIt)
+{
+    TAddCont dialog;
+    whenModal([&](QWidget *) {
+        QTest::keyClicks(dialog.Cont, QStringLiteral("ro80btrl0000000012345678"));
+        QTest::keyClick(dialog.Cont, Qt::Key_Return);
+    });
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.Cont->text(), Btrl);
+
+    bool stillOpen = false;
+    whenModal([&](QWidget *modal) {
+        dialog.Cont->clear();
+        QTest::keyClicks(dialog.Cont, QStringLiteral("RO00BTRL0000000012345678"));
+        QTest::keyClick(dialog.Cont, Qt::Key_Return);
+        stillOpen = modal->isVisible();
+        QTest::keyClick(dialog.Cont, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_TRUE(stillOpen);
+}
+
 } // namespace

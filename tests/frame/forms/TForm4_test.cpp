@@ -3,6 +3,7 @@
 #include "FrameTest.h"
 #include "forms_fixture.h"
 
+#include "controls/PathLabel.h"
 #include "controls/TConvexButton.h"
 #include "controls/TFadeButton.h"
 #include "controls/TNumericF.h"
@@ -230,20 +231,27 @@ TEST_F(AdminFormTest, EnterInTheRepeatedPasswordChangesIt)
 }
 
 // The form keeps its size whatever the water price: the steps and the per-person page show within
-// it, and going back to the fixed price does not leave it larger. Every button stays inside.
+// it, and going back to the fixed price does not leave it larger. It is at least as large as
+// designed and as large as its settings page, which then needs no scrolling, yet held by a
+// 1024x768 screen with a taskbar and a title bar. Every button stays inside.
 TEST_F(AdminFormTest, KeepsItsSizeWhicheverWaterPrice)
 {
+    const QSize opened = form->size();
+    EXPECT_EQ(opened, opened.expandedTo(QSize(768, 580)));
+    EXPECT_EQ(opened, opened.boundedTo(QSize(1024 - 8, 768 - 40 - 34)));
     form->QDialog::show();
+    // The test's screen is smaller than those the form is made for, which hold it as it is.
+    form->resize(opened);
     QApplication::processEvents();
-    const QSize designed(768, 580);
-    EXPECT_EQ(form->size(), designed);
     for (QRadioButton *radio : {form->PretVarC, form->PretOmV, form->PretFixC, form->PretVarC}) {
         radio->click();
         QApplication::processEvents();
-        EXPECT_EQ(form->size(), designed) << radio->text().toStdString();
-        // Nothing stands beyond the form's right edge.
-        for (QScrollArea *scroll : form->findChildren<QScrollArea *>())
+        EXPECT_EQ(form->size(), opened) << radio->text().toStdString();
+        // Nothing stands beyond the form's edges.
+        for (QScrollArea *scroll : form->findChildren<QScrollArea *>()) {
             EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << radio->text().toStdString();
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << radio->text().toStdString();
+        }
         for (int tab = 0; tab < form->PageControl1->count(); ++tab) {
             form->PageControl1->setCurrentIndex(tab);
             QApplication::processEvents();
@@ -331,6 +339,16 @@ TEST_F(AdminFormTest, ChoosingANetworkFolderWithAnUpperCaseDistrib)
 TEST_F(AdminFormTest, TheAutomaticBackupFolder)
 {
     EXPECT_EQ(form->CaleSalvari->text(), home + "/Salvari_Ixo");
+    // The folder's own name in sight on the form, however long the path before it.
+    form->CaleSalvari->setText(QStringLiteral("/home/") + QString(80, u'x') + QStringLiteral("/Salvari_Ixo"));
+    form->QDialog::show();
+    QApplication::processEvents();
+    const QString shown = static_cast<controls::PathLabel *>(form->CaleSalvari)->shownText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("/home/")) &&
+                shown.endsWith(QStringLiteral("/Salvari_Ixo")) && shown.contains(QStringLiteral("…")))
+        << shown.toStdString();
+    form->hide();
+    form->LoadSettings();
     answer("BE1");
     form->DelAutoSave();
     EXPECT_EQ(form->CaleSalvari->text(), "-");

@@ -145,5 +145,15 @@ TEST_F(RomanianQtTextsTest, FileDialogsDateTheirFilesInFigures)
     ASSERT_TRUE(row().isValid());
     EXPECT_EQ(platform::FileDialogDates::Text(row()), QStringLiteral("05.03.2024 14:07"));
     EXPECT_EQ(platform::FileDialogDates::Text(QModelIndex()), QString());
+    // Whole in the column, however narrow the dialog: the names give up the room.
+    for (const int width : {700, 420}) {
+        dialog.resize(width, 360);
+        QApplication::processEvents();
+        EXPECT_GE(details->columnWidth(3), static_cast<QAbstractItemView *>(details)->sizeHintForColumn(3))
+            << width;
+        EXPECT_GT(details->columnWidth(3),
+                  details->fontMetrics().horizontalAdvance(QStringLiteral("05.03.2024 14:07")))
+            << width;
+    }
     dialog.hide();
 }
