@@ -229,6 +229,17 @@ TEST_F(AdminFormTest, EnterInTheRepeatedPasswordChangesIt)
               *CodeazaStr("apa"));
 }
 
+// The penalty setting reads as one sentence around its three fields.
+TEST_F(AdminFormTest, ThePenaltySettingReadsAsOneSentence)
+{
+    EXPECT_EQ(form->Penal->text(), QStringLiteral("Se calculeaza penalitati incepand cu ziua"));
+    QStringList labels;
+    for (const QLabel *label : form->findChildren<QLabel *>())
+        labels << label->text();
+    for (const char *text : {"-a", "in valoare de", "% pe"})
+        EXPECT_TRUE(labels.contains(QString::fromLatin1(text))) << text;
+}
+
 // The form keeps its size whatever the water price: the steps and the per-person page show within
 // it, and going back to the fixed price does not leave it larger. Every button stays inside.
 TEST_F(AdminFormTest, KeepsItsSizeWhicheverWaterPrice)
