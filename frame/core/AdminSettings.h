@@ -73,6 +73,10 @@ struct AdminSettings
     QString Localit;
     QString Adresa;
     QString Judet; // one of Counties(), or empty
+    // The account chosen in the administration's list of company accounts ("Conturi Banci"):
+    // the e-invoice's payment account and the account documents print. It lasts for the run,
+    // as the list's choice does; empty, or no longer in Conturi, the first account serves.
+    QString Cont;
 
     // The network data folder as the local settings name it, "-" for local work.
     QString CaleServer = QStringLiteral("-");
