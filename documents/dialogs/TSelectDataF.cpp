@@ -14,7 +14,7 @@
 
 namespace documents {
 
-TSelectDataF::TSelectDataF(const frame::Clock &clock, QWidget *parent) : QDialog(parent)
+TSelectDataF::TSelectDataF(const frame::Clock &clock, QWidget *parent) : QDialog(parent), m_clock(clock)
 {
     setWindowTitle(QStringLiteral("Alegeti data"));
     auto *layout = new QVBoxLayout(this);
@@ -34,6 +34,9 @@ TSelectDataF::TSelectDataF(const frame::Clock &clock, QWidget *parent) : QDialog
 bool TSelectDataF::Execute()
 {
     m_result = false;
+    // Counted when shown: the program may have been open since an earlier day.
+    if (!m_accepted)
+        Data0->setDate(m_clock.today());
     adjustSize();
     Data0->setFocus();
     exec();
@@ -43,6 +46,7 @@ bool TSelectDataF::Execute()
 void TSelectDataF::MBut1Click()
 {
     m_result = true;
+    m_accepted = true;
     accept();
 }
 
