@@ -2,6 +2,7 @@
 #include "documents/reports/debts/DetailedSituation.h"
 
 #include "billing/Rounding.h"
+#include "documents/xls/TExportXLSModel.h"
 #include "frame/core/Folders.h"
 #include "platform/sql/Database.h"
 #include "platform/sql/Transaction.h"
@@ -177,8 +178,8 @@ void WriteDetailedSituation(TBiffListWriter &w, const frame::AdminSettings &sett
 
 QString SheetLimitMessage()
 {
-    return QStringLiteral(
-        "\rRaportul are prea multe randuri pentru o foaie Excel!\rAlegeti o perioada mai scurta.");
+    return QStringLiteral("\rRaportul are prea multe randuri pentru o foaie Excel!\r") +
+           NarrowText(NarrowBy::Locality);
 }
 
 DetailedResult WriteDetailedSituationFile(const frame::AdminSettings &settings, const DebtData &data,

@@ -187,7 +187,10 @@ TEST(DetailedSituation, NoFreeNameOrTooManyRowsWritesNothing)
     many.consumers.resize(9362);
     const documents::DetailedResult over =
         documents::WriteDetailedSituationFile(debtstest::PenaltySettings(), many, f.folders(), kToday);
-    EXPECT_EQ(over.error, documents::SheetLimitMessage());
+    // The list has no period: the locality is what the clerk can narrow.
+    EXPECT_EQ(
+        over.error,
+        QStringLiteral("\rRaportul are prea multe randuri pentru o foaie Excel!\rAlegeti o localitate."));
     many.consumers.resize(9361);
     EXPECT_EQ(documents::PlanDetailedSituation(debtstest::PenaltySettings(), many, kToday).lastRow, 65530);
 }
