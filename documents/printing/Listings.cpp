@@ -209,16 +209,21 @@ DocumentResult ListSewerConsumers(const DocumentContext &context)
     } catch (const std::exception &error) {
         return {{}, QStringLiteral("\r") + frame::ErrorText(error), {}};
     }
-    TExportXLSModel model;
-    const QString opened = OpenTemplateMessage(model, name);
-    if (!opened.isEmpty())
-        return {{}, opened, {}};
-    ReplaceSupplierMarkers(context, model);
     platform::Statement st = context.db.prepare(
         "SELECT LOC, ROL, NUMEP, ADRESA, CNP, TIP, NRPERS FROM Oameni WHERE CANAL=? ORDER BY LOC, NUMEP");
     st.bind(1, std::string("DA"));
     StatementRows rows(st);
-    return FillAndSave(context, model, QFileInfo(name).fileName(), rows, NarrowBy::Nothing);
+    return FillSewerConsumers(context, name, rows);
+}
+
+DocumentResult FillSewerConsumers(const DocumentContext &context, const QString &workbook, BandRows &rows)
+{
+    TExportXLSModel model;
+    const QString opened = OpenTemplateMessage(model, workbook);
+    if (!opened.isEmpty())
+        return {{}, opened, {}};
+    ReplaceSupplierMarkers(context, model);
+    return FillAndSave(context, model, QFileInfo(workbook).fileName(), rows, NarrowBy::Nothing);
 }
 
 } // namespace documents
