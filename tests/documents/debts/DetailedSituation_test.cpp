@@ -42,7 +42,8 @@ std::map<int, std::string> sheetRows(const QString &path)
     return rows;
 }
 
-// The fonts, header, footer, margins and widths before the first cell, as "id:data" in hex.
+// The fonts, header, footer, margins and widths before the first cell (the cells' XF records
+// left out), as "id:data" in hex.
 std::string setupRecords(const QString &path)
 {
     QFile file(path);
@@ -54,7 +55,7 @@ std::string setupRecords(const QString &path)
         const int id = u(0) | u(1) << 8, length = u(2) | u(3) << 8;
         if (id == 0x0003 || id == 0x0004)
             break;
-        if (id != 0x0809 && id != 0x0042 && id != 0x0200)
+        if (id != 0x0809 && id != 0x0042 && id != 0x0200 && id != 0x0043)
             out += (out.empty() ? "" : " ") + QByteArray::number(id, 16).toStdString() + ":" +
                    bytes.mid(at + 4, length).toHex().toStdString();
         at += 4 + length;
