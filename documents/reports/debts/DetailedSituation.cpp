@@ -32,10 +32,11 @@ void label(TBiffListWriter &w, int row, int column, const QString &text,
     w.WriteLabelAt(row, column, text);
 }
 
+// An amount rounded to 0.01 and printed "0.00". The list's cells carry no number format (a
+// number cell prints as "General" does, -116.8), so the amount goes in as its text.
 void amount(TBiffListWriter &w, int row, int column, double value)
 {
-    w.Alignment = TBlwAlignment::eaRight;
-    w.WriteNumberAt(row, column, billing::truncSymmetric2(value));
+    label(w, row, column, twoDecimals(billing::truncSymmetric2(value)), TBlwAlignment::eaRight);
 }
 
 void meterLine(TBiffListWriter &w, int row, const DebtConsumer &c)
