@@ -2,6 +2,7 @@
 #include "frame/core/ErrorText.h"
 
 #include "app/hooks/EInvoiceHook.h"
+#include "app/menu/TForm3.h"
 #include "controls/TBlockProgressBar.h"
 #include "documents/dialogs/SelectionDialogs.h"
 #include "documents/dialogs/TSelectPer.h"
@@ -11,12 +12,10 @@
 #include "frame/core/Services.h"
 #include "frame/forms/Frame.h"
 #include "frame/forms/TErori.h"
-#include "app/menu/TForm3.h"
 #include "platform/sql/Statement.h"
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileInfo>
 #include <QLabel>
 
 namespace app {
@@ -136,29 +135,11 @@ void DocumentHooks::connectMenu(frame::TForm3 &menu)
                    return documents::InvoicePeriod{period.Data0->date(), period.Data1->date(), locality};
                }));
     };
-    menu.fillTemplate = [&frame](const QString &workbook, platform::Statement &rows) {
+    menu.fillTemplate = [&frame, this](const QString &workbook, platform::Statement &rows) {
         const QString title = QStringLiteral("Lista consumatorilor cu canalizare");
-        documents::TExportXLSModel model;
-        const QString opened = documents::OpenTemplateMessage(model, workbook);
-        if (!opened.isEmpty()) {
-            frame.Erori().Mesaj(title, opened, frame::mkError, frame::mbOK);
-            return;
-        }
-        try {
-            documents::StatementRows band(rows);
-            model.FillFromDataSet(band);
-        } catch (const std::exception &error) {
-            model.Close();
-            frame.Erori().Mesaj(title,
-                                QStringLiteral("\rModelul ") + QFileInfo(workbook).fileName() +
-                                    QStringLiteral(" nu poate fi folosit:\r") +
-                                    frame::ErrorText(error),
-                                frame::mkError, frame::mbOK);
-            return;
-        }
-        const auto saved = model.SaveAndShow(frame.services()->folders().ProgramFolder, true);
-        if (saved.path.isEmpty())
-            frame.Erori().Mesaj(title, saved.message, frame::mkError, frame::mbOK);
+        documents::StatementRows band(rows);
+        Report(frame, title,
+               documents::FillSewerConsumers(Context(frame, m_clock, false, title), workbook, band));
     };
 }
 

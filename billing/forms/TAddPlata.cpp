@@ -56,15 +56,14 @@ void TAddPlata::FillLists()
     DocJus->clear();
     frame::FillComboDistinct(DocJus, db, QStringLiteral("Plati"), QStringLiteral("DOCJUS"),
                              m_isPayment ? QStringLiteral("PLATIT>0") : QStringLiteral("INCASAT>0"));
-    // The purposes without the consumer's name that an other income appends, in Romanian order
-    // (the cut text is an expression, which takes no collation from its column); a purpose that
-    // was only a name leaves nothing to list.
+    // The distinct stored purposes in Romanian order, each cut at its first " - ", which drops
+    // the consumer's name an other income appends; the cut ones are not merged again, so a
+    // purpose stored for two consumers lists twice. A purpose that was only a name lists nothing.
     Reprez->clear();
-    platform::Statement st = db.prepare(
-        "SELECT DISTINCT CASE WHEN instr(REPREZ, ' - ')>0 THEN substr(REPREZ, 1, instr(REPREZ, ' - ')-1) "
-        "ELSE REPREZ END COLLATE ROMANIAN AS R FROM Plati WHERE trim(COALESCE(REPREZ, ''))<>'' ORDER BY R");
+    platform::Statement st = db.prepare("SELECT DISTINCT REPREZ FROM Plati ORDER BY REPREZ");
     while (st.step()) {
-        const QString purpose = QString::fromStdString(st.toText(0));
+        const QString stored = QString::fromStdString(st.toText(0));
+        const QString purpose = stored.left(stored.indexOf(QStringLiteral(" - ")));
         if (!purpose.trimmed().isEmpty())
             Reprez->addItem(purpose);
     }

@@ -22,6 +22,8 @@ constexpr std::uint16_t kFooter = 0x0015;
 constexpr std::uint16_t kColWidth = 0x0024;
 constexpr std::uint16_t kLeftMargin = 0x0026;
 constexpr std::uint16_t kFont = 0x0031;
+// The BIFF2 XF record, the form of the cell records whatever the BOF says.
+constexpr std::uint16_t kXf = 0x0043;
 // Without it a reader must guess the code page of the texts; xlrd then assumes ASCII and
 // fails on the first Romanian letter.
 constexpr std::uint16_t kCodePage = 0x0042;
@@ -94,6 +96,8 @@ void TBiffListWriter::BeginFile()
     m_state = State::Begun;
     m_fonts = 0;
     m_stream.clear();
+    m_looks.clear();
+    m_lookAt = -1;
     const bool biff2 = m_biff == TBlwBIFFVersion::bvBIFF2;
     static constexpr std::uint16_t bofIds[] = {0x0009, 0x0209, 0x0409, 0x0809};
     header(bofIds[static_cast<int>(m_biff)], biff2 ? 4 : 6);
@@ -127,13 +131,35 @@ void TBiffListWriter::SaveToFile() const
         throw std::runtime_error(error.toStdString());
 }
 
+std::uint8_t TBiffListWriter::lookIndex(std::uint8_t flags, std::uint8_t font, std::uint8_t look)
+{
+    const std::uint32_t key = std::uint32_t(flags) << 16 | std::uint32_t(font) << 8 | look;
+    for (std::size_t i = 0; i < m_looks.size(); ++i)
+        if (m_looks[i] == key)
+            return static_cast<std::uint8_t>(i);
+    if (m_looks.size() == MaxLooks)
+        return 0;
+    // The XF after its header: the font's index, a byte unused, the number format (0) with the
+    // locked and hidden bits, then the alignment, borders and shading as the cell has them.
+    QByteArray xf(8, '\0');
+    xf[0] = static_cast<char>(kXf & 0xFF);
+    xf[1] = static_cast<char>(kXf >> 8);
+    xf[2] = 4;
+    xf[4] = static_cast<char>(font >> 6);
+    xf[6] = static_cast<char>(flags);
+    xf[7] = static_cast<char>(look);
+    if (m_lookAt < 0)
+        m_lookAt = m_stream.size();
+    m_stream.insert(m_lookAt, xf);
+    m_lookAt += xf.size();
+    m_looks.push_back(key);
+    return static_cast<std::uint8_t>(m_looks.size() - 1);
+}
+
 void TBiffListWriter::cellStart(std::uint16_t id, std::uint16_t length)
 {
-    header(id, length);
-    word(static_cast<std::uint16_t>(m_row - 1));
-    word(static_cast<std::uint16_t>(m_column - 1));
-    byte(static_cast<std::uint8_t>((Locked ? 0x40 : 0) | (Hidden ? 0x80 : 0)));
-    byte(static_cast<std::uint8_t>(m_activeFont << 6));
+    const std::uint8_t flags = static_cast<std::uint8_t>((Locked ? 0x40 : 0) | (Hidden ? 0x80 : 0));
+    const std::uint8_t font = static_cast<std::uint8_t>(m_activeFont << 6);
     std::uint8_t look = alignmentCode(Alignment);
     if (Borders & ebLeft)
         look |= 0x08;
@@ -145,6 +171,15 @@ void TBiffListWriter::cellStart(std::uint16_t id, std::uint16_t length)
         look |= 0x40;
     if (Shading)
         look |= 0x80;
+    // Written before the cell's header: a file begun again by it must hold the XF too.
+    if (m_state == State::Ended)
+        BeginFile();
+    const std::uint8_t index = lookIndex(flags, font, look);
+    header(id, length);
+    word(static_cast<std::uint16_t>(m_row - 1));
+    word(static_cast<std::uint16_t>(m_column - 1));
+    byte(static_cast<std::uint8_t>(flags | index));
+    byte(font);
     byte(look);
 }
 

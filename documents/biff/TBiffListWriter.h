@@ -1,11 +1,15 @@
 // A one-sheet list written record by record in the old plain BIFF form: no compound file,
 // no string table, three attribute bytes per cell. The detailed situation is written with it.
+// Each look the cells take (font, alignment, borders, shading, locked, hidden) also gets an XF
+// record before the first cell, which the cell names: LibreOffice takes a cell's look only
+// from its XF, and without them prints the list in its own font, unaligned and unruled.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 namespace documents {
 
@@ -37,6 +41,9 @@ public:
     static constexpr int MaxText = 255;
     // The fonts a cell's two font bits can name.
     static constexpr int MaxFonts = 4;
+    // The XF records a cell can name in its six XF bits (63 there names an IXFE record instead); a
+    // look past them names the first.
+    static constexpr int MaxLooks = 63;
 
     TBiffListWriter();
 
@@ -96,12 +103,19 @@ private:
     void byte(std::uint8_t value);
     void real(double value);
     void cellStart(std::uint16_t id, std::uint16_t length);
+    // The XF index of a cell's attribute bytes, its XF record written when the look is new.
+    std::uint8_t lookIndex(std::uint8_t flags, std::uint8_t font, std::uint8_t look);
     void moveCursor();
     void counted(std::uint16_t id, const QString &text);
 
     QByteArray m_stream;
     State m_state = State::New;
     int m_fonts = 0;
+    // The looks written as XF records, in index order (the cell's three attribute bytes
+    // without the index), and where the next XF record goes: after the last one, before the
+    // first cell; -1 before any cell.
+    std::vector<std::uint32_t> m_looks;
+    qsizetype m_lookAt = -1;
     int m_row = 1;
     int m_column = 1;
     int m_activeFont = 0;

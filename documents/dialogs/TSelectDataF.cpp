@@ -15,7 +15,7 @@
 
 namespace documents {
 
-TSelectDataF::TSelectDataF(const frame::Clock &clock, QWidget *parent) : QDialog(parent)
+TSelectDataF::TSelectDataF(const frame::Clock &clock, QWidget *parent) : QDialog(parent), m_clock(clock)
 {
     setWindowTitle(QStringLiteral("Alegeti data"));
     auto *layout = new QVBoxLayout(this);
@@ -35,6 +35,9 @@ TSelectDataF::TSelectDataF(const frame::Clock &clock, QWidget *parent) : QDialog
 bool TSelectDataF::Execute()
 {
     m_result = false;
+    // Counted when shown: the program may have been open since an earlier day.
+    if (!m_accepted)
+        Data0->setDate(m_clock.today());
     adjustSize();
     Data0->setFocus();
     exec();
@@ -46,6 +49,7 @@ void TSelectDataF::MBut1Click()
     if (!controls::DateField::SettleAll(this))
         return;
     m_result = true;
+    m_accepted = true;
     accept();
 }
 

@@ -21,8 +21,10 @@ class TSelectDataF : public QDialog
     Q_OBJECT
 
 public:
-    // Presets the date once, to today; later calls keep the date chosen last.
+    // Offers the day the dialog is shown, until a date is accepted; from then on it
+    // keeps the date accepted last. The clock is kept by reference.
     explicit TSelectDataF(const frame::Clock &clock, QWidget *parent = nullptr);
+    TSelectDataF(const frame::Clock &&, QWidget * = nullptr) = delete;
 
     // True when the user accepted the date; read Data0.
     bool Execute();
@@ -39,7 +41,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    const frame::Clock &m_clock;
     bool m_result = false;
+    bool m_accepted = false; // a date was accepted once
 };
 
 } // namespace documents

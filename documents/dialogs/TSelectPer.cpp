@@ -22,7 +22,7 @@
 namespace documents {
 
 TSelectPer::TSelectPer(platform::Database &db, const frame::Clock &clock, Problem problem, QWidget *parent)
-    : QDialog(parent), m_db(db), m_problem(std::move(problem))
+    : QDialog(parent), m_db(db), m_clock(clock), m_problem(std::move(problem))
 {
     if (!m_problem) {
         auto balloons = std::make_shared<frame::Balloons>();
@@ -59,9 +59,20 @@ TSelectPer::TSelectPer(platform::Database &db, const frame::Clock &clock, Proble
     Data1->installEventFilter(this);
 }
 
+void TSelectPer::offerThisWeek()
+{
+    // Counted when shown: the program may have been open since an earlier day.
+    if (m_accepted)
+        return;
+    const QDate today = m_clock.today();
+    Data0->setDate(today.addDays(-7));
+    Data1->setDate(today);
+}
+
 bool TSelectPer::Execute(const QString &title, bool withLocality)
 {
     m_result = false;
+    offerThisWeek();
     setWindowTitle(title);
     LocL->setVisible(withLocality);
     Loc->setVisible(withLocality);
@@ -87,6 +98,7 @@ void TSelectPer::MBut1Click()
         return;
     }
     m_result = true;
+    m_accepted = true;
     accept();
 }
 

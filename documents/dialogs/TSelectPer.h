@@ -33,10 +33,11 @@ public:
     // Shows a refusal on a control; by default the frame's balloon "Problema !".
     using Problem = std::function<void(QWidget *control, const QString &text)>;
 
-    // Presets the period once, to the week ending today; later calls keep the
-    // days chosen last.
+    // Offers the week ending on the day the dialog is shown, until a period is accepted;
+    // from then on it keeps the days accepted last. The clock is kept by reference.
     TSelectPer(platform::Database &db, const frame::Clock &clock, Problem problem = {},
                QWidget *parent = nullptr);
+    TSelectPer(platform::Database &, const frame::Clock &&, Problem = {}, QWidget * = nullptr) = delete;
 
     // True when the user accepted a period; read Data0, Data1 and, when asked for, Loc.
     bool Execute(const QString &title, bool withLocality);
@@ -59,9 +60,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The week ending today, while no period was accepted.
+    void offerThisWeek();
+
     platform::Database &m_db;
+    const frame::Clock &m_clock;
     Problem m_problem;
     bool m_result = false;
+    bool m_accepted = false; // a period was accepted once
 };
 
 } // namespace documents

@@ -1,5 +1,6 @@
 #include "documents/einvoice/EInvoiceData.h"
 
+#include "frame/core/BankAccounts.h"
 #include "platform/sql/Database.h"
 
 namespace documents {
@@ -53,12 +54,7 @@ std::optional<EInvoiceRows> LoadEInvoiceRows(platform::Database &db, const frame
             inv.lines.NRPERS = st.toDouble(4);
         }
     }
-    {
-        platform::Statement st =
-            db.prepare("SELECT CONT FROM Conturi WHERE TRIM(CONT)<>'' ORDER BY CONT LIMIT 1");
-        if (st.step())
-            rows.input.bankAccount = Text(st, 0).trimmed();
-    }
+    rows.input.bankAccount = frame::PaymentAccount(db, settings.Cont).iban;
     tx.commit();
     return rows;
 }

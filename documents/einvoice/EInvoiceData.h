@@ -19,8 +19,8 @@ struct EInvoiceRows
     bool consumerFound = false;
 };
 
-// The invoice IDFACT with its consumer (when he exists) and the first bank account in
-// the order the administration lists them; empty when there is no such invoice.
+// The invoice IDFACT with its consumer (when he exists) and the payment account (the one
+// the administration chose, else the first it lists); empty when there is no such invoice.
 std::optional<EInvoiceRows> LoadEInvoiceRows(platform::Database &db, const frame::AdminSettings &settings,
                                              std::int64_t idfact);
 

@@ -26,20 +26,30 @@ void add(std::vector<PricedLine> &lines, const QString &name, const QString &uni
     lines.push_back(priced(name, unit, quantity, price));
 }
 
+// A step limit (or the allowance per person) as the administration shows it: "5.50" stays "5.50".
+QString limitText(const frame::AdminSettings &settings, std::size_t step)
+{
+    return frame::StoredStepText(settings.PragText[step], settings.Prag[step]);
+}
+
+QString allowanceText(const frame::AdminSettings &settings)
+{
+    return frame::StoredStepText(settings.OmText[0], settings.Om[0]);
+}
+
 // The name of a water part; `upTo` is " pana in " on the VAT invoice, " pana la " on the RTF one.
 QString waterName(const WaterPart &part, const frame::AdminSettings &settings, const QString &upTo)
 {
     const QString &water = settings.DenumApa;
     switch (part.kind) {
     case WaterPart::Kind::Single: return water;
-    case WaterPart::Kind::Step:
-        return water + upTo + settings.Prag[part.step].toText() + QStringLiteral(" mc");
+    case WaterPart::Kind::Step: return water + upTo + limitText(settings, part.step) + QStringLiteral(" mc");
     case WaterPart::Kind::Above:
-        return water + QStringLiteral(" peste ") + settings.Prag[2].toText() + QStringLiteral(" mc");
+        return water + QStringLiteral(" peste ") + limitText(settings, 2) + QStringLiteral(" mc");
     case WaterPart::Kind::WithinAllowance:
-        return water + upTo + settings.Om[0].toText() + QStringLiteral(" mc/pers");
+        return water + upTo + allowanceText(settings) + QStringLiteral(" mc/pers");
     case WaterPart::Kind::AboveAllowance:
-        return water + QStringLiteral(" peste ") + settings.Om[0].toText() + QStringLiteral(" mc/pers");
+        return water + QStringLiteral(" peste ") + allowanceText(settings) + QStringLiteral(" mc/pers");
     }
     return water;
 }
@@ -177,7 +187,7 @@ std::vector<std::pair<QString, QString>> RtfInvoiceLineFields(const InvoiceRowFo
         // A third step without a real upper limit reads as "above the second".
         if (part.kind == WaterPart::Kind::Step && part.step == 2 &&
             settings.Prag[2] >= frame::Money::fromLei(9000))
-            name = settings.DenumApa + QStringLiteral(" peste ") + settings.Prag[1].toText() +
+            name = settings.DenumApa + QStringLiteral(" peste ") + limitText(settings, 1) +
                    QStringLiteral(" mc");
         addLine(name, QStringLiteral("mc"), money(part.quantity), part.price, part.quantity * part.price);
     }

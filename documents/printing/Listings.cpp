@@ -58,14 +58,15 @@ void ReplaceSupplierMarkers(const DocumentContext &context, TExportXLSModel &mod
     model.ReplaceFrom(markers, 1);
 }
 
-// Fills the open template's band from rows, saves and shows it.
+// Fills the open template's band from rows, saves and shows it; `narrow` is what a refusal of
+// too many rows advises.
 DocumentResult FillAndSave(const DocumentContext &context, TExportXLSModel &model, const QString &file,
-                           BandRows &rows)
+                           BandRows &rows, NarrowBy narrow)
 {
     try {
         if (model.FillFromDataSet(rows) < 0) {
             model.Close();
-            return {{}, TooManyRowsText(), {}};
+            return {{}, TooManyRowsText(narrow), {}};
         }
     } catch (const spreadsheet::EExcelException &error) {
         model.Close();
@@ -169,7 +170,7 @@ DocumentResult ListCashRegister(const DocumentContext &context, QDate first, QDa
     else
         model.ReplaceText(QStringLiteral("#SOLDP"), balance);
     rows.dateColumns = QStringList{QStringLiteral("DATAR")};
-    return FillAndSave(context, model, QStringLiteral("RC.xls"), rows);
+    return FillAndSave(context, model, QStringLiteral("RC.xls"), rows, NarrowBy::Period);
 }
 
 DocumentResult ListCashRegisterFromTables(const DocumentContext &context, QDate first, QDate last)
@@ -208,16 +209,21 @@ DocumentResult ListSewerConsumers(const DocumentContext &context)
     } catch (const std::exception &error) {
         return {{}, QStringLiteral("\r") + frame::ErrorText(error), {}};
     }
-    TExportXLSModel model;
-    const QString opened = OpenTemplateMessage(model, name);
-    if (!opened.isEmpty())
-        return {{}, opened, {}};
-    ReplaceSupplierMarkers(context, model);
     platform::Statement st = context.db.prepare(
         "SELECT LOC, ROL, NUMEP, ADRESA, CNP, TIP, NRPERS FROM Oameni WHERE CANAL=? ORDER BY LOC, NUMEP");
     st.bind(1, std::string("DA"));
     StatementRows rows(st);
-    return FillAndSave(context, model, QFileInfo(name).fileName(), rows);
+    return FillSewerConsumers(context, name, rows);
+}
+
+DocumentResult FillSewerConsumers(const DocumentContext &context, const QString &workbook, BandRows &rows)
+{
+    TExportXLSModel model;
+    const QString opened = OpenTemplateMessage(model, workbook);
+    if (!opened.isEmpty())
+        return {{}, opened, {}};
+    ReplaceSupplierMarkers(context, model);
+    return FillAndSave(context, model, QFileInfo(workbook).fileName(), rows, NarrowBy::Nothing);
 }
 
 } // namespace documents

@@ -49,4 +49,8 @@ DocumentResult ListCashRegisterFromTables(const DocumentContext &context, QDate 
 // into the template ConCan written anew into Temp.
 DocumentResult ListSewerConsumers(const DocumentContext &context);
 
+// The list's workbook: `workbook` (a copy of ConCan) opened, the service's markers replaced,
+// the band filled from `rows` (columns of Oameni), saved and shown.
+DocumentResult FillSewerConsumers(const DocumentContext &context, const QString &workbook, BandRows &rows);
+
 } // namespace documents

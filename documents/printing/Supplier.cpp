@@ -1,7 +1,7 @@
 // The service's own data as the documents print it, read afresh at each print.
 #include "documents/printing/Supplier.h"
 
-#include "platform/sql/Database.h"
+#include "frame/core/BankAccounts.h"
 
 #include <QStringList>
 
@@ -35,15 +35,10 @@ Supplier SupplierOf(const frame::AdminSettings &settings)
 Supplier SupplierOf(const frame::AdminSettings &settings, platform::Database &db)
 {
     Supplier s = SupplierOf(settings);
-    if (!db.hasTable("Conturi"))
-        return s;
     // The account the e-invoice names too.
-    platform::Statement st =
-        db.prepare("SELECT CONT, BANCA FROM Conturi WHERE TRIM(CONT)<>'' ORDER BY CONT LIMIT 1");
-    if (st.step()) {
-        s.account = QString::fromStdString(st.toText(0)).trimmed();
-        s.bank = QString::fromStdString(st.toText(1)).trimmed();
-    }
+    const frame::CompanyAccount account = frame::PaymentAccount(db, settings.Cont);
+    s.account = account.iban;
+    s.bank = account.bank;
     return s;
 }
 

@@ -1,5 +1,5 @@
 // The water service's own data as the documents print them: its name, fiscal code,
-// address and bank account, taken from the settings (and the first account of
+// address and bank account, taken from the settings (and the payment account of
 // Conturi) each time a template is filled, so that the built-in templates never keep
 // a placeholder once the administration holds the data. A template the user edited
 // without these fields keeps his own text.
@@ -24,13 +24,13 @@ struct Supplier
     QString name;    // DenumSoc
     QString code;    // CodFisc
     QString address; // the street address, the locality and the county
-    QString account; // the first account of Conturi
+    QString account; // the payment account (frame::PaymentAccount)
     QString bank;    // its bank
 };
 
 // The settings' data, without the account.
 Supplier SupplierOf(const frame::AdminSettings &settings);
-// The same with the first account of Conturi (in the order of its accounts).
+// The same with the payment account: the one chosen in the administration, else the first.
 Supplier SupplierOf(const frame::AdminSettings &settings, platform::Database &db);
 
 // What an empty datum prints: the templates' old placeholder.

@@ -28,7 +28,9 @@ void ProgressGuard::step() const
         m_context.progressStep();
 }
 
-ReportRoad::ReportRoad(const ReportContext &context) : m_context(context) {}
+ReportRoad::ReportRoad(const ReportContext &context, NarrowBy narrow) : m_context(context), m_narrow(narrow)
+{
+}
 
 bool ReportRoad::Fail(const QString &text)
 {
@@ -75,7 +77,7 @@ bool ReportRoad::FitsWorkbook(int templateRows, std::int64_t bandRows)
 {
     if (BandFitsWorkbook(templateRows, bandRows))
         return true;
-    return Fail(TooManyRowsText());
+    return Fail(TooManyRows());
 }
 
 } // namespace documents

@@ -61,7 +61,8 @@ inline constexpr int SheetRows = SheetRowCount;
 class ReportRoad
 {
 public:
-    explicit ReportRoad(const ReportContext &context);
+    // `narrow`: what the report's refusal of too many rows advises.
+    explicit ReportRoad(const ReportContext &context, NarrowBy narrow = NarrowBy::Period);
 
     const ReportContext &context() const { return m_context; }
 
@@ -71,9 +72,10 @@ public:
     // The program's own template written afresh to Temp/<prefix><n>.xls; empty,
     // with its message, when it could not be written.
     QString ResourceTemplate(const QString &type, const QString &name, const QString &prefix);
-    // False, with "\rRaportul are prea multe randuri pentru o foaie Excel!\rAlegeti
-    // o perioada mai scurta.", when the band would pass one sheet.
+    // False, with TooManyRows(), when the band would not fit the workbook.
     bool FitsWorkbook(int templateRows, std::int64_t bandRows);
+    // The refusal of too many rows, with what this report can narrow.
+    QString TooManyRows() const { return TooManyRowsText(m_narrow); }
 
     // Keeps `text` as the reason the report stopped (the first one given); returns false.
     bool Fail(const QString &text);
@@ -82,6 +84,7 @@ public:
 
 private:
     const ReportContext &m_context;
+    NarrowBy m_narrow;
     QString m_message;
 };
 

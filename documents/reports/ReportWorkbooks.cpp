@@ -72,7 +72,7 @@ QString openFitting(ReportRoad &road, TExportXLSModel &model, const QString &tem
     if (fits(BandRowsThatFit(model.Cells().MaxRow())))
         return {};
     model.Close();
-    road.Fail(TooManyRowsText());
+    road.Fail(road.TooManyRows());
     return road.message();
 }
 
@@ -114,7 +114,7 @@ DocumentResult fillAndSave(ReportRoad &road, TExportXLSModel &model, BandRows &r
     model.ReplaceFrom(replacements, 1);
     if (model.FillFromDataSet(rows) < 0) {
         model.Close();
-        return result({}, TooManyRowsText());
+        return result({}, road.TooManyRows());
     }
     const TExportXLSModel::Saved saved =
         model.SaveAndShow(road.context().folders.ProgramFolder, road.context().show);
@@ -148,7 +148,8 @@ QString periodDays(QDate from, QDate to)
 
 DocumentResult ListBalancesWorkbook(const ReportContext &context, BalanceMode mode, QDate date)
 {
-    ReportRoad road(context);
+    // The consumers at a date: no period nor locality to narrow.
+    ReportRoad road(context, NarrowBy::Nothing);
     const QString path =
         road.ResourceTemplate(QStringLiteral("SOLDURI"), QStringLiteral("MODEL"), QStringLiteral("Soldt"));
     if (path.isEmpty())
@@ -243,7 +244,7 @@ DocumentResult SalesJournalWorkbook(const ReportContext &context, QDate from, QD
 DocumentResult WaterBordereauWorkbook(const ReportContext &context, QDate from, QDate to,
                                       const QString &locality)
 {
-    ReportRoad road(context);
+    ReportRoad road(context, NarrowBy::PeriodOrLocality);
     const QString path = road.DataFolderTemplate(QStringLiteral("BordApaF2.xls"));
     if (path.isEmpty())
         return result({}, road.message());
@@ -272,7 +273,8 @@ DocumentResult WaterBordereauWorkbook(const ReportContext &context, QDate from, 
 
 DocumentResult AnalyticBalanceWorkbook(const ReportContext &context, QDate from, QDate to)
 {
-    ReportRoad road(context);
+    // A row for every consumer, whatever the period.
+    ReportRoad road(context, NarrowBy::Nothing);
     const QString path = road.DataFolderTemplate(QStringLiteral("BordAnalitic.xls"));
     if (path.isEmpty())
         return result({}, road.message());

@@ -574,10 +574,22 @@ TExportXLSModel::Saved TExportXLSModel::SaveAndShow(const QString &outputFolder,
     return {m_lastOutput, {}};
 }
 
-QString TooManyRowsText()
+QString NarrowText(NarrowBy narrow)
 {
-    return QStringLiteral(
-        "\rRaportul are prea multe randuri pentru un fisier Excel!\rAlegeti o perioada mai scurta.");
+    switch (narrow) {
+    case NarrowBy::Period: return QStringLiteral("Alegeti o perioada mai scurta.");
+    case NarrowBy::PeriodOrLocality: return QStringLiteral("Alegeti o perioada mai scurta sau o localitate.");
+    case NarrowBy::Locality: return QStringLiteral("Alegeti o localitate.");
+    case NarrowBy::Nothing: break;
+    }
+    return {};
+}
+
+QString TooManyRowsText(NarrowBy narrow)
+{
+    const QString advice = NarrowText(narrow);
+    return QStringLiteral("\rRaportul are prea multe randuri pentru un fisier Excel!") +
+           (advice.isEmpty() ? QString() : u'\r' + advice);
 }
 
 std::int64_t BandRowsPerSheet(int templateRows)

@@ -236,8 +236,18 @@ inline constexpr int SheetPageBreakLimit = 1025;
 // file, which readers take up to 2 GiB; a sheet full of a report's rows takes some 12 MiB (a
 // sheet of 1,025 VAT invoices under 3 MiB), so 128 of them stay within it.
 inline constexpr int WorkbookSheetLimit = 128;
-// "\rRaportul are prea multe randuri pentru un fisier Excel!\rAlegeti o perioada mai scurta."
-QString TooManyRowsText();
+// What the clerk can narrow to make a report fit: what its dialog asks for.
+enum class NarrowBy {
+    Period,           // "Alegeti o perioada mai scurta."
+    PeriodOrLocality, // "Alegeti o perioada mai scurta sau o localitate."
+    Locality,         // "Alegeti o localitate."
+    Nothing,          // a report at a date, of every consumer: no advice
+};
+// "\rRaportul are prea multe randuri pentru un fisier Excel!" and, on a line of its own, what
+// to narrow.
+QString TooManyRowsText(NarrowBy narrow = NarrowBy::Period);
+// The advice alone, "" for Nothing.
+QString NarrowText(NarrowBy narrow);
 // The band rows one sheet of a template with `templateRows` rows takes, the band row among them.
 std::int64_t BandRowsPerSheet(int templateRows);
 // The sheets a band of `bandRows` rows takes (1 at least).

@@ -99,12 +99,13 @@ Money StepAmount(const QString &text)
 
 QString StoredStepText(const QString &text, Money amount)
 {
-    return StepAmount(text) == amount ? text : amount.toText();
+    // A blank or missing value counts for 0 and is shown and stored as the number it is.
+    return !text.trimmed().isEmpty() && StepAmount(text) == amount ? text : amount.toText();
 }
 
 QString EditedStepText(const QString &loaded, const QString &shown)
 {
-    return shown == loaded ? loaded : StepAmount(shown).toText();
+    return shown == loaded ? StoredStepText(loaded, StepAmount(loaded)) : StepAmount(shown).toText();
 }
 
 namespace {
@@ -197,8 +198,9 @@ void LoadSettings(AdminSettings &s, SettingsStore &store, const QString &homeFol
     s.AbDA = read("ABDA") == Da;
 
     forEachStep(s, [&store](const QString &key, Money &amount, QString &text) {
-        text = store.ReadSharedIni(Const, key);
-        amount = StepAmount(text);
+        const QString stored = store.ReadSharedIni(Const, key);
+        amount = StepAmount(stored);
+        text = StoredStepText(stored, amount);
     });
 
     s.AbVal = moneyOr(read("ABVAL"), Money());

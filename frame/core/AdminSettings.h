@@ -46,8 +46,9 @@ struct AdminSettings
     std::array<Money, 4> Pret{}; // price of each step
     std::array<Money, 3> Om{};   // m3 per person, price up to it, price above it
     // The texts PRAG1..3, PRET1..4 and OM1..3 were loaded from, which the form shows as
-    // they are: each amount above is what its text reads as (0 when it is not a number),
-    // and a save writes a text back unchanged while it still reads as its amount.
+    // they are, a blank or missing one as "0": each amount above is what its text reads as
+    // (0 when it is not a number), and a save writes a text back unchanged while it still
+    // reads as its amount. Invoice lines name the steps by these texts.
     std::array<QString, 3> PragText{};
     std::array<QString, 4> PretText{};
     std::array<QString, 3> OmText{};
@@ -72,6 +73,10 @@ struct AdminSettings
     QString Localit;
     QString Adresa;
     QString Judet; // one of Counties(), or empty
+    // The account chosen in the administration's list of company accounts ("Conturi Banci"):
+    // the e-invoice's payment account and the account documents print. It lasts for the run,
+    // as the list's choice does; empty, or no longer in Conturi, the first account serves.
+    QString Cont;
 
     // The network data folder as the local settings name it, "-" for local work.
     QString CaleServer = QStringLiteral("-");
@@ -122,11 +127,11 @@ QString ReadCurrencyKey(const SettingsStore &store, const QString &key);
 // What the text of a step value (PRAG, PRET, OM) counts for: its currency amount, 0 when
 // the text is not a number.
 Money StepAmount(const QString &text);
-// The text a step value is stored as: `text` while it reads as `amount`, else the amount
-// in currency notation.
+// The text a step value is shown and stored as: `text` while it reads as `amount`, else
+// (a blank text too) the amount in currency notation.
 QString StoredStepText(const QString &text, Money amount);
 // The text of a step value after the form showed `loaded` and now shows `shown`: the loaded
-// text while it was left alone, else what was typed, in currency notation.
+// text while it was left alone (a blank one as "0"), else what was typed, in currency notation.
 QString EditedStepText(const QString &loaded, const QString &shown);
 
 } // namespace frame

@@ -12,7 +12,8 @@ namespace frame {
 
 QString MakeLogUser(const QString &computer, const QString &user)
 {
-    return computer + QStringLiteral(" - ") + (user.isEmpty() ? QStringLiteral("Unknown") : user);
+    return computer.left(ComputerNameLength) + QStringLiteral(" - ") +
+           (user.isEmpty() ? QStringLiteral("Unknown") : user);
 }
 
 AuditLog::AuditLog(platform::Database &db, SettingsStore &settings, QString logUser)

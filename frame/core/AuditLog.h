@@ -14,8 +14,12 @@ namespace frame {
 
 class SettingsStore;
 
-// The computer name, " - " and the user name, "Unknown" standing for a user
-// name the system does not give.
+// The most a computer name holds: the system gives it in a 16-character buffer
+// that ends with its terminating zero.
+constexpr int ComputerNameLength = 15;
+
+// The computer name (its first ComputerNameLength characters), " - " and the user
+// name, "Unknown" standing for a user name the system does not give.
 QString MakeLogUser(const QString &computer, const QString &user);
 
 class AuditLog

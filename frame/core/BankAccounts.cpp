@@ -26,6 +26,20 @@ QStringList ReadAccounts(Services &services)
     return accounts;
 }
 
+CompanyAccount PaymentAccount(platform::Database &db, const QString &chosen)
+{
+    if (!db.hasTable("Conturi"))
+        return {};
+    // The chosen account sorts first; when another workstation changed or deleted it since, the
+    // first account in order comes instead.
+    platform::Statement st = db.prepare("SELECT CONT, BANCA FROM Conturi WHERE TRIM(CONT)<>'' "
+                                        "ORDER BY TRIM(CONT)<>?, CONT LIMIT 1");
+    st.bind(1, chosen.trimmed().toStdString());
+    if (!st.step())
+        return {};
+    return {QString::fromStdString(st.toText(0)).trimmed(), QString::fromStdString(st.toText(1)).trimmed()};
+}
+
 AccountChange AddAccount(Services &services, QStringList &accounts, const QString &iban, const QString &bank)
 {
     if (accounts.contains(iban))

@@ -6,12 +6,26 @@
 #include <QString>
 #include <QStringList>
 
+namespace platform {
+class Database;
+}
+
 namespace frame {
 
 class Services;
 
 // The distinct non-blank accounts in ascending order.
 QStringList ReadAccounts(Services &services);
+
+struct CompanyAccount
+{
+    QString iban;
+    QString bank;
+};
+
+// The service's payment account: `chosen` (AdminSettings::Cont) while Conturi holds it, else
+// the first account in ascending order; empty when there is none.
+CompanyAccount PaymentAccount(platform::Database &db, const QString &chosen);
 
 enum class AccountChange { Stored, Duplicate };
 

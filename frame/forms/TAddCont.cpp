@@ -165,7 +165,8 @@ void AccountsPanel::engineError(const std::exception &e)
 void AccountsPanel::LoadAccounts()
 {
     try {
-        show(ReadAccounts(*m_frame.services()), QString());
+        // The account chosen earlier in the run stays chosen while it is listed.
+        show(ReadAccounts(*m_frame.services()), m_frame.services()->admin().Cont);
     } catch (const std::exception &e) {
         engineError(e);
     }
@@ -179,6 +180,9 @@ void AccountsPanel::UpdateAccountButtons()
 
 void AccountsPanel::ContChange()
 {
+    // The selected account is the payment account from now on.
+    if (Services *services = m_frame.services())
+        services->admin().Cont = Cont->currentText();
     QString iban = Cont->currentText();
     QString bank;
     CheckIBAN(iban, bank);

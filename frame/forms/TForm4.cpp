@@ -258,7 +258,7 @@ QWidget *TForm4::buildSettingsTab()
     auto *penaltyRow = new QHBoxLayout;
     penaltyRow->addWidget(Penal);
     penaltyRow->addWidget(ZiPen);
-    penaltyRow->addWidget(new QLabel(QStringLiteral("-a,")));
+    penaltyRow->addWidget(new QLabel(QStringLiteral("-a")));
     penaltyRow->addStretch();
     waterGrid->addLayout(penaltyRow, 6, 0, 1, 6);
     auto *penaltyValue = new QHBoxLayout;

@@ -196,24 +196,27 @@ TEST_F(AdminSettingsTest, AHandWrittenFileLoadsAndBadValuesTakeTheirDefaults)
 }
 
 // The steps and their prices load as the file holds them, numbers or not, and a save
-// that changed none of them leaves every one of their lines as it was.
+// that changed none of them leaves every one of their lines as it was; a blank or missing
+// one shows and is saved as "0".
 TEST_F(AdminSettingsTest, StepValuesLoadAsStoredAndAnUneditedSaveKeepsTheirBytes)
 {
     struct Case
     {
         const char *key;
-        const char *stored;
+        const char *stored; // nullptr: not in the file
         const char *amount; // what billing counts with
+        const char *shown;  // as the form shows it and a save writes it
     };
     const Case cases[] = {
-        {"PRAG1", "12", "12"},  {"PRAG2", "12.50", "12.5"},   {"PRAG3", "abc", "0"},
-        {"PRET1", ".5", "0.5"}, {"PRET2", "-3", "-3"},        {"PRET3", "1,5", "0"},
-        {"PRET4", "", "0"},     {"OM1", "nu se aplica", "0"}, {"OM2", "1e3", "0"},
-        {"OM3", "7.", "7"},
+        {"PRAG1", "12", "12", "12"},  {"PRAG2", "12.50", "12.5", "12.50"}, {"PRAG3", "abc", "0", "abc"},
+        {"PRET1", ".5", "0.5", ".5"}, {"PRET2", "-3", "-3", "-3"},         {"PRET3", "1,5", "0", "1,5"},
+        {"PRET4", "", "0", "0"},      {"OM1", nullptr, "0", "0"},          {"OM2", "1e3", "0", "1e3"},
+        {"OM3", "  ", "0", "0"},
     };
     QByteArray file = "[CONST]\r\n";
     for (const Case &c : cases)
-        file += QByteArray(c.key) + "=" + c.stored + "\r\n";
+        if (c.stored)
+            file += QByteArray(c.key) + "=" + c.stored + "\r\n";
     writeFile(folders.DataFolder + "/Ixo.i", file);
 
     SettingsStore st = store();
@@ -227,7 +230,7 @@ TEST_F(AdminSettingsTest, StepValuesLoadAsStoredAndAnUneditedSaveKeepsTheirBytes
         return {s.OmText[i - 7], s.Om[i - 7]};
     };
     for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(shown(i).first, cases[i].stored) << cases[i].key;
+        EXPECT_EQ(shown(i).first, cases[i].shown) << cases[i].key;
         EXPECT_EQ(shown(i).second, lei(cases[i].amount)) << cases[i].key;
     }
 
@@ -235,7 +238,7 @@ TEST_F(AdminSettingsTest, StepValuesLoadAsStoredAndAnUneditedSaveKeepsTheirBytes
     ASSERT_TRUE(SaveIni(s, st).ok());
     const QList<QByteArray> lines = readFile(folders.DataFolder + "/Ixo.i").split('\n');
     for (const Case &c : cases)
-        EXPECT_TRUE(lines.contains(QByteArray(c.key) + "=" + c.stored + "\r")) << c.key;
+        EXPECT_TRUE(lines.contains(QByteArray(c.key) + "=" + c.shown + "\r")) << c.key;
 
     // An amount changed in the settings is written as its currency text.
     s.Pret[1] = lei("4.50");
@@ -247,10 +250,13 @@ TEST_F(AdminSettingsTest, StepValuesLoadAsStoredAndAnUneditedSaveKeepsTheirBytes
 TEST_F(AdminSettingsTest, WhatTheFormHandsBackForAStepValue)
 {
     const std::tuple<const char *, const char *, const char *> cases[] = {
-        {"abc", "abc", "abc"},                                        // left alone
-        {"12.50", "12.50", "12.50"}, {"", "", ""}, {"abc", "0", "0"}, // typed over
-        {"7", "12.50", "12.5"},                                       // typed, in currency notation
-        {"abc", "ab", "0"}, // cut short, no longer a number it read as
+        {"abc", "abc", "abc"}, // left alone
+        {"", "", "0"},         // blank, left alone: the number it counts for
+        {"12.50", "12.50", "12.50"},
+        {"abc", "0", "0"},
+        {"0", "", "0"},         // typed over
+        {"7", "12.50", "12.5"}, // typed, in currency notation
+        {"abc", "ab", "0"},     // cut short, no longer a number it read as
     };
     for (const auto &[loaded, shown, handed] : cases)
         EXPECT_EQ(EditedStepText(loaded, shown), handed) << loaded << " / " << shown;

@@ -19,8 +19,7 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        services =
-            std::make_unique<Services>(makeFolders(), MakeLogUser("STATIE-CASIERIE-01", "maria.popescu"));
+        services = std::make_unique<Services>(makeFolders(), MakeLogUser("CASA1", "maria.popescu"));
         CreateDatabase(services->db());
     }
     // Appends records with these ids, in this file order, in one transaction.
@@ -47,8 +46,18 @@ protected:
 
 TEST_F(AuditLogTest, LogUserNamesComputerAndUser)
 {
-    EXPECT_EQ(MakeLogUser("PC1", "ion"), "PC1 - ion");
-    EXPECT_EQ(MakeLogUser("PC1", ""), "PC1 - Unknown");
+    const struct
+    {
+        const char *computer, *user, *expected;
+    } cases[] = {
+        {"PC1", "ion", "PC1 - ion"},
+        {"PC1", "", "PC1 - Unknown"},
+        // The computer name as the system gives it: 15 characters at most.
+        {"CONTABILITATE01", "ana", "CONTABILITATE01 - ana"},
+        {"STATIE-CASIERIE-01", "ana", "STATIE-CASIERIE - ana"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MakeLogUser(c.computer, c.user), c.expected) << c.computer;
 }
 
 TEST_F(AuditLogTest, ARecordHoldsIdDateTimeTheTextAsTypedAndTheUserCutTo16)
@@ -65,7 +74,7 @@ TEST_F(AuditLogTest, ARecordHoldsIdDateTimeTheTextAsTypedAndTheUserCutTo16)
     EXPECT_TRUE(day == before || day == QDate::currentDate());
     EXPECT_TRUE(QTime::fromString(QString::fromStdString(s.toText(2)), "HH:mm:ss").isValid()) << s.toText(2);
     EXPECT_EQ(QString::fromStdString(s.toText(3)), action);
-    EXPECT_EQ(s.toText(4), "STATIE-CASIERIE-");
+    EXPECT_EQ(s.toText(4), "CASA1 - maria.po");
     ASSERT_TRUE(s.step());
     EXPECT_EQ(s.toInt(0), 2);
     EXPECT_EQ(services->settings().ReadIndex("IDLOG"), 3);

@@ -86,4 +86,29 @@ TEST_F(BankAccountsTest, AFailedInsertLeavesTheListAsTheTableIs)
     EXPECT_EQ(ReadAccounts(*services), list);
 }
 
+// The payment account is the chosen one while the table holds it, else the first in order.
+TEST_F(BankAccountsTest, ThePaymentAccountIsTheChosenOneWhileItIsStored)
+{
+    EXPECT_TRUE(PaymentAccount(services->db(), A).iban.isEmpty());
+    QStringList list;
+    ASSERT_EQ(AddAccount(*services, list, A, "Banca A"), AccountChange::Stored);
+    ASSERT_EQ(AddAccount(*services, list, B, "Banca B"), AccountChange::Stored);
+    const QString C = QStringLiteral("RO80BTRL0000000012345678");
+    const struct
+    {
+        QString chosen, iban, bank;
+    } cases[] = {
+        {QString(), B, "Banca B"}, // none chosen: the first in order
+        {A, A, "Banca A"},         // the one chosen
+        {B, B, "Banca B"},         // the first, chosen
+        {C, B, "Banca B"},         // chosen, then deleted by another workstation
+        {QStringLiteral(" ") + A, A, "Banca A"},
+    };
+    for (const auto &c : cases) {
+        const CompanyAccount account = PaymentAccount(services->db(), c.chosen);
+        EXPECT_EQ(account.iban, c.iban) << c.chosen.toStdString();
+        EXPECT_EQ(account.bank, c.bank) << c.chosen.toStdString();
+    }
+}
+
 } // namespace

@@ -6,16 +6,19 @@
 #include "platform/sql/Database.h"
 #include "platform/sql/RomanianCollation.h"
 
+#include <QStringList>
+
 #include <algorithm>
 
 namespace documents {
 
 QString CollectionAddress(const DebtConsumer &c, bool oneLocality)
 {
-    const QString text = oneLocality
-                             ? c.ADRESA.trimmed()
-                             : (c.ADRESA.trimmed() + QStringLiteral(", ") + c.LOC.trimmed()).trimmed();
-    return text.left(CollectionAddressWidth);
+    QStringList parts{c.ADRESA.trimmed()};
+    if (!oneLocality)
+        parts << c.LOC.trimmed();
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(", ")).left(CollectionAddressWidth);
 }
 
 CollectionListRow CollectionListRowOf(const frame::AdminSettings &settings, const DebtData &data,

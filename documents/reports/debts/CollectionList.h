@@ -25,7 +25,8 @@ struct CollectionListRow
 // The width of the list's address column: a 40-character address, ", " and a 32-character locality.
 inline constexpr int CollectionAddressWidth = 74;
 
-// ADRESA alone when one locality was chosen (it stands in the title), else ADRESA + ", " + LOC.
+// ADRESA alone when one locality was chosen (it stands in the title), else ADRESA + ", " + LOC;
+// an empty part is left out with its comma.
 QString CollectionAddress(const DebtConsumer &consumer, bool oneLocality);
 
 // One consumer's row, from his invoices (oldest first), everything he paid and the meter

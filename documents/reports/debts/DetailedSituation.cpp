@@ -2,6 +2,7 @@
 #include "documents/reports/debts/DetailedSituation.h"
 
 #include "billing/Rounding.h"
+#include "documents/xls/TExportXLSModel.h"
 #include "frame/core/Folders.h"
 #include "platform/sql/Database.h"
 #include "platform/sql/Transaction.h"
@@ -31,10 +32,11 @@ void label(TBiffListWriter &w, int row, int column, const QString &text,
     w.WriteLabelAt(row, column, text);
 }
 
+// An amount rounded to 0.01 and printed "0.00". The list's cells carry no number format (a
+// number cell prints as "General" does, -116.8), so the amount goes in as its text.
 void amount(TBiffListWriter &w, int row, int column, double value)
 {
-    w.Alignment = TBlwAlignment::eaRight;
-    w.WriteNumberAt(row, column, billing::truncSymmetric2(value));
+    label(w, row, column, twoDecimals(billing::truncSymmetric2(value)), TBlwAlignment::eaRight);
 }
 
 void meterLine(TBiffListWriter &w, int row, const DebtConsumer &c)
@@ -177,8 +179,8 @@ void WriteDetailedSituation(TBiffListWriter &w, const frame::AdminSettings &sett
 
 QString SheetLimitMessage()
 {
-    return QStringLiteral(
-        "\rRaportul are prea multe randuri pentru o foaie Excel!\rAlegeti o perioada mai scurta.");
+    return QStringLiteral("\rRaportul are prea multe randuri pentru o foaie Excel!\r") +
+           NarrowText(NarrowBy::Locality);
 }
 
 DetailedResult WriteDetailedSituationFile(const frame::AdminSettings &settings, const DebtData &data,

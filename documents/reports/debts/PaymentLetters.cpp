@@ -4,6 +4,7 @@
 #include "billing/Accounts.h"
 #include "billing/Rounding.h"
 #include "documents/printing/Supplier.h"
+#include "documents/reports/debts/DebtWalk.h"
 #include "documents/rtf/TRTFReplace.h"
 #include "frame/core/SettingsStore.h"
 #include "platform/sql/Database.h"
@@ -55,13 +56,15 @@ LetterInfo LetterOf(LetterKind kind)
 }
 
 LetterFigures ComputeLetterFigures(const frame::AdminSettings &settings, frame::Money total, frame::Money pen,
-                                   const std::vector<LetterInvoice> &invoices)
+                                   const std::vector<LetterInvoice> &invoices, QDate today)
 {
     LetterFigures f;
     const frame::Money owed = total - pen;
     if (invoices.empty()) {
+        // The letters name the term inside a sentence ("Termenul de plata a fost ..."), which
+        // a "-" in place of the date leaves without sense.
         f.rest = owed;
-        f.termen = QStringLiteral("-");
+        f.termen = dmy(ConsumerOpeningDate(settings, QDate(), today).addDays(settings.ZiPen));
         return f;
     }
     f.curent = std::max(frame::Money(), std::min(invoices.back().TOTAL, owed));
@@ -146,7 +149,7 @@ LetterResult PrintLetter(platform::Database &db, const frame::AdminSettings &set
                                       "emite!");
         return result;
     }
-    const LetterFigures figures = ComputeLetterFigures(settings, total, pen, invoices);
+    const LetterFigures figures = ComputeLetterFigures(settings, total, pen, invoices, today);
     if (figures.stopInvoice >= 0)
         result.stopIdfact = ids[static_cast<std::size_t>(figures.stopInvoice)];
 

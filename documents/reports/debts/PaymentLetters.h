@@ -45,15 +45,17 @@ struct LetterFigures
 {
     frame::Money rest;   // [REST]: owed - [CURENT]
     frame::Money curent; // [CURENT]: the latest invoice's part of what is owed
-    QString termen;      // "dd.MM.yyyy" or "-"
+    QString termen;      // "dd.MM.yyyy"
     // The invoice the term walk stopped on (the records screen shows it); -1 without invoices.
     int stopInvoice = -1;
 };
 
 // total and pen as the balance panel shows them; invoices oldest first. What is owed is
 // total - pen; [CURENT] is the smaller of the latest invoice and that, never below 0.
+// Without invoices the debt is the opening balance, and its term the day it falls due as its
+// penalties count it: the day before `today`.
 LetterFigures ComputeLetterFigures(const frame::AdminSettings &settings, frame::Money total, frame::Money pen,
-                                   const std::vector<LetterInvoice> &invoices);
+                                   const std::vector<LetterInvoice> &invoices, QDate today);
 
 struct LetterConsumer
 {

@@ -18,10 +18,10 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QElapsedTimer>
 #include <QTimer>
 
 using namespace billing;
@@ -214,8 +214,9 @@ QString items(const QComboBox *combo)
 
 } // namespace
 
-// The dialog's purposes are the stored ones without the consumer's name, in Romanian order and
-// without a blank entry; the distribution form's filter lists hold no blank value either.
+// The dialog's purposes are the distinct stored ones without the consumer's name, in Romanian
+// order, one entry for each stored purpose and no blank entry; the distribution form's filter
+// lists hold no blank value either.
 TEST(TAddPlata, ListsInRomanianOrderWithoutABlankEntry)
 {
     formstest::Scratch data;
@@ -223,12 +224,13 @@ TEST(TAddPlata, ListsInRomanianOrderWithoutABlankEntry)
         "INSERT INTO Plati (IDRC, DATAR, DOCJUS, REPREZ, INCASAT, PLATIT) VALUES "
         "(1, '2026-01-01', 'BON', 'ţarc', 0, 1), (2, '2026-01-01', 'BON', 'avans', 0, 1), "
         "(3, '2026-01-01', 'BON', 'Apa - ION', 1, 0), (4, '2026-01-01', 'BON', ' - POP', 1, 0), "
-        "(5, '2026-01-01', 'BON', 'Bon', 0, 1), (6, '2026-01-01', 'BON', 'Ăla', 0, 1)");
+        "(5, '2026-01-01', 'BON', 'Bon', 0, 1), (6, '2026-01-01', 'BON', 'Ăla', 0, 1), "
+        "(7, '2026-01-02', 'BON', 'Apa - POP', 1, 0), (8, '2026-01-02', 'BON', 'Apa - ION', 1, 0)");
     TAddPlata dialog(data.services(), data.ui());
     QTimer::singleShot(0, [&] { dialog.reject(); });
     dialog.Execute(true, [](const CashDocument &) {});
     EXPECT_EQ(items(dialog.findChild<QComboBox *>(QStringLiteral("Reprez"))),
-              QStringLiteral("Apa|avans|Ăla|Bon|ţarc"));
+              QStringLiteral("Apa|Apa|avans|Ăla|Bon|ţarc"));
 
     data.db().execute(
         "INSERT INTO Oameni (IDOM, LOC, NUMEP, ROL, TIP, SERIEC) VALUES (1, 'Sat', 'A', '', 1, ''), "

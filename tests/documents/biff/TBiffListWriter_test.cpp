@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -80,12 +81,12 @@ TEST(BiffListWriter, LongTextsAreCutTo255)
     w.WriteLabel(QString(300, u'x'));
     w.SetHeader(QString(300, u'h'));
     const std::vector<Record> r = records(w.bytes());
-    ASSERT_EQ(r.size(), 5u);
-    EXPECT_EQ(r[3].id, 0x0004);
-    EXPECT_EQ(r[3].data.size(), 263);
-    EXPECT_EQ(static_cast<unsigned char>(r[3].data[7]), 255);
-    EXPECT_EQ(r[4].id, 0x0014);
-    EXPECT_EQ(r[4].data.size(), 256);
+    ASSERT_EQ(r.size(), 6u);
+    EXPECT_EQ(r[4].id, 0x0004);
+    EXPECT_EQ(r[4].data.size(), 263);
+    EXPECT_EQ(static_cast<unsigned char>(r[4].data[7]), 255);
+    EXPECT_EQ(r[5].id, 0x0014);
+    EXPECT_EQ(r[5].data.size(), 256);
 }
 
 TEST(BiffListWriter, CellRecordsAndAttributeBytes)
@@ -107,12 +108,54 @@ TEST(BiffListWriter, CellRecordsAndAttributeBytes)
     w.setActiveFont(0);
     w.WriteLabel(QStringLiteral("ab"));
     const std::vector<Record> r = records(w.bytes());
-    ASSERT_EQ(r.size(), 6u);
+    ASSERT_EQ(r.size(), 8u);
     EXPECT_EQ(hex(r[3].data), "c8 00 01 00 05 41 72 69 61 6c");
-    EXPECT_EQ(r[4].id, 0x0003);
-    EXPECT_EQ(hex(r[4].data), "02 00 01 00 c0 40 ab 00 00 00 00 00 00 f8 3f");
-    EXPECT_EQ(r[5].id, 0x0004);
-    EXPECT_EQ(hex(r[5].data), "02 00 02 00 00 00 57 02 61 62");
+    // Each look's XF before the first cell: the font, the locked and hidden bits, the
+    // alignment, borders and shading; the cell names its XF in the low bits of its first byte.
+    EXPECT_EQ(r[4].id, 0x0043);
+    EXPECT_EQ(hex(r[4].data), "01 00 c0 ab");
+    EXPECT_EQ(r[5].id, 0x0043);
+    EXPECT_EQ(hex(r[5].data), "00 00 00 57");
+    EXPECT_EQ(r[6].id, 0x0003);
+    EXPECT_EQ(hex(r[6].data), "02 00 01 00 c0 40 ab 00 00 00 00 00 00 f8 3f");
+    EXPECT_EQ(r[7].id, 0x0004);
+    EXPECT_EQ(hex(r[7].data), "02 00 02 00 01 00 57 02 61 62");
+}
+
+// A look seen before names its XF again; the looks past the 63 a cell can name take the first.
+TEST(BiffListWriter, EachLookHasOneXfBeforeTheFirstCell)
+{
+    TBiffListWriter w;
+    const auto cell = [&w](TBlwAlignment alignment, documents::TBlwBorderSet borders) {
+        w.Alignment = alignment;
+        w.Borders = borders;
+        w.WriteLabel(QStringLiteral("x"));
+    };
+    cell(TBlwAlignment::eaLeft, 0);
+    cell(TBlwAlignment::eaRight, 0);
+    w.SetFooter(QString());
+    cell(TBlwAlignment::eaLeft, 0);
+    // 61 looks more make 63.
+    const TBlwAlignment more[] = {TBlwAlignment::eaCenter, TBlwAlignment::eaFill, TBlwAlignment::eaMultiPlan,
+                                  TBlwAlignment::eaGeneral};
+    for (int look = 0; look < 61; ++look)
+        cell(more[look / 16], static_cast<std::uint8_t>(look % 16));
+    cell(TBlwAlignment::eaLeft, documents::ebTop);
+    std::vector<int> ids, named;
+    for (const Record &r : records(w.bytes())) {
+        ids.push_back(r.id);
+        if (r.id == 0x0004)
+            named.push_back(static_cast<unsigned char>(r.data[4]) & 0x3F);
+    }
+    const std::vector<int> head{0x0809, 0x0042, 0x0200};
+    EXPECT_EQ(std::vector<int>(ids.begin(), ids.begin() + 3), head);
+    EXPECT_EQ(std::count(ids.begin() + 3, ids.begin() + 3 + 63, 0x0043), 63);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 0x0043), 63);
+    EXPECT_EQ(ids.at(3 + 63 + 2), 0x0015); // the footer where it was written, after two cells
+    ASSERT_EQ(named.size(), 65u);
+    EXPECT_EQ(std::vector<int>(named.begin(), named.begin() + 4), std::vector<int>({0, 1, 0, 2}));
+    EXPECT_EQ(named[63], 62);
+    EXPECT_EQ(named[64], 0); // the 64th look
 }
 
 TEST(BiffListWriter, SetupRecords)
@@ -206,13 +249,16 @@ TEST(BiffListWriter, WritingAfterEndFileStartsAFreshFile)
     w.EndFile();
     w.WriteNumber(2);
     const std::vector<Record> r = records(w.bytes());
-    ASSERT_EQ(r.size(), 4u);
-    EXPECT_EQ(r[3].id, 0x0003);
+    ASSERT_EQ(r.size(), 5u);
+    EXPECT_EQ(r[3].id, 0x0043);
+    EXPECT_EQ(r[4].id, 0x0003);
     EXPECT_EQ(w.Column(), 3); // the cursor keeps its place across files
 }
 
-// The texts reach a reader in their own letters: the CODEPAGE record names cp1250.
-TEST(BiffListWriter, XlrdReadsRomanianLetters)
+// The texts reach a reader in their own letters (the CODEPAGE record names cp1250), and each
+// cell's look in its XF: a reader that takes the look from there, as LibreOffice does, prints the
+// bold, right-aligned label as it was written.
+TEST(BiffListWriter, XlrdReadsRomanianLettersAndEachCellsLook)
 {
     for (TBlwBIFFVersion version : {TBlwBIFFVersion::bvBIFF2, TBlwBIFFVersion::bvBIFF5}) {
         QTemporaryDir dir;
@@ -220,25 +266,41 @@ TEST(BiffListWriter, XlrdReadsRomanianLetters)
         TBiffListWriter w;
         w.setBIFF(version);
         w.setFileName(dir.filePath(QStringLiteral("lista.xls")));
+        const BlwFont regular{QStringLiteral("Arial"), 10};
+        BlwFont bold = regular;
+        bold.bold = true;
+        w.AddFont(&regular);
+        w.AddFont(&bold);
+        w.setActiveFont(1);
+        w.Alignment = TBlwAlignment::eaRight;
+        w.Borders = documents::ebTop | documents::ebBottom;
         w.WriteLabel(QStringLiteral("ăşţ Ș \"ț\""));
+        w.setActiveFont(0);
+        w.Alignment = TBlwAlignment::eaGeneral;
+        w.Borders = 0;
         w.WriteNumber(12.5);
         w.EndFile();
         w.SaveToFile();
         QProcess py;
-        py.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import sys, xlrd\n"
-                                 "b = xlrd.open_workbook(sys.argv[1])\n"
-                                 "s = b.sheet_by_index(0)\n"
-                                 "sys.stdout.buffer.write(('%d|%s|%s' % (b.biff_version, s.cell_value(0, 0),"
-                                 " s.cell_value(0, 1))).encode('utf-8'))\n"),
-                  w.FileName()});
+        py.start(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral(
+                 "import sys, xlrd\n"
+                 "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+                 "s = b.sheet_by_index(0)\n"
+                 "def look(c):\n"
+                 "    xf = b.xf_list[s.cell_xf_index(0, c)]\n"
+                 "    return '%d %d %d%d' % (b.font_list[xf.font_index].bold,\n"
+                 "        xf.alignment.hor_align, xf.border.top_line_style, xf.border.bottom_line_style)\n"
+                 "sys.stdout.buffer.write(('%d|%s|%s|%s|%s' % (b.biff_version, s.cell_value(0, 0),\n"
+                 "    s.cell_value(0, 1), look(0), look(1))).encode('utf-8'))\n"),
+             w.FileName()});
         py.waitForFinished(30000);
         ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
-        const QString out = QString::fromUtf8(py.readAllStandardOutput());
-        EXPECT_EQ(out.section(u'|', 1).toStdString(), "ăşţ Ş \"ţ\"|12.5");
-        if (version == TBlwBIFFVersion::bvBIFF2)
-            EXPECT_EQ(out.section(u'|', 0, 0).toStdString(), "20");
+        // 21: xlrd reads the sheet as one whose cells name XF records (20 without them).
+        EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).toStdString(),
+                  "21|ăşţ Ş \"ţ\"|12.5|1 3 11|0 0 00");
     }
 }
 

@@ -163,16 +163,34 @@ TEST(CollectionList, WholeLeiOwedToday)
               "Elena,Str. Lunga 5,3,4,13,0");
 }
 
-TEST(CollectionList, AddressIsCutToTheColumn)
+// The address and, when every locality is listed, the locality: no comma stands for a part
+// that is empty, and the whole is cut to the column.
+TEST(CollectionList, AddressJoinsTheFilledPartsCutToTheColumn)
 {
+    const struct
+    {
+        const char *adresa, *loc;
+        bool oneLocality;
+        const char *shown;
+    } cases[] = {
+        {"  Str. Mare 1 ", "Sat ", false, "Str. Mare 1, Sat"},
+        {"  Str. Mare 1 ", "Sat ", true, "Str. Mare 1"},
+        {"", "Cluj-Napoca", false, "Cluj-Napoca"},
+        {"  ", "Cluj-Napoca", true, ""},
+        {"Str. Mare 1", " ", false, "Str. Mare 1"},
+        {"", "", false, ""},
+    };
+    for (const auto &c : cases) {
+        documents::DebtConsumer consumer;
+        consumer.ADRESA = QString::fromUtf8(c.adresa);
+        consumer.LOC = QString::fromUtf8(c.loc);
+        EXPECT_EQ(documents::CollectionAddress(consumer, c.oneLocality).toStdString(), c.shown)
+            << c.adresa << "|" << c.loc;
+    }
     documents::DebtConsumer c;
     c.ADRESA = QString(40, u'a');
     c.LOC = QString(40, u'b');
     EXPECT_EQ(documents::CollectionAddress(c, false).size(), documents::CollectionAddressWidth);
-    c.ADRESA = QStringLiteral("  Str. Mare 1 ");
-    c.LOC = QStringLiteral("Sat ");
-    EXPECT_EQ(documents::CollectionAddress(c, false).toStdString(), "Str. Mare 1, Sat");
-    EXPECT_EQ(documents::CollectionAddress(c, true).toStdString(), "Str. Mare 1");
 }
 
 } // namespace

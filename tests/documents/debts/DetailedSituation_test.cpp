@@ -42,7 +42,8 @@ std::map<int, std::string> sheetRows(const QString &path)
     return rows;
 }
 
-// The fonts, header, footer, margins and widths before the first cell, as "id:data" in hex.
+// The fonts, header, footer, margins and widths before the first cell (the cells' XF records
+// left out), as "id:data" in hex.
 std::string setupRecords(const QString &path)
 {
     QFile file(path);
@@ -54,7 +55,7 @@ std::string setupRecords(const QString &path)
         const int id = u(0) | u(1) << 8, length = u(2) | u(3) << 8;
         if (id == 0x0003 || id == 0x0004)
             break;
-        if (id != 0x0809 && id != 0x0042 && id != 0x0200)
+        if (id != 0x0809 && id != 0x0042 && id != 0x0200 && id != 0x0043)
             out += (out.empty() ? "" : " ") + QByteArray::number(id, 16).toStdString() + ":" +
                    bytes.mid(at + 4, length).toHex().toStdString();
         at += 4 + length;
@@ -104,22 +105,22 @@ TEST(DetailedSituation, LayoutRowByRow)
         {6, "3=Sat 4=Str. 1"},
         {7, "3=Apometru individual 4=Serie apom. 5=S1 6=Index 7=120"},
         {8, "3=Factura restanta 4=Valoare 5=Rest de plata 6=Penalitati"},
-        {9, "3=L.R. / 05.12.2025 4=10 5=0 6=0"},
-        {10, "3=F nr.1 / 05.01.2026 4=50 5=25 6=1.25"},
-        {11, "3=F nr.2 / 05.02.2026 4=40 5=40 6=1.6 7=Total de plata 8=67.85"},
+        {9, "3=L.R. / 05.12.2025 4=10.00 5=0.00 6=0.00"},
+        {10, "3=F nr.1 / 05.01.2026 4=50.00 5=25.00 6=1.25"},
+        {11, "3=F nr.2 / 05.02.2026 4=40.00 5=40.00 6=1.60 7=Total de plata 8=67.85"},
         {12, "1=___"},
         {14, "1=2 2=Bogdan 4=ROL 2 5=CNP  7=Canalizare : DA"},
         {15, "3=Sat 4=Str. 2"},
         {16, "3=Pausal 6=Cota 7=2.50"},
         {17, "3=Factura restanta 4=Valoare 5=Rest de plata 6=Penalitati"},
         // No invoice: due since yesterday, one month of penalty.
-        {18, "3=L.R. / 15.05.2026 4=10 5=10 6=0.1 7=Total de plata 8=10.1"},
+        {18, "3=L.R. / 15.05.2026 4=10.00 5=10.00 6=0.10 7=Total de plata 8=10.10"},
         {19, "1=___"},
         {21, "1=3 2=Cornel 4=ROL 3 5=CNP  7=Canalizare : NU"},
         {22, "3=Sat"},
         {23, "3=Apometru comun 4=Serie apom. 5=S2 6=Index 7=30 8=cota 1.25"},
         {24, "3=Factura restanta 4=Valoare 5=Rest de plata 6=Penalitati"},
-        {25, "3=L.R. / 05.03.2026 4=0 5=0 6=0 7=Total de plata 8=-30"},
+        {25, "3=L.R. / 05.03.2026 4=0.00 5=0.00 6=0.00 7=Total de plata 8=-30.00"},
         {26, "1=___"},
     };
     EXPECT_EQ(rows, expected);
@@ -187,7 +188,10 @@ TEST(DetailedSituation, NoFreeNameOrTooManyRowsWritesNothing)
     many.consumers.resize(9362);
     const documents::DetailedResult over =
         documents::WriteDetailedSituationFile(debtstest::PenaltySettings(), many, f.folders(), kToday);
-    EXPECT_EQ(over.error, documents::SheetLimitMessage());
+    // The list has no period: the locality is what the clerk can narrow.
+    EXPECT_EQ(
+        over.error,
+        QStringLiteral("\rRaportul are prea multe randuri pentru o foaie Excel!\rAlegeti o localitate."));
     many.consumers.resize(9361);
     EXPECT_EQ(documents::PlanDetailedSituation(debtstest::PenaltySettings(), many, kToday).lastRow, 65530);
 }

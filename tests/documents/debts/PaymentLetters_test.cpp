@@ -44,11 +44,12 @@ TEST(PaymentLetters, FiguresAndTerm)
         {"older debts", "70", "2", two, "28", "40", "04.02.2026", 0},
         {"the walk passes the oldest invoice", "200", "0", two, "160", "40", "04.02.2026", 0},
         {"an advance", "-10", "0", two, "-10", "0", "07.03.2026", 1},
-        {"no invoices", "15.15", "0.15", {}, "15", "0", "-", -1},
+        // The opening balance alone: due since the day before, as its penalty counts it.
+        {"no invoices", "15.15", "0.15", {}, "15", "0", "14.06.2026", -1},
     };
     for (const Case &c : cases) {
         const documents::LetterFigures f =
-            documents::ComputeLetterFigures(s, money(c.total), money(c.pen), c.invoices);
+            documents::ComputeLetterFigures(s, money(c.total), money(c.pen), c.invoices, kToday);
         EXPECT_EQ(f.rest, money(c.rest)) << c.name;
         EXPECT_EQ(f.curent, money(c.curent)) << c.name;
         EXPECT_EQ(f.termen.toStdString(), c.termen) << c.name;
@@ -138,19 +139,25 @@ TEST_F(Letters, ReminderMissingTemplateAndHeldNames)
               "\rCompletati mai intai datele unitatii\rde la butonul Administrare, Model Titlu executoriu!");
 }
 
+// Only his opening balance is owed: each letter names the day it fell due, never "-".
 TEST_F(Letters, ConsumerWithoutInvoices)
 {
-    // Only his opening balance is owed.
     f.consumer({.IDOM = 8, .NUMEP = "Dan", .REST = 10});
-    const documents::LetterResult r = documents::PrintLetter(f.db(), debtstest::PenaltySettings(), f.store(),
-                                                             f.folders(), 8, LetterKind::Instiintare, kToday);
-    ASSERT_TRUE(r.error.isEmpty());
-    EXPECT_EQ(r.stopIdfact, 0);
-    const QString text = documents_test::rtfText(r.path);
-    EXPECT_TRUE(text.contains(QStringLiteral("Factura curentă:\n0.00 lei"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("scadente")) ||
-                text.contains(QStringLiteral("până la data de -")))
-        << text.toStdString();
+    const std::pair<LetterKind, const char *> cases[] = {
+        {LetterKind::Instiintare, "până la data de 14.06.2026."},
+        {LetterKind::Somatie, "Termenul de plată a fost 14.06.2026."},
+        {LetterKind::Titlu, "Sumele erau scadente la data de 14.06.2026."},
+    };
+    for (const auto &[kind, term] : cases) {
+        const documents::LetterResult r = documents::PrintLetter(f.db(), debtstest::PenaltySettings(),
+                                                                 f.store(), f.folders(), 8, kind, kToday);
+        ASSERT_TRUE(r.error.isEmpty());
+        EXPECT_EQ(r.stopIdfact, 0);
+        const QString text = documents_test::rtfText(r.path);
+        EXPECT_TRUE(text.contains(QStringLiteral("Factura curentă:\n0.00 lei"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(term))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral(" -."))) << text.toStdString();
+    }
 }
 
 // The screen's rule: a letter goes to a consumer whose rest to pay is at least 5.00, whether

@@ -31,22 +31,41 @@ bool whileShown(QDialog *dialog, const std::function<void()> &act, const std::fu
     return run();
 }
 
-TEST(SelectDataF, TodayOnceThenTheLastChoice)
+// Until a date is accepted each showing offers the day it is shown, also when the program has
+// been open since an earlier day; then the date accepted last stays.
+TEST(SelectDataF, TheDayItIsShownUntilADateIsAcceptedThenTheLastChoice)
 {
-    TSelectDataF dialog(frame::Clock::Fixed(QDate(2026, 3, 1)));
+    frame::Clock clock = frame::Clock::Fixed(QDate(2026, 3, 1));
+    TSelectDataF dialog(clock);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Alegeti data"));
     EXPECT_EQ(dialog.Data0->date(), QDate(2026, 3, 1));
     EXPECT_EQ(dialog.MBut1->text(), QStringLiteral("Am ales"));
     const auto execute = [&dialog] { return dialog.Execute(); };
+    QDate offered;
 
+    clock = frame::Clock::Fixed(QDate(2026, 3, 2));
+    EXPECT_FALSE(whileShown(
+        &dialog,
+        [&] {
+            offered = dialog.Data0->date();
+            dialog.Data0->setDate(QDate(2025, 1, 1));
+            dialog.FadeButton2->click();
+        },
+        execute));
+    EXPECT_EQ(offered, QDate(2026, 3, 2));
+
+    clock = frame::Clock::Fixed(QDate(2026, 3, 3));
     EXPECT_TRUE(whileShown(
         &dialog,
         [&] {
+            offered = dialog.Data0->date();
             dialog.Data0->setDate(QDate(2025, 12, 31));
             dialog.MBut1->click();
         },
         execute));
+    EXPECT_EQ(offered, QDate(2026, 3, 3));
     EXPECT_EQ(dialog.Data0->date(), QDate(2025, 12, 31));
+    clock = frame::Clock::Fixed(QDate(2026, 3, 4));
     EXPECT_TRUE(whileShown(
         &dialog, [&] { QTest::keyClick(dialog.Data0, Qt::Key_Return); }, execute));
     EXPECT_EQ(dialog.Data0->date(), QDate(2025, 12, 31));

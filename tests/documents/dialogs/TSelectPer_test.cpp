@@ -57,18 +57,36 @@ protected:
     bool visibleWhenShown = false;
 };
 
-TEST_F(SelectPer, PresetsOnceFromToday)
+// Until a period is accepted each showing offers the week ending on the day it is shown, also
+// when the program has been open since an earlier day; then the days accepted last stay.
+TEST_F(SelectPer, OffersTheWeekEndingTheDayItIsShownUntilAPeriodIsAccepted)
 {
     EXPECT_EQ(dialog->Data0->date(), QDate(2026, 2, 22));
     EXPECT_EQ(dialog->Data1->date(), QDate(2026, 3, 1));
-    EXPECT_TRUE(execute(QStringLiteral("Jurnal Vanzari"), false, [this] {
+    std::pair<QDate, QDate> offered;
+    const auto offer = [this, &offered] { offered = {dialog->Data0->date(), dialog->Data1->date()}; };
+
+    clock = frame::Clock::Fixed(QDate(2026, 3, 2));
+    EXPECT_FALSE(execute(QStringLiteral("Jurnal Vanzari"), false, [this, &offer] {
+        offer();
+        dialog->Data0->setDate(QDate(2025, 1, 1));
+        dialog->FadeButton2->click();
+    }));
+    EXPECT_EQ(offered, std::make_pair(QDate(2026, 2, 23), QDate(2026, 3, 2)));
+
+    clock = frame::Clock::Fixed(QDate(2026, 3, 3));
+    EXPECT_TRUE(execute(QStringLiteral("Jurnal Vanzari"), false, [this, &offer] {
+        offer();
         dialog->Data0->setDate(QDate(2026, 1, 1));
         dialog->Data1->setDate(QDate(2026, 1, 31));
         dialog->MBut1->click();
     }));
+    EXPECT_EQ(offered, std::make_pair(QDate(2026, 2, 24), QDate(2026, 3, 3)));
     EXPECT_TRUE(visibleWhenShown);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Jurnal Vanzari"));
-    // The days chosen last stay for the next report.
+
+    // The days accepted last stay for the next report, whatever the day.
+    clock = frame::Clock::Fixed(QDate(2026, 3, 4));
     EXPECT_TRUE(execute(QStringLiteral("Lista Chitante"), false, [this] { dialog->MBut1->click(); }));
     EXPECT_EQ(dialog->Data0->date(), QDate(2026, 1, 1));
     EXPECT_EQ(dialog->Data1->date(), QDate(2026, 1, 31));

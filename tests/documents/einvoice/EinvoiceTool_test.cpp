@@ -101,6 +101,13 @@ TEST(EinvoiceTool, WritesTheWritersDocumentAndRefuses)
     // --yes answers Da to the question, and the file already there is replaced.
     ASSERT_EQ(runProgram(QUENTA_EINVOICE_TOOL, {"--yes", folder.path(), "12", out}, &said), 0) << said;
     EXPECT_TRUE(Contents(out).contains("<cbc:ID>CJ/A503</cbc:ID>"));
+
+    // The payment account is the one the administration chose; with none chosen, the first.
+    const std::string first = "RO09BCYP0000001234567890";
+    folder.db().execute("INSERT INTO Conturi (IDCONT, CONT, BANCA) VALUES (2, ?, 'Alta')", {first});
+    EXPECT_EQ(documents::LoadEInvoiceRows(folder.db(), settings, 10)->input.bankAccount.toStdString(), first);
+    settings.Cont = QStringLiteral("RO49AAAA1B31007593840000");
+    EXPECT_EQ(documents::LoadEInvoiceRows(folder.db(), settings, 10)->input.bankAccount, settings.Cont);
 }
 
 TEST(EinvoiceTool, TheDocumentItWritesPassesTheValidator)

@@ -237,4 +237,33 @@ TEST(RtfInvoiceLineFields, WhereTheRtfInvoiceDiffersFromTheVatInvoice)
               QStringLiteral("Apa pana in 9000 mc|mc|5|3"));
 }
 
+// The limits in the line names read as the administration shows them, not as the amounts
+// they count for; a text that no longer reads as its amount gives way to the amount.
+TEST(InvoiceLines, LimitsAreNamedAsTyped)
+{
+    using frame::SewerMode;
+    using frame::TariffMode;
+    frame::AdminSettings steps = tariffs(TariffMode::Variabil, SewerMode::Mc);
+    steps.Prag = {money("5.5"), money("10"), money("20")};
+    steps.PragText = {QStringLiteral("5.50"), QStringLiteral("10.0"), QStringLiteral("20.00")};
+    EXPECT_EQ(texts(VatInvoiceLines({35, 0, 9, 0, 0, 1, 2}, steps)),
+              QStringList({"Apa pana in 5.50 mc|mc|5.5|1", "Apa pana in 10.0 mc|mc|4.5|2",
+                           "Apa pana in 20.00 mc|mc|10|3", "Apa peste 20.00 mc|mc|15|4"}));
+    EXPECT_TRUE(
+        rtfFields({35, 0, 9, 0, 0, 1, 2}, steps).contains(QStringLiteral("[DEN1]=Apa pana la 5.50 mc")));
+    steps.Prag[2] = money("9000");
+    steps.PragText[2] = QStringLiteral("9000.00");
+    EXPECT_TRUE(
+        rtfFields({35, 0, 9, 0, 0, 1, 2}, steps).contains(QStringLiteral("[DEN3]=Apa peste 10.0 mc")));
+    steps.Prag[0] = money("6");
+    EXPECT_EQ(texts(VatInvoiceLines({1, 0, 9, 0, 0, 1, 2}, steps)).at(0),
+              QStringLiteral("Apa pana in 6 mc|mc|1|1"));
+
+    frame::AdminSettings persons = tariffs(TariffMode::DupaOm, SewerMode::Mc);
+    persons.Om[0] = money("2.5");
+    persons.OmText[0] = QStringLiteral("2.50");
+    EXPECT_EQ(texts(VatInvoiceLines({10, 0, 9, 0, 0, 1, 2}, persons)),
+              QStringList({"Apa pana in 2.50 mc/pers|mc|5|2", "Apa peste 2.50 mc/pers|mc|5|5"}));
+}
+
 } // namespace

@@ -17,6 +17,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <set>
+
 namespace {
 
 // The width of a character of Arial (as LibreOffice sets it, in Liberation Sans of the same
@@ -41,16 +43,20 @@ int CharWidth(QChar c, bool bold)
     return (bold ? heavy : regular)[code - 32];
 }
 
+// The width of a text on one line, in points.
+double TextWidth(const QString &text, double size, bool bold)
+{
+    double w = 0;
+    for (const QChar c : text)
+        w += CharWidth(c, bold) * size / 1000.0;
+    return w;
+}
+
 // The lines a wrapped text takes in a width, in points: word by word, a word wider than the
 // line broken where it must.
 int WrappedLines(const QString &text, double width, double size, bool bold)
 {
-    const auto measure = [&](const QString &piece) {
-        double w = 0;
-        for (const QChar c : piece)
-            w += CharWidth(c, bold) * size / 1000.0;
-        return w;
-    };
+    const auto measure = [&](const QString &piece) { return TextWidth(piece, size, bold); };
     int lines = 1;
     double used = 0;
     const double space = measure(QStringLiteral(" "));
@@ -226,8 +232,15 @@ TEST(CarriedTemplates, LettersReadAsRomanianIsWritten)
 // no more lines than its rows' height holds (at 1.15 times the font's size a line), in its
 // columns' width (5.25 points a character of the width, less the cell's margins). A title that
 // needs more is clipped on the page, or, in a row of one line, climbs into the row above.
+// A title on one line fits its width where it may not run on: in a ruled cell, or toward a
+// neighbour that holds something (after the text, or before it when aligned right); so does a
+// value of the length a band's column must show, in place of its marker.
 TEST(CarriedTemplates, EveryTitleFitsItsCell)
 {
+    // A meter series as the meters carry it.
+    const std::map<std::pair<QString, QString>, QString> values{
+        {{QStringLiteral("SIT2.Incluse.sheet"), QStringLiteral("#SERIEC")}, QStringLiteral("ZENNER-12345678")},
+    };
     const QDir folder(QStringLiteral(QUENTA_SOURCE_DIR "/resources/templates"));
     const QStringList sheets = folder.entryList({QStringLiteral("*.sheet")});
     ASSERT_GE(sheets.size(), 13);
@@ -237,7 +250,8 @@ TEST(CarriedTemplates, EveryTitleFitsItsCell)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << sheet.toStdString();
         struct Style
         {
-            bool wrap = false, bold = false;
+            bool wrap = false, bold = false, ruled = false;
+            QString align;
             double size = 10;
         };
         std::map<QString, Style> styles;
@@ -249,6 +263,7 @@ TEST(CarriedTemplates, EveryTitleFitsItsCell)
         };
         std::vector<Title> titles;
         std::vector<std::pair<std::pair<int, int>, std::pair<int, int>>> merges;
+        std::set<std::pair<int, int>> filled; // cells holding a text or a formula
         const QString description = QString::fromUtf8(file.readAll());
         for (const QString &line : description.split(u'\n')) {
             const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
@@ -259,8 +274,11 @@ TEST(CarriedTemplates, EveryTitleFitsItsCell)
                 for (const QString &word : words.mid(2)) {
                     style.wrap = style.wrap || word == QStringLiteral("wrap");
                     style.bold = style.bold || word == QStringLiteral("bold");
+                    style.ruled = style.ruled || word == QStringLiteral("border");
                     if (word.startsWith(QStringLiteral("size=")))
                         style.size = word.mid(5).toDouble();
+                    if (word.startsWith(QStringLiteral("align=")))
+                        style.align = word.mid(6);
                 }
                 styles[words[1]] = style;
             } else if (words[0] == QStringLiteral("width") && words.size() == 3) {
@@ -270,15 +288,29 @@ TEST(CarriedTemplates, EveryTitleFitsItsCell)
             } else if (words[0] == QStringLiteral("text") && words.size() >= 4) {
                 const auto [row, col] = CellOf(words[1]);
                 titles.push_back({row, col, words[2], words.mid(3).join(u' ')});
+                filled.insert({row, col});
+            } else if (words[0] == QStringLiteral("formula")) {
+                filled.insert(CellOf(words[1]));
             } else if (words[0] == QStringLiteral("merge")) {
                 merges.push_back({CellOf(words[1].section(u':', 0, 0)), CellOf(words[1].section(u':', 1))});
             }
         }
-        for (const Title &title : titles) {
+        // A neighbour holds something when a text or a formula stands in it, or a merge covers it.
+        const auto holds = [&](int row, int col) {
+            if (filled.count({row, col}))
+                return true;
+            for (const auto &[from, to] : merges)
+                if (row >= from.first && row <= to.first && col >= from.second && col <= to.second)
+                    return true;
+            return false;
+        };
+        for (Title title : titles) {
             const auto style = styles.find(title.style);
-            // Markers are replaced before the page is printed; only wrapped titles have a height to keep.
-            if (style == styles.end() || !style->second.wrap || title.text.startsWith(u'#') ||
-                title.text.startsWith(u'%') || title.text.startsWith(u'['))
+            if (const auto value = values.find({sheet, title.text}); value != values.end())
+                title.text = value->second;
+            // Markers are replaced before the page is printed.
+            if (style == styles.end() || title.text.startsWith(u'#') || title.text.startsWith(u'%') ||
+                title.text.startsWith(u'['))
                 continue;
             std::pair<int, int> last{title.row, title.col};
             for (const auto &[from, to] : merges)
@@ -287,6 +319,17 @@ TEST(CarriedTemplates, EveryTitleFitsItsCell)
             double width = 0, height = 0;
             for (int col = title.col; col <= last.second; ++col)
                 width += (widths.count(col) ? widths[col] : 8.43) * 5.25;
+            if (!style->second.wrap) {
+                const QString &align = style->second.align;
+                const bool after = align != QStringLiteral("right") && holds(title.row, last.second + 1);
+                const bool before = (align == QStringLiteral("right") || align == QStringLiteral("center")) &&
+                                    (title.col == 1 || holds(title.row, title.col - 1));
+                if (TextWidth(title.text, style->second.size, style->second.bold) > width - 3 &&
+                    (style->second.ruled || after || before))
+                    cut << QStringLiteral("%1 %2: \"%3\" runs over its cell")
+                               .arg(sheet, QStringLiteral("R%1C%2").arg(title.row).arg(title.col), title.text);
+                continue;
+            }
             for (int row = title.row; row <= last.first; ++row)
                 height += heights.count(row) ? heights[row] : 12.75;
             const int lines = WrappedLines(title.text, width - 3, style->second.size, style->second.bold);

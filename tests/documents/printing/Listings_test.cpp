@@ -5,6 +5,7 @@
 #include "DocumentsTest.h"
 #include "FullDisk.h"
 #include "billing_fixture.h"
+#include "documents/xls/TExportXLSModel.h"
 #include "frame/core/Folders.h"
 #include "frame/core/Templates.h"
 #include "platform/system/FolderTree.h"
@@ -141,12 +142,20 @@ TEST_F(Listings, CashRegisterOfAPeriod)
         << named.join(u' ').toStdString();
 }
 
+// The list as the tool writes it and as the main menu fills it (every column of Oameni): the
+// service's name in place of its marker, and no marker left anywhere.
 TEST_F(Listings, ConsumersWithSewerageByLocalityAndName)
 {
     const auto result = documents::ListSewerConsumers(context());
     ASSERT_TRUE(result.ok()) << result.message.toStdString();
     EXPECT_TRUE(QFile::exists(folders.TempFolder + QStringLiteral("/ConCan1.xls")));
-    const QStringList cells = cellValues(result.path);
+    const QString copy = folders.TempFolder + QStringLiteral("/ConCan2.xls");
+    frame::ExtractResource(QStringLiteral("ConCan"), QStringLiteral("MODEL"), copy);
+    platform::Statement st = data.db().prepare("SELECT * FROM Oameni WHERE CANAL = ? ORDER BY LOC, NUMEP");
+    st.bind(1, std::string("DA"));
+    documents::StatementRows menuRows(st);
+    const auto fromTheMenu = documents::FillSewerConsumers(context(), copy, menuRows);
+    ASSERT_TRUE(fromTheMenu.ok()) << fromTheMenu.message.toStdString();
     const QStringList expected{"A1=LISTA CONSUMATORILOR CU CANALIZARE",
                                "A2=(de completat)",
                                "A5=1",
@@ -168,9 +177,13 @@ TEST_F(Listings, ConsumersWithSewerageByLocalityAndName)
                                "F7=1800101123456",
                                "G7=INDIVIDUAL",
                                "H7=2"};
-    for (const QString &cell : expected)
-        EXPECT_TRUE(cells.contains(cell)) << cell.toStdString() << "\n" << cells.join(u' ').toStdString();
-    EXPECT_EQ(cells.filter(QStringLiteral("Vlad")), QStringList());
+    for (const QString &path : {result.path, fromTheMenu.path}) {
+        const QStringList cells = cellValues(path);
+        for (const QString &cell : expected)
+            EXPECT_TRUE(cells.contains(cell)) << cell.toStdString() << "\n" << cells.join(u' ').toStdString();
+        EXPECT_EQ(cells.filter(QStringLiteral("Vlad")), QStringList());
+        EXPECT_EQ(cells.filter(QRegularExpression(QStringLiteral("^[A-Z]+[0-9]+=[#%\\[]"))), QStringList());
+    }
 }
 
 TEST_F(Listings, QuentaReportFromTheShell)

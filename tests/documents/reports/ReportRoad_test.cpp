@@ -90,15 +90,26 @@ TEST(SheetLimit, TheBandGoesOnOnFurtherSheetsUpToTheWorkbooksLimit)
     }
 }
 
-TEST_F(Road, WorkbookLimitTold)
+// The refusal advises what the report's dialog can narrow, and nothing for a report that has
+// nothing to narrow.
+TEST_F(Road, WorkbookLimitToldWithWhatToNarrow)
 {
     const ReportContext c = context();
-    ReportRoad road(c);
-    EXPECT_TRUE(road.FitsWorkbook(11, 65600));
-    EXPECT_TRUE(road.message().isEmpty());
-    EXPECT_FALSE(road.FitsWorkbook(11, 65525 * std::int64_t(WorkbookSheetLimit) + 1));
-    EXPECT_EQ(road.message(),
-              "\rRaportul are prea multe randuri pentru un fisier Excel!\rAlegeti o perioada mai scurta.");
+    const QString refused = QStringLiteral("\rRaportul are prea multe randuri pentru un fisier Excel!");
+    const std::pair<NarrowBy, QString> cases[] = {
+        {NarrowBy::Period, refused + "\rAlegeti o perioada mai scurta."},
+        {NarrowBy::PeriodOrLocality, refused + "\rAlegeti o perioada mai scurta sau o localitate."},
+        {NarrowBy::Locality, refused + "\rAlegeti o localitate."},
+        {NarrowBy::Nothing, refused},
+    };
+    for (const auto &[narrow, text] : cases) {
+        ReportRoad road(c, narrow);
+        EXPECT_TRUE(road.FitsWorkbook(11, 65600));
+        EXPECT_TRUE(road.message().isEmpty());
+        EXPECT_FALSE(road.FitsWorkbook(11, 65525 * std::int64_t(WorkbookSheetLimit) + 1));
+        EXPECT_EQ(road.message(), text);
+    }
+    EXPECT_EQ(ReportRoad(c).TooManyRows(), cases[0].second);
 }
 
 TEST_F(Road, ProgressStoppedOnEveryWayOut)

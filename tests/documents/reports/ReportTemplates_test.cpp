@@ -62,7 +62,7 @@ TEST(ReportTemplates, MarkersHeadsAndTotalsWhereTheReportsLook)
          "Incluse",
          {"E2=BORDEROU CONSUM APA FACTURATA", "E3=#perioada", "A4=#LOC", "B6=FACTURA", "F6=ABONAT",
           "A8=%NRCRT", "B8=#SERIEF", "C8=#NRF", "D8=#DATAF", "E8=#NRLUNI", "F8=#NUMEP", "G8=#CNP",
-          "H8=#CANAL", "I8=#CONSUMA", "J8=#PIERDERE", "K8=#PRET", "L8=#DBF", "H9=TOTAL", "H10=TOTAL CONSUM"}},
+          "H8=#CANAL", "I8=#CONSUMA", "J8=#PIERDERE", "K8=#PRET", "L8=#DBF", "H9=TOTAL", "G10=TOTAL CONSUM"}},
         {"BordAnalitic",
          "Incluse",
          {"C2=Balanta analitica abonati", "C3=#perioada", "D5=Sold precedent", "E5=Facturi emise",

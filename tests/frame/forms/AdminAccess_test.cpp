@@ -149,6 +149,28 @@ TEST_F(AdminAccessTest, AccountsAddEditDuplicateAndDelete)
     EXPECT_TRUE(ReadAccounts(*frame->services()).isEmpty());
 }
 
+// The account selected in the list is the payment account for the rest of the run: showing the
+// list again keeps it, and deleting it makes the first account the payment account.
+TEST_F(AdminAccessTest, TheSelectedAccountIsThePaymentAccount)
+{
+    const QString &chosen = frame->services()->admin().Cont;
+    accounts->LoadAccounts();
+    drive({Btrl}, {});
+    accounts->AddContBClick();
+    drive({Rncb}, {});
+    accounts->AddContBClick();
+    ASSERT_EQ(listed(), QStringList({Rncb, Btrl}));
+    EXPECT_EQ(chosen, Rncb);
+    accounts->Cont->setCurrentIndex(1);
+    EXPECT_EQ(chosen, Btrl);
+    accounts->LoadAccounts();
+    EXPECT_EQ(accounts->Cont->currentText(), Btrl);
+    EXPECT_EQ(chosen, Btrl);
+    drive({}, {"BE1"});
+    accounts->DelContBClick();
+    EXPECT_EQ(chosen, Rncb);
+}
+
 TEST_F(AdminAccessTest, AFailedInsertShowsTheEngineTextAndLeavesTheList)
 {
     accounts->LoadAccounts();

@@ -172,8 +172,8 @@ TEST_F(AdminFormTest, EnterMovesOnAndInThePriceOfSewerageSavesAndCloses)
     EXPECT_EQ(frame->services()->admin().PretUC, Money::fromText(u"2.5"));
 }
 
-// The steps and their prices show as the file holds them, a text that is no number too; a save
-// keeps the ones left alone and stores a typed one as its amount.
+// The steps and their prices show as the file holds them, a text that is no number too, a blank
+// one as "0"; a save keeps the ones left alone and stores a typed one as its amount.
 TEST_F(AdminFormTest, StepValuesShowAsStoredAndOnlyATypedOneChanges)
 {
     SettingsStore &store = frame->services()->settings();
@@ -184,7 +184,7 @@ TEST_F(AdminFormTest, StepValuesShowAsStoredAndOnlyATypedOneChanges)
     store.WriteSharedIni("CONST", "PRET2", "3");
     form->LoadSettings();
     EXPECT_EQ(form->Prag[0]->text(), "12.50");
-    EXPECT_EQ(form->Prag[1]->text(), "");
+    EXPECT_EQ(form->Prag[1]->text(), "0");
     EXPECT_EQ(form->Prag[2]->text(), "nu se aplica");
     EXPECT_EQ(form->Pret[0]->text(), "1,5");
     EXPECT_EQ(form->Om[0]->text(), "abc");
@@ -201,7 +201,7 @@ TEST_F(AdminFormTest, StepValuesShowAsStoredAndOnlyATypedOneChanges)
     form->ShowAdmin();
     EXPECT_FALSE(form->isVisible());
     for (const auto &[key, value] : stored)
-        EXPECT_EQ(constValue(key), value) << key;
+        EXPECT_EQ(constValue(key), *value ? value : "0") << key;
     EXPECT_EQ(constValue("PRET2"), "4.5");
     EXPECT_EQ(frame->services()->admin().Pret[1], Money::fromText(u"4.5"));
     EXPECT_EQ(frame->services()->admin().Prag[2], Money());
@@ -228,6 +228,17 @@ TEST_F(AdminFormTest, EnterInTheRepeatedPasswordChangesIt)
     EXPECT_EQ(frame->services()->settings().ReadRegistry(platform::Registry::ProgramProduct,
                                                          QStringLiteral("Erori")),
               *CodeazaStr("apa"));
+}
+
+// The penalty setting reads as one sentence around its three fields.
+TEST_F(AdminFormTest, ThePenaltySettingReadsAsOneSentence)
+{
+    EXPECT_EQ(form->Penal->text(), QStringLiteral("Se calculeaza penalitati incepand cu ziua"));
+    QStringList labels;
+    for (const QLabel *label : form->findChildren<QLabel *>())
+        labels << label->text();
+    for (const char *text : {"-a", "in valoare de", "% pe"})
+        EXPECT_TRUE(labels.contains(QString::fromLatin1(text))) << text;
 }
 
 // The form keeps its size whatever the water price: the steps and the per-person page show within

@@ -45,8 +45,8 @@ platform::Value lei(frame::Money m)
 struct TemplateCopy
 {
     TemplateCopy(const DocumentContext &context, const QString &type, const QString &name,
-                 const QString &prefix, int templateRows, std::size_t rowCount)
-        : reportContext(context.db, context.folders, context.settings), road(reportContext)
+                 const QString &prefix, int templateRows, std::size_t rowCount, NarrowBy narrow)
+        : reportContext(context.db, context.folders, context.settings), road(reportContext, narrow)
     {
         if (road.FitsWorkbook(templateRows, rowCount))
             path = road.ResourceTemplate(type, name, prefix);
@@ -71,9 +71,9 @@ struct TemplateCopy
 template <typename Fill>
 DocumentResult FillTemplate(const DocumentContext &context, const QString &type, const QString &name,
                             const QString &prefix, int templateRows, MemoryRows &rows, std::size_t rowCount,
-                            Fill fill)
+                            NarrowBy narrow, Fill fill)
 {
-    const TemplateCopy copy(context, type, name, prefix, templateRows, rowCount);
+    const TemplateCopy copy(context, type, name, prefix, templateRows, rowCount, narrow);
     if (copy.path.isEmpty())
         return {{}, copy.road.message(), {}};
     TExportXLSModel model;
@@ -97,9 +97,9 @@ DocumentResult FillTemplate(const DocumentContext &context, const QString &type,
 template <typename Fill>
 DocumentResult FillEngineTemplate(const DocumentContext &context, const QString &type, const QString &name,
                                   const QString &prefix, int templateRows, BandRows &rows,
-                                  std::size_t rowCount, bool useExcel, Fill fill)
+                                  std::size_t rowCount, bool useExcel, NarrowBy narrow, Fill fill)
 {
-    const TemplateCopy copy(context, type, name, prefix, templateRows, rowCount);
+    const TemplateCopy copy(context, type, name, prefix, templateRows, rowCount, narrow);
     if (copy.path.isEmpty())
         return {{}, copy.road.message(), {}};
     TExpXLSOLE filler(context.folders);
@@ -141,7 +141,7 @@ DocumentResult ListUnpaidPenalties(const DocumentContext &context, QDate date)
     rows.dateColumns = {QStringLiteral("DATAF")};
     DocumentResult written = FillTemplate(
         context, QStringLiteral("LISTAFACTPEN"), QStringLiteral("Incluse"), QStringLiteral("ListaFactP"), 9,
-        rows, unpaid.size(), [&](TExportXLSModel &model) {
+        rows, unpaid.size(), NarrowBy::Nothing, [&](TExportXLSModel &model) {
             std::vector<TExportXLSModel::Replacement> markers{
                 {QStringLiteral("[DATA]"), cellText(QStringLiteral("la data de ") + dmy(date))}};
             for (const auto &[marker, value] : SupplierXlsMarkers(SupplierOf(context.settings, context.db)))
@@ -172,7 +172,7 @@ DocumentResult SummarySituation(const DocumentContext &context, const std::optio
                     std::move(values));
     return FillTemplate(
         context, QStringLiteral("SIT2"), QStringLiteral("Incluse"), QStringLiteral("Sit2"), 6, rows,
-        summary.size(), [&](TExportXLSModel &model) {
+        summary.size(), NarrowBy::Locality, [&](TExportXLSModel &model) {
             model.ReplaceText(QStringLiteral("[LOCALIT]"),
                               locality ? QStringLiteral("Localitatea: ") + *locality : QStringLiteral("*"));
             model.ReplaceText(QStringLiteral("[LADATA]"),
@@ -192,13 +192,13 @@ DocumentResult ListToCollect(const DocumentContext &context, const std::optional
     MemoryRows rows({QStringLiteral("NUMEP"), QStringLiteral("ADRESA"), QStringLiteral("IDX0"),
                      QStringLiteral("IDX1"), QStringLiteral("TOTAL"), QStringLiteral("PENAL")},
                     std::move(values));
-    return FillEngineTemplate(context, QStringLiteral("DEINCASAT"), QStringLiteral("MODEL"),
-                              QStringLiteral("DeIncX"), 6, rows, list.size(), false, [&](TExpXLSOLE &filler) {
-                                  filler.ReplaceTexts(
-                                      {{QStringLiteral("[Data]"), cellText(dmy(today))},
-                                       {QStringLiteral("[Localit]"),
-                                        cellText(locality ? *locality : QStringLiteral("* indiferent *"))}});
-                              });
+    return FillEngineTemplate(
+        context, QStringLiteral("DEINCASAT"), QStringLiteral("MODEL"), QStringLiteral("DeIncX"), 6, rows,
+        list.size(), false, NarrowBy::Locality, [&](TExpXLSOLE &filler) {
+            filler.ReplaceTexts({{QStringLiteral("[Data]"), cellText(dmy(today))},
+                                 {QStringLiteral("[Localit]"),
+                                  cellText(locality ? *locality : QStringLiteral("* indiferent *"))}});
+        });
 }
 
 DocumentResult FinancialStatement(const DocumentContext &context, std::int64_t idom)
@@ -215,7 +215,7 @@ DocumentResult FinancialStatement(const DocumentContext &context, std::int64_t i
     // The statement asks for Excel; on the spreadsheet engine that changes nothing.
     return FillEngineTemplate(
         context, QStringLiteral("SITFIN"), QStringLiteral("MODEL"), QStringLiteral("FisSit"), 7, rows,
-        statement.rows.size(), true, [&](TExpXLSOLE &filler) {
+        statement.rows.size(), true, NarrowBy::Nothing, [&](TExpXLSOLE &filler) {
             // One pass: a name or an address holding a marker's text prints as it is.
             filler.ReplaceTexts({{QStringLiteral("[NUME]"), cellText(statement.NUMEP)},
                                  {QStringLiteral("[ADRESA]"), cellText(statement.ADRESA)},
