@@ -293,7 +293,7 @@ private:
             {"IDLOG", m_logId + 1},      {"IDOM", m_consumerCount + 1}, {"IDDIS", months + 1},
             {"IDFACT", m_invoiceId + 1}, {"IDCHIT", m_receiptId + 1},   {"IDRC", m_cashId + 1},
             {"IDFF", m_supplierId + 1},  {"IDCONT", m_accountId + 1},   {"NRF", m_invoiceNumber},
-            {"NRC", m_receiptId + 1}};
+            {"NRC", m_receiptId + 1},    {"NRB", m_receiptId + 1}};
         for (const auto &[key, value] : counters)
             ini.write(QStringLiteral("INDEX"), QString::fromLatin1(key), QString::number(value));
         // The folder is one of the current program: no upgrade step is due at its first start.

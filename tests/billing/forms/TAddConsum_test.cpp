@@ -129,24 +129,25 @@ TEST(TAddConsum, TitleClickOrdersTheListAndTheRun)
     EXPECT_EQ(listed(grid, "NUMEP"), "Ciobanu|Avram|Bucur");
     EXPECT_EQ(grid->CurrentId().toLongLong(), 1);
 
+    // Runs of earlier years, enough for the picker to scroll; the run issued now follows them.
+    for (std::int64_t id = 1; id <= 60; ++id)
+        services.db().execute("INSERT INTO Distrib (IDDIS, LOC, NUMEP, ROL, TIP, DATAF, SERIEF, NRF) VALUES "
+                              "(?, 'X', 'Y', '1', 1, '2020-01-01', 'B', ?)",
+                              {id, id});
     // Invoices numbered in the list's order: by street.
     form.findChild<QLineEdit *>(QStringLiteral("SerieF"))->setText(QStringLiteral("APA"));
     form.MBut1Click();
     EXPECT_EQ(scratch.rows("SELECT IDOM FROM Facturi ORDER BY NRF"), "3|1|2");
 
-    // A second run, then the picker: ordered by the type's words, it stays on the run it was on.
+    // Then the picker over many older runs: ordered by the type's words, it stays on the run it was on.
     type->setCurrentIndex(1);
-    for (std::int64_t id = 50; id < 110; ++id)
-        services.db().execute("INSERT INTO Distrib (IDDIS, LOC, NUMEP, ROL, TIP, DATAF, SERIEF, NRF) VALUES "
-                              "(?, 'X', 'Y', '1', 1, '2020-01-01', 'B', ?)",
-                              {id, id});
     QTimer::singleShot(0, [&] {
         auto *picker = form.findChild<TAlegeConsum *>();
         ASSERT_NE(picker, nullptr);
         controls::TListGrid *runs = picker->grid();
         EXPECT_EQ(runs->Columns().FindField(QStringLiteral("TipC"))->Title.Caption, "Mod de distribuire");
         // It stands on the run issued last, the newest, at the foot of the list, in view.
-        EXPECT_EQ(runs->CurrentId().toLongLong(), 1);
+        EXPECT_EQ(runs->CurrentId().toLongLong(), 61);
         EXPECT_TRUE(runs->viewport()->rect().contains(runs->visualRect(runs->currentIndex()).center()));
         const QVariant before = runs->CurrentId();
         runs->OnTitleClick(runs, runs->Columns().FindField(QStringLiteral("TipC")));

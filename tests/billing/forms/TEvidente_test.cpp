@@ -251,8 +251,9 @@ TEST(TEvidente, DocumentHooks)
     const std::string today = QDate::currentDate().toString("dd.MM.yyyy").toStdString();
     const std::vector<std::string> printed = {"Listare factura: 2/05.01.2026 - ION",
                                               "Listare Chitanta: 1/06.01.2026 - ION",
-                                              "Listare Chitanta: 1/" + today + " - POP \"A\"",
-                                              "Stergere Chitanta: 1/" + today + " - POP \"A\" = 10.00 lei."};
+                                              // Numbered past ION's receipt, the newest one.
+                                              "Listare Chitanta: 2/" + today + " - POP \"A\"",
+                                              "Stergere Chitanta: 2/" + today + " - POP \"A\" = 10.00 lei."};
     EXPECT_EQ(prints, printed);
 }
 

@@ -84,10 +84,11 @@ TEST(TFurniz, DialogListAndCursor)
     EXPECT_EQ(filled, "RO18547290 9 91.74/8.26 [] 21");
     ASSERT_EQ(data.said.size(), 1u);
     EXPECT_EQ(data.said[0], "problem: C.U.I. incorect!");
-    EXPECT_EQ(data.rows("SELECT NUME, BAZA, TVA, TVAP, TOTAL FROM Furniz WHERE IDFF<100"),
-              "NOU SRL,-98.35,-20.65,21,-119.0");
+    // Numbered past the invoices already there.
+    EXPECT_EQ(data.rows("SELECT IDFF, NUME, BAZA, TVA, TVAP, TOTAL FROM Furniz WHERE IDFF>102"),
+              "103,NOU SRL,-98.35,-20.65,21,-119.0");
     const std::int64_t added = form.list()->CurrentId().toLongLong();
-    EXPECT_LT(added, 100);
+    EXPECT_EQ(added, 103);
 
     // A change shows the stored split, even one the rate would not give; a split that does not
     // add up is refused.

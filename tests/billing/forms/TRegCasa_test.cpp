@@ -125,7 +125,7 @@ TEST(TRegCasa, PeriodDocumentsAndDelete)
     const std::int64_t payment = form.list()->CurrentId().toLongLong();
     EXPECT_EQ(
         data.rows(
-            "SELECT DOCJUS, SERIE, NR, REPREZ, INCASAT, PLATIT FROM Plati WHERE IDRC<100 ORDER BY IDRC"),
+            "SELECT DOCJUS, SERIE, NR, REPREZ, INCASAT, PLATIT FROM Plati WHERE IDRC>102 ORDER BY IDRC"),
         "CHITANTA,A,5,APA NOUA,7.25,0.0|BON,,0,,0.0,1.0");
     EXPECT_EQ(formatMoney(form.Figures().final), "39.75");
 
