@@ -24,6 +24,10 @@ constexpr std::uint16_t kLeftMargin = 0x0026;
 constexpr std::uint16_t kFont = 0x0031;
 // The BIFF2 XF record, the form of the cell records whatever the BOF says.
 constexpr std::uint16_t kXf = 0x0043;
+// The BIFF2 FORMAT record: a counted number format, indexed by its place among them.
+constexpr std::uint16_t kFormat = 0x001E;
+// The number formats a cell can name, in their index order (BlwNumberFormat).
+constexpr const char *kNumberFormats[] = {"General", "0.00"};
 // Without it a reader must guess the code page of the texts; xlrd then assumes ASCII and
 // fails on the first Romanian letter.
 constexpr std::uint16_t kCodePage = 0x0042;
@@ -139,7 +143,22 @@ std::uint8_t TBiffListWriter::lookIndex(std::uint8_t flags, std::uint8_t font, s
             return static_cast<std::uint8_t>(i);
     if (m_looks.size() == MaxLooks)
         return 0;
-    // The XF after its header: the font's index, a byte unused, the number format (0) with the
+    if (m_lookAt < 0) {
+        // The number formats go before the first XF, which names them by their place.
+        m_lookAt = m_stream.size();
+        for (const char *format : kNumberFormats) {
+            const auto length = static_cast<std::uint16_t>(std::strlen(format));
+            QByteArray record(4, '\0');
+            record[0] = static_cast<char>(kFormat & 0xFF);
+            record[1] = static_cast<char>(kFormat >> 8);
+            record[2] = static_cast<char>(length + 1);
+            record.append(static_cast<char>(length));
+            record.append(format, length);
+            m_stream.insert(m_lookAt, record);
+            m_lookAt += record.size();
+        }
+    }
+    // The XF after its header: the font's index, a byte unused, the number format with the
     // locked and hidden bits, then the alignment, borders and shading as the cell has them.
     QByteArray xf(8, '\0');
     xf[0] = static_cast<char>(kXf & 0xFF);
@@ -148,17 +167,16 @@ std::uint8_t TBiffListWriter::lookIndex(std::uint8_t flags, std::uint8_t font, s
     xf[4] = static_cast<char>(font >> 6);
     xf[6] = static_cast<char>(flags);
     xf[7] = static_cast<char>(look);
-    if (m_lookAt < 0)
-        m_lookAt = m_stream.size();
     m_stream.insert(m_lookAt, xf);
     m_lookAt += xf.size();
     m_looks.push_back(key);
     return static_cast<std::uint8_t>(m_looks.size() - 1);
 }
 
-void TBiffListWriter::cellStart(std::uint16_t id, std::uint16_t length)
+void TBiffListWriter::cellStart(std::uint16_t id, std::uint16_t length, BlwNumberFormat format)
 {
-    const std::uint8_t flags = static_cast<std::uint8_t>((Locked ? 0x40 : 0) | (Hidden ? 0x80 : 0));
+    const std::uint8_t flags =
+        static_cast<std::uint8_t>((Locked ? 0x40 : 0) | (Hidden ? 0x80 : 0) | static_cast<std::uint8_t>(format));
     const std::uint8_t font = static_cast<std::uint8_t>(m_activeFont << 6);
     std::uint8_t look = alignmentCode(Alignment);
     if (Borders & ebLeft)
@@ -178,8 +196,8 @@ void TBiffListWriter::cellStart(std::uint16_t id, std::uint16_t length)
     header(id, length);
     word(static_cast<std::uint16_t>(m_row - 1));
     word(static_cast<std::uint16_t>(m_column - 1));
-    byte(static_cast<std::uint8_t>(flags | index));
-    byte(font);
+    byte(static_cast<std::uint8_t>((flags & 0xC0) | index));
+    byte(static_cast<std::uint8_t>(font | static_cast<std::uint8_t>(format)));
     byte(look);
 }
 
@@ -224,7 +242,7 @@ void TBiffListWriter::moveCursor()
 
 void TBiffListWriter::WriteNumber(double value)
 {
-    cellStart(kNumber, 15);
+    cellStart(kNumber, 15, NumberFormat);
     real(value);
     moveCursor();
 }
@@ -239,7 +257,7 @@ void TBiffListWriter::WriteNumberAt(int row, int column, double value)
 void TBiffListWriter::WriteLabel(const QString &text)
 {
     const QByteArray bytes = EncodeText(text);
-    cellStart(kLabel, static_cast<std::uint16_t>(8 + bytes.size()));
+    cellStart(kLabel, static_cast<std::uint16_t>(8 + bytes.size()), BlwNumberFormat::General);
     byte(static_cast<std::uint8_t>(bytes.size()));
     m_stream.append(bytes);
     moveCursor();

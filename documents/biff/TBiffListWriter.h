@@ -1,8 +1,9 @@
 // A one-sheet list written record by record in the old plain BIFF form: no compound file,
 // no string table, three attribute bytes per cell. The detailed situation is written with it.
-// Each look the cells take (font, alignment, borders, shading, locked, hidden) also gets an XF
-// record before the first cell, which the cell names: LibreOffice takes a cell's look only
-// from its XF, and without them prints the list in its own font, unaligned and unruled.
+// Each look the cells take (font, alignment, borders, shading, locked, hidden, number format)
+// also gets an XF record before the first cell, which the cell names: LibreOffice takes a cell's
+// look only from its XF, and without them prints the list in its own font, unaligned and
+// unruled. The XFs are preceded by the two number formats they can name.
 #pragma once
 
 #include <QByteArray>
@@ -20,6 +21,12 @@ enum class TBlwAlignment { eaGeneral, eaLeft, eaRight, eaCenter, eaFill, eaMulti
 // TBlwBorderSet: the borders of the next cells, any of these or'ed together.
 enum TBlwBorders : std::uint8_t { ebTop = 1, ebBottom = 2, ebLeft = 4, ebRight = 8 };
 using TBlwBorderSet = std::uint8_t;
+
+// How a number cell prints; the value is the format's index in the file.
+enum class BlwNumberFormat : std::uint8_t {
+    General = 0,
+    TwoDecimals = 1 // "0.00", as amounts print
+};
 
 struct BlwFont
 {
@@ -87,6 +94,8 @@ public:
     bool Shading = false;
     bool Hidden = false;
     bool Locked = true;
+    // The number format of the next number cells; labels print as they are.
+    BlwNumberFormat NumberFormat = BlwNumberFormat::General;
 
     // What was written so far.
     const QByteArray &bytes() const { return m_stream; }
@@ -102,7 +111,7 @@ private:
     void word(std::uint16_t value);
     void byte(std::uint8_t value);
     void real(double value);
-    void cellStart(std::uint16_t id, std::uint16_t length);
+    void cellStart(std::uint16_t id, std::uint16_t length, BlwNumberFormat format);
     // The XF index of a cell's attribute bytes, its XF record written when the look is new.
     std::uint8_t lookIndex(std::uint8_t flags, std::uint8_t font, std::uint8_t look);
     void moveCursor();

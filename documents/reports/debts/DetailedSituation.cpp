@@ -32,11 +32,13 @@ void label(TBiffListWriter &w, int row, int column, const QString &text,
     w.WriteLabelAt(row, column, text);
 }
 
-// An amount rounded to 0.01 and printed "0.00". The list's cells carry no number format (a
-// number cell prints as "General" does, -116.8), so the amount goes in as its text.
+// An amount rounded to 0.01, a number printed "0.00" at the right of its cell.
 void amount(TBiffListWriter &w, int row, int column, double value)
 {
-    label(w, row, column, twoDecimals(billing::truncSymmetric2(value)), TBlwAlignment::eaRight);
+    w.Alignment = TBlwAlignment::eaRight;
+    w.NumberFormat = BlwNumberFormat::TwoDecimals;
+    w.WriteNumberAt(row, column, billing::truncSymmetric2(value));
+    w.NumberFormat = BlwNumberFormat::General;
 }
 
 void meterLine(TBiffListWriter &w, int row, const DebtConsumer &c)

@@ -81,12 +81,12 @@ TEST(BiffListWriter, LongTextsAreCutTo255)
     w.WriteLabel(QString(300, u'x'));
     w.SetHeader(QString(300, u'h'));
     const std::vector<Record> r = records(w.bytes());
-    ASSERT_EQ(r.size(), 6u);
-    EXPECT_EQ(r[4].id, 0x0004);
-    EXPECT_EQ(r[4].data.size(), 263);
-    EXPECT_EQ(static_cast<unsigned char>(r[4].data[7]), 255);
-    EXPECT_EQ(r[5].id, 0x0014);
-    EXPECT_EQ(r[5].data.size(), 256);
+    ASSERT_EQ(r.size(), 8u);
+    EXPECT_EQ(r[6].id, 0x0004);
+    EXPECT_EQ(r[6].data.size(), 263);
+    EXPECT_EQ(static_cast<unsigned char>(r[6].data[7]), 255);
+    EXPECT_EQ(r[7].id, 0x0014);
+    EXPECT_EQ(r[7].data.size(), 256);
 }
 
 TEST(BiffListWriter, CellRecordsAndAttributeBytes)
@@ -99,6 +99,7 @@ TEST(BiffListWriter, CellRecordsAndAttributeBytes)
     w.Borders = documents::ebTop | documents::ebLeft;
     w.Shading = true;
     w.Hidden = true;
+    w.NumberFormat = documents::BlwNumberFormat::TwoDecimals;
     w.WriteNumberAt(3, 2, 1.5);
     w.Locked = false;
     w.Hidden = false;
@@ -108,18 +109,24 @@ TEST(BiffListWriter, CellRecordsAndAttributeBytes)
     w.setActiveFont(0);
     w.WriteLabel(QStringLiteral("ab"));
     const std::vector<Record> r = records(w.bytes());
-    ASSERT_EQ(r.size(), 8u);
+    ASSERT_EQ(r.size(), 10u);
     EXPECT_EQ(hex(r[3].data), "c8 00 01 00 05 41 72 69 61 6c");
-    // Each look's XF before the first cell: the font, the locked and hidden bits, the
-    // alignment, borders and shading; the cell names its XF in the low bits of its first byte.
-    EXPECT_EQ(r[4].id, 0x0043);
-    EXPECT_EQ(hex(r[4].data), "01 00 c0 ab");
-    EXPECT_EQ(r[5].id, 0x0043);
-    EXPECT_EQ(hex(r[5].data), "00 00 00 57");
-    EXPECT_EQ(r[6].id, 0x0003);
-    EXPECT_EQ(hex(r[6].data), "02 00 01 00 c0 40 ab 00 00 00 00 00 00 f8 3f");
-    EXPECT_EQ(r[7].id, 0x0004);
-    EXPECT_EQ(hex(r[7].data), "02 00 02 00 01 00 57 02 61 62");
+    // The number formats the XFs name by their place: "General" and "0.00".
+    EXPECT_EQ(r[4].id, 0x001E);
+    EXPECT_EQ(hex(r[4].data), "07 47 65 6e 65 72 61 6c");
+    EXPECT_EQ(r[5].id, 0x001E);
+    EXPECT_EQ(hex(r[5].data), "04 30 2e 30 30");
+    // Each look's XF before the first cell: the font, the number format with the locked and
+    // hidden bits, the alignment, borders and shading; the cell names its XF in the low bits of
+    // its first byte and its number format in those of its second. A label keeps "General".
+    EXPECT_EQ(r[6].id, 0x0043);
+    EXPECT_EQ(hex(r[6].data), "01 00 c1 ab");
+    EXPECT_EQ(r[7].id, 0x0043);
+    EXPECT_EQ(hex(r[7].data), "00 00 00 57");
+    EXPECT_EQ(r[8].id, 0x0003);
+    EXPECT_EQ(hex(r[8].data), "02 00 01 00 c0 41 ab 00 00 00 00 00 00 f8 3f");
+    EXPECT_EQ(r[9].id, 0x0004);
+    EXPECT_EQ(hex(r[9].data), "02 00 02 00 01 00 57 02 61 62");
 }
 
 // A look seen before names its XF again; the looks past the 63 a cell can name take the first.
@@ -147,11 +154,12 @@ TEST(BiffListWriter, EachLookHasOneXfBeforeTheFirstCell)
         if (r.id == 0x0004)
             named.push_back(static_cast<unsigned char>(r.data[4]) & 0x3F);
     }
-    const std::vector<int> head{0x0809, 0x0042, 0x0200};
-    EXPECT_EQ(std::vector<int>(ids.begin(), ids.begin() + 3), head);
-    EXPECT_EQ(std::count(ids.begin() + 3, ids.begin() + 3 + 63, 0x0043), 63);
+    const std::vector<int> head{0x0809, 0x0042, 0x0200, 0x001E, 0x001E};
+    EXPECT_EQ(std::vector<int>(ids.begin(), ids.begin() + 5), head);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 0x001E), 2);
+    EXPECT_EQ(std::count(ids.begin() + 5, ids.begin() + 5 + 63, 0x0043), 63);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 0x0043), 63);
-    EXPECT_EQ(ids.at(3 + 63 + 2), 0x0015); // the footer where it was written, after two cells
+    EXPECT_EQ(ids.at(5 + 63 + 2), 0x0015); // the footer where it was written, after two cells
     ASSERT_EQ(named.size(), 65u);
     EXPECT_EQ(std::vector<int>(named.begin(), named.begin() + 4), std::vector<int>({0, 1, 0, 2}));
     EXPECT_EQ(named[63], 62);
@@ -249,15 +257,16 @@ TEST(BiffListWriter, WritingAfterEndFileStartsAFreshFile)
     w.EndFile();
     w.WriteNumber(2);
     const std::vector<Record> r = records(w.bytes());
-    ASSERT_EQ(r.size(), 5u);
-    EXPECT_EQ(r[3].id, 0x0043);
-    EXPECT_EQ(r[4].id, 0x0003);
+    ASSERT_EQ(r.size(), 7u);
+    EXPECT_EQ(r[3].id, 0x001E);
+    EXPECT_EQ(r[5].id, 0x0043);
+    EXPECT_EQ(r[6].id, 0x0003);
     EXPECT_EQ(w.Column(), 3); // the cursor keeps its place across files
 }
 
 // The texts reach a reader in their own letters (the CODEPAGE record names cp1250), and each
 // cell's look in its XF: a reader that takes the look from there, as LibreOffice does, prints the
-// bold, right-aligned label as it was written.
+// bold, right-aligned label and the amount with two decimals as they were written.
 TEST(BiffListWriter, XlrdReadsRomanianLettersAndEachCellsLook)
 {
     for (TBlwBIFFVersion version : {TBlwBIFFVersion::bvBIFF2, TBlwBIFFVersion::bvBIFF5}) {
@@ -278,6 +287,7 @@ TEST(BiffListWriter, XlrdReadsRomanianLettersAndEachCellsLook)
         w.setActiveFont(0);
         w.Alignment = TBlwAlignment::eaGeneral;
         w.Borders = 0;
+        w.NumberFormat = documents::BlwNumberFormat::TwoDecimals;
         w.WriteNumber(12.5);
         w.EndFile();
         w.SaveToFile();
@@ -291,8 +301,9 @@ TEST(BiffListWriter, XlrdReadsRomanianLettersAndEachCellsLook)
                  "s = b.sheet_by_index(0)\n"
                  "def look(c):\n"
                  "    xf = b.xf_list[s.cell_xf_index(0, c)]\n"
-                 "    return '%d %d %d%d' % (b.font_list[xf.font_index].bold,\n"
-                 "        xf.alignment.hor_align, xf.border.top_line_style, xf.border.bottom_line_style)\n"
+                 "    return '%d %d %d%d %s' % (b.font_list[xf.font_index].bold,\n"
+                 "        xf.alignment.hor_align, xf.border.top_line_style, xf.border.bottom_line_style,\n"
+                 "        b.format_map[xf.format_key].format_str)\n"
                  "sys.stdout.buffer.write(('%d|%s|%s|%s|%s' % (b.biff_version, s.cell_value(0, 0),\n"
                  "    s.cell_value(0, 1), look(0), look(1))).encode('utf-8'))\n"),
              w.FileName()});
@@ -300,7 +311,7 @@ TEST(BiffListWriter, XlrdReadsRomanianLettersAndEachCellsLook)
         ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
         // 21: xlrd reads the sheet as one whose cells name XF records (20 without them).
         EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).toStdString(),
-                  "21|ăşţ Ş \"ţ\"|12.5|1 3 11|0 0 00");
+                  "21|ăşţ Ş \"ţ\"|12.5|1 3 11 General|0 0 00 0.00");
     }
 }
 

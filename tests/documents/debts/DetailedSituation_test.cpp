@@ -19,18 +19,23 @@ namespace {
 
 const QDate kToday(2026, 6, 15);
 
-// The cells of each row as "column=value" (1-based).
+// The cells of each row as "column=value" (1-based), numbers as their format prints them.
 std::map<int, std::string> sheetRows(const QString &path)
 {
     const QString dump = debtstest::python(
         QStringLiteral(
             "import sys, xlrd\n"
-            "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+            "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+            "s = b.sheet_by_index(0)\n"
             "for r in range(s.nrows):\n"
             "    for c in range(s.ncols):\n"
             "        v = s.cell_value(r, c)\n"
+            "        if isinstance(v, float):\n"
+            "            f = b.format_map[b.xf_list[s.cell_xf_index(r, c)].format_key].format_str\n"
+            "            v = ('%.2f' % v) if f == '0.00' else ('%g' % v)\n"
+            "        elif v != '':\n"
+            "            v = v.replace('_' * 92, '___')\n"
             "        if v != '':\n"
-            "            v = ('%g' % v) if isinstance(v, float) else v.replace('_' * 92, '___')\n"
             "            sys.stdout.buffer.write(('%d|%d=%s\\n' % (r + 1, c + 1, v)).encode('utf-8'))\n"),
         {path});
     std::map<int, std::string> rows;
@@ -42,8 +47,8 @@ std::map<int, std::string> sheetRows(const QString &path)
     return rows;
 }
 
-// The fonts, header, footer, margins and widths before the first cell (the cells' XF records
-// left out), as "id:data" in hex.
+// The fonts, header, footer, margins and widths before the first cell (the cells' XF and number
+// format records left out), as "id:data" in hex.
 std::string setupRecords(const QString &path)
 {
     QFile file(path);
@@ -55,7 +60,7 @@ std::string setupRecords(const QString &path)
         const int id = u(0) | u(1) << 8, length = u(2) | u(3) << 8;
         if (id == 0x0003 || id == 0x0004)
             break;
-        if (id != 0x0809 && id != 0x0042 && id != 0x0200 && id != 0x0043)
+        if (id != 0x0809 && id != 0x0042 && id != 0x0200 && id != 0x0043 && id != 0x001E)
             out += (out.empty() ? "" : " ") + QByteArray::number(id, 16).toStdString() + ":" +
                    bytes.mid(at + 4, length).toHex().toStdString();
         at += 4 + length;
