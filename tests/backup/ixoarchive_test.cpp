@@ -1,5 +1,6 @@
 // The ixoarchive tool: what it lists, creates and extracts, and how it refuses
 // a bad archive.
+#include "FaultRun.h"
 #include "archive_fixture.h"
 
 #include "backup/archive/ArchiveReader.h"
@@ -165,4 +166,19 @@ TEST(Ixoarchive, ExtractsOverDataInOneSwap)
     after.remove(QStringLiteral("B.dbf"));
     EXPECT_EQ(after, (QMap<QString, QByteArray>{{"Vechi.dbf", "only here"}, {"Sub", "<dir>"}, {"Sub/s.txt", "kept"}}));
     EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"date"}));
+}
+
+// An archive written where the disk cannot confirm its folder after the rename: the tool tells
+// what stands (the earlier archive back, or the new one unconfirmed), never a lie.
+TEST(Ixoarchive, ACreateTellsTheTruthWhenTheFolderIsNotConfirmed)
+{
+    QTemporaryDir dir;
+    const QString data = QDir(dir.path()).filePath(QStringLiteral("Data"));
+    QDir().mkpath(data);
+    fillDataFolder(data);
+    const QString out = QDir(dir.path()).filePath(QStringLiteral("out/copie.ixo"));
+    QDir().mkpath(QFileInfo(out).absolutePath());
+    quenta_test::expectTheTruthWhenTheFolderIsNotConfirmed(
+        QStringLiteral(QUENTA_FAULT_LIBRARY), QStringLiteral(QUENTA_BINARY_DIR "/bin/ixoarchive"),
+        {QStringLiteral("--create"), data, out}, out);
 }
