@@ -155,6 +155,10 @@ void ReplacingFile::create()
         return;
     }
     const std::string folder = folderOf(m_path);
+    // What writers killed before this one left in the folder goes first: every temporary of this
+    // class there that no live process claims, whatever file it was meant for.
+    if (m_options.durability == Durability::Synced)
+        removeStaleTemporaries(folder, replacingTemporaryOf());
     std::string stem = nameOf(m_path);
     if (stem.size() > kLongestStemForSuffix)
         stem = ".quenta";

@@ -43,7 +43,9 @@ public:
     };
 
     // Creates the temporary file in the target's folder at once; when that
-    // fails the object is failed() and every later call answers false.
+    // fails the object is failed() and every later call answers false. A synced
+    // writer first removes the temporaries of this class that writers killed
+    // before it left in that folder (those no live process claims).
     explicit ReplacingFile(std::string path);
     ReplacingFile(std::string path, Options options);
     // An uncommitted file is discarded: its temporary file is removed.
