@@ -55,6 +55,8 @@ int list(const QString &file)
 
 int create(const QString &folder, const QString &file)
 {
+    // An extract into FOLDER killed half way is settled before FOLDER is read.
+    platform::recoverFolderSwap(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
     const std::unique_ptr<ScratchFolder> scratch =
         makeScratchFolder(QFileInfo(file).absolutePath(), QStringLiteral("KWZ"));
     if (!scratch)
