@@ -172,9 +172,9 @@ void ReplacingFile::create()
             fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         } while (fd < 0 && errno == EINTR);
         if (fd >= 0) {
-            // Claimed while this object lives, so another process's sweep leaves it alone.
-            TemporaryClaim::claimOpen(fd);
-            if (!TemporaryClaim::stillAt(fd, candidate)) {
+            // Claimed while this object lives, so another process's sweep leaves it alone; one that
+            // was judging it meanwhile may have removed it.
+            if (!TemporaryClaim::claimOpen(fd) || !TemporaryClaim::stillAt(fd, candidate)) {
                 ::close(fd);
                 continue;
             }
