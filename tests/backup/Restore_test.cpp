@@ -71,7 +71,11 @@ void expectRestored(Road road, const ScriptedHost &host, const QMap<QString, QBy
     QMap<QString, QByteArray> data = snapshot(host.data);
     for (const auto &[name, bytes] : kNewMembers)
         EXPECT_EQ(data.take(QString::fromLatin1(name)), bytes) << name.toStdString();
-    EXPECT_TRUE(data.isEmpty()) << "nothing but the archive's files";
+    if (road == Road::Chosen)
+        EXPECT_TRUE(data.isEmpty()) << "nothing but the archive's files";
+    else
+        EXPECT_EQ(data, (QMap<QString, QByteArray>{{"Ixo.i.lck", {}}, {"Sub", "<dir>"}, {"Sub/a.txt", "kept"}}))
+            << "the old folder's empty files and subfolders stay in the data folder too";
     // Both roads keep the old data folder itself, in place of what DataBAK held before.
     EXPECT_EQ(snapshot(bakOf(host)), oldData) << "DataBAK is the old data folder itself";
     EXPECT_EQ(host.processEnds, road == Road::Chosen ? 1 : 0) << "the chosen road ends the program at once";
