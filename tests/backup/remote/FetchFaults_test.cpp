@@ -10,6 +10,7 @@
 // left the "after" state, one that said it failed the "before" state; and whatever the start
 // settled is said in the audit log.
 #include "../archive_fixture.h"
+#include "FaultRun.h"
 #include "FakeBackupService.h"
 #include "remote_fixture.h"
 
@@ -226,17 +227,8 @@ protected:
     Outcome fetch(const QString &program, const Fault &fault, const QString &log = {},
                   bool serve = true) const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QString preload = QStringLiteral(QUENTA_FAULT_LIBRARY);
-        const QString earlier = env.value(QStringLiteral("LD_PRELOAD"));
-        env.insert(QStringLiteral("LD_PRELOAD"), earlier.isEmpty() ? preload : earlier + u':' + preload);
-        env.insert(QStringLiteral("QUENTA_FAULT_DIR"), program);
-        env.insert(QStringLiteral("QUENTA_FAULT_AT"), QString::number(fault.at));
-        env.insert(QStringLiteral("QUENTA_FAULT_MODE"), QString::fromLatin1(fault.mode));
-        if (!log.isEmpty())
-            env.insert(QStringLiteral("QUENTA_FAULT_LOG"), log);
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        const QProcessEnvironment env = quenta_test::faultEnvironment(
+            {QStringLiteral(QUENTA_FAULT_LIBRARY), program, fault.at, QString::fromLatin1(fault.mode), log});
         return runProcess(QStringLiteral(IXOREMOTE),
                           {QStringLiteral("--url"), addressUrl, QStringLiteral("--port"),
                            QString::number(tcpPort), QStringLiteral("--wait"), QStringLiteral("5000"),
