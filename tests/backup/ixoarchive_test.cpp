@@ -182,3 +182,19 @@ TEST(Ixoarchive, ACreateTellsTheTruthWhenTheFolderIsNotConfirmed)
         QStringLiteral(QUENTA_FAULT_LIBRARY), QStringLiteral(QUENTA_BINARY_DIR "/bin/ixoarchive"),
         {QStringLiteral("--create"), data, out}, out);
 }
+
+// A folder an extract set aside and did not live to replace is put back before it is archived.
+TEST(Ixoarchive, ACreateFirstSettlesAKilledExtractIntoTheFolder)
+{
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).filePath(QStringLiteral("Extras"));
+    QDir(dir.path()).mkpath(QStringLiteral("Extras-KWA-abc123"));
+    writeFile(QDir(dir.path()).filePath(QStringLiteral("Extras-KWA-abc123/A.dbf")), "the data");
+    const QString out = QDir(dir.path()).filePath(QStringLiteral("copie.ixo"));
+    const ToolRun run = ixoarchive({QStringLiteral("--create"), folder, out});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(readFile(QDir(folder).filePath(QStringLiteral("A.dbf"))), "the data");
+    EXPECT_EQ(ixoarchive({QStringLiteral("--list"), out}).out, QStringLiteral("A.dbf\t8\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList({"copie.ixo", "Extras"}));
+}
