@@ -31,8 +31,8 @@ struct Fault
 int run(const QString &program, const QStringList &arguments, const QString &folder, const Fault &fault,
         const QString &log = {})
 {
-    return quenta_test::runWithFault(program, arguments,
-                                     {QStringLiteral(QUENTA_FAULT_LIBRARY), folder, fault.at, fault.mode, log})
+    return quenta_test::runWithFault(
+               program, arguments, {QStringLiteral(QUENTA_FAULT_LIBRARY), folder, fault.at, fault.mode, log})
         .status;
 }
 

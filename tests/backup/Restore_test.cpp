@@ -74,7 +74,8 @@ void expectRestored(Road road, const ScriptedHost &host, const QMap<QString, QBy
     if (road == Road::Chosen)
         EXPECT_TRUE(data.isEmpty()) << "nothing but the archive's files";
     else
-        EXPECT_EQ(data, (QMap<QString, QByteArray>{{"Ixo.i.lck", {}}, {"Sub", "<dir>"}, {"Sub/a.txt", "kept"}}))
+        EXPECT_EQ(data,
+                  (QMap<QString, QByteArray>{{"Ixo.i.lck", {}}, {"Sub", "<dir>"}, {"Sub/a.txt", "kept"}}))
             << "the old folder's empty files and subfolders stay in the data folder too";
     // Both roads keep the old data folder itself, in place of what DataBAK held before.
     EXPECT_EQ(snapshot(bakOf(host)), oldData) << "DataBAK is the old data folder itself";

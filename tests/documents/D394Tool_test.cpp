@@ -317,8 +317,9 @@ TEST(D394Tool, TheNextRunSettlesWhatAKilledRunLeftBesideTheFolder)
     }
     QProcess tool;
     tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(QStringLiteral(QUENTA_D394_TOOL),
-               {"--today", "2026-04-10", QString::fromStdString(data.path()), "L", "03", "2026", outDir.path()});
+    tool.start(
+        QStringLiteral(QUENTA_D394_TOOL),
+        {"--today", "2026-04-10", QString::fromStdString(data.path()), "L", "03", "2026", outDir.path()});
     ASSERT_TRUE(tool.waitForFinished(120000));
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAll().toStdString();
     EXPECT_EQ(QDir(outDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),

@@ -19,11 +19,11 @@ namespace quenta_test {
 
 struct FaultRun
 {
-    QString library;           // the preloaded library
-    QString folder;            // whose calls count
-    long at = 0;               // 0: none fails
-    QString mode = "enospc";   // "enospc", "eio" or "kill"
-    QString log;               // when set: one line per counted call, "N call path"
+    QString library;              // the preloaded library
+    QString folder;               // whose calls count
+    long at = 0;                  // 0: none fails
+    QString mode = "enospc";      // "enospc", "eio" or "kill"
+    QString log;                  // when set: one line per counted call, "N call path"
     bool withoutExchange = false; // a file system that cannot exchange two names in one rename
 };
 
@@ -82,7 +82,8 @@ inline long lastCallOn(const QByteArray &log, const QString &call, const QString
 // folder of `out` after the rename (its fsync fails with EIO): whatever it had written must be
 // told as it stands. An earlier file comes back and the program says it could not write; a new
 // one goes again; where the file system cannot exchange two names (the way the earlier file is
-// kept until then), the new one stays and the program says the disk did not confirm it. Nothing is left beside it.
+// kept until then), the new one stays and the program says the disk did not confirm it. Nothing is left
+// beside it.
 inline void expectTheTruthWhenTheFolderIsNotConfirmed(const QString &library, const QString &program,
                                                       const QStringList &arguments, const QString &out)
 {

@@ -10,8 +10,8 @@
 // left the "after" state, one that said it failed the "before" state; and whatever the start
 // settled is said in the audit log.
 #include "../archive_fixture.h"
-#include "FaultRun.h"
 #include "FakeBackupService.h"
+#include "FaultRun.h"
 #include "remote_fixture.h"
 
 #include "platform/dbase/DbfTable.h"

@@ -227,8 +227,8 @@ TEST_F(ReplacingFileTest, TemporaryNamesAreRecognised)
 // temporary of a live writer (another workstation's) and files of other names stay.
 TEST_F(ReplacingFileTest, AWriteSweepsTheFolderOfAbandonedTemporaries)
 {
-    for (const char *name : {"Rap0.xls.~dead01.tmp", "OUT.xml.~dead02.tmp", "OUT.xml.~live01.tmp", "Rap0.xls",
-                             "notite.~tmp"})
+    for (const char *name :
+         {"Rap0.xls.~dead01.tmp", "OUT.xml.~dead02.tmp", "OUT.xml.~live01.tmp", "Rap0.xls", "notite.~tmp"})
         put(file(name), "x");
     const platform::TemporaryClaim live(file("OUT.xml.~live01.tmp"));
     ASSERT_TRUE(platform::replaceFile(file("Alt.xml"), "new"));
