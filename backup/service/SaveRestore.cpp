@@ -3,6 +3,7 @@
 #include "backup/archive/ArchiveReader.h"
 #include "backup/archive/ArchiveWriter.h"
 #include "backup/archive/ByteSource.h"
+#include "backup/archive/CarryOver.h"
 #include "backup/archive/FileOps.h"
 #include "backup/archive/MemberSink.h"
 #include "backup/archive/ScratchCopy.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
@@ -189,42 +189,13 @@ platform::SwapSteps swapSteps(FileOps &ops)
     return steps;
 }
 
-// What the restore of a fetched archive leaves in the data folder: its subfolders and its empty
-// files that no restored file replaces, carried into the staged folder (the folders copied, the
-// files made anew, each on the disk) so that they stand in the new data folder as well.
-bool carryOver(const QString &data, const QString &staging, const QList<ArchiveMemberInfo> &members)
-{
-    QSet<QString> restored;
-    for (const ArchiveMemberInfo &member : members)
-        restored.insert(memberFileName(member.name));
-    const QFileInfoList entries =
-        QDir(data).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QFileInfo &entry : entries) {
-        const QString to = QDir(staging).filePath(entry.fileName());
-        if (restored.contains(entry.fileName()) || entry.isSymLink())
-            continue;
-        if (entry.isDir() && !platform::copyFolderTree(entry.filePath(), to))
-            return false;
-        if (entry.isFile() && entry.size() == 0 &&
-            !platform::replaceFile(
-                to, QByteArrayView(), nullptr,
-                {platform::ReplacingFile::Access::Shared, platform::ReplacingFile::Existing::Keep}))
-            return false;
-    }
-    return true;
-}
-
-enum class Carry {
-    Nothing,           // the new data folder holds the archive's files only
-    FoldersAndEmpties, // and the old one's subfolders and empty files (carryOver)
-};
-
 // Both restores once the archive is unpacked into `scratch`: the files staged beside the data
 // folder, the staged folder swapped in by renames (each made durable), and the data folder it
-// replaces kept whole as DataBAK. False, with the reason in *why, leaves the data folder and
+// replaces kept whole as DataBAK; with `carry`, some of that folder's entries stand in the new one
+// too. False, with the reason in *why, leaves the data folder and
 // DataBAK as they were, also when the disk cannot confirm a step.
 bool replaceDataFolder(BackupHost &host, const QString &scratch, const QList<ArchiveMemberInfo> &members,
-                       Carry carry, QString *why)
+                       std::optional<Carry> carry, QString *why)
 {
     FileOps &ops = host.fileOps();
     const QString data = QDir::cleanPath(host.dataFolder());
@@ -236,8 +207,7 @@ bool replaceDataFolder(BackupHost &host, const QString &scratch, const QList<Arc
     // The new folder is built beside the data folder, on its volume, and only then swapped in.
     platform::SwapStaging staging(data);
     const QString dataShown = QDir::toNativeSeparators(data);
-    if (!staging.isValid() ||
-        (carry == Carry::FoldersAndEmpties && !carryOver(data, staging.path(), members)) ||
+    if (!staging.isValid() || (carry && !carryOver(data, staging.path(), members, *carry, nullptr)) ||
         !stageFiles(ops, scratch, staging.path(), members)) {
         *why = QStringLiteral("Fisierele restaurate nu pot fi scrise langa ") + dataShown + u'.';
         return false;
@@ -358,7 +328,7 @@ bool restoreChosenArchive(BackupHost &host, const QString &file)
             return failed();
     }
 
-    if (!replaceDataFolder(host, scratch->path(), members, Carry::Nothing, &why))
+    if (!replaceDataFolder(host, scratch->path(), members, std::nullopt, &why))
         return failed();
 
     host.mesaj(QStringLiteral("Informatie"), texts::kRestaurareReusita, KindInformatie, ButtonOK);
@@ -388,6 +358,7 @@ bool RestoreArchive(BackupHost &host, const QString &path)
     if (!unpackToScratch(host, path, scratch->path(), &members, &why))
         return failed();
 
+    // The fetched road has always left the data folder's subfolders and empty files in place.
     if (!replaceDataFolder(host, scratch->path(), members, Carry::FoldersAndEmpties, &why))
         return failed();
     shown.stop();
