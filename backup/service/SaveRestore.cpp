@@ -3,6 +3,7 @@
 #include "backup/archive/ArchiveReader.h"
 #include "backup/archive/ArchiveWriter.h"
 #include "backup/archive/ByteSource.h"
+#include "backup/archive/CarryOver.h"
 #include "backup/archive/FileOps.h"
 #include "backup/archive/MemberSink.h"
 #include "backup/archive/ScratchCopy.h"
@@ -173,57 +174,6 @@ bool replaceable(FileOps &ops, const QString &file)
     return ops.open(probe, QIODevice::ReadWrite);
 }
 
-// The fetched road's swap, under the data folder's lock: the data files set
-// aside in DataBAK, the staged files renamed into place. Any failure puts
-// back what was moved, so the data folder is as it was.
-bool swapInFiles(FileOps &ops, const QString &data, const QString &bak, const QString &staging,
-                 const QList<ArchiveMemberInfo> &members)
-{
-    const DataFolderLock lock(data);
-    if (!lock.held())
-        return false;
-    const MemberList current = listMembers(data);
-    if (!current.ok)
-        return false;
-    QStringList setAside;
-    auto putBack = [&]() {
-        for (const QString &name : std::as_const(setAside))
-            ops.move(QDir(bak).filePath(name), QDir(data).filePath(name));
-    };
-    for (const ArchiveMember &member : current.members) {
-        const QString name = QFileInfo(member.path).fileName();
-        if (!ops.move(member.path, QDir(bak).filePath(name))) {
-            putBack();
-            return false;
-        }
-        setAside.append(name);
-    }
-    // An empty file of the data folder that a restored one replaces comes
-    // back empty if the restore is undone.
-    QStringList placed;
-    QStringList emptiedOver;
-    for (const ArchiveMemberInfo &member : std::as_const(members)) {
-        const QString name = memberFileName(member.name);
-        const QString target = QDir(data).filePath(name);
-        if (QFileInfo::exists(target))
-            emptiedOver.append(name);
-        if (!ops.move(QDir(staging).filePath(name), target)) {
-            for (const QString &done : std::as_const(placed))
-                QFile::remove(QDir(data).filePath(done));
-            for (const QString &empty : std::as_const(emptiedOver))
-                platform::replaceFile(
-                    QDir(data).filePath(empty), QByteArrayView(), nullptr,
-                    {platform::ReplacingFile::Access::Shared, platform::ReplacingFile::Existing::Keep});
-            putBack();
-            return false;
-        }
-        placed.append(name);
-    }
-    syncPath(data);
-    syncPath(bak);
-    return true;
-}
-
 platform::SwapSteps swapSteps(FileOps &ops)
 {
     platform::SwapSteps steps;
@@ -237,6 +187,43 @@ platform::SwapSteps swapSteps(FileOps &ops)
     };
     steps.sync = syncPath;
     return steps;
+}
+
+// Both restores once the archive is unpacked into `scratch`: the files staged beside the data
+// folder, the staged folder swapped in by renames (each made durable), and the data folder it
+// replaces kept whole as DataBAK; with `carry`, some of that folder's entries stand in the new one
+// too. False, with the reason in *why, leaves the data folder and
+// DataBAK as they were, also when the disk cannot confirm a step.
+bool replaceDataFolder(BackupHost &host, const QString &scratch, const QList<ArchiveMemberInfo> &members,
+                       std::optional<Carry> carry, QString *why)
+{
+    FileOps &ops = host.fileOps();
+    const QString data = QDir::cleanPath(host.dataFolder());
+    const QString bak = dataBak(host);
+    host.closeDatabase();
+    // What an earlier restore killed half way left beside the data is settled first.
+    platform::recoverFolderSwap(data, bak);
+
+    // The new folder is built beside the data folder, on its volume, and only then swapped in.
+    platform::SwapStaging staging(data);
+    const QString dataShown = QDir::toNativeSeparators(data);
+    if (!staging.isValid() || (carry && !carryOver(data, staging.path(), members, *carry, nullptr)) ||
+        !stageFiles(ops, scratch, staging.path(), members)) {
+        *why = QStringLiteral("Fisierele restaurate nu pot fi scrise langa ") + dataShown + u'.';
+        return false;
+    }
+    *why = QStringLiteral("Dosarul de date ") + dataShown +
+           QStringLiteral(" nu poate fi inlocuit (este folosit de alt calculator?).");
+    const DataFolderLock lock(data);
+    if (!lock.held())
+        return false;
+    QString error;
+    if (!platform::replaceFolder(staging.path(), data, bak, &error, swapSteps(ops))) {
+        *why = error + u'.';
+        return false;
+    }
+    staging.keep();
+    return true;
 }
 
 } // namespace
@@ -341,40 +328,8 @@ bool restoreChosenArchive(BackupHost &host, const QString &file)
             return failed();
     }
 
-    FileOps &ops = host.fileOps();
-    const QString data = QDir::cleanPath(host.dataFolder());
-    const QString bak = dataBak(host);
-    host.closeDatabase();
-    // What an earlier restore killed half way left beside the data is settled first.
-    platform::recoverFolderSwap(data, bak);
-
-    // The new folder is built beside the data folder, on its volume, and only
-    // then swapped in.
-    platform::SwapStaging staging(data);
-    const QString dataShown = QDir::toNativeSeparators(data);
-    if (!staging.isValid() || !stageFiles(ops, scratch->path(), staging.path(), members)) {
-        why = QStringLiteral("Fisierele restaurate nu pot fi scrise langa ") + dataShown + u'.';
+    if (!replaceDataFolder(host, scratch->path(), members, std::nullopt, &why))
         return failed();
-    }
-    why = QStringLiteral("Dosarul de date ") + dataShown +
-          QStringLiteral(" nu poate fi inlocuit (este folosit de alt calculator?).");
-
-    platform::SwappedOut previous;
-    {
-        const DataFolderLock lock(data);
-        if (!lock.held())
-            return failed();
-        QString error;
-        if (!platform::swapFolderIn(staging.path(), data, &previous, &error, swapSteps(ops))) {
-            why = error + u'.';
-            return failed();
-        }
-    }
-    staging.keep();
-    // The restore stands; should the old data not reach DataBAK now, the next start moves it there.
-    if (!previous.path.isEmpty())
-        platform::keepSwappedOut(previous.path, bak, swapSteps(ops));
-    previous.claim.release();
 
     host.mesaj(QStringLiteral("Informatie"), texts::kRestaurareReusita, KindInformatie, ButtonOK);
     // No close-time backup of the data just restored: the program ends here.
@@ -403,34 +358,9 @@ bool RestoreArchive(BackupHost &host, const QString &path)
     if (!unpackToScratch(host, path, scratch->path(), &members, &why))
         return failed();
 
-    FileOps &ops = host.fileOps();
-    const QString data = QDir::cleanPath(host.dataFolder());
-    const QString bak = dataBak(host);
-    host.closeDatabase();
-
-    const QString dataShown = QDir::toNativeSeparators(data);
-    const std::unique_ptr<ScratchFolder> staging = makeScratchFolder(data, QStringLiteral("KWY"));
-    if (!staging || !stageFiles(ops, scratch->path(), staging->path(), members)) {
-        why = QStringLiteral("Fisierele restaurate nu pot fi scrise in ") + dataShown + u'.';
+    // The fetched road has always left the data folder's subfolders and empty files in place.
+    if (!replaceDataFolder(host, scratch->path(), members, Carry::FoldersAndEmpties, &why))
         return failed();
-    }
-
-    // DataBAK keeps its subfolders; its files make room for this data.
-    why = QStringLiteral("Datele vechi nu pot fi mutate in ") + QDir::toNativeSeparators(bak) + u'.';
-    if (!QDir().mkpath(bak))
-        return failed();
-    const QFileInfoList stale = QDir(bak).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo &file : stale) {
-        // A stale file left there would stand in DataBAK as if it were part of this data.
-        if (!ops.remove(file.filePath()))
-            return failed();
-    }
-
-    if (!swapInFiles(ops, data, bak, staging->path(), members)) {
-        why = QStringLiteral("Dosarul de date ") + dataShown +
-              QStringLiteral(" nu poate fi inlocuit (este folosit de alt calculator?).");
-        return failed();
-    }
     shown.stop();
     host.mesaj(QStringLiteral("Informatie"), texts::kRestaurareReusita, KindInformatie, ButtonOK);
     return true;

@@ -55,9 +55,10 @@ void saveOnDemand(BackupHost &host, const QString &file, const std::function<voi
 // the answer is true.
 bool restoreChosenArchive(BackupHost &host, const QString &file);
 
-// TForm21.RestoreArchive: the restore of a fetched archive, the old data
-// files moved into DataBAK. True when the data folder was replaced; the
-// caller then ends the program.
+// TForm21.RestoreArchive: the restore of a fetched archive, by the same swap
+// as the chosen archive's (the old data folder kept whole as DataBAK); the
+// old folder's subfolders and empty files stay in the new one too. True
+// when the data folder was replaced; the caller then ends the program.
 bool RestoreArchive(BackupHost &host, const QString &path);
 
 } // namespace backup

@@ -86,7 +86,9 @@ bool WriteD394Folder(platform::Database &db, const Period &period, const SalesSo
         return fail(frame::ErrorText(e));
     }
     // The new declaration is made whole beside the earlier one, which it replaces in one
-    // swap: a run that fails at any step leaves the earlier declaration as it was.
+    // swap: a run that fails at any step leaves the earlier declaration as it was. What a run
+    // killed half way left beside the folder is settled first.
+    platform::recoverFolderSwap(folder);
     platform::SwapStaging staging(folder);
     if (!staging.isValid())
         return fail(cannot);

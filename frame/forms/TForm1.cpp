@@ -97,23 +97,13 @@ void TForm1::showEvent(QShowEvent *event)
 
 void TForm1::prepareFolders()
 {
+    StartFolders start = PrepareStartFolders(m_frame.m_programFolder);
     Folders &folders = m_frame.m_folders;
-    folders = Folders::ForProgram(m_frame.m_programFolder);
-    for (const QString &folder : {folders.WindowsFolder, folders.LocalDataFolder, folders.TempFolder})
-        if (!QDir().mkpath(folder))
-            throw std::runtime_error("Nu pot crea folderul " + folder.toStdString());
-
-    SettingsStore local(folders.LocalDataFolder, folders.LocalDataFolder);
-    const QString cale = local.ReadLocalIni(QStringLiteral("SERVER"), QStringLiteral("Cale"));
-    if (!cale.isEmpty()) {
-        const FolderMessage problem = UnreachableNetworkFolder(cale);
-        if (problem.ok())
-            folders.setDataFolder(cale);
-        else
-            m_frame.Erori().Mesaj(problem.title, problem.text, mkError, mbOK);
-    }
+    folders = start.folders;
+    if (!start.problem.ok())
+        m_frame.Erori().Mesaj(start.problem.title, start.problem.text, mkError, mbOK);
     m_frame.MainWindow().WorkMode()->setText(WorkModeText(folders.DataFolder, folders.LocalDataFolder));
-    m_recovered = RecoverDataFolder(folders);
+    m_recovered = start.recovered;
     ExtractTemplates(folders.DataFolder);
 }
 

@@ -254,7 +254,10 @@ void restoreWholeFile(const std::string &path, const JournalTable &table)
         // Unchanged (the commit stopped before the file): nothing to write, nothing to force.
         if (readWhole(path, &exists) != old || !exists) {
             std::string error;
-            if (!replaceFile(path, old, &error))
+            // A failure leaves the journal in place, to be played back again.
+            if (!replaceFile(path, old, &error,
+                             {ReplacingFile::Access::Shared, ReplacingFile::Existing::Replace,
+                              ReplacingFile::Durability::Synced, ReplacingFile::Undo::ByCaller}))
                 throw DbfError(error);
         }
     }

@@ -55,6 +55,10 @@ public:
 private:
     void check() const
     {
+        if (m_file.standsUnconfirmed())
+            throw DbfError("Tabela " + m_name +
+                           " a fost rescrisa, dar discul nu a confirmat ca o pastreaza: " +
+                           systemErrorText(m_file.errorCode()));
         if (m_file.failed())
             throw DbfError("Tabela " + m_name +
                            " nu poate fi rescrisa: " + systemErrorText(m_file.errorCode()));

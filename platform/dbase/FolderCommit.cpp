@@ -152,9 +152,11 @@ void FolderCommit::apply(const std::function<void(std::size_t)> &applied)
         }
         for (const FileChange &file : m_files) {
             std::string error;
-            const ReplacingFile::Options options{ReplacingFile::Access::Shared, ReplacingFile::Existing::Replace,
-                                                 m_durable ? ReplacingFile::Durability::Synced
-                                                           : ReplacingFile::Durability::Scratch};
+            // The journal holds the old content and puts it back should this fail.
+            const ReplacingFile::Options options{
+                ReplacingFile::Access::Shared, ReplacingFile::Existing::Replace,
+                m_durable ? ReplacingFile::Durability::Synced : ReplacingFile::Durability::Scratch,
+                ReplacingFile::Undo::ByCaller};
             if (!replaceFile(file.journal.path, file.content, &error, options))
                 throw DbfError(error);
         }

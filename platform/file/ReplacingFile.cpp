@@ -87,11 +87,33 @@ int renameKeeping(const char *from, const char *to)
     return ::rename(from, to);
 }
 
+// Swaps the two names in one step, each file keeping its one name; -1 with EINVAL, ENOSYS or
+// EOPNOTSUPP where the system or the file system has no such rename.
+int exchangeNames(const char *a, const char *b)
+{
+#ifdef RENAME_EXCHANGE
+    return ::renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE);
+#else
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+bool exchangeUnsupported(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
 } // namespace
 
 std::string fileWriteErrorText(const std::string &path, const std::string &cause)
 {
     return "Fisierul " + path + " nu a putut fi scris: " + cause;
+}
+
+std::string unconfirmedWriteText(const std::string &path, const std::string &cause)
+{
+    return "Fisierul " + path + " a fost scris, dar discul nu a confirmat ca il pastreaza: " + cause;
 }
 
 bool isReplacingTemporaryName(std::string_view fileName)
@@ -133,6 +155,10 @@ void ReplacingFile::create()
         return;
     }
     const std::string folder = folderOf(m_path);
+    // What writers killed before this one left in the folder goes first: every temporary of this
+    // class there that no live process claims, whatever file it was meant for.
+    if (m_options.durability == Durability::Synced)
+        removeStaleTemporaries(folder, replacingTemporaryOf());
     std::string stem = nameOf(m_path);
     if (stem.size() > kLongestStemForSuffix)
         stem = ".quenta";
@@ -146,9 +172,9 @@ void ReplacingFile::create()
             fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         } while (fd < 0 && errno == EINTR);
         if (fd >= 0) {
-            // Claimed while this object lives, so another process's sweep leaves it alone.
-            TemporaryClaim::claimOpen(fd);
-            if (!TemporaryClaim::stillAt(fd, candidate)) {
+            // Claimed while this object lives, so another process's sweep leaves it alone; one that
+            // was judging it meanwhile may have removed it.
+            if (!TemporaryClaim::claimOpen(fd) || !TemporaryClaim::stillAt(fd, candidate)) {
                 ::close(fd);
                 continue;
             }
@@ -275,26 +301,63 @@ bool ReplacingFile::commit()
         return fail(errno);
     struct stat before = {};
     const bool isNew = m_options.existing == Existing::Keep || ::lstat(m_path.c_str(), &before) != 0;
-    const int renamed = m_options.existing == Existing::Keep
-                            ? renameKeeping(m_temporary.c_str(), m_path.c_str())
-                            : ::rename(m_temporary.c_str(), m_path.c_str());
+    const bool synced = m_options.durability == Durability::Synced;
+    // A synced replacement exchanges the two names, so that the replaced file stays whole under
+    // the temporary's name until the folder has the change on the disk, and can come back.
+    bool exchanged = false;
+    int renamed = -1;
+    if (m_options.existing == Existing::Keep) {
+        renamed = renameKeeping(m_temporary.c_str(), m_path.c_str());
+    } else if (synced && !isNew && S_ISREG(before.st_mode) && m_options.undo == Undo::Itself) {
+        renamed = exchangeNames(m_temporary.c_str(), m_path.c_str());
+        exchanged = renamed == 0;
+        if (renamed != 0 && exchangeUnsupported(errno))
+            renamed = ::rename(m_temporary.c_str(), m_path.c_str());
+    } else {
+        renamed = ::rename(m_temporary.c_str(), m_path.c_str());
+    }
     if (renamed != 0)
         return fail(errno);
+    // Claimed, so that no other process's sweep takes it while it may still be needed.
+    TemporaryClaim previous = exchanged ? TemporaryClaim(m_temporary) : TemporaryClaim();
+    const std::string replaced = exchanged ? m_temporary : std::string();
     m_committed = true;
     m_temporary.clear();
-    if (m_options.durability == Durability::Synced) {
-        // The new content stands in the folder but may not survive a crash of the machine: the
-        // caller learns so, the way a failed write of the file itself would tell it. A file that
-        // was not there before goes again, so that the failure leaves the folder as it was; one
-        // that replaced an older file stays, and the message says so.
-        if (const int error = syncFolder(folderOf(m_path)); error != 0) {
-            m_committed = false;
-            if (isNew && ::unlink(m_path.c_str()) == 0)
-                return fail(error, "dosarul nu poate fi scris pe disc: " + systemErrorText(error));
-            return fail(error, "dosarul nu poate fi scris pe disc dupa inlocuire: " + systemErrorText(error));
-        }
+    if (!synced)
+        return true;
+    const std::string folder = folderOf(m_path);
+    const int error = syncFolder(folder);
+    if (error == 0) {
+        if (exchanged)
+            ::unlink(replaced.c_str());
+        return true;
     }
-    return true;
+    // The folder cannot be confirmed on the disk: what stood before is put back, so that a
+    // failed commit leaves the target as it was. Only where that cannot be done (a file system
+    // that cannot exchange two names) does the new content stay, and the message says so
+    // instead of calling the file unwritten.
+    m_committed = false;
+    const std::string cause = "dosarul nu poate fi scris pe disc: " + systemErrorText(error);
+    if (m_options.undo == Undo::ByCaller) {
+        m_errorCode = error;
+        m_error = fileWriteErrorText(m_path, cause);
+        return false;
+    }
+    bool putBack = false;
+    if (isNew)
+        putBack = ::unlink(m_path.c_str()) == 0;
+    else if (exchanged && exchangeNames(replaced.c_str(), m_path.c_str()) == 0)
+        putBack = ::unlink(replaced.c_str()) == 0 || errno == ENOENT;
+    if (putBack) {
+        syncFolder(folder);
+        return fail(error, cause);
+    }
+    if (exchanged)
+        ::unlink(replaced.c_str());
+    m_standsUnconfirmed = true;
+    m_errorCode = error;
+    m_error = unconfirmedWriteText(m_path, systemErrorText(error));
+    return false;
 }
 
 void ReplacingFile::discard()

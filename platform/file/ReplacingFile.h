@@ -29,15 +29,23 @@ public:
         Scratch // left to the system's cache: for copies in a scratch folder that
                 // outlive no crash anyway; every write and the size are still checked
     };
+    enum class Undo {
+        Itself,  // a failed commit puts back what stood at the target
+        ByCaller // the caller holds the old content (a journal) and puts it back itself: a
+                 // folder the disk cannot confirm leaves the new content for it to undo
+    };
     struct Options
     {
         Access access = Access::Shared;
         Existing existing = Existing::Replace;
         Durability durability = Durability::Synced;
+        Undo undo = Undo::Itself;
     };
 
     // Creates the temporary file in the target's folder at once; when that
-    // fails the object is failed() and every later call answers false.
+    // fails the object is failed() and every later call answers false. A synced
+    // writer first removes the temporaries of this class that writers killed
+    // before it left in that folder (those no live process claims).
     explicit ReplacingFile(std::string path);
     ReplacingFile(std::string path, Options options);
     // An uncommitted file is discarded: its temporary file is removed.
@@ -53,16 +61,23 @@ public:
     // Writes out the buffer, forces the file to disk, compares its size with
     // the bytes written, closes it and renames it over the target, then forces
     // the folder entry to disk. False on any failure, with the temporary file
-    // removed and the target as it was; except when the folder alone cannot be
-    // forced to disk after the rename: false as well, a new file removed again,
-    // but new content over an older file left in place, not known to be on the disk.
+    // removed and the target as it was: when the folder cannot be forced to disk
+    // after the rename, a new file goes again and a replaced one is put back (the
+    // two names are exchanged, so the replaced file stays whole until then). Only
+    // where it cannot be put back (a file system that cannot exchange two names)
+    // does the new content stay: false as well, standsUnconfirmed(), and error()
+    // says that the file was written but the disk did not confirm it. With
+    // Undo::ByCaller the new content stays for the caller to undo.
     bool commit();
     // Drops what was written; the target stays as it was.
     void discard();
 
     bool failed() const { return m_errorCode != 0; }
     bool committed() const { return m_committed; }
-    // "Fisierul <path> nu a putut fi scris: <cause>", empty while all is well.
+    // The new content stands in place, but the disk did not confirm the folder after the rename.
+    bool standsUnconfirmed() const { return m_standsUnconfirmed; }
+    // "Fisierul <path> nu a putut fi scris: <cause>" (or, standsUnconfirmed(), "Fisierul <path> a
+    // fost scris, dar discul nu a confirmat ca il pastreaza: <cause>"), empty while all is well.
     const std::string &error() const { return m_error; }
     // The errno of the first failure (0 while all is well).
     int errorCode() const { return m_errorCode; }
@@ -87,6 +102,7 @@ private:
     std::uint64_t m_onDisk = 0;
     std::uint64_t m_startedWriteback = 0;
     bool m_committed = false;
+    bool m_standsUnconfirmed = false;
     int m_errorCode = 0;
     std::string m_error;
 };
@@ -98,6 +114,9 @@ bool replaceFile(const std::string &path, std::string_view bytes, std::string *e
 
 // The text of a failed write of `path` ("Fisierul ... nu a putut fi scris: ...").
 std::string fileWriteErrorText(const std::string &path, const std::string &cause);
+
+// The text of a replacement that stands but that the disk did not confirm.
+std::string unconfirmedWriteText(const std::string &path, const std::string &cause);
 
 // Whether a file name is one of this class's temporary files (left behind only
 // when the machine stopped in the middle of a write).

@@ -51,26 +51,43 @@ std::int64_t lastTouched(const std::string &path, const struct stat &st)
 // rounds settle it, and a name still in dispute after them counts as another's.
 constexpr int kClaimRounds = 8;
 
+enum class Removal {
+    Removed,
+    Gone, // not there any more, or another file under the name by now
+    Kept
+};
+
 // Removes the file at `path` when no live process holds it: locked exclusively while it is
-// judged and removed, so that no other taker removes the claim made after it. True when the
-// name may be tried again (the file went, or changed in the meantime).
-bool removeAbandonedClaim(const std::string &path)
+// judged and removed, so that no taker's claim made meanwhile loses its file (a taker whose
+// lock comes after this one finds its entry gone, and takes another).
+Removal removeFileIfAbandoned(const std::string &path, std::int64_t nowSeconds)
 {
     int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0 && errno == EACCES)
         fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return errno == ENOENT;
-    bool retry = false;
+        return errno == ENOENT ? Removal::Gone : Removal::Kept;
+    Removal result = Removal::Kept;
     struct stat st = {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            retry = !TemporaryClaim::stillAt(fd, path) || ::unlink(path.c_str()) == 0;
-        else if (errno != EWOULDBLOCK && secondsNow() - newest(st) > kStaleTemporarySeconds)
-            retry = ::unlink(path.c_str()) == 0 || errno == ENOENT; // no locks here: by age alone
+            result = !TemporaryClaim::stillAt(fd, path) ? Removal::Gone
+                     : ::unlink(path.c_str()) == 0      ? Removal::Removed
+                                                        : Removal::Kept;
+        else if (errno != EWOULDBLOCK &&
+                 nowSeconds - newest(st) > kStaleTemporarySeconds) // no locks here: by age
+            result = ::unlink(path.c_str()) == 0 ? Removal::Removed
+                     : errno == ENOENT           ? Removal::Gone
+                                                 : Removal::Kept;
     }
     ::close(fd);
-    return retry;
+    return result;
+}
+
+// True when the name may be tried again (the file went, or changed in the meantime).
+bool removeAbandonedClaim(const std::string &path)
+{
+    return removeFileIfAbandoned(path, secondsNow()) != Removal::Kept;
 }
 
 } // namespace
@@ -95,10 +112,10 @@ bool TemporaryClaim::held(const std::string &path) const
     return m_fd >= 0 && stillAt(m_fd, path);
 }
 
-void TemporaryClaim::claimOpen(int fd)
+bool TemporaryClaim::claimOpen(int fd)
 {
     // Without flock the claim is simply absent: the sweep then waits for the age.
-    ::flock(fd, LOCK_SH | LOCK_NB);
+    return ::flock(fd, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK;
 }
 
 TemporaryClaim::~TemporaryClaim()
@@ -251,15 +268,13 @@ std::vector<std::string> removeStaleTemporaries(const std::string &folder, const
     std::vector<std::string> removed;
     for (const std::string &name : candidates) {
         const std::string path = folder + '/' + name;
-        if (!isAbandoned(path, nowSeconds))
-            continue;
         struct stat st = {};
         if (::lstat(path.c_str(), &st) != 0)
             continue;
         bool gone = false;
         if (S_ISREG(st.st_mode))
-            gone = ::unlink(path.c_str()) == 0;
-        else if (S_ISDIR(st.st_mode) && removeFolder)
+            gone = removeFileIfAbandoned(path, nowSeconds) == Removal::Removed;
+        else if (S_ISDIR(st.st_mode) && removeFolder && isAbandoned(path, nowSeconds))
             gone = removeFolder(path);
         if (gone)
             removed.push_back(name);

@@ -24,8 +24,9 @@ class TemporaryClaim
 public:
     TemporaryClaim() = default;
     explicit TemporaryClaim(const std::string &path);
-    // Claims through a descriptor the caller keeps open (the claim ends with it).
-    static void claimOpen(int fd);
+    // Claims through a descriptor the caller keeps open (the claim ends with it). False when a
+    // sweep holds the entry at that moment, judging it: the caller then takes another.
+    static bool claimOpen(int fd);
     // Whether `fd` is still the entry named `path`. A sweep may have taken an entry in the
     // moment between its making and its claim; its maker then makes another.
     static bool stillAt(int fd, const std::string &path);
@@ -92,8 +93,8 @@ TemporaryName replacingTemporaryOf(std::string target = {});
 TemporaryName scratchFolderOf(std::string prefix);
 
 // Removes from `folder` every entry whose name `matches` and that isAbandoned. Files are
-// unlinked; folders are handed to `removeFolder` and left alone without it. Answers the
-// names removed.
+// judged and unlinked under one exclusive lock; folders are handed to `removeFolder` and left
+// alone without it. Answers the names removed.
 std::vector<std::string> removeStaleTemporaries(const std::string &folder, const TemporaryName &matches,
                                                 const std::function<bool(const std::string &)> &removeFolder = {},
                                                 std::int64_t nowSeconds = secondsNow());

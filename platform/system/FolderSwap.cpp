@@ -246,20 +246,75 @@ bool keepSwappedOut(const QString &swappedOut, const QString &keepGiven, const S
     const auto putBackPrevious = [&]() {
         if (!previous.isEmpty())
             steps.rename(previous, keep);
+        steps.sync(keepParent);
         return false;
     };
     const int renamed = steps.rename(swappedOut, keep);
     if (renamed == EXDEV) {
-        if (!moveFolderTree(swappedOut, keep))
+        // On another file system: a copy (each file of it forced to disk) takes the place, and the
+        // content set aside goes only once the copy stands.
+        if (!copyFolderTree(swappedOut, keep) || !steps.sync(keepParent)) {
+            DeleteFolderTree(keep);
             return putBackPrevious();
+        }
+        keepSwappedOut(swappedOut, {}, given);
     } else if (renamed != 0) {
         return putBackPrevious();
+    } else if (!steps.sync(keepParent) || !steps.sync(parentOf(swappedOut))) {
+        // Not confirmed on the disk: back where it was, so that the swap can still be undone.
+        steps.rename(keep, swappedOut);
+        steps.sync(parentOf(swappedOut));
+        return putBackPrevious();
     }
-    if (!steps.sync(keepParent) || !steps.sync(parentOf(swappedOut)))
-        return false;
     if (!previous.isEmpty())
         DeleteFolderTree(previous);
     return true;
+}
+
+bool swapBack(const QString &targetGiven, SwappedOut *previous, const SwapSteps &given)
+{
+    const Steps steps(given);
+    const QString target = cleanTarget(targetGiven);
+    const QString parent = parentOf(target);
+    if (previous->path.isEmpty() || !QFileInfo(previous->path).isDir())
+        return false;
+    // The new content leaves under a name that marks it for deletion, so that a recovery after a
+    // kill in between puts the previous content back and never keeps the new one.
+    const QString doomed = makeUnique(parent, QFileInfo(target).fileName() + QStringLiteral("-KWD"));
+    if (doomed.isEmpty())
+        return false;
+    if (steps.rename(target, doomed) != 0) {
+        QDir().rmdir(doomed);
+        return false;
+    }
+    steps.sync(parent);
+    if (steps.rename(previous->path, target) != 0) {
+        steps.rename(doomed, target);
+        steps.sync(parent);
+        return false;
+    }
+    steps.sync(parent);
+    previous->path.clear();
+    previous->claim.release();
+    DeleteFolderTree(doomed);
+    return true;
+}
+
+bool replaceFolder(const QString &staging, const QString &target, const QString &keep, QString *error,
+                   const SwapSteps &steps)
+{
+    SwappedOut previous;
+    if (!swapFolderIn(staging, target, &previous, error, steps))
+        return false;
+    if (previous.path.isEmpty() || keepSwappedOut(previous.path, keep, steps))
+        return true;
+    // Without its previous content kept, the replacement is undone. Should even that fail, the
+    // new content stands, and the next recovery moves the previous content to `keep`.
+    if (!swapBack(target, &previous, steps))
+        return true;
+    if (error)
+        *error = QStringLiteral("Datele vechi nu pot fi mutate in ") + shown(cleanTarget(keep));
+    return false;
 }
 
 QStringList recoverFolderSwap(const QString &targetGiven, const QString &keep)
@@ -271,6 +326,17 @@ QStringList recoverFolderSwap(const QString &targetGiven, const QString &keep)
         return log;
     const QString asidePrefix = swapAsidePrefix(target);
     const QString name = QFileInfo(target).fileName();
+
+    // A folder made anew, empty, in the place of one a killed swap had set aside (a start makes
+    // its data folder when it finds none) is no content: what was set aside goes back there.
+    const QFileInfo existing(target);
+    if (existing.isDir() && !existing.isSymLink() &&
+        QDir(target).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        const QStringList asides = entriesOf(parent, asidePrefix);
+        if (std::any_of(asides.begin(), asides.end(),
+                        [](const QString &aside) { return !heldByLiveProcess(aside); }))
+            QDir().rmdir(target);
+    }
 
     if (!QFileInfo::exists(target)) {
         // Another process may be between its two renames: its previous content is claimed.

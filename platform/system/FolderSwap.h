@@ -61,11 +61,23 @@ struct SwappedOut
 bool swapFolderIn(const QString &staging, const QString &target, SwappedOut *out, QString *error,
                   const SwapSteps &steps = {});
 
-// Moves the previous content of a swap to `keep` (DataBAK), which it replaces; with `keep`
-// empty it is deleted. False leaves it where it is, for the next recovery.
+// Moves the previous content of a swap to `keep` (DataBAK), which it replaces, each rename made
+// durable; with `keep` empty it is deleted. False (a failed step, or a folder the disk cannot
+// confirm) leaves it where it is and `keep` as it was.
 bool keepSwappedOut(const QString &swappedOut, const QString &keep, const SwapSteps &steps = {});
 
-// Ends what a killed swap of `target` left beside it: without `target`, its previous
+// Undoes swapFolderIn: the new content of `target` goes, the previous content comes back in its
+// place. False, the new content still in place, when that cannot be done.
+bool swapBack(const QString &target, SwappedOut *previous, const SwapSteps &steps = {});
+
+// The whole replacement a restore makes: `staging` swapped in for `target`, and the previous
+// content moved to `keep` (DataBAK), which it replaces. False, with the reason in *error, leaves
+// `target` and `keep` as they were, also when the disk cannot confirm a step.
+bool replaceFolder(const QString &staging, const QString &target, const QString &keep, QString *error,
+                   const SwapSteps &steps = {});
+
+// Ends what a killed swap of `target` left beside it: without `target` (or with an empty folder
+// in its place while what was set aside is there), its previous
 // content is put back (or, failing that, a copy of `keep` when `keep` is a folder); with
 // `target`, the previous content of a finished swap goes to `keep` (deleted when `keep`
 // is empty) and abandoned staging folders are deleted. Entries claimed by a live process

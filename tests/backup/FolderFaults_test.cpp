@@ -7,6 +7,7 @@
 // sweep). The folder must then be exactly as before or exactly as after the clean run, down
 // to the last byte and with no temporary left; a run that said it succeeded must have left
 // the "after" state, one that said it failed the "before" state.
+#include "FaultRun.h"
 #include "archive_fixture.h"
 
 #include <QDir>
@@ -30,23 +31,9 @@ struct Fault
 int run(const QString &program, const QStringList &arguments, const QString &folder, const Fault &fault,
         const QString &log = {})
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QString preload = QStringLiteral(QUENTA_FAULT_LIBRARY);
-    const QString earlier = env.value(QStringLiteral("LD_PRELOAD"));
-    env.insert(QStringLiteral("LD_PRELOAD"), earlier.isEmpty() ? preload : earlier + u':' + preload);
-    env.insert(QStringLiteral("QUENTA_FAULT_DIR"), folder);
-    env.insert(QStringLiteral("QUENTA_FAULT_AT"), QString::number(fault.at));
-    env.insert(QStringLiteral("QUENTA_FAULT_MODE"), fault.mode);
-    if (!log.isEmpty())
-        env.insert(QStringLiteral("QUENTA_FAULT_LOG"), log);
-    env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(120000))
-        return -2;
-    return process.exitStatus() == QProcess::CrashExit ? -1 : process.exitCode();
+    return quenta_test::runWithFault(
+               program, arguments, {QStringLiteral(QUENTA_FAULT_LIBRARY), folder, fault.at, fault.mode, log})
+        .status;
 }
 
 // The tree as the next start (and the next save into the same place) leaves it, lock files

@@ -66,30 +66,21 @@ QString bakOf(const ScriptedHost &host)
 }
 
 // What a completed restore leaves, by road.
-void expectRestored(Road road, const ScriptedHost &host, const QMap<QString, QByteArray> &oldData,
-                    const QMap<QString, QByteArray> &oldBak)
+void expectRestored(Road road, const ScriptedHost &host, const QMap<QString, QByteArray> &oldData)
 {
     QMap<QString, QByteArray> data = snapshot(host.data);
     for (const auto &[name, bytes] : kNewMembers)
         EXPECT_EQ(data.take(QString::fromLatin1(name)), bytes) << name.toStdString();
-    const QMap<QString, QByteArray> bak = snapshot(bakOf(host));
-    if (road == Road::Chosen) {
+    if (road == Road::Chosen)
         EXPECT_TRUE(data.isEmpty()) << "nothing but the archive's files";
-        EXPECT_EQ(bak, oldData) << "DataBAK is the old data folder itself";
-        EXPECT_EQ(host.processEnds, 1) << "the program ends at once";
-        EXPECT_EQ(host.quitRequests, 0) << "not through the main menu's close";
-    } else {
-        // The fetched road moves the non-empty files only; the rest stays.
-        const QMap<QString, QByteArray> rest = {{"Ixo.i.lck", {}}, {"Sub", "<dir>"}, {"Sub/a.txt", "kept"}};
-        EXPECT_EQ(data, rest);
-        QMap<QString, QByteArray> expectedBak;
-        for (const QString &name : {"Facturi.dbf", "Oameni.dbf", "Vechi.dbf"})
-            expectedBak.insert(name, oldData.value(name));
-        expectedBak.insert(QStringLiteral("Pastrat"), "<dir>");
-        expectedBak.insert(QStringLiteral("Pastrat/p.txt"), oldBak.value(QStringLiteral("Pastrat/p.txt")));
-        EXPECT_EQ(bak, expectedBak);
-        EXPECT_EQ(host.quitRequests, 0) << "the caller ends the program";
-    }
+    else
+        EXPECT_EQ(data,
+                  (QMap<QString, QByteArray>{{"Ixo.i.lck", {}}, {"Sub", "<dir>"}, {"Sub/a.txt", "kept"}}))
+            << "the old folder's empty files and subfolders stay in the data folder too";
+    // Both roads keep the old data folder itself, in place of what DataBAK held before.
+    EXPECT_EQ(snapshot(bakOf(host)), oldData) << "DataBAK is the old data folder itself";
+    EXPECT_EQ(host.processEnds, road == Road::Chosen ? 1 : 0) << "the chosen road ends the program at once";
+    EXPECT_EQ(host.quitRequests, 0) << "not through the main menu's close; the fetched road's caller ends it";
     EXPECT_EQ(host.messages.last(), kDone);
     EXPECT_EQ(host.databaseCloses, 1);
 }
@@ -105,9 +96,8 @@ TEST_P(RestoreRoads, ReplacesTheDataFolder)
     ScriptedHost host;
     fillOldData(host);
     const QMap<QString, QByteArray> oldData = snapshot(host.data);
-    const QMap<QString, QByteArray> oldBak = snapshot(bakOf(host));
     EXPECT_TRUE(restore(GetParam(), host, writeGoodArchive(host)));
-    expectRestored(GetParam(), host, oldData, oldBak);
+    expectRestored(GetParam(), host, oldData);
     EXPECT_TRUE(scratchFolders(host.temp).isEmpty());
     EXPECT_FALSE(host.progressShown);
     EXPECT_EQ(host.progressCaptions, QStringList({texts::kDesfac}));
@@ -195,18 +185,14 @@ TEST_P(RestoreRoads, AnInterruptionAtAnyStepCompletesOrChangesNothing)
             host.ops.fault = {};
             platform::recoverFolderSwap(host.data, bakOf(host));
             if (restored) {
-                expectRestored(GetParam(), host, oldData, oldBak);
+                expectRestored(GetParam(), host, oldData);
             } else {
                 EXPECT_EQ(snapshot(host.data), oldData);
                 EXPECT_TRUE(host.messages.last().startsWith(kFailed)) << host.messages.last().toStdString();
                 EXPECT_FALSE(host.messages.contains(kDone));
                 EXPECT_EQ(host.quitRequests, 0);
                 EXPECT_EQ(host.processEnds, 0);
-                if (GetParam() == Road::Chosen)
-                    EXPECT_EQ(snapshot(bakOf(host)), oldBak);
-                else
-                    EXPECT_EQ(QDir(bakOf(host)).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
-                              QStringList({"Pastrat"}));
+                EXPECT_EQ(snapshot(bakOf(host)), oldBak);
             }
             EXPECT_FALSE(host.progressShown);
             EXPECT_TRUE(scratchFolders(host.temp).isEmpty());

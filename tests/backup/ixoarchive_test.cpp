@@ -1,5 +1,6 @@
 // The ixoarchive tool: what it lists, creates and extracts, and how it refuses
 // a bad archive.
+#include "FaultRun.h"
 #include "archive_fixture.h"
 
 #include "backup/archive/ArchiveReader.h"
@@ -179,4 +180,35 @@ TEST(Ixoarchive, ExtractsOverDataInOneSwap)
     after.remove(QStringLiteral("B.dbf"));
     EXPECT_EQ(after, (QMap<QString, QByteArray>{{"Vechi.dbf", "only here"}, {"Sub", "<dir>"}, {"Sub/s.txt", "kept"}}));
     EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"date"}));
+}
+
+// An archive written where the disk cannot confirm its folder after the rename: the tool tells
+// what stands (the earlier archive back, or the new one unconfirmed), never a lie.
+TEST(Ixoarchive, ACreateTellsTheTruthWhenTheFolderIsNotConfirmed)
+{
+    QTemporaryDir dir;
+    const QString data = QDir(dir.path()).filePath(QStringLiteral("Data"));
+    QDir().mkpath(data);
+    fillDataFolder(data);
+    const QString out = QDir(dir.path()).filePath(QStringLiteral("out/copie.ixo"));
+    QDir().mkpath(QFileInfo(out).absolutePath());
+    quenta_test::expectTheTruthWhenTheFolderIsNotConfirmed(
+        QStringLiteral(QUENTA_FAULT_LIBRARY), QStringLiteral(QUENTA_BINARY_DIR "/bin/ixoarchive"),
+        {QStringLiteral("--create"), data, out}, out);
+}
+
+// A folder an extract set aside and did not live to replace is put back before it is archived.
+TEST(Ixoarchive, ACreateFirstSettlesAKilledExtractIntoTheFolder)
+{
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).filePath(QStringLiteral("Extras"));
+    QDir(dir.path()).mkpath(QStringLiteral("Extras-KWA-abc123"));
+    writeFile(QDir(dir.path()).filePath(QStringLiteral("Extras-KWA-abc123/A.dbf")), "the data");
+    const QString out = QDir(dir.path()).filePath(QStringLiteral("copie.ixo"));
+    const ToolRun run = ixoarchive({QStringLiteral("--create"), folder, out});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(readFile(QDir(folder).filePath(QStringLiteral("A.dbf"))), "the data");
+    EXPECT_EQ(ixoarchive({QStringLiteral("--list"), out}).out, QStringLiteral("A.dbf\t8\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList({"copie.ixo", "Extras"}));
 }

@@ -439,3 +439,29 @@ TEST(D394Tool, AFullDiskSaysWhichFileAndWhy)
               QStringList({"Decl394ANAF"}))
         << "nothing left beside it";
 }
+
+// What a run killed half way left beside the declaration's folder (its previous declaration set
+// aside, a staging folder, a declaration being deleted) goes with the next run.
+TEST(D394Tool, TheNextRunSettlesWhatAKilledRunLeftBesideTheFolder)
+{
+    DataFolder data("d394-tool-killed");
+    Seed(data);
+    QTemporaryDir outDir;
+    ASSERT_TRUE(outDir.isValid());
+    for (const char *left : {"Decl394ANAF-KWA-abc123", "Decl394ANAF-KWY-abc123", "Decl394ANAF-KWD-abc123"}) {
+        QDir().mkpath(outDir.filePath(QString::fromLatin1(left)));
+        QFile file(outDir.filePath(QString::fromLatin1(left) + QStringLiteral("/D394.xml")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<declaratie394 earlier/>");
+    }
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(
+        QStringLiteral(QUENTA_D394_TOOL),
+        {"--today", "2026-04-10", QString::fromStdString(data.path()), "L", "03", "2026", outDir.path()});
+    ASSERT_TRUE(tool.waitForFinished(120000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAll().toStdString();
+    EXPECT_EQ(QDir(outDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({"Decl394ANAF"}));
+    EXPECT_NE(contents(outDir.filePath("Decl394ANAF/D394.xml")), "<declaratie394 earlier/>");
+}

@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <vector>
 
 class DataRecoveryTest : public FrameTest
 {
@@ -52,27 +55,62 @@ TEST_F(DataRecoveryTest, AKilledRestoreIsSettledAndSaidInTheLog)
 }
 
 // Temporaries of killed processes go at the start; those a live process (another
-// workstation) claims stay.
+// workstation, or a tool on the same program folder) claims stay, and so do files of the
+// same folders that are no temporaries.
 TEST_F(DataRecoveryTest, TheStartSweepsOnlyAbandonedTemporaries)
 {
     const frame::Folders folders = makeFolders();
     const QString data = folders.DataFolder;
-    writeFile(QDir(data).filePath(QStringLiteral("Ixo.i")), "settings");
-    writeFile(QDir(data).filePath(QStringLiteral("Ixo.i.~dead01.tmp")), "half");
-    writeFile(QDir(data).filePath(QStringLiteral("Ixo.i.~live01.tmp")), "half");
-    writeFile(QDir(data).filePath(QStringLiteral("KWX-dead01/Oameni.dbf")), "unpacked");
-    writeFile(QDir(data).filePath(QStringLiteral("KWX-live01/Oameni.dbf")), "unpacked");
-    writeFile(QDir(folders.TempFolder).filePath(QStringLiteral("KWZ-dead01/Facturi.dbf")), "copy");
-    writeFile(QDir(folders.TempFolder).filePath(QStringLiteral("KWZ-live01/Facturi.dbf")), "copy");
-    writeFile(QDir(data).filePath(QStringLiteral("KWZ-user01.txt")), "a clerk's own file");
-    const platform::TemporaryClaim live1(QFile::encodeName(QDir(data).filePath(QStringLiteral("Ixo.i.~live01.tmp"))).toStdString());
-    const platform::TemporaryClaim live2(QFile::encodeName(QDir(data).filePath(QStringLiteral("KWX-live01"))).toStdString());
-    const platform::TemporaryClaim live3(
-        QFile::encodeName(QDir(folders.TempFolder).filePath(QStringLiteral("KWZ-live01"))).toStdString());
+    const QString temp = folders.TempFolder;
+    const QString prog = folders.ProgramFolder;
+    struct Entry
+    {
+        QString path;
+        bool live; // claimed by a live process
+        bool stays;
+    };
+    const Entry entries[] = {
+        // The checked writer's temporaries, wherever the program writes.
+        {data + "/Ixo.i.~dead01.tmp", false, false},
+        {data + "/Ixo.i.~live01.tmp", true, true},
+        {data + "/BordAnalitic.xls.~dead02.tmp", false, false},
+        {prog + "/Rap0.xls.~dead03.tmp", false, false},
+        {temp + "/Primit1.cmd.~dead04.tmp", false, false},
+        // Scratch folders of archives and restores in Temp.
+        {temp + "/KWZ-dead01/Facturi.dbf", false, false},
+        {temp + "/KWZ-live01/Facturi.dbf", true, true},
+        // Names claimed for a report and for Temp files, and what was written under them.
+        {prog + "/Rap1.xls.part", false, false},
+        {prog + "/Rap1.xls", false, true},
+        {prog + "/Rap2.xls.part", true, true},
+        {temp + "/Sav1ixo.part", false, false},
+        {temp + "/Sav1ixo", false, false},
+        {temp + "/Tmp2.dbf.part", true, true},
+        {temp + "/Tmp2.dbf", false, true},
+        // The remote copy's files: request, reply, list and a fetched archive.
+        {temp + "/Comanda1cmd", false, false},
+        {temp + "/Comanda2cmd", true, true},
+        {temp + "/Primit1.cmd", false, false},
+        {temp + "/Stoc.dbf", false, false},
+        {temp + "/7", false, false},
+        // No temporaries: a clerk's files, a document in Temp, and what an older version staged
+        // inside the data folder (it may hold the only copy of a restore's tables).
+        {data + "/KWZ-user01.txt", false, true},
+        {data + "/KWX-dead01/Oameni.dbf", false, true},
+        {temp + "/Factura1.rtf", false, true},
+        {prog + "/Rap.xls.part", false, true},
+    };
+    std::vector<platform::TemporaryClaim> claims;
+    for (const Entry &e : entries) {
+        writeFile(e.path, "x");
+        // A folder's own claim is on the folder.
+        const QString claimed =
+            e.path.contains(QStringLiteral("/KWZ-")) ? QFileInfo(e.path).absolutePath() : e.path;
+        if (e.live)
+            claims.emplace_back(QFile::encodeName(claimed).toStdString());
+    }
 
     EXPECT_TRUE(frame::RecoverDataFolder(folders).isEmpty()) << "no data changed";
-    EXPECT_EQ(QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              QStringList({"Ixo.i", "Ixo.i.~live01.tmp", "KWX-live01", "KWZ-user01.txt"}));
-    EXPECT_EQ(QDir(folders.TempFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              QStringList({"KWZ-live01"}));
+    for (const Entry &e : entries)
+        EXPECT_EQ(QFileInfo::exists(e.path), e.stays) << e.path.toStdString();
 }

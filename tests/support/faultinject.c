@@ -261,6 +261,18 @@ int renameat(int fromFd, const char *from, int toFd, const char *to)
     return r;
 }
 
+/* QUENTA_FAULT_NOEXCHANGE=1 stands for a file system that cannot exchange two names in one rename:
+ * such a rename in the folder fails with EINVAL, uncounted. */
+static int exchangeRefused(const char *path, unsigned int flags)
+{
+    const char *refuse = getenv("QUENTA_FAULT_NOEXCHANGE");
+    if ((flags & 2u /* RENAME_EXCHANGE */) && refuse && strcmp(refuse, "1") == 0 && inFolder(path)) {
+        errno = EINVAL;
+        return 1;
+    }
+    return 0;
+}
+
 int renameat2(int fromFd, const char *from, int toFd, const char *to, unsigned int flags)
 {
     setup();
@@ -268,7 +280,7 @@ int renameat2(int fromFd, const char *from, int toFd, const char *to, unsigned i
     const char *whole = pathAt(toFd, to, b, sizeof b);
     if (!inFolder(whole))
         whole = pathAt(fromFd, from, a, sizeof a);
-    if (before("rename", whole))
+    if (exchangeRefused(whole, flags) || before("rename", whole))
         return -1;
     const int counts = currentIsTarget(whole);
     int r = REAL("renameat2", int (*)(int, const char *, int, const char *, unsigned int))(fromFd, from, toFd,

@@ -7,6 +7,7 @@
 #include "backup/archive/ArchiveReader.h"
 #include "backup/archive/ArchiveWriter.h"
 #include "backup/archive/ByteSource.h"
+#include "backup/archive/CarryOver.h"
 #include "backup/archive/FileOps.h"
 #include "backup/archive/MemberSink.h"
 #include "backup/archive/ScratchCopy.h"
@@ -16,10 +17,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
 
 #include <cstdio>
-#include <unistd.h>
 
 using namespace backup;
 
@@ -57,6 +56,8 @@ int list(const QString &file)
 
 int create(const QString &folder, const QString &file)
 {
+    // An extract into FOLDER killed half way is settled before FOLDER is read.
+    platform::recoverFolderSwap(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
     const std::unique_ptr<ScratchFolder> scratch =
         makeScratchFolder(QFileInfo(file).absolutePath(), QStringLiteral("KWZ"));
     if (!scratch)
@@ -70,36 +71,6 @@ int create(const QString &folder, const QString &file)
     if (!writeArchiveFile(members.members, file, FileOps::system(), {}, &error))
         return fail(error);
     return 0;
-}
-
-// The folder's entries that the archive does not carry go into the new folder too: files as
-// a second link (no copy, and the same file, mode and all), folders copied.
-bool carryOver(const QString &folder, const QString &staging, const QList<ArchiveMemberInfo> &members,
-               QString *error)
-{
-    QSet<QString> replaced;
-    for (const ArchiveMemberInfo &member : members)
-        replaced.insert(memberFileName(member.name));
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QFileInfo &entry : entries) {
-        if (replaced.contains(entry.fileName()))
-            continue;
-        const QString to = QDir(staging).filePath(entry.fileName());
-        bool ok = false;
-        if (entry.isSymLink())
-            ok = QFile::link(entry.symLinkTarget(), to);
-        else if (entry.isDir())
-            ok = platform::copyFolderTree(entry.filePath(), to);
-        else
-            ok = ::link(QFile::encodeName(entry.filePath()).constData(), QFile::encodeName(to).constData()) == 0 ||
-                 FileOps::system().copyFile(entry.filePath(), to);
-        if (!ok) {
-            *error = QStringLiteral("nu pot pastra %1").arg(entry.filePath());
-            return false;
-        }
-    }
-    return true;
 }
 
 // The archive is read into a folder beside FOLDER, which takes FOLDER's place whole only once
@@ -126,7 +97,8 @@ int extract(const QString &file, const QString &folderGiven)
     if (!result.ok)
         return fail(result.error);
     QString error;
-    if (QFileInfo(folder).isDir() && !carryOver(folder, staging.path(), result.members, &error))
+    // The folder's entries that the archive does not carry go into the new folder too.
+    if (QFileInfo(folder).isDir() && !carryOver(folder, staging.path(), result.members, Carry::Everything, &error))
         return fail(error);
     if (!syncPath(staging.path()))
         return fail(QStringLiteral("nu pot scrie pe disc %1").arg(staging.path()));

@@ -1,5 +1,6 @@
 // quenta-einvoice on a data folder: the document the writer makes from the folder's rows,
 // passed by the validator (when it is there), and the refusals with their messages and no file.
+#include "FaultRun.h"
 #include "FullDisk.h"
 #include "billing_fixture.h"
 #include "documents/einvoice/EInvoice.h"
@@ -153,4 +154,17 @@ TEST(EinvoiceTool, AFullDiskKeepsTheEarlierInvoice)
     const QStringList left = QDir(QString::fromStdString(folder.path()))
                                  .entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden);
     EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+}
+
+// An e-invoice written where the disk cannot confirm its folder after the rename: the tool tells
+// what stands (the earlier file back, or the new one unconfirmed), never a lie.
+TEST(EinvoiceTool, TellsTheTruthWhenTheFolderIsNotConfirmed)
+{
+    DataFolder folder("einvoice-tool-unconfirmed");
+    Prepare(folder);
+    const QString out = QString::fromStdString(folder.path()) + QStringLiteral("/iesire/CJA501.xml");
+    QDir().mkpath(QFileInfo(out).absolutePath());
+    quenta_test::expectTheTruthWhenTheFolderIsNotConfirmed(
+        QStringLiteral(QUENTA_FAULT_LIBRARY), QStringLiteral(QUENTA_EINVOICE_TOOL),
+        {QString::fromStdString(folder.path()), QStringLiteral("10"), out}, out);
 }

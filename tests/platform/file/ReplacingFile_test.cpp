@@ -2,6 +2,7 @@
 // with a message naming the file and the cause; nothing is left beside it.
 #include "platform/file/ReplacingDevice.h"
 #include "platform/file/ReplacingFile.h"
+#include "platform/file/Temporaries.h"
 
 #include "FullDisk.h"
 
@@ -220,6 +221,18 @@ TEST_F(ReplacingFileTest, TemporaryNamesAreRecognised)
                              "x~abcdef.tmp", "x.~abcdef.tmp2", "tmp"})
         EXPECT_FALSE(platform::isReplacingTemporaryName(name)) << name;
     EXPECT_TRUE(platform::isReplacingTemporaryName("x.~a1b2c3.tmp"));
+}
+
+// What a killed writer left beside any file of the folder goes at the next write there; the
+// temporary of a live writer (another workstation's) and files of other names stay.
+TEST_F(ReplacingFileTest, AWriteSweepsTheFolderOfAbandonedTemporaries)
+{
+    for (const char *name :
+         {"Rap0.xls.~dead01.tmp", "OUT.xml.~dead02.tmp", "OUT.xml.~live01.tmp", "Rap0.xls", "notite.~tmp"})
+        put(file(name), "x");
+    const platform::TemporaryClaim live(file("OUT.xml.~live01.tmp"));
+    ASSERT_TRUE(platform::replaceFile(file("Alt.xml"), "new"));
+    EXPECT_EQ(entries(), QStringList({"Alt.xml", "notite.~tmp", "OUT.xml.~live01.tmp", "Rap0.xls"}));
 }
 
 TEST_F(ReplacingFileTest, TheDeviceServesStreamWritersAndReportsFailures)

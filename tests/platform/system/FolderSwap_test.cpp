@@ -73,11 +73,9 @@ bool restoreLike(const Layout &layout, const SwapSteps &steps)
         return false;
     for (auto it = kNew.begin(); it != kNew.end(); ++it)
         put(QDir(staging.path()).filePath(it.key()), it.value());
-    SwappedOut previous;
-    if (!swapFolderIn(staging.path(), layout.data(), &previous, nullptr, steps))
+    if (!replaceFolder(staging.path(), layout.data(), layout.bak(), nullptr, steps))
         return false;
     staging.keep();
-    keepSwappedOut(previous.path, layout.bak(), steps);
     return true;
 }
 
@@ -85,20 +83,25 @@ enum class Fault { FailCall, KillAfterCall };
 
 // Step k (renames and folder syncs counted together from 1) fails, or is the last the
 // process lives through.
-SwapSteps faultAt(int k, Fault fault, int *counted)
+// *syncFailed tells that the step that failed was a sync.
+SwapSteps faultAt(int k, Fault fault, int *counted, bool *syncFailed = nullptr)
 {
     SwapSteps steps;
     steps.rename = [=](const QString &from, const QString &to) {
         if (++*counted == k && fault == Fault::FailCall)
             return EIO;
-        const int result = std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData());
+        const int result =
+            std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData());
         if (*counted == k)
             ::_exit(0);
         return result == 0 ? 0 : errno;
     };
     steps.sync = [=](const QString &folder) {
-        if (++*counted == k && fault == Fault::FailCall)
+        if (++*counted == k && fault == Fault::FailCall) {
+            if (syncFailed)
+                *syncFailed = true;
             return false;
+        }
         QDir().exists(folder);
         if (*counted == k)
             ::_exit(0);
@@ -129,9 +132,12 @@ TEST(FolderSwap, EveryStepFailedOrLastLeavesTheFolderWhollyBeforeOrAfter)
             Layout layout;
             const QMap<QString, QByteArray> oldData = tree(layout.data());
             const QMap<QString, QByteArray> oldBak = tree(layout.bak());
+            // What a run that was not killed said.
+            bool said = fault == Fault::KillAfterCall;
+            bool syncFailed = false;
             if (fault == Fault::FailCall) {
                 int counted = 0;
-                restoreLike(layout, faultAt(k, fault, &counted));
+                said = restoreLike(layout, faultAt(k, fault, &counted, &syncFailed));
             } else {
                 const pid_t child = ::fork();
                 ASSERT_GE(child, 0);
@@ -147,10 +153,16 @@ TEST(FolderSwap, EveryStepFailedOrLastLeavesTheFolderWhollyBeforeOrAfter)
             // The next start.
             recoverFolderSwap(layout.data(), layout.bak());
             const QMap<QString, QByteArray> data = tree(layout.data());
+            // A step the disk cannot confirm fails the whole replacement, old data in place.
+            if (syncFailed)
+                EXPECT_EQ(data, oldData);
             if (data == oldData) {
                 EXPECT_EQ(tree(layout.bak()), oldBak);
+                EXPECT_TRUE(!said || fault == Fault::KillAfterCall)
+                    << "a replacement that left the old content said it succeeded";
                 ++outcomes[int(fault)].before;
             } else {
+                EXPECT_TRUE(said) << "a replacement that stands said it failed";
                 EXPECT_EQ(data, kNew) << "neither the old nor the new content";
                 EXPECT_EQ(tree(layout.bak()), oldData) << "DataBAK holds the content the folder had";
                 ++outcomes[int(fault)].after;
@@ -172,15 +184,17 @@ TEST(FolderSwap, AMissingFolderComesBackFromWhatWasSetAsideOrFromDataBAK)
         const char *what;
         bool aside;
         bool bak;
+        bool emptyInItsPlace; // a start made the folder anew before settling it
         QMap<QString, QByteArray> expected;
         int logLines;
     };
     const QMap<QString, QByteArray> old = {{"Oameni.dbf", "old consumers"}};
     const QMap<QString, QByteArray> kept = {{"Anterior.dbf", "an earlier DataBAK"}};
     const Case cases[] = {
-        {"set aside by a killed swap", true, true, old, 1},
-        {"only DataBAK", false, true, kept, 1},
-        {"nothing to put back", false, false, {}, 0},
+        {"set aside by a killed swap", true, true, false, old, 1},
+        {"set aside, an empty folder made in its place", true, true, true, old, 1},
+        {"only DataBAK", false, true, false, kept, 1},
+        {"nothing to put back", false, false, false, {}, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,6 +205,8 @@ TEST(FolderSwap, AMissingFolderComesBackFromWhatWasSetAsideOrFromDataBAK)
             put(root.filePath(QStringLiteral("Data-KWA-abc123/Oameni.dbf")), "old consumers");
         if (c.bak)
             put(QDir(bak).filePath(QStringLiteral("Anterior.dbf")), "an earlier DataBAK");
+        if (c.emptyInItsPlace)
+            QDir().mkpath(data);
         const QStringList log = recoverFolderSwap(data, bak);
         EXPECT_EQ(log.size(), c.logLines) << log.join(u'\n').toStdString();
         EXPECT_EQ(tree(data), c.expected);
