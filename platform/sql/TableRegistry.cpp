@@ -476,7 +476,8 @@ void advanceWalk(DbfCursor *cursor, TableSession &session)
             // up where the walk was.
             const std::uint64_t passed = cursor->walk->position();
             session.indexDamaged(cursor->walkField);
-            cursor->walk.emplace(session.heldIndex(cursor->walkField), cursor->walkDescending);
+            TableSession::HeldIndex held = session.heldIndex(cursor->walkField);
+            cursor->walk.emplace(std::move(held.index), std::move(held.tail), cursor->walkDescending);
             for (std::uint64_t i = 0; i < passed && cursor->walk->next(&record); ++i) {
             }
             continue;
@@ -652,11 +653,11 @@ int xFilter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
             }
             cursor->walkField = orderedField(idxNum);
             cursor->walkDescending = orderedDescending(idxNum);
-            std::shared_ptr<const EqualityIndex> index;
+            TableSession::HeldIndex held;
             if (!session.hasChanges())
-                index = session.heldIndex(cursor->walkField);
-            if (index && OrderedWalk::walkable(*index)) {
-                cursor->walk.emplace(std::move(index), cursor->walkDescending);
+                held = session.heldIndex(cursor->walkField);
+            if (held.index && OrderedWalk::walkable(*held.index, held.tail.get())) {
+                cursor->walk.emplace(std::move(held.index), std::move(held.tail), cursor->walkDescending);
                 if (grouping)
                     cursor->read = scannedFields(FullScan, idxStr, session.fields().size());
                 // Read on past what a window or a page wants, it is a whole pass: its columns are

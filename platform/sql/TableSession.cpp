@@ -164,7 +164,6 @@ void TableSession::dropCaches()
     m_liveRecords = -1;
     m_indexes.clear();
     m_tails.clear();
-    m_tailKeysRead.clear();
     m_damaged.clear();
     m_columns.clear();
     m_cacheStamp = TableStamp();
@@ -507,15 +506,9 @@ void TableSession::mergeTail(int field)
     const auto tail = m_tails.find(field);
     if (tail == m_tails.end())
         return;
-    std::vector<EqualityIndex::Change> changes;
-    for (const auto &[key, rows] : tail->second) {
-        for (const std::int64_t row : rows)
-            changes.push_back({static_cast<std::uint32_t>(row), EqualityIndex::Key(), key});
-    }
     std::shared_ptr<const EqualityIndex> &index = m_indexes.at(field);
-    index = std::make_shared<EqualityIndex>(index->withChanges(std::move(changes), m_cacheStamp.count));
+    index = std::make_shared<EqualityIndex>(index->withTail(*tail->second));
     m_tails.erase(tail);
-    m_tailKeysRead.erase(field);
 }
 
 const EqualityIndex &TableSession::index(int field)
@@ -537,16 +530,22 @@ const EqualityIndex &TableSession::index(int field)
             IndexStore::share(column, m_cacheStamp, found);
     }
     if (!found && inFile && !damaged) {
-        // Another workstation appended since the file was kept (a receipt, a run of invoices):
-        // the file holds every older record as it is, and only the new ones are read. Past a
-        // share of the table, reading it whole keeps a file that needs no tail.
+        // Another workstation committed since the file was kept (a remark, a run of invoices, a run
+        // taken back): the file holds every older record as it is, and only the appended ones are
+        // read, into an index of their own beside it. Past a share of the table, reading it whole
+        // keeps a file that needs no tail.
         std::uint32_t covered = 0;
         std::shared_ptr<const EqualityIndex> earlier = IndexStore::loadEarlier(column, m_cacheStamp, &covered);
         if (earlier && count - covered <= std::max<std::uint32_t>(4096, count / 32)) {
-            PendingKeys &tail = m_tails[field];
-            tail.clear();
-            for (std::uint32_t record = covered; record < count; ++record)
-                tail[EqualityIndex::keyOf(m_table->value(record, field))].push_back(record);
+            if (covered == count) {
+                // Nothing appended: the file's index is the table's as it is now.
+                if (m_settled)
+                    IndexStore::share(column, m_cacheStamp, earlier);
+                return *(m_indexes[field] = std::move(earlier));
+            }
+            auto tail = std::make_shared<EqualityIndex>();
+            tail->buildFrom(*m_table, field, covered, count);
+            m_tails[field] = std::move(tail);
             // Not shared: the other connections would take it for the whole table.
             return *(m_indexes[field] = std::move(earlier));
         }
@@ -594,14 +593,12 @@ std::optional<std::vector<std::int64_t>> TableSession::candidates(int field, sql
                     break;
                 rows.push_back(record);
             }
-            // The tail's records follow the index's, each key's in ascending order.
+            // The tail's records follow the index's.
             if (const auto tail = m_tails.find(field); tail != m_tails.end()) {
-                if (const auto it = tail->second.find(indexKey); it != tail->second.end()) {
-                    for (const std::int64_t row : it->second) {
-                        if (row >= m_fileRows)
-                            break;
-                        rows.push_back(row);
-                    }
+                for (std::uint32_t record : tail->second->find(indexKey)) {
+                    if (record >= m_fileRows)
+                        break;
+                    rows.push_back(record);
                 }
             }
         },
@@ -634,15 +631,6 @@ std::optional<std::vector<std::int64_t>> TableSession::rangeCandidates(int field
         return std::nullopt;
     low.strict = lowerStrict;
     high.strict = upperStrict;
-    // The records past the index are gone through at each range; once that has cost as much as
-    // an index of the table, they are merged into it.
-    // (A tail the index's first loading brings is kept.)
-    bool keepTail = true;
-    if (const auto tail = m_tails.find(field); tail != m_tails.end()) {
-        std::uint64_t &read = m_tailKeysRead[field];
-        read += tail->second.size();
-        keepTail = read <= static_cast<std::uint64_t>(std::max<std::int64_t>(m_fileRows, 0));
-    }
     std::vector<std::int64_t> rows;
     readIndex(
         field,
@@ -653,23 +641,17 @@ std::optional<std::vector<std::int64_t>> TableSession::rangeCandidates(int field
                     break;
                 rows.push_back(record);
             }
-            // The records past the index's, taken by their keys: merging them into an index of
-            // millions would copy all of it for a few thousand.
+            // The records past the index's, from their own index: every one follows the index's.
             if (const auto tail = m_tails.find(field); tail != m_tails.end()) {
-                const size_t held = rows.size();
-                for (const auto &[key, records] : tail->second) {
-                    if (!EqualityIndex::inRange(key, lower ? &low : nullptr, upper ? &high : nullptr))
-                        continue;
-                    for (const std::int64_t row : records) {
-                        if (row < m_fileRows)
-                            rows.push_back(row);
-                    }
+                for (std::uint32_t record :
+                     tail->second->range(lower ? &low : nullptr, upper ? &high : nullptr)) {
+                    if (record >= m_fileRows)
+                        break;
+                    rows.push_back(record);
                 }
-                // Every tail record follows the index's.
-                std::sort(rows.begin() + static_cast<std::ptrdiff_t>(held), rows.end());
             }
         },
-        keepTail);
+        true);
     if (hasChanges()) {
         // The pending rows are few next to a range: all of them, the engine checks each.
         for (const auto &entry : m_updated)
@@ -696,15 +678,9 @@ std::optional<std::int64_t> TableSession::rowsBetweenBound(int field, const Valu
         field,
         [&](const EqualityIndex &index) {
             rows = static_cast<std::int64_t>(index.countBetween(&low, &high));
-            // Records appended by another workstation past the index's file: each key is looked
-            // at, not merged into a copy of the index.
-            if (const auto tail = m_tails.find(field); tail != m_tails.end()) {
-                for (const auto &[key, records] : tail->second) {
-                    if (!EqualityIndex::keyBefore(key, low.key) && !EqualityIndex::keyBefore(high.key, key) &&
-                        key.space != EqualityIndex::Key::Space::Blank)
-                        rows += static_cast<std::int64_t>(records.size());
-                }
-            }
+            // Records appended by another workstation past the index's file, from their own index.
+            if (const auto tail = m_tails.find(field); tail != m_tails.end())
+                rows += static_cast<std::int64_t>(tail->second->countBetween(&low, &high));
         },
         true);
     // A pending row may have moved into the range.
@@ -762,10 +738,17 @@ std::vector<std::int64_t> TableSession::orderedRows(int field, bool descending)
     return rows;
 }
 
-std::shared_ptr<const EqualityIndex> TableSession::heldIndex(int field)
+TableSession::HeldIndex TableSession::heldIndex(int field)
 {
-    std::shared_ptr<const EqualityIndex> held;
-    readIndex(field, [&](const EqualityIndex &) { held = m_indexes.at(field); });
+    HeldIndex held;
+    readIndex(
+        field,
+        [&](const EqualityIndex &) {
+            held.index = m_indexes.at(field);
+            const auto tail = m_tails.find(field);
+            held.tail = tail != m_tails.end() ? tail->second : nullptr;
+        },
+        true);
     return held;
 }
 
@@ -1049,11 +1032,11 @@ void TableSession::applied(const Plan &plan)
                     !IndexStore::changeIfSole(
                         index, [&](EqualityIndex &own) { return own.appendAtEnd(changes, count); })) {
                     if (plan.appendsOnly) {
-                        // Read from its file or shared: the appended records wait beside it, in
-                        // record order, rather than a copy of millions being made for them.
-                        PendingKeys &tail = m_tails[field];
-                        for (const EqualityIndex::Change &change : changes)
-                            tail[change.newKey].push_back(change.record);
+                        // Read from its file or shared: the appended records wait beside it in an
+                        // index of their own, rather than a copy of millions being made for them.
+                        std::shared_ptr<const EqualityIndex> &tail = m_tails[field];
+                        tail = std::make_shared<EqualityIndex>(
+                            (tail ? *tail : EqualityIndex()).withChanges(std::move(changes), count));
                     } else {
                         index = std::make_shared<EqualityIndex>(index->withChanges(std::move(changes), count));
                     }

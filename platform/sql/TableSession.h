@@ -111,9 +111,14 @@ public:
     // Every live row ordered by the field's value (blank first), for ORDER BY and GROUP BY on
     // the column without a sort.
     std::vector<std::int64_t> orderedRows(int field, bool descending);
-    // The field's index as orderedRows reads it (the records other workstations appended past
-    // its file merged in), held by the caller for as long as it walks it.
-    std::shared_ptr<const EqualityIndex> heldIndex(int field);
+    // The field's index as a walk in its order reads it: the index, and the index of the records
+    // other workstations appended past its file (null when none), held by the caller for as long
+    // as it walks them.
+    struct HeldIndex
+    {
+        std::shared_ptr<const EqualityIndex> index, tail;
+    };
+    HeldIndex heldIndex(int field);
     // The index handed over was found damaged while it was read: the next one is read from the
     // table.
     void indexDamaged(int field);
@@ -233,10 +238,9 @@ private:
     // Caches of the file's contents, valid while the file keeps m_cacheStamp.
     std::map<int, std::shared_ptr<const EqualityIndex>> m_indexes;
     std::set<int> m_damaged; // fields whose index file was found damaged at this stamp
-    // Records that other workstations appended past the stamp of an index file, by key: the
-    // index holds the records before them (field -> its tail).
-    std::map<int, PendingKeys> m_tails;
-    std::map<int, std::uint64_t> m_tailKeysRead; // tail keys gone through by ranges, by field
+    // The index of the records that other workstations appended past the stamp of an index
+    // file: the index holds the records before them (field -> its tail).
+    std::map<int, std::shared_ptr<const EqualityIndex>> m_tails;
     ColumnCache m_columns;
     Neighbors m_neighbors;
     TableStamp m_cacheStamp;

@@ -5,6 +5,7 @@
 #include "platform/sql/Database.h"
 #include "platform/sql/EqualityIndex.h"
 #include "platform/sql/IndexStore.h"
+#include "platform/sql/OrderedWalk.h"
 #include "platform/sql/TableSession.h"
 #include "sql_fixture.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 
 using platform::Database;
@@ -263,6 +265,66 @@ TEST(EqualityIndexTest, ALargeIndexFindsWhatEveryRecordSaysHoweverItsKeysSpread)
         });
         EXPECT_EQ(byDate.countBetween(&lower, &upper), static_cast<std::size_t>(inside));
         EXPECT_EQ(byDate.range(&lower, &upper).size(), static_cast<std::size_t>(inside));
+    }
+}
+
+// The records another workstation appended past an index file are read into an index of their
+// own (read in parts at once when they are many, as a whole table is): the two together are the
+// index of the whole table, merged in memory, written merged, and walked in order.
+TEST(EqualityIndexTest, AnIndexAndTheRecordsPastItAreOneIndex)
+{
+    ScratchFolder folder("sql-index-tail");
+    const std::string path = folder.file("Tail.dbf");
+    DbfTable::create(path,
+                     {field("A", 'N', 15), field("B", 'N', 10, 2), field("E", 'D', 8), field("T", 'C', 20)});
+    // Enough records for a build in several parts; keys repeat across any split, some are blank.
+    constexpr std::uint32_t kRecords = 70000;
+    {
+        auto table = DbfTable::open(path);
+        std::mt19937 random(58);
+        const char *const names[] = {"Popescu", "POPESCU", "Ştefan", "ștefan", "Ionescu"};
+        for (std::uint32_t i = 0; i < kRecords; ++i) {
+            const auto r = random();
+            table->append(
+                {r % 11 == 0 ? DbfValue() : DbfValue(std::int64_t(r % 5000) - 100),
+                 r % 13 == 0 ? DbfValue() : DbfValue(double(r % 900) / 4),
+                 r % 17 == 0 ? DbfValue() : DbfValue(DbfDate{2016 + int(r % 10), 1 + int(r % 12), 1}),
+                 r % 19 == 0 ? DbfValue() : DbfValue(std::string(names[r % 5]))});
+            if (r % 23 == 0)
+                table->setDeleted(i, true);
+        }
+    }
+    auto table = DbfTable::open(path, DbfTable::Mode::ReadOnly);
+    const auto walked = [](std::shared_ptr<const EqualityIndex> index,
+                           std::shared_ptr<const EqualityIndex> tail, bool descending) {
+        platform::OrderedWalk walk(std::move(index), std::move(tail), descending);
+        std::vector<std::uint32_t> order;
+        for (std::uint32_t record = 0; walk.next(&record);)
+            order.push_back(record);
+        return order;
+    };
+    for (int f = 0; f < 4; ++f) {
+        SCOPED_TRACE("field " + std::to_string(f));
+        auto whole = std::make_shared<EqualityIndex>();
+        whole->build(*table, f, kRecords);
+        // The same index made one record at a time: the parts of the build come together in order.
+        std::vector<EqualityIndex::Change> all;
+        for (std::uint32_t record = 0; record < kRecords; ++record)
+            all.push_back({record, EqualityIndex::Key(), EqualityIndex::keyOf(table->value(record, f))});
+        ASSERT_EQ(EqualityIndex().withChanges(all, kRecords).toBytes(), whole->toBytes());
+        for (const std::uint32_t split : {1u, 999u, 40000u, kRecords - 1, kRecords}) {
+            SCOPED_TRACE("index of the first " + std::to_string(split) + " records");
+            auto held = std::make_shared<EqualityIndex>();
+            held->build(*table, f, split);
+            auto past = std::make_shared<EqualityIndex>();
+            past->buildFrom(*table, f, split, kRecords);
+            EXPECT_EQ(held->withTail(*past).toBytes(), whole->toBytes());
+            std::string written;
+            held->inPieces([&written](std::string_view piece) { written += piece; }, past.get());
+            EXPECT_EQ(written, whole->toBytes());
+            for (const bool descending : {false, true})
+                EXPECT_EQ(walked(held, past, descending), walked(whole, nullptr, descending)) << descending;
+        }
     }
 }
 

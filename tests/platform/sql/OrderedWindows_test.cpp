@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
+#include <string>
 #include <thread>
 
 using namespace platform;
@@ -121,6 +123,53 @@ TEST_F(OrderedWindows, EveryWindowIsWhatThePlainStatementGives)
     reader.execute("UPDATE Facturi SET IDOM = 8 WHERE IDFACT = 5");
     expectWindowsMatch(reader, "with pending changes");
     t.rollback();
+}
+
+// Another workstation's commits, each by a process of its own, once the index files were kept:
+// the windows read the files and the records appended past them, not a column of the table, and
+// every window is still what the plain statement gives.
+TEST_F(OrderedWindows, AfterAnotherWorkstationsCommitsWindowsReadNoColumn)
+{
+    IndexStore::setFileThreshold(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    {
+        // A process that keeps the files of the ordered columns.
+        Database keeper(folder.path());
+        for (const char *column : {"IDFACT", "IDOM", "TOTAL"})
+            rows(keeper, std::string("SELECT IDFACT FROM Facturi WHERE ") + column + " = 3");
+    }
+    Database reader(folder.path());
+    rows(reader, "SELECT IDFACT FROM Facturi ORDER BY IDFACT LIMIT 1");
+    const struct
+    {
+        const char *what;
+        const char *sql;
+    } commits[] = {
+        {"a remark written in place", "UPDATE Facturi SET OBS1 = 'nota' WHERE IDFACT IN (5, 300)"},
+        {"a run appended",
+         "INSERT INTO Facturi (IDFACT, IDOM, TOTAL) SELECT IDFACT + 1000, IDOM, TOTAL FROM Facturi"},
+        {"some of the run deleted", "DELETE FROM Facturi WHERE IDFACT > 1000 AND IDFACT % 3 = 0"},
+        {"the rest of the run taken back", "DELETE FROM Facturi WHERE IDFACT > 1000"},
+    };
+    for (const auto &c : commits) {
+        SCOPED_TRACE(c.what);
+        std::string out;
+        ASSERT_EQ(sqltest::runCommand(sqltest::shellQuote(QUENTA_PEER) + " execute " +
+                                          sqltest::shellQuote(folder.path()) + " " +
+                                          sqltest::shellQuote(c.sql),
+                                      &out),
+                  0)
+            << out;
+        const std::uint64_t builds = TableSession::cacheBuilds();
+        const std::string last = rows(reader, "SELECT IDFACT FROM Facturi ORDER BY IDFACT DESC LIMIT 5");
+        const std::string byConsumer =
+            rows(reader, "SELECT IDFACT FROM Facturi ORDER BY IDOM DESC LIMIT 5 OFFSET 90");
+        EXPECT_EQ(TableSession::cacheBuilds(), builds);
+        EXPECT_EQ(last, rows(reader, "SELECT IDFACT FROM Facturi ORDER BY +IDFACT DESC, rowid LIMIT 5"));
+        EXPECT_EQ(byConsumer,
+                  rows(reader, "SELECT IDFACT FROM Facturi ORDER BY +IDOM DESC, rowid LIMIT 5 OFFSET 90"));
+        expectWindowsMatch(reader, c.what);
+    }
 }
 
 TEST_F(OrderedWindows, AWindowDecodesNoColumnOfTheTable)

@@ -20,6 +20,8 @@
 //                               size keeping their indexes in files; prints the first column of
 //                               the rows ("a,b,c") and, on a line of its own, "built B loaded L"
 //                               (indexes read from the table, from their files)
+//   execute FOLDER SQL          runs the statement, tables of any size noting their commits
+//                               beside their index files
 //   totals FOLDER               the invoices' totals by consumer as the period print asks for
 //                               them, tables of any size keeping them in files; prints them on a
 //                               line ("key rows sum dated first last;...") and, on a line of its
@@ -174,6 +176,11 @@ int main(int argc, char **argv)
             std::printf("%s\nbuilt %llu loaded %llu\n", found.c_str(),
                         static_cast<unsigned long long>(platform::TableSession::cacheBuilds()),
                         static_cast<unsigned long long>(platform::IndexStore::loads()));
+            return 0;
+        }
+        if (job == "execute" && argc == 4) {
+            platform::IndexStore::setFileThreshold(1);
+            db.execute(argv[3]);
             return 0;
         }
         if (job == "totals" && argc == 3) {
