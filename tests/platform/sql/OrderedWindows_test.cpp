@@ -185,6 +185,21 @@ TEST_F(OrderedWindows, AWindowDecodesNoColumnOfTheTable)
     EXPECT_GT(TableSession::cacheBuilds(), builds);
 }
 
+TEST_F(OrderedWindows, AWindowPassesDeletedRecordsWithoutDecodingTheTable)
+{
+    // More deleted records at the end of the order (a large distribution run taken back) than a
+    // walk hands over before it takes itself for a whole pass and decodes its columns.
+    db.execute("WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 140999) "
+               "INSERT INTO Facturi (IDFACT, IDOM, TOTAL) SELECT i, i % 7, i FROM n");
+    db.execute("DELETE FROM Facturi WHERE IDFACT >= 1000");
+    rows(db, "SELECT IDFACT FROM Facturi WHERE IDFACT = 1");
+    const std::uint64_t builds = TableSession::cacheBuilds();
+    const std::string last =
+        rows(db, "SELECT IDFACT, TOTAL, DATAF FROM Facturi ORDER BY IDFACT DESC LIMIT 3");
+    EXPECT_EQ(TableSession::cacheBuilds(), builds);
+    EXPECT_EQ(last, rows(db, "SELECT IDFACT, TOTAL, DATAF FROM Facturi ORDER BY +IDFACT DESC LIMIT 3"));
+}
+
 TEST_F(OrderedWindows, AStatementReadingNoColumnFindsTheRowsAScanFinds)
 {
     // More rows than a count steps through before it takes the table's own count.
