@@ -437,19 +437,47 @@ std::shared_ptr<const EqualityIndex> IndexStore::load(const Column &column, cons
 
 bool IndexStore::save(const Column &column, const TableStamp &stamp, const EqualityIndex &index)
 {
+    return saveMerged(column, stamp, index, nullptr);
+}
+
+bool IndexStore::saveMerged(const Column &column, const TableStamp &stamp, const EqualityIndex &index,
+                            const EqualityIndex *tail)
+{
     const std::string path = filePath(column.tablePath, column.field);
     if (!readyToKeep(path))
         return false;
-    const std::string payload = index.toBytes();
-    const std::string head = header(column, stamp, payload.size());
+    // The payload is gone through twice, for its blocks' checksums (which the file lists before
+    // it) and to be written, rather than copied whole: an index of millions of records is tens of
+    // megabytes.
     std::vector<std::uint64_t> sums;
-    for (std::size_t at = 0; at < payload.size(); at += kIndexBlock)
-        sums.push_back(checksum(std::string_view(payload).substr(at, kIndexBlock), {}));
+    std::uint64_t payloadBytes = 0;
+    {
+        std::string block;
+        block.reserve(kIndexBlock);
+        index.inPieces(
+            [&](std::string_view piece) {
+                payloadBytes += piece.size();
+                while (!piece.empty()) {
+                    const std::size_t part = std::min(piece.size(), kIndexBlock - block.size());
+                    block.append(piece.substr(0, part));
+                    piece.remove_prefix(part);
+                    if (block.size() == kIndexBlock) {
+                        sums.push_back(checksum(block, {}));
+                        block.clear();
+                    }
+                }
+            },
+            tail);
+        if (!block.empty())
+            sums.push_back(checksum(block, {}));
+    }
+    const std::string head = header(column, stamp, payloadBytes);
     const std::string listed = directory(head, sums);
     const std::string padding(padded(head.size() + listed.size()) - head.size() - listed.size(), '\0');
     ReplacingFile file(path);
-    const bool ok =
-        file.write(head) && file.write(listed) && file.write(padding) && file.write(payload) && file.commit();
+    bool ok = file.write(head) && file.write(listed) && file.write(padding);
+    index.inPieces([&](std::string_view piece) { ok = ok && file.write(piece); }, tail);
+    ok = ok && file.commit();
     if (ok)
         ++saveCount;
     return ok;
@@ -676,6 +704,62 @@ bool notedChain(const std::string &tablePath, std::uint32_t headerLength, std::u
 }
 
 } // namespace
+
+namespace {
+
+// An index waiting for its connection to let go of the folder before it is written.
+struct Keeping
+{
+    IndexStore::Column column;
+    TableStamp stamp;
+    std::shared_ptr<const EqualityIndex> index, tail;
+};
+std::mutex keepingMutex;
+std::vector<Keeping> &waitingToKeep()
+{
+    static std::vector<Keeping> waiting;
+    return waiting;
+}
+
+} // namespace
+
+void IndexStore::keepLater(const Column &column, const TableStamp &stamp,
+                           std::shared_ptr<const EqualityIndex> index,
+                           std::shared_ptr<const EqualityIndex> tail)
+{
+    std::lock_guard<std::mutex> guard(keepingMutex);
+    for (Keeping &waiting : waitingToKeep()) {
+        if (waiting.column.tablePath == column.tablePath && waiting.column.field == column.field) {
+            waiting = Keeping{column, stamp, std::move(index), std::move(tail)};
+            return;
+        }
+    }
+    waitingToKeep().push_back(Keeping{column, stamp, std::move(index), std::move(tail)});
+}
+
+void IndexStore::keepPending() noexcept
+{
+    std::vector<Keeping> waiting;
+    {
+        std::lock_guard<std::mutex> guard(keepingMutex);
+        waiting.swap(waitingToKeep());
+    }
+    for (const Keeping &keeping : waiting) {
+        try {
+            if (!keeping.tail) {
+                save(keeping.column, keeping.stamp, *keeping.index);
+                continue;
+            }
+            // Another process that read the same tail may have merged it already.
+            if (keptStamp(filePath(keeping.column.tablePath, keeping.column.field), kMagic, kVersion,
+                          keeping.stamp.device) != keeping.stamp)
+                saveMerged(keeping.column, keeping.stamp, *keeping.index, keeping.tail.get());
+        } catch (...) {
+            // A block of the file found damaged, or no memory for the merge: the next process
+            // reads the table, or the tail again.
+        }
+    }
+}
 
 std::shared_ptr<const EqualityIndex> IndexStore::loadEarlier(const Column &column, const TableStamp &stamp,
                                                              std::uint32_t *covered)

@@ -53,6 +53,11 @@ constexpr std::uint64_t kKeepPagesUpTo = std::uint64_t{64} << 20;
 // holds 54 MB, and a report reading the invoices and then the receipts would keep both).
 constexpr std::size_t kColumnBudget = std::size_t{256} << 20;
 std::atomic<std::size_t> columnBudget{kColumnBudget};
+// Records past an index file from which the index with them is kept in the file: reading them
+// costs about a millisecond, a twentieth of a lookup as a process, while writing the file anew
+// costs a pass over the whole index.
+constexpr std::uint32_t kTailKept = 16384;
+std::atomic<std::uint32_t> tailKept{kTailKept};
 
 } // namespace
 
@@ -230,6 +235,11 @@ std::size_t TableSession::releaseIdleColumns()
     const std::size_t held = m_columns.bytes();
     m_columns.clear();
     return held;
+}
+
+void TableSession::setTailKept(std::uint32_t records)
+{
+    tailKept = records ? records : kTailKept;
 }
 
 void TableSession::setColumnBudget(std::size_t bytes)
@@ -529,6 +539,10 @@ const EqualityIndex &TableSession::index(int field)
         if (found && m_settled)
             IndexStore::share(column, m_cacheStamp, found);
     }
+    // What was read is the file at the stamp only if the stamp still holds after the read.
+    const auto keepable = [&] {
+        return inFile && m_cacheStamp.settledBy(m_cacheStampTaken) && stamp() == m_cacheStamp;
+    };
     if (!found && inFile && !damaged) {
         // Another workstation committed since the file was kept (a remark, a run of invoices, a run
         // taken back): the file holds every older record as it is, and only the appended ones are
@@ -545,6 +559,10 @@ const EqualityIndex &TableSession::index(int field)
             }
             auto tail = std::make_shared<EqualityIndex>();
             tail->buildFrom(*m_table, field, covered, count);
+            // A tail that costs more than a small share of a lookup to read is merged into the
+            // file, so that the next processes read only what is appended after it.
+            if (count - covered >= tailKept && keepable())
+                IndexStore::keepLater(column, m_cacheStamp, earlier, tail);
             m_tails[field] = std::move(tail);
             // Not shared: the other connections would take it for the whole table.
             return *(m_indexes[field] = std::move(earlier));
@@ -558,9 +576,8 @@ const EqualityIndex &TableSession::index(int field)
         else
             built->build(*m_table, field, count);
         ++buildCount;
-        // What was read is the file at the stamp only if the stamp still holds after the read.
-        if (inFile && m_cacheStamp.settledBy(m_cacheStampTaken) && stamp() == m_cacheStamp)
-            IndexStore::save(column, m_cacheStamp, *built);
+        if (keepable())
+            IndexStore::keepLater(column, m_cacheStamp, built);
         if (m_settled)
             IndexStore::share(column, m_cacheStamp, built);
         found = std::move(built);

@@ -171,6 +171,9 @@ public:
     std::size_t releaseIdleColumns();
     // For tests: the connection's budget of column arrays in bytes; 0 puts the usual back.
     static void setColumnBudget(std::size_t bytes);
+    // For tests: how many records past an index file make a reader keep the index with them in
+    // the file; 0 puts the usual back.
+    static void setTailKept(std::uint32_t records);
     // The file's stamp, from what stat said of it when given.
     TableStamp stamp(const struct stat *known = nullptr) const;
 
