@@ -108,11 +108,18 @@ public:
     static bool keepsFiles(const std::string &tablePath, std::uint32_t records);
     // Notes, under the folder's write lock, that a commit took the table from `before` to `after`,
     // appending records and changing, in the records already there, the bytes of the fields
-    // marked in changedFields, and deleting or recalling some of them when `deletions`. Never
-    // fails: a note not written only breaks the chain, and readers then read the table.
+    // marked in changedFields, and deleting or recalling some of them when `deletions`; the
+    // table had liveChange more live records after it. Never fails: a note not written only
+    // breaks the chain, and readers then read the table.
     static void noteCommit(const std::string &tablePath, std::uint32_t headerLength, std::uint32_t recordLength,
                            const TableStamp &before, const TableStamp &after,
-                           const std::vector<bool> &changedFields, bool deletions) noexcept;
+                           const std::vector<bool> &changedFields, bool deletions,
+                           std::int64_t liveChange) noexcept;
+    // How many more live records the table has at `stamp` than at `from`, when every change
+    // between was a commit of ours noted by noteCommit in an unbroken chain; nothing otherwise.
+    static std::optional<std::int64_t> liveChange(const std::string &tablePath, std::uint32_t headerLength,
+                                                  std::uint32_t recordLength, const TableStamp &from,
+                                                  const TableStamp &stamp);
     // The file of a table's appends, "<folder>/quenta.index/<table file>.app"; empty as filePath.
     static std::string appendsPath(const std::string &tablePath);
 

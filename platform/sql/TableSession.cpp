@@ -380,30 +380,52 @@ std::int64_t TableSession::liveRows()
         live += image[0] != '*' ? 1 : 0;
     if (m_liveRecords >= 0 && m_liveOf == m_fileRows)
         return live + m_liveRecords;
-    // The deletion flags come with any column of the cache, read in one pass over the file by
-    // several threads; the records one by one through the map would each fault a page in.
-    if (m_columns.rows() != m_fileRows) {
-        const auto &all = fields();
-        for (std::size_t field = 0; field < all.size(); ++field) {
-            if (ColumnCache::cacheable(all[field])) {
-                if (m_columns.prepare(*m_table, {static_cast<int>(field)},
-                                      static_cast<std::uint32_t>(m_fileRows)))
-                    ++buildCount;
-                break;
+    std::int64_t records = 0;
+    if (const std::optional<std::int64_t> carried = carriedLiveRecords()) {
+        records = *carried;
+    } else {
+        // The deletion flags come with any column of the cache, read in one pass over the file by
+        // several threads; the records one by one through the map would each fault a page in.
+        if (m_columns.rows() != m_fileRows) {
+            const auto &all = fields();
+            for (std::size_t field = 0; field < all.size(); ++field) {
+                if (ColumnCache::cacheable(all[field])) {
+                    if (m_columns.prepare(*m_table, {static_cast<int>(field)},
+                                          static_cast<std::uint32_t>(m_fileRows)))
+                        ++buildCount;
+                    break;
+                }
             }
         }
-    }
-    std::int64_t records = 0;
-    if (m_columns.rows() == m_fileRows) {
-        for (std::uint32_t row = 0; row < m_columns.rows(); ++row)
-            records += m_columns.live(row) ? 1 : 0;
-    } else {
-        for (std::int64_t row = 0; row < m_fileRows; ++row)
-            records += isLive(row) ? 1 : 0;
+        if (m_columns.rows() == m_fileRows) {
+            for (std::uint32_t row = 0; row < m_columns.rows(); ++row)
+                records += m_columns.live(row) ? 1 : 0;
+        } else {
+            for (std::int64_t row = 0; row < m_fileRows; ++row)
+                records += isLive(row) ? 1 : 0;
+        }
     }
     m_liveRecords = records;
     m_liveOf = m_fileRows;
+    // The count of the whole file at a stamp that catches the next change, which commits of ours
+    // carry forward.
+    if (m_settled && m_fileRows == m_cacheStamp.count && !m_writing)
+        m_liveAt = LiveAt{m_cacheStamp, records};
     return live + records;
+}
+
+std::optional<std::int64_t> TableSession::carriedLiveRecords() const
+{
+    // Counted at an earlier stamp: every change since was a commit of ours, each noting by how
+    // many it changed the live records.
+    if (m_liveAt.live < 0 || !m_settled || m_fileRows != m_cacheStamp.count || m_writing)
+        return std::nullopt;
+    const std::optional<std::int64_t> change = IndexStore::liveChange(
+        m_path, m_table->headerLength(), static_cast<std::uint32_t>(m_table->recordLength()), m_liveAt.stamp,
+        m_cacheStamp);
+    if (!change || m_liveAt.live + *change < 0 || m_liveAt.live + *change > m_fileRows)
+        return std::nullopt;
+    return m_liveAt.live + *change;
 }
 
 bool TableSession::isLive(std::int64_t row) const
@@ -990,9 +1012,14 @@ TableSession::Plan TableSession::plan()
     if (!plan.edits.empty() && IndexStore::keepsFiles(m_path, next)) {
         std::vector<bool> changed(fields().size(), false);
         bool deletions = false;
+        // Live records are those whose flag is blank, as a count of them reads the file.
+        std::int64_t liveChange = 0;
+        for (const std::string &bytes : m_appended)
+            liveChange += bytes[0] == ' ';
         for (const auto &[record, bytes] : m_updated) {
             const char *was = m_table->recordData(record);
             deletions = deletions || bytes[0] != was[0];
+            liveChange += (bytes[0] == ' ') - (was[0] == ' ');
             for (size_t i = 0; i < changed.size(); ++i) {
                 if (!changed[i] && std::memcmp(bytes.data() + m_starts[i], was + m_starts[i],
                                                static_cast<size_t>(fields()[i].length)) != 0)
@@ -1002,6 +1029,7 @@ TableSession::Plan TableSession::plan()
         plan.notedFrom = stamp();
         plan.changedFields = std::move(changed);
         plan.deletions = deletions;
+        plan.liveChange = liveChange;
     }
 
     if (plan.indexesCurrent) {
@@ -1022,9 +1050,14 @@ void TableSession::applied(const Plan &plan)
 {
     m_columns.clear();
     m_liveRecords = -1;
-    if (plan.notedFrom)
+    if (plan.notedFrom) {
+        const TableStamp after = stamp();
         IndexStore::noteCommit(m_path, m_table->headerLength(), static_cast<std::uint32_t>(m_table->recordLength()),
-                               *plan.notedFrom, stamp(), plan.changedFields, plan.deletions);
+                               *plan.notedFrom, after, plan.changedFields, plan.deletions, plan.liveChange);
+        m_liveAt = m_liveAt.live >= 0 && m_liveAt.stamp == *plan.notedFrom
+                       ? LiveAt{after, m_liveAt.live + plan.liveChange}
+                       : LiveAt();
+    }
     if (plan.indexesCurrent) {
         const std::uint32_t count = m_table->recordCount();
         if (!plan.appendsOnly) {

@@ -155,6 +155,7 @@ public:
         std::optional<TableStamp> notedFrom;
         std::vector<bool> changedFields;
         bool deletions = false;
+        std::int64_t liveChange = 0; // live records made less those deleted, when noted
     };
     Plan plan();
     // Once the commit wrote the plan's edits into the file.
@@ -256,6 +257,17 @@ private:
     // Live records among the file's first m_liveOf, at m_cacheStamp; -1 when not counted.
     std::int64_t m_liveRecords = -1;
     std::int64_t m_liveOf = -1;
+    // The live records of the whole file when it last had `stamp` (kept across the caches), for
+    // a later count to carry across the commits noted since; -1 when none was counted.
+    struct LiveAt
+    {
+        TableStamp stamp;
+        std::int64_t live = -1;
+    };
+    LiveAt m_liveAt;
+    // The live records of the file at m_cacheStamp from m_liveAt and the notes of the commits
+    // since; nothing when they cannot tell.
+    std::optional<std::int64_t> carriedLiveRecords() const;
     int m_openCursors = 0;
     // Records read through the file's map since its pages were last let go (a statement that
     // read many lets go of them when it ends), and the last of them.

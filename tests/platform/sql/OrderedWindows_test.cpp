@@ -126,9 +126,10 @@ TEST_F(OrderedWindows, EveryWindowIsWhatThePlainStatementGives)
 }
 
 // Another workstation's commits, each by a process of its own, once the index files were kept:
-// the windows read the files and the records appended past them, not a column of the table, and
-// every window is still what the plain statement gives.
-TEST_F(OrderedWindows, AfterAnotherWorkstationsCommitsWindowsReadNoColumn)
+// the windows read the files and the records appended past them, the table's count of live rows
+// follows the commits' notes, neither reads a column of the table, and every window is still
+// what the plain statement gives.
+TEST_F(OrderedWindows, AfterAnotherWorkstationsCommitsWindowsAndCountsReadNoColumn)
 {
     IndexStore::setFileThreshold(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
@@ -139,7 +140,9 @@ TEST_F(OrderedWindows, AfterAnotherWorkstationsCommitsWindowsReadNoColumn)
             rows(keeper, std::string("SELECT IDFACT FROM Facturi WHERE ") + column + " = 3");
     }
     Database reader(folder.path());
+    const auto counted = [&reader] { return std::stoll(rows(reader, "SELECT COUNT(IDFACT) FROM Facturi")); };
     rows(reader, "SELECT IDFACT FROM Facturi ORDER BY IDFACT LIMIT 1");
+    ASSERT_EQ(reader.liveRows("Facturi"), counted());
     const struct
     {
         const char *what;
@@ -164,10 +167,12 @@ TEST_F(OrderedWindows, AfterAnotherWorkstationsCommitsWindowsReadNoColumn)
         const std::string last = rows(reader, "SELECT IDFACT FROM Facturi ORDER BY IDFACT DESC LIMIT 5");
         const std::string byConsumer =
             rows(reader, "SELECT IDFACT FROM Facturi ORDER BY IDOM DESC LIMIT 5 OFFSET 90");
+        const std::optional<std::int64_t> live = reader.liveRows("Facturi");
         EXPECT_EQ(TableSession::cacheBuilds(), builds);
         EXPECT_EQ(last, rows(reader, "SELECT IDFACT FROM Facturi ORDER BY +IDFACT DESC, rowid LIMIT 5"));
         EXPECT_EQ(byConsumer,
                   rows(reader, "SELECT IDFACT FROM Facturi ORDER BY +IDOM DESC, rowid LIMIT 5 OFFSET 90"));
+        EXPECT_EQ(live, counted());
         expectWindowsMatch(reader, c.what);
     }
 }
