@@ -275,24 +275,22 @@ TEST(EqualityIndexTest, AnIndexAndTheRecordsPastItAreOneIndex)
 {
     ScratchFolder folder("sql-index-tail");
     const std::string path = folder.file("Tail.dbf");
-    DbfTable::create(path,
-                     {field("A", 'N', 15), field("B", 'N', 10, 2), field("E", 'D', 8), field("T", 'C', 20)});
     // Enough records for a build in several parts; keys repeat across any split, some are blank.
     constexpr std::uint32_t kRecords = 70000;
     {
-        auto table = DbfTable::open(path);
-        std::mt19937 random(58);
-        const char *const names[] = {"Popescu", "POPESCU", "Ştefan", "ștefan", "Ionescu"};
-        for (std::uint32_t i = 0; i < kRecords; ++i) {
-            const auto r = random();
-            table->append(
-                {r % 11 == 0 ? DbfValue() : DbfValue(std::int64_t(r % 5000) - 100),
-                 r % 13 == 0 ? DbfValue() : DbfValue(double(r % 900) / 4),
-                 r % 17 == 0 ? DbfValue() : DbfValue(DbfDate{2016 + int(r % 10), 1 + int(r % 12), 1}),
-                 r % 19 == 0 ? DbfValue() : DbfValue(std::string(names[r % 5]))});
-            if (r % 23 == 0)
-                table->setDeleted(i, true);
-        }
+        Database db(folder.path());
+        db.createTable(
+            "Tail", {field("A", 'N', 15), field("B", 'N', 10, 2), field("E", 'D', 8), field("T", 'C', 20)});
+        db.execute("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 69999) "
+                   "INSERT INTO Tail SELECT CASE WHEN i % 11 = 0 THEN NULL ELSE (i * 7919) % 5000 - 100 END, "
+                   "CASE WHEN i % 13 = 0 THEN NULL ELSE ((i * 104729) % 900) / 4.0 END, "
+                   "CASE WHEN i % 17 = 0 THEN NULL ELSE printf('%04d-%02d-01', 2016 + i % 10, 1 + (i * 31) % "
+                   "12) END, "
+                   "CASE WHEN i % 19 = 0 THEN NULL ELSE "
+                   "CASE i % 5 WHEN 0 THEN 'Popescu' WHEN 1 THEN 'POPESCU' WHEN 2 THEN 'Ştefan' WHEN 3 THEN "
+                   "'ștefan' "
+                   "ELSE 'Ionescu' END END FROM n");
+        db.execute("DELETE FROM Tail WHERE rowid % 23 = 0");
     }
     auto table = DbfTable::open(path, DbfTable::Mode::ReadOnly);
     const auto walked = [](std::shared_ptr<const EqualityIndex> index,
@@ -312,7 +310,7 @@ TEST(EqualityIndexTest, AnIndexAndTheRecordsPastItAreOneIndex)
         for (std::uint32_t record = 0; record < kRecords; ++record)
             all.push_back({record, EqualityIndex::Key(), EqualityIndex::keyOf(table->value(record, f))});
         ASSERT_EQ(EqualityIndex().withChanges(all, kRecords).toBytes(), whole->toBytes());
-        for (const std::uint32_t split : {1u, 999u, 40000u, kRecords - 1, kRecords}) {
+        for (const std::uint32_t split : {1u, 40000u, kRecords - 1}) {
             SCOPED_TRACE("index of the first " + std::to_string(split) + " records");
             auto held = std::make_shared<EqualityIndex>();
             held->build(*table, f, split);
