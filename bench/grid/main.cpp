@@ -10,8 +10,13 @@
 //   - a grouped statement opened in the list against the same statement stepped bare.
 // Each round alternates measure and reference; figures are medians with their range.
 //
-//   quenta-bench-grid FOLDER [--rounds N] [--without-whole-read]   (FOLDER is only read; use a copy)
+//   quenta-bench-grid FOLDER [--rounds N] [--without-whole-read] [--after-commits]
 // --without-whole-read leaves out the read of every row (minutes on 6,000,000 invoices).
+// FOLDER is only read, unless --after-commits: then, instead of those rounds, Ctrl+End and a page
+// step up and down are each timed right after another process (dbfsql) wrote a remark on an
+// invoice, appended a run of invoices (a copy of the last month's) or deleted that run again,
+// every kind of commit before every step over three rounds; the run's deleted invoices are
+// packed away each round. Use a copy of the folder then.
 #include "controls/grid/TListGrid.h"
 #include "platform/sql/Database.h"
 #include "platform/sql/SqlQueryModel.h"
@@ -20,11 +25,15 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QScrollBar>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -113,6 +122,100 @@ double bare(platform::Database &db, const std::string &sql, int rows)
     return ms(t);
 }
 
+// Another workstation's commit, made by dbfsql beside this program.
+void commitElsewhere(const QString &folder, const std::string &sql)
+{
+    const QString dbfsql = QCoreApplication::applicationDirPath() + QStringLiteral("/dbfsql");
+    QProcess process;
+    process.start(dbfsql, {folder, QString::fromStdString(sql)});
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        throw std::runtime_error("dbfsql: " + process.readAllStandardError().toStdString());
+}
+
+std::int64_t scalar(platform::Database &db, const std::string &sql)
+{
+    platform::Statement st = db.prepare(sql);
+    return st.step() ? st.toInt(0) : 0;
+}
+
+// Ctrl+End and page steps each right after another process's commit: a remark written, a run of
+// invoices appended, the run deleted again (and packed away). Each step is the first of a list
+// opened before the commit, and needs rows the list has not read.
+void afterCommits(QApplication &app, const QString &folder, int rounds)
+{
+    TListGrid grid;
+    configureLikeForm(grid);
+    grid.resize(1000, 700);
+    grid.show();
+    auto render = [&] { app.processEvents(); };
+    const char *const kinds[] = {"a remark", "a run", "the run deleted"};
+    const char *const steps[] = {"Ctrl+End", "page step up from the end", "page step down from the top"};
+    Series timed[3][3];
+    std::int64_t remarks = 0, last = 0;
+    for (int turn = 0; turn < 9 * rounds; ++turn) {
+        const int kind = turn % 3, step = (turn / 3) % 3;
+        auto db = std::make_unique<platform::Database>(folder.toStdString());
+        auto model = std::make_unique<platform::SqlQueryModel>(*db);
+        model->setQuery(kInvoices);
+        model->setIdColumn(QStringLiteral("IDFACT"));
+        grid.setModel(model.get());
+        render();
+        if (kind != 2)
+            last = scalar(*db, "SELECT MAX(IDFACT) FROM Facturi");
+        // Where the step starts from, read before the commit: the top; the first rows of the
+        // window Ctrl+End read; the last rows read in order (a row to spare for the one the view
+        // shows in part).
+        QScrollBar *bar = grid.verticalScrollBar();
+        const int rows = model->rowCount(), window = platform::SqlQueryModel::kWindowRows;
+        if (step == 1) {
+            key(grid, Qt::Key_End, Qt::ControlModifier);
+            render();
+            bar->setValue(rows - window);
+        } else if (step == 2) {
+            bar->setValue(model->fetchedRows() - bar->pageStep() - 2);
+        }
+        render();
+        switch (kind) {
+        case 0:
+            commitElsewhere(folder, "UPDATE Facturi SET OBS2 = 'Nota " + std::to_string(++remarks) +
+                                        "' WHERE IDFACT = " + std::to_string(last / 2));
+            break;
+        case 1:
+            commitElsewhere(folder,
+                            "INSERT INTO Facturi (IDOM, IDFACT, IDDIS, CONSUMA, TOTAL, NRLUNI, SERIEF, NRF, "
+                            "DATAF) SELECT IDOM, IDFACT + " +
+                                std::to_string(last) +
+                                ", IDDIS, CONSUMA, TOTAL, NRLUNI, SERIEF, NRF, DATAF FROM Facturi WHERE "
+                                "IDDIS = (SELECT MAX(IDDIS) FROM Facturi)");
+            break;
+        default: commitElsewhere(folder, "DELETE FROM Facturi WHERE IDFACT > " + std::to_string(last)); break;
+        }
+        QElapsedTimer t;
+        t.start();
+        if (step == 0)
+            key(grid, Qt::Key_End, Qt::ControlModifier);
+        else
+            bar->triggerAction(step == 1 ? QAbstractSlider::SliderPageStepSub
+                                         : QAbstractSlider::SliderPageStepAdd);
+        render();
+        timed[kind][step].add(ms(t));
+        grid.setModel(nullptr);
+        model.reset();
+        db.reset();
+        if (kind == 2) {
+            // Packed as the tables' upkeep does it, long before the next list: the list opened
+            // next keeps the new file's indexes.
+            platform::Database(folder.toStdString()).pack("Facturi");
+            QThread::msleep(1100);
+        }
+    }
+    for (int kind = 0; kind < 3; ++kind) {
+        for (int step = 0; step < 3; ++step)
+            print((std::string(steps[step]) + " after " + kinds[kind]).c_str(), timed[kind][step]);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -121,22 +224,30 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QString folder;
     int rounds = 5;
-    bool readWhole = true;
+    bool readWhole = true, commits = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--without-whole-read")
             readWhole = false;
+        else if (arg == "--after-commits")
+            commits = true;
         else if (arg == "--rounds" && i + 1 < argc)
             rounds = std::max(1, std::atoi(argv[++i]));
         else
             folder = QString::fromLocal8Bit(argv[i]);
     }
     if (folder.isEmpty()) {
-        std::fprintf(stderr, "usage: quenta-bench-grid FOLDER [--rounds N]\n");
+        std::fprintf(
+            stderr,
+            "usage: quenta-bench-grid FOLDER [--rounds N] [--without-whole-read] [--after-commits]\n");
         return 2;
     }
 
     try {
+        if (commits) {
+            afterCommits(app, folder, rounds);
+            return 0;
+        }
         platform::Database db(folder.toStdString());
         TListGrid grid;
         configureLikeForm(grid);

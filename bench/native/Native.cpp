@@ -375,4 +375,18 @@ std::int64_t countPeriod(const std::string &file, const std::string &table, cons
     return q.step() ? q.integer(0) : 0;
 }
 
+std::int64_t readAll(const std::string &file, const std::string &sql)
+{
+    Connection db(file);
+    Query q(db, sql);
+    std::int64_t rows = 0;
+    std::size_t bytes = 0;
+    while (q.step()) {
+        for (int c = 0; c < q.columns(); ++c)
+            q.touch(c, bytes);
+        ++rows;
+    }
+    return rows;
+}
+
 } // namespace bench::native

@@ -35,5 +35,7 @@ void balances(const std::string &file, const std::string &date, const std::strin
 // COUNT(*) of a period's rows of a table.
 std::int64_t countPeriod(const std::string &file, const std::string &table, const std::string &column,
                          const std::string &from, const std::string &to);
+// Every row of a statement, every column read; how many rows.
+std::int64_t readAll(const std::string &file, const std::string &sql);
 
 } // namespace bench::native

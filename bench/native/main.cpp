@@ -1,6 +1,6 @@
 // quenta-bench-native FOLDER [--runs N]
 //                     [--part lookups|documents|commits|printing|month|refusals|distribution|balances|
-//                             reports|all]
+//                             reports|windows|after-runs|all]
 //                     [--before DIR]
 //
 // On a copy of a folder written by quenta-datagen (it writes index files and distribution runs
@@ -27,7 +27,12 @@
 //   distribution  a run over every consumer with its checks, against the native statements;
 //   balances      the balances report, against the native statements;
 //   reports       every workbook report as a process, with its peak memory; with --before DIR
-//                 against the same report of DIR, whose document must be the same bytes.
+//                 against the same report of DIR, whose document must be the same bytes;
+//   windows       the list's first and last pages in IDFACT's order as processes, settled and right
+//                 after another process wrote a remark, made a distribution run and took it back;
+//   after-runs    the first lookup, an invoice and an e-invoice as processes right after another
+//                 process made three distribution runs and took each back, against the settled
+//                 folder.
 // Native SQLite is the same rows imported into FOLDER.native-indexed.sqlite and
 // FOLDER.native-plain.sqlite (made once, kept beside the folder).
 #include "Native.h"
@@ -316,6 +321,27 @@ int childPack(const std::string &folder)
     return 0;
 }
 
+// Every row of a statement, read whole; prints how many.
+int childRows(const std::string &folder, const std::string &sql)
+{
+    platform::Database db(folder);
+    platform::Statement st = db.prepare(sql);
+    long long rows = 0;
+    for (; st.step(); ++rows)
+        readRow(st);
+    std::printf("%lld\n", rows);
+    return 0;
+}
+
+// Another workstation's change in place: a remark written on one invoice, no key of it moved.
+int childRemark(const std::string &folder, std::int64_t idfact)
+{
+    platform::Database db(folder);
+    const std::string remark = "Nota " + std::to_string(Clock::now().time_since_epoch().count());
+    db.execute("UPDATE Facturi SET OBS2 = ? WHERE IDFACT = ?", {remark, idfact});
+    return 0;
+}
+
 int child(const std::vector<std::string> &a)
 {
     const std::string &job = a.at(0);
@@ -337,6 +363,14 @@ int child(const std::vector<std::string> &a)
         return childUndo(a.at(1), std::stoll(a.at(2)));
     if (job == "pack")
         return childPack(a.at(1));
+    if (job == "rows")
+        return childRows(a.at(1), a.at(2));
+    if (job == "remark")
+        return childRemark(a.at(1), std::stoll(a.at(2)));
+    if (job == "native-rows") {
+        std::printf("%lld\n", static_cast<long long>(bench::native::readAll(a.at(1), a.at(2))));
+        return 0;
+    }
     if (job == "sizing")
         return childSizing(a.at(1), a.at(2), a.at(3), a.at(4), a.at(5));
     if (job == "native-lookup") {
@@ -526,21 +560,45 @@ void partLookups(const std::string &folder, int runs)
 
 }
 
+// The documents a clerk prints one at a time: an invoice and a receipt halfway through the
+// folder's, and the newest invoice of the first consumer with a fiscal code (an e-invoice).
+struct OneDocuments
+{
+    std::int64_t idfact = 0, idchit = 0, einvoice = 0;
+};
+
+OneDocuments oneDocuments(const std::string &folder)
+{
+    platform::Database db(folder);
+    OneDocuments ids;
+    ids.idfact = scalar(db, "SELECT MAX(IDFACT) FROM Facturi") / 2;
+    ids.idchit = scalar(db, "SELECT MAX(IDCHIT) FROM Chitante") / 2;
+    ids.einvoice =
+        scalar(db, "SELECT MAX(F.IDFACT) FROM Facturi F JOIN Oameni O ON F.IDOM=O.IDOM "
+                   "WHERE O.CNP LIKE 'RO%' AND O.IDOM IN (SELECT IDOM FROM Oameni WHERE CNP LIKE 'RO%' "
+                   "LIMIT 1)");
+    return ids;
+}
+
+std::vector<std::string> invoicePrint(const std::string &dir, const std::string &folder, std::int64_t idfact)
+{
+    return {dir + "/quenta-report", "--out", "/tmp/quenta-bench-native-f.rtf", folder, "factura",
+            std::to_string(idfact)};
+}
+
+std::vector<std::string> einvoiceWrite(const std::string &dir, const std::string &folder, std::int64_t idfact)
+{
+    return {dir + "/quenta-einvoice", "--yes", folder, std::to_string(idfact),
+            "/tmp/quenta-bench-native-e.xml"};
+}
+
 // One invoice, one receipt and one e-invoice as the clerk prints them, each a whole process.
 void partDocuments(const std::string &folder, int runs)
 {
     ensureNative(folder);
     ensureCompany(folder);
-    std::int64_t idfact = 0, idchit = 0, einvoice = 0;
-    {
-        platform::Database db(folder);
-        idfact = scalar(db, "SELECT MAX(IDFACT) FROM Facturi") / 2;
-        idchit = scalar(db, "SELECT MAX(IDCHIT) FROM Chitante") / 2;
-        einvoice =
-            scalar(db, "SELECT MAX(F.IDFACT) FROM Facturi F JOIN Oameni O ON F.IDOM=O.IDOM "
-                       "WHERE O.CNP LIKE 'RO%' AND O.IDOM IN (SELECT IDOM FROM Oameni WHERE CNP LIKE 'RO%' "
-                       "LIMIT 1)");
-    }
+    const OneDocuments ids = oneDocuments(folder);
+    const std::int64_t idfact = ids.idfact;
     struct Tool
     {
         const char *what;
@@ -548,22 +606,14 @@ void partDocuments(const std::string &folder, int runs)
     };
     const Tool tools[] = {
         {"quenta-report factura",
-         [&](const std::string &dir) {
-             return std::vector<std::string>{
-                 dir + "/quenta-report", "--out", "/tmp/quenta-bench-native-f.rtf", folder, "factura",
-                 std::to_string(idfact)};
-         }},
+         [&](const std::string &dir) { return invoicePrint(dir, folder, ids.idfact); }},
         {"quenta-report chitanta",
          [&](const std::string &dir) {
              return std::vector<std::string>{
-                 dir + "/quenta-report", "--out", "/tmp/quenta-bench-native-c.rtf", folder, "chitanta",
-                 std::to_string(idchit)};
+                 dir + "/quenta-report",    "--out", "/tmp/quenta-bench-native-c.rtf", folder, "chitanta",
+                 std::to_string(ids.idchit)};
          }},
-        {"quenta-einvoice",
-         [&](const std::string &dir) {
-             return std::vector<std::string>{dir + "/quenta-einvoice", "--yes", folder,
-                                             std::to_string(einvoice), "/tmp/quenta-bench-native-e.xml"};
-         }},
+        {"quenta-einvoice", [&](const std::string &dir) { return einvoiceWrite(dir, folder, ids.einvoice); }},
     };
     std::vector<std::string> dirs{toolsDir};
     if (!beforeDir.empty())
@@ -905,20 +955,36 @@ void partReports(const std::string &folder, int runs)
     }
 }
 
+// A distribution run as the form offers it on the folder: the series most invoices have, the
+// number after its highest, the date of its newest invoice.
+struct NextRun
+{
+    std::string series, date;
+    std::int64_t first = 0;
+    std::vector<std::string> argv(const std::string &folder) const
+    {
+        return {self, "--child", "distribute", folder, series, std::to_string(first), date};
+    }
+};
+
+NextRun nextRun(const std::string &folder)
+{
+    platform::Database db(folder);
+    platform::Statement st = db.prepare("SELECT SERIEF, MAX(NRF), MAX(DATAF) FROM Facturi GROUP BY SERIEF "
+                                        "ORDER BY COUNT(*) DESC LIMIT 1");
+    st.step();
+    return {st.toText(0), st.toText(2), st.toInt(1) + 1};
+}
+
 void partDistribution(const std::string &folder, int runs)
 {
     ensureNative(folder);
-    std::string series, date;
-    std::int64_t first = 0, consumers = 0;
+    const NextRun next = nextRun(folder);
+    const std::string &series = next.series, &date = next.date;
+    const std::int64_t first = next.first;
+    std::int64_t consumers = 0;
     {
         platform::Database db(folder);
-        platform::Statement st =
-            db.prepare("SELECT SERIEF, MAX(NRF), MAX(DATAF) FROM Facturi GROUP BY SERIEF "
-                       "ORDER BY COUNT(*) DESC LIMIT 1");
-        st.step();
-        series = st.toText(0);
-        first = st.toInt(1) + 1;
-        date = st.toText(2);
         consumers = scalar(db, "SELECT COUNT(*) FROM Oameni");
     }
     // Each run is undone before the next. A run usually comes long after the last change of the
@@ -928,8 +994,7 @@ void partDistribution(const std::string &folder, int runs)
     // follows the table's packing (a rewrite of the whole file, which only the maintenance of the
     // tables makes), after which every index is read from the table again.
     Figure withFiles, afterChange, afterPack;
-    const std::vector<std::string> run{self, "--child", "distribute", folder, series, std::to_string(first),
-                                       date};
+    const std::vector<std::string> run = next.argv(folder);
     for (int i = 0; i < runs; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));
         mustRun({self, "--child", "checks", folder, series, std::to_string(first), date});
@@ -964,6 +1029,141 @@ void partDistribution(const std::string &folder, int runs)
     report("run right after the invoices were packed", afterPack, "ms", 1000, "");
 }
 
+// Ratios of figures taken side by side in the same rounds: the one against the other.
+Figure against(const Figure &ours, const Figure &reference)
+{
+    Figure f = ours;
+    f.reference = reference.ours;
+    f.oursMemory.clear();
+    return f;
+}
+
+// Windows of the invoices in IDFACT's order, as the list asks for its first page, its last and a
+// page up from the end, each a whole process: on a settled folder, then right after another process
+// wrote a remark on an invoice, made a distribution run and took it back; against native SQLite
+// and against the settled folder of the same round. Each round ends with the run's deleted
+// invoices packed away, as the tables' upkeep does, so that every round starts from the folder
+// as it was made.
+void partWindows(const std::string &folder, int runs)
+{
+    bench::native::importFolder(folder, nativeIndexed, true);
+    const struct
+    {
+        const char *what;
+        const char *sql;
+    } windows[] = {
+        {"first page", "SELECT * FROM Facturi ORDER BY IDFACT LIMIT 60"},
+        {"last page", "SELECT * FROM Facturi ORDER BY IDFACT DESC LIMIT 60"},
+        {"a page up from the end", "SELECT * FROM Facturi ORDER BY IDFACT DESC LIMIT 60 OFFSET 3000"},
+    };
+    const char *const states[] = {"settled", "after a remark written", "after a distribution run",
+                                  "after the run taken back"};
+    constexpr std::size_t kStates = std::size(states), kWindows = std::size(windows);
+    Figure f[kStates][kWindows];
+    std::int64_t idfact = 0;
+    {
+        platform::Database db(folder);
+        idfact = scalar(db, "SELECT MAX(IDFACT) FROM Facturi") / 2;
+    }
+    const NextRun next = nextRun(folder);
+    const auto timeWindows = [&](std::size_t state) {
+        for (std::size_t w = 0; w < kWindows; ++w) {
+            const ProcessRun ours = mustRun({self, "--child", "rows", folder, windows[w].sql});
+            const ProcessRun native =
+                mustRun({self, "--child", "native-rows", nativeIndexed, windows[w].sql});
+            if (ours.output != native.output)
+                throw std::runtime_error(std::string(windows[w].what) + ": " + ours.output +
+                                         " rows, native " + native.output);
+            f[state][w].ours.push_back(ours.seconds);
+            f[state][w].oursMemory.push_back(double(ours.peakKb));
+            f[state][w].oursPrivate.push_back(double(ours.peakPrivateKb));
+            f[state][w].reference.push_back(native.seconds);
+        }
+    };
+    for (int i = 0; i < runs; ++i) {
+        // Settled: the first process after a second keeps what it reads for the next ones.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        for (const auto &window : windows)
+            mustRun({self, "--child", "rows", folder, window.sql});
+        timeWindows(0);
+        mustRun({self, "--child", "remark", folder, std::to_string(idfact + i)});
+        timeWindows(1);
+        const std::string iddis = mustRun(next.argv(folder)).output;
+        timeWindows(2);
+        mustRun({self, "--child", "undo", folder, std::to_string(std::stoll(iddis))});
+        timeWindows(3);
+        mustRun({self, "--child", "pack", folder});
+    }
+    std::printf("\nwindows of the invoices in IDFACT's order, 60 rows, each a process (ref: native SQLite, "
+                "indexed, as a process; then the settled folder in the same round)\n");
+    for (std::size_t w = 0; w < kWindows; ++w) {
+        for (std::size_t state = 0; state < kStates; ++state) {
+            report(std::string(windows[w].what) + ", " + states[state], f[state][w], "ms", 1000,
+                   state == 0 ? "" : "within 3x native");
+            if (state > 0)
+                report("  against the settled folder", against(f[state][w], f[0][w]), "ms", 1000,
+                       "within 3x");
+        }
+    }
+}
+
+// The first lookup by IDFACT, one invoice and one e-invoice, each a whole process, right after
+// another workstation made three distribution runs and took each back (the file's indexes then
+// lag the table by three runs' invoices): against native SQLite (the lookup) and against the same
+// on the settled folder of the round. Each round ends with the runs' invoices packed away.
+void partAfterRuns(const std::string &folder, int runs)
+{
+    bench::native::importFolder(folder, nativeIndexed, true);
+    ensureCompany(folder);
+    const OneDocuments ids = oneDocuments(folder);
+    const NextRun next = nextRun(folder);
+    const std::string idfact = std::to_string(ids.idfact);
+    Figure lookup[2], invoice[2], einvoice[2];
+    const auto timeAll = [&](int state) {
+        lookup[state].ours.push_back(mustRun({self, "--child", "lookup", folder, idfact}).seconds);
+        lookup[state].reference.push_back(
+            mustRun({self, "--child", "native-lookup", nativeIndexed, "Facturi", "IDFACT", idfact}).seconds);
+        for (auto [into, argv] :
+             {std::pair{&invoice[state], invoicePrint(toolsDir, folder, ids.idfact)},
+              std::pair{&einvoice[state], einvoiceWrite(toolsDir, folder, ids.einvoice)}}) {
+            const ProcessRun run = mustRun(argv);
+            into->ours.push_back(run.seconds);
+            into->oursMemory.push_back(double(run.peakKb));
+            into->oursPrivate.push_back(double(run.peakPrivateKb));
+            into->reference.push_back(lookup[state].reference.back());
+        }
+    };
+    for (int i = 0; i < runs; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        mustRun({self, "--child", "lookup", folder, idfact});
+        mustRun(invoicePrint(toolsDir, folder, ids.idfact));
+        mustRun(einvoiceWrite(toolsDir, folder, ids.einvoice));
+        timeAll(0);
+        for (int r = 0; r < 3; ++r) {
+            const std::string iddis = mustRun(next.argv(folder)).output;
+            mustRun({self, "--child", "undo", folder, std::to_string(std::stoll(iddis))});
+        }
+        timeAll(1);
+        mustRun({self, "--child", "pack", folder});
+    }
+    std::filesystem::remove("/tmp/quenta-bench-native-f.rtf");
+    std::filesystem::remove("/tmp/quenta-bench-native-e.xml");
+    std::printf(
+        "\nright after three distribution runs, each taken back, by another process (ref: native SQLite "
+        "looking the invoice up, indexed, as a process; then the settled folder in the same round)\n");
+    const char *const states[] = {"settled", "after three runs taken back"};
+    for (int state = 0; state < 2; ++state) {
+        report(std::string("lookup by IDFACT, ") + states[state], lookup[state], "ms", 1000,
+               state ? "within 3x" : "");
+        report(std::string("quenta-report factura, ") + states[state], invoice[state], "ms", 1000, "");
+        report(std::string("quenta-einvoice, ") + states[state], einvoice[state], "ms", 1000, "");
+    }
+    report("lookup: after / settled", against(lookup[1], lookup[0]), "ms", 1000, "");
+    report("quenta-report factura: after / settled", against(invoice[1], invoice[0]), "ms", 1000,
+           "within 1.5x");
+    report("quenta-einvoice: after / settled", against(einvoice[1], einvoice[0]), "ms", 1000, "within 1.5x");
+}
+
 void partBalances(const std::string &folder, int runs)
 {
     ensureNative(folder);
@@ -991,7 +1191,8 @@ int usage()
     std::fprintf(
         stderr,
         "usage: quenta-bench-native FOLDER [--runs N] "
-        "[--part lookups|documents|commits|printing|month|refusals|distribution|balances|reports|all] "
+        "[--part lookups|documents|commits|printing|month|refusals|distribution|balances|reports|windows|"
+        "after-runs|all] "
         "[--before DIR]\n");
     return 2;
 }
@@ -1035,7 +1236,9 @@ int main(int argc, char **argv)
             {"documents", partDocuments},
             {"distribution", partDistribution},
             {"balances", partBalances},
-            {"reports", partReports}};
+            {"reports", partReports},
+            {"windows", partWindows},
+            {"after-runs", partAfterRuns}};
         if (part == "all") {
             for (const char *p :
                  {"lookups", "documents", "printing", "refusals", "balances", "distribution", "commits"})

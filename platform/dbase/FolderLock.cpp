@@ -342,8 +342,8 @@ void FolderLock::endRead()
 {
     if (m_readers > 0)
         --m_readers;
-    if (m_readers == 0 && m_writers == 0 && m_level != Level::None)
-        unlockTo(Level::None);
+    if (m_readers == 0 && m_writers == 0)
+        letGo();
 }
 
 void FolderLock::beginWrite()
@@ -373,7 +373,18 @@ void FolderLock::endWrite()
         --m_writers;
     if (m_writers > 0 || m_level == Level::None)
         return;
-    unlockTo(m_readers > 0 ? Level::Shared : Level::None);
+    if (m_readers > 0)
+        unlockTo(Level::Shared);
+    else
+        letGo();
+}
+
+void FolderLock::letGo()
+{
+    if (m_level != Level::None)
+        unlockTo(Level::None);
+    if (m_idle)
+        m_idle();
 }
 
 FolderLock::ExclusiveScope::ExclusiveScope(FolderLock &lock, bool structure) : m_lock(lock)

@@ -55,6 +55,9 @@ public:
     // Called each time the connection takes SHARED anew and a structural change (a table
     // replaced, created or dropped) happened in the folder since it last looked.
     void setStructureHandler(std::function<void()> handler) { m_structure = std::move(handler); }
+    // Called each time the connection lets go of the folder (its last hold ended): work that
+    // needs no lock waits for it there rather than holding a writer out.
+    void setIdleHandler(std::function<void()> handler) { m_idle = std::move(handler); }
 
     // Counted holds: a statement holds SHARED while it runs, a write transaction RESERVED for
     // its life. The lock falls back to what the remaining holds need when one ends.
@@ -88,6 +91,8 @@ private:
     void lockReserved();
     void lockExclusive();
     void unlockTo(Level level);
+    // No hold left: the folder is let go of, and the idle handler runs.
+    void letGo();
     void readCounters(std::uint64_t *commits, std::uint64_t *structure) const;
     void bumpCounters(bool structure);
     void rollBackHotJournal();
@@ -113,6 +118,7 @@ private:
     static constexpr std::chrono::seconds kJournalRecheck{1};
     std::function<void()> m_hotJournal;
     std::function<void()> m_structure;
+    std::function<void()> m_idle;
 };
 
 // Flushes a folder's entries (a created or removed journal) to the disk; throws DbfError when

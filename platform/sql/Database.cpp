@@ -5,6 +5,7 @@
 #include "platform/dbase/DbfTable.h"
 #include "platform/dbase/FolderLock.h"
 #include "platform/dbase/SharedFile.h"
+#include "platform/sql/IndexStore.h"
 #include "platform/sql/RomanianCollation.h"
 #include "platform/sql/SqlValues.h"
 #include "platform/sql/TableRegistry.h"
@@ -154,6 +155,7 @@ struct Database::Impl
             // Statements may outlive the connection and keep the lock: it must not call back here.
             lock->setHotJournalHandler({});
             lock->setStructureHandler({});
+            lock->setIdleHandler({});
         }
         lock.reset();
         if (folderFd >= 0)
@@ -275,6 +277,8 @@ Database::Database(const std::string &dataFolder, std::chrono::milliseconds busy
     d->lock->setTimeout(busyTimeout);
     Impl *impl = d.get();
     d->lock->setHotJournalHandler([impl] { DbfJournal::recover(impl->folder, impl->folderFd); });
+    // Index files read under the folder's lock are written once it is let go of.
+    d->lock->setIdleHandler([] { IndexStore::keepPending(); });
 
     // The engine keeps no count of its memory (a lock every allocation of every connection of the
     // process would take), and a connection takes no lock of its own: each is used by one thread

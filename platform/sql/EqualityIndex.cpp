@@ -16,8 +16,11 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 namespace platform {
 
@@ -136,6 +139,10 @@ void sortByKey(std::vector<std::uint64_t> &keys, std::vector<std::uint32_t> &rec
 // Records read at a time while building: small enough for the processor's cache (see
 // ColumnCache::decodeInto for why not through the map).
 constexpr size_t kBlockBytes = 256 * 1024;
+// A build of many records is read by up to this many threads, each taking at least
+// kRecordsPerPart records.
+constexpr std::uint32_t kMaxParts = 4;
+constexpr std::uint32_t kRecordsPerPart = 32768;
 
 } // namespace
 
@@ -244,44 +251,112 @@ bool EqualityIndex::keyOfValue(const DbfField &field, const Value &value, Key *k
 
 void EqualityIndex::build(const DbfTable &table, int field, std::uint32_t recordCount)
 {
+    buildFrom(table, field, 0, recordCount);
+}
+
+void EqualityIndex::buildFrom(const DbfTable &table, int field, std::uint32_t firstRecord,
+                              std::uint32_t recordCount)
+{
     *this = EqualityIndex();
     m_count = recordCount;
     const DbfField &f = table.fields()[static_cast<size_t>(field)];
     const size_t stride = static_cast<size_t>(table.recordLength());
     const std::uint32_t perBlock = static_cast<std::uint32_t>(std::max<size_t>(1, kBlockBytes / stride));
-    auto add = [this](const Key &key, std::uint32_t record) {
-        if (key.space == Space::Blank) {
-            m_blank.push_back(record);
-            return;
-        }
-        Keys &keys = m_spaces[slot(key.space)];
-        keys.keys.push_back(key.bits);
-        keys.records.push_back(record);
-    };
-    const auto block = std::make_unique_for_overwrite<char[]>(size_t(perBlock) * stride);
     const CodePage &codePage = CodePage::forLanguageDriver(table.languageDriver());
-    for (std::uint32_t first = 0; first < recordCount; first += perBlock) {
-        const std::uint32_t count = std::min(perBlock, recordCount - first);
-        const bool buffered =
-            table.readFileInto(table.headerLength() + std::uint64_t(first) * stride, block.get(),
-                               size_t(count) * stride) == size_t(count) * stride;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const std::uint32_t record = first + i;
-            const char *bytes =
-                (buffered ? block.get() + size_t(i) * stride : table.recordData(record)) + f.offset;
-            if (f.type == 'N' || f.type == 'F') {
-                PlainNumber number;
-                if (scanPlainNumber(bytes, f.length, number)) {
-                    if (number.blank)
-                        add({}, record);
-                    else if (number.fraction == 0)
-                        add(wholeKey(number.mantissa), record);
-                    else
-                        add(numberKey(number.value()), record);
-                    continue;
-                }
+    // The records of [from, to) by space, in record order.
+    struct Part
+    {
+        Keys spaces[kSpaces];
+        std::vector<std::uint32_t> blank;
+    };
+    const auto readRange = [&](std::uint32_t from, std::uint32_t to, Part &part) {
+        auto add = [&](const char *bytes, std::uint32_t record) {
+            Key key;
+            PlainNumber number;
+            if ((f.type == 'N' || f.type == 'F') && scanPlainNumber(bytes, f.length, number))
+                key = number.blank           ? Key()
+                      : number.fraction == 0 ? wholeKey(number.mantissa)
+                                             : numberKey(number.value());
+            else
+                key = keyOf(decodeField(f, bytes, codePage));
+            if (key.space == Space::Blank) {
+                part.blank.push_back(record);
+                return;
             }
-            add(keyOf(decodeField(f, bytes, codePage)), record);
+            Keys &keys = part.spaces[slot(key.space)];
+            keys.keys.push_back(key.bits);
+            keys.records.push_back(record);
+        };
+        const auto block = std::make_unique_for_overwrite<char[]>(size_t(perBlock) * stride);
+        for (std::uint32_t first = from; first < to; first += perBlock) {
+            const std::uint32_t count = std::min(perBlock, to - first);
+            const bool buffered =
+                table.readFileInto(table.headerLength() + std::uint64_t(first) * stride, block.get(),
+                                   size_t(count) * stride) == size_t(count) * stride;
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const std::uint32_t record = first + i;
+                add((buffered ? block.get() + size_t(i) * stride : table.recordData(record)) + f.offset,
+                    record);
+            }
+        }
+    };
+    // Many records are read in a few parts at once, each taking whole blocks: copying the file's
+    // pages takes longer than sorting the keys.
+    const std::uint32_t records = recordCount > firstRecord ? recordCount - firstRecord : 0;
+    const std::uint32_t parts = std::clamp<std::uint32_t>(
+        records / kRecordsPerPart, 1,
+        std::min<std::uint32_t>(kMaxParts, std::max(1u, std::thread::hardware_concurrency())));
+    std::vector<Part> read(parts);
+    const std::uint32_t share = (records / parts + perBlock - 1) / perBlock * perBlock;
+    std::vector<std::thread> helpers;
+    std::vector<std::exception_ptr> failures(parts);
+    const auto readPart = [&](std::uint32_t part) {
+        const std::uint32_t from = firstRecord + std::min(records, part * share);
+        const std::uint32_t to =
+            part + 1 == parts ? recordCount : firstRecord + std::min(records, (part + 1) * share);
+        try {
+            readRange(from, to, read[part]);
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    };
+    for (std::uint32_t part = 1; part < parts; ++part) {
+        try {
+            helpers.emplace_back(readPart, part);
+        } catch (const std::system_error &) {
+            // No thread to be had: this one reads that part too.
+            readPart(part);
+        }
+    }
+    readPart(0);
+    for (std::thread &helper : helpers)
+        helper.join();
+    for (const std::exception_ptr &failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    // The parts one after the other: every space's records in record order.
+    if (parts == 1) {
+        for (int s = 0; s < kSpaces; ++s)
+            m_spaces[s] = std::move(read[0].spaces[s]);
+        m_blank = std::move(read[0].blank);
+    } else {
+        for (int s = 0; s < kSpaces; ++s) {
+            std::size_t size = 0;
+            for (const Part &part : read)
+                size += part.spaces[s].keys.size();
+            m_spaces[s].keys.reserve(size);
+            m_spaces[s].records.reserve(size);
+        }
+        for (Part &part : read) {
+            for (int s = 0; s < kSpaces; ++s) {
+                Keys &to = m_spaces[s];
+                to.keys.insert(to.keys.end(), part.spaces[s].keys.begin(), part.spaces[s].keys.end());
+                to.records.insert(to.records.end(), part.spaces[s].records.begin(),
+                                  part.spaces[s].records.end());
+            }
+            m_blank.insert(m_blank.end(), part.blank.begin(), part.blank.end());
+            part = Part();
         }
     }
     finish();
@@ -656,6 +731,34 @@ EqualityIndex EqualityIndex::withChanges(std::vector<Change> changes, std::uint3
     return out;
 }
 
+EqualityIndex EqualityIndex::withTail(const EqualityIndex &tail) const
+{
+    EqualityIndex out;
+    out.m_count = std::max(m_count, tail.m_count);
+    touchAll();
+    for (int s = 0; s < kSpaces; ++s) {
+        const std::span<const std::uint64_t> keys = this->keys(s), pastKeys = tail.keys(s);
+        const std::span<const std::uint32_t> records = this->records(s), pastRecords = tail.records(s);
+        Keys &to = out.m_spaces[s];
+        to.keys.resize(keys.size() + pastKeys.size());
+        to.records.resize(keys.size() + pastKeys.size());
+        // Every record of the tail follows this index's: on equal keys this index's come first.
+        std::size_t i = 0, j = 0, n = 0;
+        while (i < keys.size() || j < pastKeys.size()) {
+            const bool past = i == keys.size() || (j < pastKeys.size() && pastKeys[j] < keys[i]);
+            to.keys[n] = past ? pastKeys[j] : keys[i];
+            to.records[n] = past ? pastRecords[j++] : records[i++];
+            out.m_distinct += n == 0 || to.keys[n] != to.keys[n - 1];
+            ++n;
+        }
+    }
+    const std::span<const std::uint32_t> blanks = blank(), pastBlanks = tail.blank();
+    out.m_blank.reserve(blanks.size() + pastBlanks.size());
+    out.m_blank.assign(blanks.begin(), blanks.end());
+    out.m_blank.insert(out.m_blank.end(), pastBlanks.begin(), pastBlanks.end());
+    return out;
+}
+
 bool EqualityIndex::appendAtEnd(std::vector<Change> changes, std::uint32_t recordCount)
 {
     // An index read in place from its file is not ours to change.
@@ -712,6 +815,8 @@ struct Layout
     std::size_t end = 0;
 };
 constexpr std::size_t kCountsBytes = 32; // count, blank, four sizes, distinct
+// Merged arrays are handed over in stretches of about this many bytes.
+constexpr std::size_t kPieceBytes = 64 * 1024;
 
 std::size_t padded(std::size_t bytes)
 {
@@ -757,32 +862,103 @@ bool readCounts(std::string_view bytes, std::uint32_t recordCount, std::uint32_t
 
 } // namespace
 
-std::string EqualityIndex::toBytes() const
+void EqualityIndex::inPieces(const std::function<void(std::string_view)> &take,
+                             const EqualityIndex *tail) const
 {
     touchAll();
+    const auto tailKeys = [tail](int s) { return tail ? tail->keys(s) : std::span<const std::uint64_t>(); };
+    const auto tailRecords = [tail](int s) {
+        return tail ? tail->records(s) : std::span<const std::uint32_t>();
+    };
+    const std::span<const std::uint32_t> tailBlank = tail ? tail->blank() : std::span<const std::uint32_t>();
     std::uint64_t sizes[kSpaces];
-    for (int s = 0; s < kSpaces; ++s)
-        sizes[s] = keys(s).size();
-    const Layout l = layoutOf(blank().size(), sizes);
-    std::string out(l.end, '\0');
-    const std::uint32_t words[6] = {m_count,
-                                    static_cast<std::uint32_t>(blank().size()),
+    std::uint64_t distinct = m_distinct + (tail ? tail->m_distinct : 0);
+    for (int s = 0; s < kSpaces; ++s) {
+        const std::span<const std::uint64_t> held = keys(s), past = tailKeys(s);
+        sizes[s] = held.size() + past.size();
+        // A key both hold counts once.
+        for (std::size_t i = 0, j = 0; i < held.size() && j < past.size();) {
+            if (held[i] < past[j]) {
+                ++i;
+            } else if (past[j] < held[i]) {
+                ++j;
+            } else {
+                --distinct;
+                const std::uint64_t key = held[i];
+                while (i < held.size() && held[i] == key)
+                    ++i;
+                while (j < past.size() && past[j] == key)
+                    ++j;
+            }
+        }
+    }
+    const Layout l = layoutOf(blank().size() + tailBlank.size(), sizes);
+    char counts[kCountsBytes] = {};
+    const std::uint32_t words[6] = {std::max(m_count, tail ? tail->m_count : 0),
+                                    static_cast<std::uint32_t>(blank().size() + tailBlank.size()),
                                     static_cast<std::uint32_t>(sizes[0]),
                                     static_cast<std::uint32_t>(sizes[1]),
                                     static_cast<std::uint32_t>(sizes[2]),
                                     static_cast<std::uint32_t>(sizes[3])};
-    std::memcpy(out.data(), words, sizeof words);
-    const std::uint64_t distinct = m_distinct;
-    std::memcpy(out.data() + 24, &distinct, 8);
-    auto put = [&out](std::size_t at, const auto span) {
+    std::memcpy(counts, words, sizeof words);
+    std::memcpy(counts + 24, &distinct, 8);
+    std::size_t at = 0;
+    static constexpr char kZeros[8] = {};
+    const auto give = [&](const auto span) {
         if (!span.empty())
-            std::memcpy(out.data() + at, span.data(), span.size_bytes());
+            take(std::string_view(reinterpret_cast<const char *>(span.data()), span.size_bytes()));
+        at += span.size_bytes();
     };
-    put(l.blank, blank());
+    const auto pad = [&](std::size_t where) {
+        if (where > at)
+            take(std::string_view(kZeros, where - at));
+        at = where;
+    };
+    give(std::span<const char>(counts));
+    pad(l.blank);
+    give(blank());
+    give(tailBlank);
+    // A space both hold is handed over merged, a stretch at a time, in the order withTail makes.
+    std::vector<char> stretch;
+    const auto merged = [&](int s, bool keyWords) {
+        const std::span<const std::uint64_t> held = keys(s), past = tailKeys(s);
+        const std::span<const std::uint32_t> heldRecords = records(s), pastRecords = tailRecords(s);
+        const std::size_t word = keyWords ? sizeof(std::uint64_t) : sizeof(std::uint32_t);
+        stretch.clear();
+        stretch.reserve(kPieceBytes + word);
+        for (std::size_t i = 0, j = 0; i < held.size() || j < past.size();) {
+            const bool fromTail = i == held.size() || (j < past.size() && past[j] < held[i]);
+            const std::size_t n = fromTail ? j++ : i++;
+            const char *from =
+                keyWords ? reinterpret_cast<const char *>(&(fromTail ? past : held)[n])
+                         : reinterpret_cast<const char *>(&(fromTail ? pastRecords : heldRecords)[n]);
+            stretch.insert(stretch.end(), from, from + word);
+            if (stretch.size() >= kPieceBytes) {
+                give(std::span<const char>(stretch));
+                stretch.clear();
+            }
+        }
+        give(std::span<const char>(stretch));
+    };
     for (int s = 0; s < kSpaces; ++s) {
-        put(l.keys[s], keys(s));
-        put(l.records[s], records(s));
+        pad(l.keys[s]);
+        if (tailKeys(s).empty())
+            give(keys(s));
+        else
+            merged(s, true);
+        pad(l.records[s]);
+        if (tailKeys(s).empty())
+            give(records(s));
+        else
+            merged(s, false);
     }
+    pad(l.end);
+}
+
+std::string EqualityIndex::toBytes() const
+{
+    std::string out;
+    inPieces([&out](std::string_view piece) { out += piece; });
     return out;
 }
 

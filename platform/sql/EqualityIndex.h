@@ -11,6 +11,7 @@
 #include "platform/sql/Value.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -65,6 +66,9 @@ public:
     static bool keyBefore(const Key &a, const Key &b);
 
     void build(const DbfTable &table, int field, std::uint32_t recordCount);
+    // The index of the records from `first` on alone, for recordCount records: those another
+    // workstation appended past an index file that holds the ones before them.
+    void buildFrom(const DbfTable &table, int field, std::uint32_t first, std::uint32_t recordCount);
     // The same from the field's decoded column, which covers recordCount records.
     void build(const DbfTable &table, int field, std::uint32_t recordCount,
                const ColumnCache::Column &column);
@@ -102,6 +106,9 @@ public:
     };
     // This index with the changes made, for recordCount records.
     EqualityIndex withChanges(std::vector<Change> changes, std::uint32_t recordCount) const;
+    // This index and the index of the records past it (buildFrom from this one's record count on)
+    // as one, the same as a build over all of them. Throws Damaged as the reads of a backing do.
+    EqualityIndex withTail(const EqualityIndex &tail) const;
     // The same in place, when every change appends a record whose key sorts at the end of its
     // space (new ids, numbers and dates): false, nothing changed, otherwise.
     bool appendAtEnd(std::vector<Change> changes, std::uint32_t recordCount);
@@ -116,6 +123,11 @@ public:
     // false, the index untouched, unless every record of recordCount stands exactly once under a
     // key, in order.
     std::string toBytes() const;
+    // The same bytes handed over in pieces, in order, without a copy of them all (the arrays'
+    // own memory and the padding between them); with a tail, the bytes of withTail(*tail) without
+    // the merged index being made.
+    void inPieces(const std::function<void(std::string_view)> &take,
+                  const EqualityIndex *tail = nullptr) const;
     bool fromBytes(std::string_view bytes, std::uint32_t recordCount);
 
     // The memory of an index file, read in place: each block of it is checked the first time the

@@ -437,19 +437,47 @@ std::shared_ptr<const EqualityIndex> IndexStore::load(const Column &column, cons
 
 bool IndexStore::save(const Column &column, const TableStamp &stamp, const EqualityIndex &index)
 {
+    return saveMerged(column, stamp, index, nullptr);
+}
+
+bool IndexStore::saveMerged(const Column &column, const TableStamp &stamp, const EqualityIndex &index,
+                            const EqualityIndex *tail)
+{
     const std::string path = filePath(column.tablePath, column.field);
     if (!readyToKeep(path))
         return false;
-    const std::string payload = index.toBytes();
-    const std::string head = header(column, stamp, payload.size());
+    // The payload is gone through twice, for its blocks' checksums (which the file lists before
+    // it) and to be written, rather than copied whole: an index of millions of records is tens of
+    // megabytes.
     std::vector<std::uint64_t> sums;
-    for (std::size_t at = 0; at < payload.size(); at += kIndexBlock)
-        sums.push_back(checksum(std::string_view(payload).substr(at, kIndexBlock), {}));
+    std::uint64_t payloadBytes = 0;
+    {
+        std::string block;
+        block.reserve(kIndexBlock);
+        index.inPieces(
+            [&](std::string_view piece) {
+                payloadBytes += piece.size();
+                while (!piece.empty()) {
+                    const std::size_t part = std::min(piece.size(), kIndexBlock - block.size());
+                    block.append(piece.substr(0, part));
+                    piece.remove_prefix(part);
+                    if (block.size() == kIndexBlock) {
+                        sums.push_back(checksum(block, {}));
+                        block.clear();
+                    }
+                }
+            },
+            tail);
+        if (!block.empty())
+            sums.push_back(checksum(block, {}));
+    }
+    const std::string head = header(column, stamp, payloadBytes);
     const std::string listed = directory(head, sums);
     const std::string padding(padded(head.size() + listed.size()) - head.size() - listed.size(), '\0');
     ReplacingFile file(path);
-    const bool ok =
-        file.write(head) && file.write(listed) && file.write(padding) && file.write(payload) && file.commit();
+    bool ok = file.write(head) && file.write(listed) && file.write(padding);
+    index.inPieces([&](std::string_view piece) { ok = ok && file.write(piece); }, tail);
+    ok = ok && file.commit();
     if (ok)
         ++saveCount;
     return ok;
@@ -460,16 +488,18 @@ namespace {
 // A note of a commit: magic, version, the table's header and record lengths, the stamps before
 // and after, the fields whose bytes it changed in records already there (a bit each, the last
 // bit standing for every field from it on), a word of which bit 0 says it deleted or recalled
-// records already there, and a checksum of all that. Notes have one length, so that a note cut
-// short by a failed write leaves every later one out of step and unread.
+// records already there, the records it made live less those it deleted (two's complement),
+// and a checksum of all that. Notes have one length, so that a note cut short by a failed write
+// leaves every later one out of step and unread.
 constexpr char kAppendMagic[8] = {'Q', 'U', 'E', 'N', 'T', 'A', 'A', 'P'};
-// 3: deletions noted (2 noted the changed fields, 1 appends only).
-constexpr std::uint32_t kAppendVersion = 3;
+// 4: the change of live records noted (3 noted deletions, 2 the changed fields, 1 appends only).
+constexpr std::uint32_t kAppendVersion = 4;
 constexpr std::size_t kStampBytes = 40;
 constexpr std::size_t kFieldBits = 256;
 constexpr std::size_t kFieldsAt = sizeof kAppendMagic + 12 + 2 * kStampBytes;
 constexpr std::size_t kFlagsAt = kFieldsAt + kFieldBits / 8;
-constexpr std::size_t kNoteBytes = kFlagsAt + 8 + 8;
+constexpr std::size_t kLiveAt = kFlagsAt + 8;
+constexpr std::size_t kNoteBytes = kLiveAt + 8 + 8;
 // The notes' file starts again once it would pass this: readers with older index files then
 // read the table once, and keep a new file.
 constexpr std::size_t kMaxNotes = 8192;
@@ -502,7 +532,8 @@ std::size_t fieldBit(std::size_t field)
 }
 
 std::string commitNote(std::uint32_t headerLength, std::uint32_t recordLength, const TableStamp &before,
-                       const TableStamp &after, const std::vector<bool> &changedFields, bool deletions)
+                       const TableStamp &after, const std::vector<bool> &changedFields, bool deletions,
+                       std::int64_t liveChange)
 {
     std::string note(kAppendMagic, sizeof kAppendMagic);
     putWord(note, kAppendVersion, 4);
@@ -517,6 +548,7 @@ std::string commitNote(std::uint32_t headerLength, std::uint32_t recordLength, c
     }
     note += bits;
     putWord(note, deletions ? 1 : 0, 8);
+    putWord(note, static_cast<std::uint64_t>(liveChange), 8);
     putWord(note, checksum(note, {}), 8);
     return note;
 }
@@ -531,6 +563,11 @@ bool noteChangedField(std::string_view note, int field)
 bool noteDeleted(std::string_view note)
 {
     return getWord(note.data() + kFlagsAt, 8) & 1;
+}
+
+std::int64_t noteLiveChange(std::string_view note)
+{
+    return static_cast<std::int64_t>(getWord(note.data() + kLiveAt, 8));
 }
 
 // Whether the notes' file starts with a note this program writes: one of another version would
@@ -585,13 +622,15 @@ bool IndexStore::keepsFiles(const std::string &tablePath, std::uint32_t records)
 
 void IndexStore::noteCommit(const std::string &tablePath, std::uint32_t headerLength, std::uint32_t recordLength,
                             const TableStamp &before, const TableStamp &after,
-                            const std::vector<bool> &changedFields, bool deletions) noexcept
+                            const std::vector<bool> &changedFields, bool deletions,
+                            std::int64_t liveChange) noexcept
 {
     try {
         const std::string path = appendsPath(tablePath);
         if (path.empty())
             return;
-        const std::string note = commitNote(headerLength, recordLength, before, after, changedFields, deletions);
+        const std::string note =
+            commitNote(headerLength, recordLength, before, after, changedFields, deletions, liveChange);
         const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0)
             return;
@@ -676,6 +715,77 @@ bool notedChain(const std::string &tablePath, std::uint32_t headerLength, std::u
 }
 
 } // namespace
+
+namespace {
+
+// An index waiting for its connection to let go of the folder before it is written.
+struct Keeping
+{
+    IndexStore::Column column;
+    TableStamp stamp;
+    std::shared_ptr<const EqualityIndex> index, tail;
+};
+std::mutex keepingMutex;
+std::vector<Keeping> &waitingToKeep()
+{
+    static std::vector<Keeping> waiting;
+    return waiting;
+}
+
+} // namespace
+
+void IndexStore::keepLater(const Column &column, const TableStamp &stamp,
+                           std::shared_ptr<const EqualityIndex> index,
+                           std::shared_ptr<const EqualityIndex> tail)
+{
+    std::lock_guard<std::mutex> guard(keepingMutex);
+    for (Keeping &waiting : waitingToKeep()) {
+        if (waiting.column.tablePath == column.tablePath && waiting.column.field == column.field) {
+            waiting = Keeping{column, stamp, std::move(index), std::move(tail)};
+            return;
+        }
+    }
+    waitingToKeep().push_back(Keeping{column, stamp, std::move(index), std::move(tail)});
+}
+
+void IndexStore::keepPending() noexcept
+{
+    std::vector<Keeping> waiting;
+    {
+        std::lock_guard<std::mutex> guard(keepingMutex);
+        waiting.swap(waitingToKeep());
+    }
+    for (const Keeping &keeping : waiting) {
+        try {
+            if (!keeping.tail) {
+                save(keeping.column, keeping.stamp, *keeping.index);
+                continue;
+            }
+            // Another process that read the same tail may have merged it already.
+            if (keptStamp(filePath(keeping.column.tablePath, keeping.column.field), kMagic, kVersion,
+                          keeping.stamp.device) != keeping.stamp)
+                saveMerged(keeping.column, keeping.stamp, *keeping.index, keeping.tail.get());
+        } catch (...) {
+            // A block of the file found damaged, or no memory for the merge: the next process
+            // reads the table, or the tail again.
+        }
+    }
+}
+
+std::optional<std::int64_t> IndexStore::liveChange(const std::string &tablePath, std::uint32_t headerLength,
+                                                   std::uint32_t recordLength, const TableStamp &from,
+                                                   const TableStamp &stamp)
+{
+    if (from == stamp)
+        return 0;
+    std::int64_t change = 0;
+    if (!notedChain(tablePath, headerLength, recordLength, from, stamp, [&change](std::string_view note) {
+            change += noteLiveChange(note);
+            return true;
+        }))
+        return std::nullopt;
+    return change;
+}
 
 std::shared_ptr<const EqualityIndex> IndexStore::loadEarlier(const Column &column, const TableStamp &stamp,
                                                              std::uint32_t *covered)

@@ -80,6 +80,21 @@ public:
     // the file at a stamp that had settled before the build began may be saved. False, nothing
     // changed, when the file cannot be written (a read-only folder, say).
     static bool save(const Column &column, const TableStamp &stamp, const EqualityIndex &index);
+    // The same for the index and the index of the records past it (EqualityIndex::buildFrom), as
+    // one: the file withTail would write, without the merged index being made.
+    static bool saveMerged(const Column &column, const TableStamp &stamp, const EqualityIndex &index,
+                           const EqualityIndex *tail);
+
+    // Keeps the index in its file, as save does, once the connection that read it lets go of the
+    // folder (keepPending): no writer waits for the writing. With a tail (the index of the records
+    // past the index's, EqualityIndex::buildFrom) the two are kept merged, unless the file holds
+    // that stamp already (another process merged the same tail).
+    static void keepLater(const Column &column, const TableStamp &stamp,
+                          std::shared_ptr<const EqualityIndex> index,
+                          std::shared_ptr<const EqualityIndex> tail = nullptr);
+    // Writes the indexes waiting to be kept; called where a connection holds the folder no more.
+    // Never fails: an index not kept is read again by the next process.
+    static void keepPending() noexcept;
 
     // The index kept in the column's file at an earlier stamp of the table, when every change
     // since was a commit of ours that left the column's bytes in the records already there as
@@ -93,11 +108,18 @@ public:
     static bool keepsFiles(const std::string &tablePath, std::uint32_t records);
     // Notes, under the folder's write lock, that a commit took the table from `before` to `after`,
     // appending records and changing, in the records already there, the bytes of the fields
-    // marked in changedFields, and deleting or recalling some of them when `deletions`. Never
-    // fails: a note not written only breaks the chain, and readers then read the table.
+    // marked in changedFields, and deleting or recalling some of them when `deletions`; the
+    // table had liveChange more live records after it. Never fails: a note not written only
+    // breaks the chain, and readers then read the table.
     static void noteCommit(const std::string &tablePath, std::uint32_t headerLength, std::uint32_t recordLength,
                            const TableStamp &before, const TableStamp &after,
-                           const std::vector<bool> &changedFields, bool deletions) noexcept;
+                           const std::vector<bool> &changedFields, bool deletions,
+                           std::int64_t liveChange) noexcept;
+    // How many more live records the table has at `stamp` than at `from`, when every change
+    // between was a commit of ours noted by noteCommit in an unbroken chain; nothing otherwise.
+    static std::optional<std::int64_t> liveChange(const std::string &tablePath, std::uint32_t headerLength,
+                                                  std::uint32_t recordLength, const TableStamp &from,
+                                                  const TableStamp &stamp);
     // The file of a table's appends, "<folder>/quenta.index/<table file>.app"; empty as filePath.
     static std::string appendsPath(const std::string &tablePath);
 

@@ -127,6 +127,9 @@ struct DbfCursor : sqlite3_vtab_cursor
     bool walkDescending = false;
     // Rows of the statement's OFFSET the walk still has to pass over (the engine left them to us).
     std::int64_t skip = 0;
+    // Live rows the walk came to: the records deleted since the index was made (a distribution
+    // run taken back, say) are passed over without reading a cell of theirs.
+    std::uint64_t walkedLive = 0;
     // A scan that reads no column (a count of the rows): past its first rows it no longer steps
     // through them but hands over as many as the table's own count of live rows leaves; which
     // row it is on is found only if the engine asks (a row id, say). `stepped` is the rows passed,
@@ -463,7 +466,7 @@ bool passes(const DbfCursor *cursor, const TableSession &session, std::int64_t r
 void advanceWalk(DbfCursor *cursor, TableSession &session)
 {
     for (;;) {
-        if (!cursor->decodeLater.empty() && cursor->walk->position() >= cursor->decodeAt) {
+        if (!cursor->decodeLater.empty() && cursor->walkedLive >= cursor->decodeAt) {
             session.beginRead(cursor->decodeLater, false);
             cursor->decodeLater.clear();
         }
@@ -476,7 +479,8 @@ void advanceWalk(DbfCursor *cursor, TableSession &session)
             // up where the walk was.
             const std::uint64_t passed = cursor->walk->position();
             session.indexDamaged(cursor->walkField);
-            cursor->walk.emplace(session.heldIndex(cursor->walkField), cursor->walkDescending);
+            TableSession::HeldIndex held = session.heldIndex(cursor->walkField);
+            cursor->walk.emplace(std::move(held.index), std::move(held.tail), cursor->walkDescending);
             for (std::uint64_t i = 0; i < passed && cursor->walk->next(&record); ++i) {
             }
             continue;
@@ -489,7 +493,10 @@ void advanceWalk(DbfCursor *cursor, TableSession &session)
             session.prefetch(later, cursor->read);
         const std::int64_t row = record;
         // Records past the ones the statement reads: appended since it began.
-        if (row >= session.fileRows() || !session.isLive(row) || !passes(cursor, session, row))
+        if (row >= session.fileRows() || !session.isLive(row))
+            continue;
+        ++cursor->walkedLive;
+        if (!passes(cursor, session, row))
             continue;
         if (cursor->skip > 0) {
             --cursor->skip;
@@ -599,6 +606,7 @@ int xFilter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
         cursor->looked = true;
         cursor->walk.reset();
         cursor->skip = 0;
+        cursor->walkedLive = 0;
         cursor->rows.clear();
         cursor->read.clear();
         cursor->filters.clear();
@@ -652,11 +660,11 @@ int xFilter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
             }
             cursor->walkField = orderedField(idxNum);
             cursor->walkDescending = orderedDescending(idxNum);
-            std::shared_ptr<const EqualityIndex> index;
+            TableSession::HeldIndex held;
             if (!session.hasChanges())
-                index = session.heldIndex(cursor->walkField);
-            if (index && OrderedWalk::walkable(*index)) {
-                cursor->walk.emplace(std::move(index), cursor->walkDescending);
+                held = session.heldIndex(cursor->walkField);
+            if (held.index && OrderedWalk::walkable(*held.index, held.tail.get())) {
+                cursor->walk.emplace(std::move(held.index), std::move(held.tail), cursor->walkDescending);
                 if (grouping)
                     cursor->read = scannedFields(FullScan, idxStr, session.fields().size());
                 // Read on past what a window or a page wants, it is a whole pass: its columns are

@@ -53,6 +53,11 @@ constexpr std::uint64_t kKeepPagesUpTo = std::uint64_t{64} << 20;
 // holds 54 MB, and a report reading the invoices and then the receipts would keep both).
 constexpr std::size_t kColumnBudget = std::size_t{256} << 20;
 std::atomic<std::size_t> columnBudget{kColumnBudget};
+// Records past an index file from which the index with them is kept in the file: reading them
+// costs about a millisecond, a twentieth of a lookup as a process, while writing the file anew
+// costs a pass over the whole index.
+constexpr std::uint32_t kTailKept = 16384;
+std::atomic<std::uint32_t> tailKept{kTailKept};
 
 } // namespace
 
@@ -162,7 +167,6 @@ void TableSession::dropCaches()
     m_liveRecords = -1;
     m_indexes.clear();
     m_tails.clear();
-    m_tailKeysRead.clear();
     m_damaged.clear();
     m_columns.clear();
     m_cacheStamp = TableStamp();
@@ -231,6 +235,11 @@ std::size_t TableSession::releaseIdleColumns()
     const std::size_t held = m_columns.bytes();
     m_columns.clear();
     return held;
+}
+
+void TableSession::setTailKept(std::uint32_t records)
+{
+    tailKept = records ? records : kTailKept;
 }
 
 void TableSession::setColumnBudget(std::size_t bytes)
@@ -371,30 +380,52 @@ std::int64_t TableSession::liveRows()
         live += image[0] != '*' ? 1 : 0;
     if (m_liveRecords >= 0 && m_liveOf == m_fileRows)
         return live + m_liveRecords;
-    // The deletion flags come with any column of the cache, read in one pass over the file by
-    // several threads; the records one by one through the map would each fault a page in.
-    if (m_columns.rows() != m_fileRows) {
-        const auto &all = fields();
-        for (std::size_t field = 0; field < all.size(); ++field) {
-            if (ColumnCache::cacheable(all[field])) {
-                if (m_columns.prepare(*m_table, {static_cast<int>(field)},
-                                      static_cast<std::uint32_t>(m_fileRows)))
-                    ++buildCount;
-                break;
+    std::int64_t records = 0;
+    if (const std::optional<std::int64_t> carried = carriedLiveRecords()) {
+        records = *carried;
+    } else {
+        // The deletion flags come with any column of the cache, read in one pass over the file by
+        // several threads; the records one by one through the map would each fault a page in.
+        if (m_columns.rows() != m_fileRows) {
+            const auto &all = fields();
+            for (std::size_t field = 0; field < all.size(); ++field) {
+                if (ColumnCache::cacheable(all[field])) {
+                    if (m_columns.prepare(*m_table, {static_cast<int>(field)},
+                                          static_cast<std::uint32_t>(m_fileRows)))
+                        ++buildCount;
+                    break;
+                }
             }
         }
-    }
-    std::int64_t records = 0;
-    if (m_columns.rows() == m_fileRows) {
-        for (std::uint32_t row = 0; row < m_columns.rows(); ++row)
-            records += m_columns.live(row) ? 1 : 0;
-    } else {
-        for (std::int64_t row = 0; row < m_fileRows; ++row)
-            records += isLive(row) ? 1 : 0;
+        if (m_columns.rows() == m_fileRows) {
+            for (std::uint32_t row = 0; row < m_columns.rows(); ++row)
+                records += m_columns.live(row) ? 1 : 0;
+        } else {
+            for (std::int64_t row = 0; row < m_fileRows; ++row)
+                records += isLive(row) ? 1 : 0;
+        }
     }
     m_liveRecords = records;
     m_liveOf = m_fileRows;
+    // The count of the whole file at a stamp that catches the next change, which commits of ours
+    // carry forward.
+    if (m_settled && m_fileRows == m_cacheStamp.count && !m_writing)
+        m_liveAt = LiveAt{m_cacheStamp, records};
     return live + records;
+}
+
+std::optional<std::int64_t> TableSession::carriedLiveRecords() const
+{
+    // Counted at an earlier stamp: every change since was a commit of ours, each noting by how
+    // many it changed the live records.
+    if (m_liveAt.live < 0 || !m_settled || m_fileRows != m_cacheStamp.count || m_writing)
+        return std::nullopt;
+    const std::optional<std::int64_t> change = IndexStore::liveChange(
+        m_path, m_table->headerLength(), static_cast<std::uint32_t>(m_table->recordLength()), m_liveAt.stamp,
+        m_cacheStamp);
+    if (!change || m_liveAt.live + *change < 0 || m_liveAt.live + *change > m_fileRows)
+        return std::nullopt;
+    return m_liveAt.live + *change;
 }
 
 bool TableSession::isLive(std::int64_t row) const
@@ -507,15 +538,9 @@ void TableSession::mergeTail(int field)
     const auto tail = m_tails.find(field);
     if (tail == m_tails.end())
         return;
-    std::vector<EqualityIndex::Change> changes;
-    for (const auto &[key, rows] : tail->second) {
-        for (const std::int64_t row : rows)
-            changes.push_back({static_cast<std::uint32_t>(row), EqualityIndex::Key(), key});
-    }
     std::shared_ptr<const EqualityIndex> &index = m_indexes.at(field);
-    index = std::make_shared<EqualityIndex>(index->withChanges(std::move(changes), m_cacheStamp.count));
+    index = std::make_shared<EqualityIndex>(index->withTail(*tail->second));
     m_tails.erase(tail);
-    m_tailKeysRead.erase(field);
 }
 
 const EqualityIndex &TableSession::index(int field)
@@ -536,17 +561,31 @@ const EqualityIndex &TableSession::index(int field)
         if (found && m_settled)
             IndexStore::share(column, m_cacheStamp, found);
     }
+    // What was read is the file at the stamp only if the stamp still holds after the read.
+    const auto keepable = [&] {
+        return inFile && m_cacheStamp.settledBy(m_cacheStampTaken) && stamp() == m_cacheStamp;
+    };
     if (!found && inFile && !damaged) {
-        // Another workstation appended since the file was kept (a receipt, a run of invoices):
-        // the file holds every older record as it is, and only the new ones are read. Past a
-        // share of the table, reading it whole keeps a file that needs no tail.
+        // Another workstation committed since the file was kept (a remark, a run of invoices, a run
+        // taken back): the file holds every older record as it is, and only the appended ones are
+        // read, into an index of their own beside it. Past a share of the table, reading it whole
+        // keeps a file that needs no tail.
         std::uint32_t covered = 0;
         std::shared_ptr<const EqualityIndex> earlier = IndexStore::loadEarlier(column, m_cacheStamp, &covered);
         if (earlier && count - covered <= std::max<std::uint32_t>(4096, count / 32)) {
-            PendingKeys &tail = m_tails[field];
-            tail.clear();
-            for (std::uint32_t record = covered; record < count; ++record)
-                tail[EqualityIndex::keyOf(m_table->value(record, field))].push_back(record);
+            if (covered == count) {
+                // Nothing appended: the file's index is the table's as it is now.
+                if (m_settled)
+                    IndexStore::share(column, m_cacheStamp, earlier);
+                return *(m_indexes[field] = std::move(earlier));
+            }
+            auto tail = std::make_shared<EqualityIndex>();
+            tail->buildFrom(*m_table, field, covered, count);
+            // A tail that costs more than a small share of a lookup to read is merged into the
+            // file, so that the next processes read only what is appended after it.
+            if (count - covered >= tailKept && keepable())
+                IndexStore::keepLater(column, m_cacheStamp, earlier, tail);
+            m_tails[field] = std::move(tail);
             // Not shared: the other connections would take it for the whole table.
             return *(m_indexes[field] = std::move(earlier));
         }
@@ -559,9 +598,8 @@ const EqualityIndex &TableSession::index(int field)
         else
             built->build(*m_table, field, count);
         ++buildCount;
-        // What was read is the file at the stamp only if the stamp still holds after the read.
-        if (inFile && m_cacheStamp.settledBy(m_cacheStampTaken) && stamp() == m_cacheStamp)
-            IndexStore::save(column, m_cacheStamp, *built);
+        if (keepable())
+            IndexStore::keepLater(column, m_cacheStamp, built);
         if (m_settled)
             IndexStore::share(column, m_cacheStamp, built);
         found = std::move(built);
@@ -594,14 +632,12 @@ std::optional<std::vector<std::int64_t>> TableSession::candidates(int field, sql
                     break;
                 rows.push_back(record);
             }
-            // The tail's records follow the index's, each key's in ascending order.
+            // The tail's records follow the index's.
             if (const auto tail = m_tails.find(field); tail != m_tails.end()) {
-                if (const auto it = tail->second.find(indexKey); it != tail->second.end()) {
-                    for (const std::int64_t row : it->second) {
-                        if (row >= m_fileRows)
-                            break;
-                        rows.push_back(row);
-                    }
+                for (std::uint32_t record : tail->second->find(indexKey)) {
+                    if (record >= m_fileRows)
+                        break;
+                    rows.push_back(record);
                 }
             }
         },
@@ -634,15 +670,6 @@ std::optional<std::vector<std::int64_t>> TableSession::rangeCandidates(int field
         return std::nullopt;
     low.strict = lowerStrict;
     high.strict = upperStrict;
-    // The records past the index are gone through at each range; once that has cost as much as
-    // an index of the table, they are merged into it.
-    // (A tail the index's first loading brings is kept.)
-    bool keepTail = true;
-    if (const auto tail = m_tails.find(field); tail != m_tails.end()) {
-        std::uint64_t &read = m_tailKeysRead[field];
-        read += tail->second.size();
-        keepTail = read <= static_cast<std::uint64_t>(std::max<std::int64_t>(m_fileRows, 0));
-    }
     std::vector<std::int64_t> rows;
     readIndex(
         field,
@@ -653,23 +680,17 @@ std::optional<std::vector<std::int64_t>> TableSession::rangeCandidates(int field
                     break;
                 rows.push_back(record);
             }
-            // The records past the index's, taken by their keys: merging them into an index of
-            // millions would copy all of it for a few thousand.
+            // The records past the index's, from their own index: every one follows the index's.
             if (const auto tail = m_tails.find(field); tail != m_tails.end()) {
-                const size_t held = rows.size();
-                for (const auto &[key, records] : tail->second) {
-                    if (!EqualityIndex::inRange(key, lower ? &low : nullptr, upper ? &high : nullptr))
-                        continue;
-                    for (const std::int64_t row : records) {
-                        if (row < m_fileRows)
-                            rows.push_back(row);
-                    }
+                for (std::uint32_t record :
+                     tail->second->range(lower ? &low : nullptr, upper ? &high : nullptr)) {
+                    if (record >= m_fileRows)
+                        break;
+                    rows.push_back(record);
                 }
-                // Every tail record follows the index's.
-                std::sort(rows.begin() + static_cast<std::ptrdiff_t>(held), rows.end());
             }
         },
-        keepTail);
+        true);
     if (hasChanges()) {
         // The pending rows are few next to a range: all of them, the engine checks each.
         for (const auto &entry : m_updated)
@@ -696,15 +717,9 @@ std::optional<std::int64_t> TableSession::rowsBetweenBound(int field, const Valu
         field,
         [&](const EqualityIndex &index) {
             rows = static_cast<std::int64_t>(index.countBetween(&low, &high));
-            // Records appended by another workstation past the index's file: each key is looked
-            // at, not merged into a copy of the index.
-            if (const auto tail = m_tails.find(field); tail != m_tails.end()) {
-                for (const auto &[key, records] : tail->second) {
-                    if (!EqualityIndex::keyBefore(key, low.key) && !EqualityIndex::keyBefore(high.key, key) &&
-                        key.space != EqualityIndex::Key::Space::Blank)
-                        rows += static_cast<std::int64_t>(records.size());
-                }
-            }
+            // Records appended by another workstation past the index's file, from their own index.
+            if (const auto tail = m_tails.find(field); tail != m_tails.end())
+                rows += static_cast<std::int64_t>(tail->second->countBetween(&low, &high));
         },
         true);
     // A pending row may have moved into the range.
@@ -762,10 +777,17 @@ std::vector<std::int64_t> TableSession::orderedRows(int field, bool descending)
     return rows;
 }
 
-std::shared_ptr<const EqualityIndex> TableSession::heldIndex(int field)
+TableSession::HeldIndex TableSession::heldIndex(int field)
 {
-    std::shared_ptr<const EqualityIndex> held;
-    readIndex(field, [&](const EqualityIndex &) { held = m_indexes.at(field); });
+    HeldIndex held;
+    readIndex(
+        field,
+        [&](const EqualityIndex &) {
+            held.index = m_indexes.at(field);
+            const auto tail = m_tails.find(field);
+            held.tail = tail != m_tails.end() ? tail->second : nullptr;
+        },
+        true);
     return held;
 }
 
@@ -990,9 +1012,14 @@ TableSession::Plan TableSession::plan()
     if (!plan.edits.empty() && IndexStore::keepsFiles(m_path, next)) {
         std::vector<bool> changed(fields().size(), false);
         bool deletions = false;
+        // Live records are those whose flag is blank, as a count of them reads the file.
+        std::int64_t liveChange = 0;
+        for (const std::string &bytes : m_appended)
+            liveChange += bytes[0] == ' ';
         for (const auto &[record, bytes] : m_updated) {
             const char *was = m_table->recordData(record);
             deletions = deletions || bytes[0] != was[0];
+            liveChange += (bytes[0] == ' ') - (was[0] == ' ');
             for (size_t i = 0; i < changed.size(); ++i) {
                 if (!changed[i] && std::memcmp(bytes.data() + m_starts[i], was + m_starts[i],
                                                static_cast<size_t>(fields()[i].length)) != 0)
@@ -1002,6 +1029,7 @@ TableSession::Plan TableSession::plan()
         plan.notedFrom = stamp();
         plan.changedFields = std::move(changed);
         plan.deletions = deletions;
+        plan.liveChange = liveChange;
     }
 
     if (plan.indexesCurrent) {
@@ -1022,9 +1050,14 @@ void TableSession::applied(const Plan &plan)
 {
     m_columns.clear();
     m_liveRecords = -1;
-    if (plan.notedFrom)
+    if (plan.notedFrom) {
+        const TableStamp after = stamp();
         IndexStore::noteCommit(m_path, m_table->headerLength(), static_cast<std::uint32_t>(m_table->recordLength()),
-                               *plan.notedFrom, stamp(), plan.changedFields, plan.deletions);
+                               *plan.notedFrom, after, plan.changedFields, plan.deletions, plan.liveChange);
+        m_liveAt = m_liveAt.live >= 0 && m_liveAt.stamp == *plan.notedFrom
+                       ? LiveAt{after, m_liveAt.live + plan.liveChange}
+                       : LiveAt();
+    }
     if (plan.indexesCurrent) {
         const std::uint32_t count = m_table->recordCount();
         if (!plan.appendsOnly) {
@@ -1049,11 +1082,11 @@ void TableSession::applied(const Plan &plan)
                     !IndexStore::changeIfSole(
                         index, [&](EqualityIndex &own) { return own.appendAtEnd(changes, count); })) {
                     if (plan.appendsOnly) {
-                        // Read from its file or shared: the appended records wait beside it, in
-                        // record order, rather than a copy of millions being made for them.
-                        PendingKeys &tail = m_tails[field];
-                        for (const EqualityIndex::Change &change : changes)
-                            tail[change.newKey].push_back(change.record);
+                        // Read from its file or shared: the appended records wait beside it in an
+                        // index of their own, rather than a copy of millions being made for them.
+                        std::shared_ptr<const EqualityIndex> &tail = m_tails[field];
+                        tail = std::make_shared<EqualityIndex>(
+                            (tail ? *tail : EqualityIndex()).withChanges(std::move(changes), count));
                     } else {
                         index = std::make_shared<EqualityIndex>(index->withChanges(std::move(changes), count));
                     }

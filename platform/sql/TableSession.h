@@ -117,9 +117,14 @@ public:
     // Every live row ordered by the field's value (blank first), for ORDER BY and GROUP BY on
     // the column without a sort.
     std::vector<std::int64_t> orderedRows(int field, bool descending);
-    // The field's index as orderedRows reads it (the records other workstations appended past
-    // its file merged in), held by the caller for as long as it walks it.
-    std::shared_ptr<const EqualityIndex> heldIndex(int field);
+    // The field's index as a walk in its order reads it: the index, and the index of the records
+    // other workstations appended past its file (null when none), held by the caller for as long
+    // as it walks them.
+    struct HeldIndex
+    {
+        std::shared_ptr<const EqualityIndex> index, tail;
+    };
+    HeldIndex heldIndex(int field);
     // The index handed over was found damaged while it was read: the next one is read from the
     // table.
     void indexDamaged(int field);
@@ -156,6 +161,7 @@ public:
         std::optional<TableStamp> notedFrom;
         std::vector<bool> changedFields;
         bool deletions = false;
+        std::int64_t liveChange = 0; // live records made less those deleted, when noted
     };
     Plan plan();
     // Once the commit wrote the plan's edits into the file.
@@ -172,6 +178,9 @@ public:
     std::size_t releaseIdleColumns();
     // For tests: the connection's budget of column arrays in bytes; 0 puts the usual back.
     static void setColumnBudget(std::size_t bytes);
+    // For tests: how many records past an index file make a reader keep the index with them in
+    // the file; 0 puts the usual back.
+    static void setTailKept(std::uint32_t records);
     // The file's stamp, from what stat said of it when given.
     TableStamp stamp(const struct stat *known = nullptr) const;
 
@@ -241,10 +250,9 @@ private:
     // Caches of the file's contents, valid while the file keeps m_cacheStamp.
     std::map<int, std::shared_ptr<const EqualityIndex>> m_indexes;
     std::set<int> m_damaged; // fields whose index file was found damaged at this stamp
-    // Records that other workstations appended past the stamp of an index file, by key: the
-    // index holds the records before them (field -> its tail).
-    std::map<int, PendingKeys> m_tails;
-    std::map<int, std::uint64_t> m_tailKeysRead; // tail keys gone through by ranges, by field
+    // The index of the records that other workstations appended past the stamp of an index
+    // file: the index holds the records before them (field -> its tail).
+    std::map<int, std::shared_ptr<const EqualityIndex>> m_tails;
     ColumnCache m_columns;
     Neighbors m_neighbors;
     TableStamp m_cacheStamp;
@@ -257,6 +265,17 @@ private:
     // Live records among the file's first m_liveOf, at m_cacheStamp; -1 when not counted.
     std::int64_t m_liveRecords = -1;
     std::int64_t m_liveOf = -1;
+    // The live records of the whole file when it last had `stamp` (kept across the caches), for
+    // a later count to carry across the commits noted since; -1 when none was counted.
+    struct LiveAt
+    {
+        TableStamp stamp;
+        std::int64_t live = -1;
+    };
+    LiveAt m_liveAt;
+    // The live records of the file at m_cacheStamp from m_liveAt and the notes of the commits
+    // since; nothing when they cannot tell.
+    std::optional<std::int64_t> carriedLiveRecords() const;
     int m_openCursors = 0;
     // Records read through the file's map since its pages were last let go (a statement that
     // read many lets go of them when it ends), and the last of them.

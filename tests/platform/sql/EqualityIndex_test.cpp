@@ -5,6 +5,7 @@
 #include "platform/sql/Database.h"
 #include "platform/sql/EqualityIndex.h"
 #include "platform/sql/IndexStore.h"
+#include "platform/sql/OrderedWalk.h"
 #include "platform/sql/TableSession.h"
 #include "sql_fixture.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 
 using platform::Database;
@@ -263,6 +265,64 @@ TEST(EqualityIndexTest, ALargeIndexFindsWhatEveryRecordSaysHoweverItsKeysSpread)
         });
         EXPECT_EQ(byDate.countBetween(&lower, &upper), static_cast<std::size_t>(inside));
         EXPECT_EQ(byDate.range(&lower, &upper).size(), static_cast<std::size_t>(inside));
+    }
+}
+
+// The records another workstation appended past an index file are read into an index of their
+// own (read in parts at once when they are many, as a whole table is): the two together are the
+// index of the whole table, merged in memory, written merged, and walked in order.
+TEST(EqualityIndexTest, AnIndexAndTheRecordsPastItAreOneIndex)
+{
+    ScratchFolder folder("sql-index-tail");
+    const std::string path = folder.file("Tail.dbf");
+    // Enough records for a build in several parts; keys repeat across any split, some are blank.
+    constexpr std::uint32_t kRecords = 70000;
+    {
+        Database db(folder.path());
+        db.createTable(
+            "Tail", {field("A", 'N', 15), field("B", 'N', 10, 2), field("E", 'D', 8), field("T", 'C', 20)});
+        db.execute("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 69999) "
+                   "INSERT INTO Tail SELECT CASE WHEN i % 11 = 0 THEN NULL ELSE (i * 7919) % 5000 - 100 END, "
+                   "CASE WHEN i % 13 = 0 THEN NULL ELSE ((i * 104729) % 900) / 4.0 END, "
+                   "CASE WHEN i % 17 = 0 THEN NULL ELSE printf('%04d-%02d-01', 2016 + i % 10, 1 + (i * 31) % "
+                   "12) END, "
+                   "CASE WHEN i % 19 = 0 THEN NULL ELSE "
+                   "CASE i % 5 WHEN 0 THEN 'Popescu' WHEN 1 THEN 'POPESCU' WHEN 2 THEN 'Ştefan' WHEN 3 THEN "
+                   "'ștefan' "
+                   "ELSE 'Ionescu' END END FROM n");
+        db.execute("DELETE FROM Tail WHERE rowid % 23 = 0");
+    }
+    auto table = DbfTable::open(path, DbfTable::Mode::ReadOnly);
+    const auto walked = [](std::shared_ptr<const EqualityIndex> index,
+                           std::shared_ptr<const EqualityIndex> tail, bool descending) {
+        platform::OrderedWalk walk(std::move(index), std::move(tail), descending);
+        std::vector<std::uint32_t> order;
+        for (std::uint32_t record = 0; walk.next(&record);)
+            order.push_back(record);
+        return order;
+    };
+    for (int f = 0; f < 4; ++f) {
+        SCOPED_TRACE("field " + std::to_string(f));
+        auto whole = std::make_shared<EqualityIndex>();
+        whole->build(*table, f, kRecords);
+        // The same index made one record at a time: the parts of the build come together in order.
+        std::vector<EqualityIndex::Change> all;
+        for (std::uint32_t record = 0; record < kRecords; ++record)
+            all.push_back({record, EqualityIndex::Key(), EqualityIndex::keyOf(table->value(record, f))});
+        ASSERT_EQ(EqualityIndex().withChanges(all, kRecords).toBytes(), whole->toBytes());
+        for (const std::uint32_t split : {1u, 40000u, kRecords - 1}) {
+            SCOPED_TRACE("index of the first " + std::to_string(split) + " records");
+            auto held = std::make_shared<EqualityIndex>();
+            held->build(*table, f, split);
+            auto past = std::make_shared<EqualityIndex>();
+            past->buildFrom(*table, f, split, kRecords);
+            EXPECT_EQ(held->withTail(*past).toBytes(), whole->toBytes());
+            std::string written;
+            held->inPieces([&written](std::string_view piece) { written += piece; }, past.get());
+            EXPECT_EQ(written, whole->toBytes());
+            for (const bool descending : {false, true})
+                EXPECT_EQ(walked(held, past, descending), walked(whole, nullptr, descending)) << descending;
+        }
     }
 }
 

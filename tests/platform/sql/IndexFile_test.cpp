@@ -4,6 +4,7 @@
 // own copy.
 #include "platform/dbase/DbfTable.h"
 #include "platform/sql/Database.h"
+#include "platform/sql/EqualityIndex.h"
 #include "platform/sql/IndexStore.h"
 #include "platform/sql/TableSession.h"
 #include "sql_fixture.h"
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -318,6 +320,100 @@ TEST(IndexFileTest, CommitsThatLeaveTheColumnAloneKeepItsFileInUse)
         std::string commas = ranged;
         std::replace(commas.begin(), commas.end(), '|', ',');
         EXPECT_EQ(out.substr(0, out.find('\n')), commas);
+    }
+}
+
+// Another process's statement, tables of any size noting their commits beside their index files.
+void peerExecute(const ScratchFolder &folder, const std::string &sql)
+{
+    std::string out;
+    ASSERT_EQ(sqltest::runCommand(shellQuote(peerTool) + " execute " + shellQuote(folder.path()) + " " +
+                                      shellQuote(sql),
+                                  &out),
+              0)
+        << out;
+}
+
+// The IDOM index kept in its file at the table's stamp as it is now, as bytes; empty when the file
+// holds another stamp or none.
+std::string keptNow(const ScratchFolder &folder)
+{
+    const std::string path = folder.file("Facturi.dbf");
+    const platform::TableSession session(path);
+    const auto table = DbfTable::open(path, DbfTable::Mode::ReadOnly);
+    const IndexStore::Column column{path, 0, table->fields()[0], table->headerLength(),
+                                    static_cast<std::uint32_t>(table->recordLength())};
+    const std::shared_ptr<const platform::EqualityIndex> index = IndexStore::load(column, session.stamp());
+    return index ? index->toBytes() : std::string();
+}
+
+// The IDOM index read from the table.
+std::string readFromTheTable(const ScratchFolder &folder)
+{
+    const auto table = DbfTable::open(folder.file("Facturi.dbf"), DbfTable::Mode::ReadOnly);
+    platform::EqualityIndex index;
+    index.build(*table, 0, table->recordCount());
+    return index.toBytes();
+}
+
+// Another workstation appended more records past the index file than a lookup should read each
+// time: the first process that reads them once the table has settled keeps the index with them in
+// the file, the same as one read from the table. Right after the commit nothing is kept; a file
+// whose blocks are not as written is never merged; a change by another program since sends the
+// reader to the table.
+TEST(IndexFileTest, ALongTailIsMergedIntoTheFileOnceTheTableSettles)
+{
+    IndexStore::setFileThreshold(1);
+    // Fewer than a whole read of the table is worth, more than the peer reads each time.
+    const std::string run =
+        "WITH RECURSIVE n(i) AS (SELECT 12000 UNION ALL SELECT i + 1 FROM n WHERE i < 12999) "
+        "INSERT INTO Facturi (IDOM, IDFACT) SELECT i % 31, i FROM n";
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "a block of the file damaged" : "the file as written");
+        ScratchFolder folder("sql-index-merged");
+        {
+            // An index file of a few blocks, of which a lookup of consumer 7 reads the first ones.
+            Database writer(folder.path());
+            writer.createTable("Facturi", sqltest::facturiFields());
+            writer.execute("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 11999) "
+                           "INSERT INTO Facturi (IDOM, IDFACT) SELECT i % 30, i FROM n");
+        }
+        letTheTableSettle();
+        EXPECT_EQ(peerLookup(folder, 7).counts, "built 1 loaded 0");
+        const std::string before = keptNow(folder);
+        ASSERT_FALSE(before.empty());
+        peerExecute(folder, run);
+        Database db(folder.path());
+        const std::string expected = scanned(db, 7);
+        if (damaged)
+            changeByte(indexFile(folder), std::filesystem::file_size(indexFile(folder)) - 5);
+
+        // Read right after the commit: answered, nothing kept.
+        PeerLookup peer = peerLookup(folder, 7);
+        EXPECT_EQ(peer.found, expected);
+        EXPECT_EQ(keptNow(folder), "");
+        // Once settled: the file holds the index with them, or, damaged, none made of its blocks.
+        letTheTableSettle();
+        peer = peerLookup(folder, 7);
+        EXPECT_EQ(peer.found, expected);
+        if (!damaged)
+            EXPECT_EQ(peer.counts, "built 0 loaded 1");
+        const std::string kept = keptNow(folder);
+        if (damaged)
+            EXPECT_TRUE(kept.empty() || kept == readFromTheTable(folder));
+        else
+            EXPECT_EQ(kept, readFromTheTable(folder));
+        EXPECT_EQ(peerLookup(folder, 7).found, expected);
+
+        if (damaged || !python3DbfAvailable())
+            continue;
+        // python3-dbf moves an old invoice to consumer 7 in place: the merged file is stale.
+        python3DbfSetIdom(folder, 4, 7);
+        const std::string withFour = scanned(db, 7);
+        ASSERT_NE(withFour, expected);
+        peer = peerLookup(folder, 7);
+        EXPECT_EQ(peer.found, withFour);
+        EXPECT_EQ(peer.counts, "built 1 loaded 0");
     }
 }
 

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
+#include <string>
 #include <thread>
 
 using namespace platform;
@@ -123,6 +125,58 @@ TEST_F(OrderedWindows, EveryWindowIsWhatThePlainStatementGives)
     t.rollback();
 }
 
+// Another workstation's commits, each by a process of its own, once the index files were kept:
+// the windows read the files and the records appended past them, the table's count of live rows
+// follows the commits' notes, neither reads a column of the table, and every window is still
+// what the plain statement gives.
+TEST_F(OrderedWindows, AfterAnotherWorkstationsCommitsWindowsAndCountsReadNoColumn)
+{
+    IndexStore::setFileThreshold(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    {
+        // A process that keeps the files of the ordered columns.
+        Database keeper(folder.path());
+        for (const char *column : {"IDFACT", "IDOM", "TOTAL"})
+            rows(keeper, std::string("SELECT IDFACT FROM Facturi WHERE ") + column + " = 3");
+    }
+    Database reader(folder.path());
+    const auto counted = [&reader] { return std::stoll(rows(reader, "SELECT COUNT(IDFACT) FROM Facturi")); };
+    rows(reader, "SELECT IDFACT FROM Facturi ORDER BY IDFACT LIMIT 1");
+    ASSERT_EQ(reader.liveRows("Facturi"), counted());
+    const struct
+    {
+        const char *what;
+        const char *sql;
+    } commits[] = {
+        {"a remark written in place", "UPDATE Facturi SET OBS1 = 'nota' WHERE IDFACT IN (5, 300)"},
+        {"a run appended",
+         "INSERT INTO Facturi (IDFACT, IDOM, TOTAL) SELECT IDFACT + 1000, IDOM, TOTAL FROM Facturi"},
+        {"some of the run deleted", "DELETE FROM Facturi WHERE IDFACT > 1000 AND IDFACT % 3 = 0"},
+        {"the rest of the run taken back", "DELETE FROM Facturi WHERE IDFACT > 1000"},
+    };
+    for (const auto &c : commits) {
+        SCOPED_TRACE(c.what);
+        std::string out;
+        ASSERT_EQ(sqltest::runCommand(sqltest::shellQuote(QUENTA_PEER) + " execute " +
+                                          sqltest::shellQuote(folder.path()) + " " +
+                                          sqltest::shellQuote(c.sql),
+                                      &out),
+                  0)
+            << out;
+        const std::uint64_t builds = TableSession::cacheBuilds();
+        const std::string last = rows(reader, "SELECT IDFACT FROM Facturi ORDER BY IDFACT DESC LIMIT 5");
+        const std::string byConsumer =
+            rows(reader, "SELECT IDFACT FROM Facturi ORDER BY IDOM DESC LIMIT 5 OFFSET 90");
+        const std::optional<std::int64_t> live = reader.liveRows("Facturi");
+        EXPECT_EQ(TableSession::cacheBuilds(), builds);
+        EXPECT_EQ(last, rows(reader, "SELECT IDFACT FROM Facturi ORDER BY +IDFACT DESC, rowid LIMIT 5"));
+        EXPECT_EQ(byConsumer,
+                  rows(reader, "SELECT IDFACT FROM Facturi ORDER BY +IDOM DESC, rowid LIMIT 5 OFFSET 90"));
+        EXPECT_EQ(live, counted());
+        expectWindowsMatch(reader, c.what);
+    }
+}
+
 TEST_F(OrderedWindows, AWindowDecodesNoColumnOfTheTable)
 {
     // The first lookup builds the index; windows after it read only the rows they hand over.
@@ -134,6 +188,21 @@ TEST_F(OrderedWindows, AWindowDecodesNoColumnOfTheTable)
     // A grouping reads every row: its columns are decoded at once, as a scan's.
     rows(db, "SELECT IDOM, SUM(TOTAL) FROM Facturi GROUP BY IDOM");
     EXPECT_GT(TableSession::cacheBuilds(), builds);
+}
+
+TEST_F(OrderedWindows, AWindowPassesDeletedRecordsWithoutDecodingTheTable)
+{
+    // More deleted records at the end of the order (a large distribution run taken back) than a
+    // walk hands over before it takes itself for a whole pass and decodes its columns.
+    db.execute("WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 140999) "
+               "INSERT INTO Facturi (IDFACT, IDOM, TOTAL) SELECT i, i % 7, i FROM n");
+    db.execute("DELETE FROM Facturi WHERE IDFACT >= 1000");
+    rows(db, "SELECT IDFACT FROM Facturi WHERE IDFACT = 1");
+    const std::uint64_t builds = TableSession::cacheBuilds();
+    const std::string last =
+        rows(db, "SELECT IDFACT, TOTAL, DATAF FROM Facturi ORDER BY IDFACT DESC LIMIT 3");
+    EXPECT_EQ(TableSession::cacheBuilds(), builds);
+    EXPECT_EQ(last, rows(db, "SELECT IDFACT, TOTAL, DATAF FROM Facturi ORDER BY +IDFACT DESC LIMIT 3"));
 }
 
 TEST_F(OrderedWindows, AStatementReadingNoColumnFindsTheRowsAScanFinds)

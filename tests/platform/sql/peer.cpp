@@ -17,9 +17,12 @@
 //   read-hold FOLDER            stops in the middle of a scan of C (holding SHARED), says "r",
 //                               waits to be killed
 //   lookup FOLDER SQL VALUE     runs the query with the whole number VALUE bound, tables of any
-//                               size keeping their indexes in files; prints the first column of
+//                               size keeping their indexes in files (and merging 256 records or
+//                               more appended past a file into it); prints the first column of
 //                               the rows ("a,b,c") and, on a line of its own, "built B loaded L"
 //                               (indexes read from the table, from their files)
+//   execute FOLDER SQL          runs the statement, tables of any size noting their commits
+//                               beside their index files
 //   totals FOLDER               the invoices' totals by consumer as the period print asks for
 //                               them, tables of any size keeping them in files; prints them on a
 //                               line ("key rows sum dated first last;...") and, on a line of its
@@ -166,6 +169,7 @@ int main(int argc, char **argv)
         }
         if (job == "lookup" && argc == 5) {
             platform::IndexStore::setFileThreshold(1);
+            platform::TableSession::setTailKept(256);
             platform::Statement query = db.prepare(argv[3]);
             query.bind(1, std::int64_t{std::stoll(argv[4])});
             std::string found;
@@ -174,6 +178,11 @@ int main(int argc, char **argv)
             std::printf("%s\nbuilt %llu loaded %llu\n", found.c_str(),
                         static_cast<unsigned long long>(platform::TableSession::cacheBuilds()),
                         static_cast<unsigned long long>(platform::IndexStore::loads()));
+            return 0;
+        }
+        if (job == "execute" && argc == 4) {
+            platform::IndexStore::setFileThreshold(1);
+            db.execute(argv[3]);
             return 0;
         }
         if (job == "totals" && argc == 3) {
