@@ -136,6 +136,7 @@ struct Database::Impl
             // Statements may outlive the connection and keep the lock: it must not call back here.
             lock->setHotJournalHandler({});
             lock->setStructureHandler({});
+            lock->setPauseHandler({});
         }
         lock.reset();
         if (folderFd >= 0)
@@ -257,6 +258,7 @@ Database::Database(const std::string &dataFolder, std::chrono::milliseconds busy
     d->lock->setTimeout(busyTimeout);
     Impl *impl = d.get();
     d->lock->setHotJournalHandler([impl] { DbfJournal::recover(impl->folder, impl->folderFd); });
+    d->lock->setPauseHandler([impl] { impl->registry->checkPins(); });
 
     // The engine keeps no count of its memory (a lock every allocation of every connection of the
     // process would take), and a connection takes no lock of its own: each is used by one thread
@@ -468,9 +470,21 @@ const std::string *Database::stagedFile(const std::string &name) const
     return inTransaction() ? d->registry->stagedFile(name) : nullptr;
 }
 
-ReadTransaction Database::readTransaction()
+ReadTransaction Database::readTransaction(ReadKind kind)
 {
-    return ReadTransaction(d->db, d->lock.get());
+    return ReadTransaction(d->db, d->lock.get(),
+                           kind == ReadKind::LettingWritersIn ? d->registry.get() : nullptr);
+}
+
+std::optional<ReadTransaction> Database::readAlongside(Database &other)
+{
+    if (!other.d->registry->pinned())
+        return readTransaction();
+    ReadTransaction read = readTransaction(ReadKind::LettingWritersIn);
+    // Both read the state their SHARED found; no commit between them leaves the count as it was.
+    if (d->lock->changeCount() != other.d->registry->pinnedAt())
+        return std::nullopt;
+    return read;
 }
 
 std::optional<std::int64_t> Database::rowsBetweenBound(const std::string &table, const std::string &column,

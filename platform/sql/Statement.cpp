@@ -194,8 +194,20 @@ bool Statement::step()
     if (m_suspended && !resume())
         throw SqlError("Datele s-au schimbat intre doua citiri ale interogarii; rulati-o din nou", m_sql);
     hold();
-    if (m_lock)
+    if (m_lock) {
         m_lock->takeBusyFailure();
+        m_lock->takeChangedFailure();
+        try {
+            // A read that lets writers in pauses between its rows too (the engine's own work on
+            // them, a sort's, goes on between its steps).
+            m_lock->pausePoint();
+        } catch (const DbfError &e) {
+            m_lock->takeChangedFailure();
+            sqlite3_reset(m_stmt);
+            release();
+            throw SqlError::of(e, m_sql);
+        }
+    }
     int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -207,9 +219,14 @@ bool Statement::step()
     std::string message = sqlite3_errmsg(m_db);
     sqlite3_reset(m_stmt);
     release();
-    // A commit that waited out the busy timeout reaches us through the engine, as text.
+    // A commit that waited out the busy timeout, or that changed what a read reads, reaches us
+    // through the engine, as text.
     const bool busy = m_lock && m_lock->takeBusyFailure();
-    throw SqlError(message, m_sql, busy ? SqlError::Kind::Busy : SqlError::Kind::Failure);
+    const bool changed = m_lock && m_lock->takeChangedFailure();
+    throw SqlError(message, m_sql,
+                   busy      ? SqlError::Kind::Busy
+                   : changed ? SqlError::Kind::Changed
+                             : SqlError::Kind::Failure);
 }
 
 int Statement::execute()

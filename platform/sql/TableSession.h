@@ -48,6 +48,20 @@ public:
     // look is false for a later filter of the same statement, which needs no new look at the
     // file: the statement holds the folder, so no writer of ours can have come in between.
     void beginRead(const std::vector<int> &cachedFields = {}, bool look = true);
+    // A read that lets writers in (see FolderLock::pausePoint) reads the table as it looked at
+    // the read's start: pin() looks at the file then, and until unpin() no statement looks again,
+    // so the records read are the ones of that moment whatever commits come in at the read's
+    // pauses (records appended since lie past the ones it reads).
+    // current false: the folder has moved on since the read began, and the table cannot be read
+    // in it.
+    void pin(bool current = true);
+    void unpin();
+    bool isPinned() const { return m_pinned; }
+    // Once a commit came in: whether the pinned records are still as they were, every commit
+    // since having only appended records, each noted (IndexStore::onlyAppended). When they are
+    // not, a table the read has read throws DbfChangedError at once, and one it has not read
+    // yet at its first read.
+    void checkPin();
     // How many times, in this process, an index or columns of the column cache were built by
     // reading the table: tests watch it to see caches reused (from this connection, another
     // connection of the process or an index file) or rebuilt.
@@ -166,7 +180,7 @@ public:
     std::size_t releaseIdleColumns();
     // For tests: the connection's budget of column arrays in bytes; 0 puts the usual back.
     static void setColumnBudget(std::size_t bytes);
-    // The file's stamp, from what stat said of it when given.
+    // The file's stamp, from what stat said of it when given; while pinned, the pin's.
     TableStamp stamp(const struct stat *known = nullptr) const;
 
 private:
@@ -250,6 +264,10 @@ private:
     std::int64_t m_liveRecords = -1;
     std::int64_t m_liveOf = -1;
     int m_openCursors = 0;
+    bool m_pinned = false;
+    bool m_readWhilePinned = false;
+    bool m_pinBroken = false; // a commit since the pin changed records the read would see
+    TableStamp m_pinStamp;
     // Records read through the file's map since its pages were last let go (a statement that
     // read many lets go of them when it ends), and the last of them.
     mutable std::uint64_t m_mappedReads = 0;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -90,15 +91,23 @@ public:
     // The raw wait status.
     int wait()
     {
-        int status = 0;
         if (m_pid > 0)
-            ::waitpid(m_pid, &status, 0);
+            ::waitpid(m_pid, &m_status, 0);
         m_pid = -1;
-        return status;
+        return m_status;
+    }
+    // Whether the child still runs; once it has ended, wait() gives its status at once.
+    bool running()
+    {
+        if (m_pid <= 0 || ::waitpid(m_pid, &m_status, WNOHANG) == 0)
+            return m_pid > 0;
+        m_pid = -1;
+        return false;
     }
 
 private:
     pid_t m_pid = -1;
+    int m_status = 0;
     int m_in = -1;
     int m_out = -1;
 };
@@ -433,6 +442,86 @@ TEST(WorkstationsTest, AReadTakesNoWritersLockAndSeesOneState)
         EXPECT_TRUE(exitedWell(writer.wait()));
     }
     EXPECT_EQ(sqltest::rows(db, "SELECT N FROM C WHERE IDOM = 1"), "1");
+}
+
+// A read that lets writers in: another workstation's commit, waiting at most a second for the
+// folder, comes in while the read goes on. One that only appends, to a table the read reads or
+// to another, leaves the read on the state it began with; one that changes records the read
+// reads, or that no note of ours vouches for (a program's own write), starts the read again, on
+// the folder as it is then. Each read's two looks at the table agree.
+TEST(WorkstationsTest, AReadThatLetsWritersInKeepsToOneState)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<std::string> job; // the writer's job and its arguments after the folder
+        int reads;                    // times the read ran
+        const char *seen;             // what the read saw, twice
+        const char *after;            // the table once the read is over
+    };
+    const Case cases[] = {
+        {"rows appended to the table read",
+         {"commit", "1000", "INSERT INTO C VALUES (2001, 5, 0)"},
+         1,
+         "2000,2001000|2000,2001000",
+         "2001,2001005"},
+        {"rows appended to another table",
+         {"commit", "1000", "INSERT INTO D VALUES (11)"},
+         1,
+         "2000,2001000|2000,2001000",
+         "2000,2001000"},
+        {"a record of the table read changed",
+         {"commit", "1000", "UPDATE C SET N = N + 1 WHERE IDOM = 7"},
+         2,
+         "2000,2001001|2000,2001001",
+         "2000,2001001"},
+        {"a row appended by a program's own write",
+         {"direct-append", "2001"},
+         2,
+         "2001,2001000|2001,2001000",
+         "2001,2001000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder("ws-read-lets-writers-in");
+        {
+            Database db(folder.path());
+            db.createTable("C", {sqltest::field("IDOM", 'N', 10), sqltest::field("N", 'N', 10),
+                                 sqltest::field("M", 'N', 10)});
+            db.execute(
+                "INSERT INTO C (IDOM, N, M) WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM "
+                "s WHERE i < 2000) SELECT i, i, 0 FROM s");
+            db.createTable("D", {sqltest::field("ID", 'N', 10)});
+            db.execute("INSERT INTO D VALUES (1)");
+        }
+        // Where the program keeps its index files and the notes of its commits.
+        std::filesystem::create_directory(folder.file("quenta.index"));
+        Database db(folder.path(), std::chrono::seconds(120));
+        const std::string table = "SELECT COUNT(*), SUM(N) FROM C";
+        std::unique_ptr<Peer> writer;
+        int reads = 0;
+        const std::string seen = db.readConsistently([&] {
+            ++reads;
+            const std::string first = sqltest::rows(db, table);
+            if (!writer) {
+                std::vector<std::string> args{peerTool, c.job[0], folder.path()};
+                args.insert(args.end(), c.job.begin() + 1, c.job.end());
+                writer = std::make_unique<Peer>(args);
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (!aCommitWaitsForTheReaders(folder) && writer->running() &&
+                       std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                // The read goes on while the writer waits; its commit comes in at a pause.
+                while (writer->running() && std::chrono::steady_clock::now() < giveUp)
+                    EXPECT_EQ(sqltest::rows(db, table), first);
+            }
+            return first + "|" + sqltest::rows(db, table);
+        });
+        EXPECT_TRUE(exitedWell(writer->wait()));
+        EXPECT_EQ(reads, c.reads);
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_EQ(sqltest::rows(db, table), c.after);
+    }
 }
 
 // A folder the clerk may only read (or a read-only share): the reads work without the lock
