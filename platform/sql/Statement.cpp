@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstring>
 #include <utility>
 
@@ -39,6 +40,28 @@ bool changesFolderTables(sqlite3 *db, sqlite3_stmt *stmt)
     return changes || (rc != SQLITE_ROW && rc != SQLITE_DONE);
 }
 
+// Whether a statement reads a table of the folder: only those are virtual tables.
+bool readsFolderTables(sqlite3 *db, sqlite3_stmt *stmt)
+{
+    const char *sql = sqlite3_sql(stmt);
+    if (!sql)
+        return true;
+    sqlite3_stmt *plan = nullptr;
+    if (sqlite3_prepare_v2(db, (std::string("EXPLAIN ") + sql).c_str(), -1, &plan, nullptr) != SQLITE_OK ||
+        !plan) {
+        sqlite3_finalize(plan);
+        return true;
+    }
+    bool reads = false;
+    int rc = SQLITE_OK;
+    while (!reads && (rc = sqlite3_step(plan)) == SQLITE_ROW) {
+        const auto *opcode = reinterpret_cast<const char *>(sqlite3_column_text(plan, 1));
+        reads = opcode && std::strcmp(opcode, "VOpen") == 0;
+    }
+    sqlite3_finalize(plan);
+    return reads || (rc != SQLITE_ROW && rc != SQLITE_DONE);
+}
+
 } // namespace
 
 Statement::Statement(sqlite3 *db, const std::string &sql, std::shared_ptr<FolderLock> lock)
@@ -69,9 +92,9 @@ Statement::~Statement()
 
 Statement::Statement(Statement &&other) noexcept
     : m_lock(std::move(other.m_lock)), m_hold(std::exchange(other.m_hold, Hold::None)),
-      m_suspended(std::exchange(other.m_suspended, false)), m_suspendedAt(other.m_suspendedAt),
-      m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
-      m_sql(std::move(other.m_sql))
+      m_reads(other.m_reads), m_suspended(std::exchange(other.m_suspended, false)),
+      m_suspendedAt(other.m_suspendedAt), m_db(std::exchange(other.m_db, nullptr)),
+      m_stmt(std::exchange(other.m_stmt, nullptr)), m_sql(std::move(other.m_sql))
 {
 }
 
@@ -83,6 +106,7 @@ Statement &Statement::operator=(Statement &&other) noexcept
         release();
         m_lock = std::move(other.m_lock);
         m_hold = std::exchange(other.m_hold, Hold::None);
+        m_reads = other.m_reads;
         m_suspended = std::exchange(other.m_suspended, false);
         m_suspendedAt = other.m_suspendedAt;
         m_db = std::exchange(other.m_db, nullptr);
@@ -147,13 +171,28 @@ void Statement::hold()
         if (!sqlite3_stmt_readonly(m_stmt) && sqlite3_get_autocommit(m_db) && changesFolderTables(m_db, m_stmt)) {
             m_lock->beginWrite();
             m_hold = Hold::Write;
-        } else {
+        } else if (readsFolder()) {
             m_lock->beginRead();
             m_hold = Hold::Read;
         }
     } catch (const DbfError &e) {
         throw SqlError::of(e, m_sql);
     }
+}
+
+bool Statement::readsFolder()
+{
+    if (m_reads == Reads::Unknown) {
+        // A report's working table read while its document is written holds no writer out. The
+        // program names those tables temp.NAME: other statements are taken to read the folder
+        // without looking at their plan.
+        std::string lower(m_sql);
+        for (char &c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const bool temporary = lower.find("temp.") != std::string::npos;
+        m_reads = !temporary || readsFolderTables(m_db, m_stmt) ? Reads::Folder : Reads::TemporaryOnly;
+    }
+    return m_reads == Reads::Folder;
 }
 
 void Statement::release()

@@ -295,6 +295,25 @@ TEST(WorkstationsTest, AStalledHolderMakesOthersBusyWithinTheTimeout)
     EXPECT_NE(out.find("Dosarul de date este folosit de alta statie de lucru"), std::string::npos) << out;
 }
 
+// A report's working table, filled from the folder, is read while its document is written: that
+// read holds nothing of the folder, and goes on while another workstation holds it whole.
+TEST(WorkstationsTest, AReadOfTheConnectionsOwnTablesWaitsForNobody)
+{
+    ScratchFolder folder("ws-own-tables");
+    makeCounters(folder);
+    Database db(folder.path(), std::chrono::milliseconds(500));
+    db.execute("CREATE TEMP TABLE W (IDOM INTEGER, N INTEGER)");
+    db.execute("INSERT INTO temp.W SELECT IDOM, N + 5 FROM C");
+    Peer holder({peerTool, "exclusive", folder.path()});
+    ASSERT_EQ(holder.read(), 'x');
+    holder.signal(SIGSTOP);
+    EXPECT_EQ(sqltest::rows(db, "SELECT IDOM, N FROM temp.W ORDER BY IDOM"), "1,5|2,5");
+    db.execute("INSERT INTO temp.W VALUES (3, 7)");
+    EXPECT_EQ(sqltest::rows(db, "SELECT SUM(N) FROM temp.W"), "17");
+    expectBusyAfterHalfASecond(
+        [&] { sqltest::rows(db, "SELECT W.N FROM temp.W W JOIN C ON C.IDOM = W.IDOM"); });
+}
+
 TEST(WorkstationsTest, AScanSurvivesAFileCutShortByAnotherProgram)
 {
     ScratchFolder folder("ws-truncated");
