@@ -478,6 +478,9 @@ ReadTransaction Database::readTransaction(ReadKind kind)
 
 std::optional<ReadTransaction> Database::readAlongside(Database &other)
 {
+    // A writer's pending changes are its own connection's.
+    if (other.d->lock->level() >= FolderLock::Level::Reserved)
+        return std::nullopt;
     if (!other.d->registry->pinned())
         return readTransaction();
     ReadTransaction read = readTransaction(ReadKind::LettingWritersIn);
@@ -485,6 +488,16 @@ std::optional<ReadTransaction> Database::readAlongside(Database &other)
     if (d->lock->changeCount() != other.d->registry->pinnedAt())
         return std::nullopt;
     return read;
+}
+
+void Database::pausePoint(int rows)
+{
+    try {
+        d->lock->pausePoint(rows);
+    } catch (const DbfError &e) {
+        d->lock->takeChangedFailure();
+        throw SqlError::of(e);
+    }
 }
 
 std::optional<std::int64_t> Database::rowsBetweenBound(const std::string &table, const std::string &column,

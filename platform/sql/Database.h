@@ -92,6 +92,10 @@ public:
     // when the folder has moved on since (a commit that read let in), and the reading must then
     // stay on other.
     std::optional<ReadTransaction> readAlongside(Database &other);
+    // For a long piece of work between the statements of a read that lets writers in (rows
+    // worked through in memory): a writer that waits commits now, as at a statement's steps.
+    // Throws SqlError::Kind::Changed when that commit changed what the read reads.
+    void pausePoint(int rows = 1);
 
     // No fewer than the rows of the table whose column lies between lower and upper (both
     // included: ISO dates for a date column, numbers for a numeric one), found from the column's

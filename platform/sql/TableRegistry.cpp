@@ -969,6 +969,7 @@ std::shared_ptr<TableSession> TableRegistry::open(const std::string &path)
                 sessions.push_back(std::move(other));
         return sessions;
     });
+    session->setPause([this](std::uint32_t records) { m_lock.pausePoint(static_cast<int>(records)); });
     m_sessions[path] = session;
     // A table exposed in the middle of a read that lets writers in is read as it began, or not.
     if (m_pinnedReads > 0)

@@ -327,7 +327,8 @@ void TableSession::prepareColumns(const std::vector<int> &fields)
                 others -= other->releaseIdleColumns();
         }
     }
-    if (m_columns.prepare(*m_table, fields, rows, budget - std::min(others, budget)))
+    if (m_columns.prepare(*m_table, fields, rows, budget - std::min(others, budget),
+                          [this](std::uint32_t records) { pause(records); }))
         ++buildCount;
 }
 

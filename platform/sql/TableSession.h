@@ -175,6 +175,16 @@ public:
     // while no statement reads them, when the connection's arrays would pass their budget.
     using Neighbors = std::function<std::vector<std::shared_ptr<TableSession>>()>;
     void setNeighbors(Neighbors neighbors) { m_neighbors = std::move(neighbors); }
+    // Called, while pinned, as a long decoding of the file's columns goes on: the folder's
+    // FolderLock::pausePoint, given the records decoded since the last call.
+    using Pause = std::function<void(std::uint32_t records)>;
+    void setPause(Pause pause) { m_pause = std::move(pause); }
+    // A pass over the file's records of its own (the totals per key) calls this as it goes.
+    void pause(std::uint32_t records) const
+    {
+        if (m_pinned && m_pause)
+            m_pause(records);
+    }
     std::size_t columnBytes() const { return m_columns.bytes(); }
     // Lets go of the column arrays unless a statement reads the table; the bytes freed.
     std::size_t releaseIdleColumns();
@@ -253,6 +263,7 @@ private:
     std::map<int, std::uint64_t> m_tailKeysRead; // tail keys gone through by ranges, by field
     ColumnCache m_columns;
     Neighbors m_neighbors;
+    Pause m_pause;
     TableStamp m_cacheStamp;
     std::int64_t m_cacheStampTaken = 0; // when m_cacheStamp was read, on the file clock
     // False when the stamp may not catch the next change: a file our writers never counted

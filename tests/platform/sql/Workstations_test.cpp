@@ -543,6 +543,34 @@ TEST(WorkstationsTest, AReadThatLetsWritersInKeepsToOneState)
     }
 }
 
+// A read that lets a writer in at a pause taken in the middle of decoding a table's columns, and
+// then waits for the folder past its timeout (the writer stalls), fails as busy and leaves nothing
+// of the columns half decoded for the next statement.
+TEST(WorkstationsTest, APauseThatWaitsInVainLeavesNothingHalfRead)
+{
+    ScratchFolder folder("ws-pause-in-vain");
+    {
+        Database db(folder.path());
+        db.createTable("C", {sqltest::field("IDOM", 'N', 10), sqltest::field("N", 'N', 10),
+                             sqltest::field("M", 'N', 10)});
+        db.execute("INSERT INTO C (IDOM, N, M) WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM "
+                   "s WHERE i < 2000) SELECT i, i, 0 FROM s");
+    }
+    Database db(folder.path(), std::chrono::milliseconds(500));
+    {
+        auto read = db.readTransaction(Database::ReadKind::LettingWritersIn);
+        Peer holder({peerTool, "exclusive", folder.path()});
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!aCommitWaitsForTheReaders(folder) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // The column is decoded at the statement's first step; the writer comes in before the
+        // first block, and stays.
+        expectBusyAfterHalfASecond([&] { sqltest::rows(db, "SELECT SUM(N) FROM C"); });
+        EXPECT_EQ(holder.read(), 'x');
+    }
+    EXPECT_EQ(sqltest::rows(db, "SELECT SUM(N), MAX(N) FROM C"), "2001000,2000");
+}
+
 // A folder the clerk may only read (or a read-only share): the reads work without the lock
 // file, with a lock file left read-only by another, and a write says why it cannot be made.
 TEST(WorkstationsTest, AReadOnlyFolderIsReadAndRefusesWrites)
