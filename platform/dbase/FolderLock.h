@@ -82,6 +82,7 @@ public:
     // Whether a read was found changed under it (DbfChangedError) since the last call: a failure
     // that reached the caller only as text (through the SQL engine) was that.
     bool takeChangedFailure();
+    void noteChangedFailure() { m_changedFailure = true; }
 
     // While it lives the connection holds EXCLUSIVE; the write hold must be there already. Every
     // scope moves the folder's change count (other connections see a commit), and structure says

@@ -223,6 +223,10 @@ template <typename F> int guarded(sqlite3_vtab *vtab, F &&body)
         return body();
     } catch (const std::bad_alloc &) {
         return SQLITE_NOMEM;
+    } catch (const DbfChangedError &e) {
+        // The statement reports it as text: the lock tells what it was (FolderLock::takeChangedFailure).
+        static_cast<DbfVtab *>(vtab)->registry->lock().noteChangedFailure();
+        return report(vtab, e.what());
     } catch (const std::exception &e) {
         return report(vtab, e.what());
     } catch (...) {

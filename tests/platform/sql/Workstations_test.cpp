@@ -464,10 +464,10 @@ TEST(WorkstationsTest, AReadTakesNoWritersLockAndSeesOneState)
 }
 
 // A read that lets writers in: another workstation's commit, waiting at most a second for the
-// folder, comes in while the read goes on. One that only appends, to a table the read reads or
-// to another, leaves the read on the state it began with; one that changes records the read
-// reads, or that no note of ours vouches for (a program's own write), starts the read again, on
-// the folder as it is then. Each read's two looks at the table agree.
+// folder, comes in while the read goes on. One that only appends, to a table the read has read or
+// to one it reads after the commit, leaves the read on the state it began with; one that changes
+// records of either, or that no note of ours vouches for (a program's own write), starts the read
+// again, on the folder as it is then. Each read's looks at the tables agree.
 TEST(WorkstationsTest, AReadThatLetsWritersInKeepsToOneState)
 {
     struct Case
@@ -475,30 +475,35 @@ TEST(WorkstationsTest, AReadThatLetsWritersInKeepsToOneState)
         const char *what;
         std::vector<std::string> job; // the writer's job and its arguments after the folder
         int reads;                    // times the read ran
-        const char *seen;             // what the read saw, twice
-        const char *after;            // the table once the read is over
+        const char *seen;             // what the read saw of C, twice, and of D after the commit
+        const char *after;            // C and D once the read is over
     };
     const Case cases[] = {
         {"rows appended to the table read",
          {"commit", "1000", "INSERT INTO C VALUES (2001, 5, 0)"},
          1,
-         "2000,2001000|2000,2001000",
-         "2001,2001005"},
-        {"rows appended to another table",
+         "2000,2001000|2000,2001000|1",
+         "2001,2001005|1"},
+        {"rows appended to a table read later",
          {"commit", "1000", "INSERT INTO D VALUES (11)"},
          1,
-         "2000,2001000|2000,2001000",
-         "2000,2001000"},
+         "2000,2001000|2000,2001000|1",
+         "2000,2001000|12"},
         {"a record of the table read changed",
          {"commit", "1000", "UPDATE C SET N = N + 1 WHERE IDOM = 7"},
          2,
-         "2000,2001001|2000,2001001",
-         "2000,2001001"},
+         "2000,2001001|2000,2001001|1",
+         "2000,2001001|1"},
+        {"a record of a table read later changed",
+         {"commit", "1000", "UPDATE D SET ID = 5"},
+         2,
+         "2000,2001000|2000,2001000|5",
+         "2000,2001000|5"},
         {"a row appended by a program's own write",
          {"direct-append", "2001"},
          2,
-         "2001,2001000|2001,2001000",
-         "2001,2001000"},
+         "2001,2001000|2001,2001000|1",
+         "2001,2001000|1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -517,6 +522,7 @@ TEST(WorkstationsTest, AReadThatLetsWritersInKeepsToOneState)
         std::filesystem::create_directory(folder.file("quenta.index"));
         Database db(folder.path(), std::chrono::seconds(120));
         const std::string table = "SELECT COUNT(*), SUM(N) FROM C";
+        const std::string later = "SELECT SUM(ID) FROM D";
         std::unique_ptr<Peer> writer;
         int reads = 0;
         const std::string seen = db.readConsistently([&] {
@@ -534,12 +540,12 @@ TEST(WorkstationsTest, AReadThatLetsWritersInKeepsToOneState)
                 while (writer->running() && std::chrono::steady_clock::now() < giveUp)
                     EXPECT_EQ(sqltest::rows(db, table), first);
             }
-            return first + "|" + sqltest::rows(db, table);
+            return first + "|" + sqltest::rows(db, table) + "|" + sqltest::rows(db, later);
         });
         EXPECT_TRUE(exitedWell(writer->wait()));
         EXPECT_EQ(reads, c.reads);
         EXPECT_EQ(seen, c.seen);
-        EXPECT_EQ(sqltest::rows(db, table), c.after);
+        EXPECT_EQ(sqltest::rows(db, table) + "|" + sqltest::rows(db, later), c.after);
     }
 }
 
