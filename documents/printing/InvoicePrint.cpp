@@ -16,6 +16,7 @@
 #include "frame/core/Folders.h"
 #include "frame/core/SettingsStore.h"
 #include "platform/sql/Database.h"
+#include "platform/sql/ReadAside.h"
 #include "platform/system/FileCase.h"
 #include "platform/system/Shell.h"
 #include "spreadsheet/core/EExcelException.h"
@@ -723,68 +724,6 @@ std::vector<InvoicePrintRow> PeriodInvoices(platform::Database &db, QDate first,
 
 namespace {
 
-// What read gives, read on a connection of its own on another thread while the caller's goes on.
-// A connection with changes of its own reads it itself, at once, as only it sees them; so does one
-// whose folder cannot be opened a second time.
-template <typename T>
-class ReadAside
-{
-public:
-    ReadAside(platform::Database &db, std::function<T(platform::Database &)> read)
-    {
-        std::unique_ptr<platform::Database> own;
-        std::unique_ptr<platform::ReadTransaction> held;
-        if (!db.inTransaction()) {
-            try {
-                own = std::make_unique<platform::Database>(db.folder(), db.busyTimeout());
-                // The folder is held for the other thread before it reads: a caller that waited
-                // for it while holding the folder could not have it start once a writer asked for
-                // the folder, and the writer would wait for the caller in turn.
-                held = std::make_unique<platform::ReadTransaction>(own->readTransaction());
-            } catch (const std::exception &) {
-                held.reset();
-                own.reset();
-            }
-        }
-        if (!own) {
-            m_value.emplace(read(db));
-            return;
-        }
-        m_later = std::async(std::launch::async,
-                             [own = std::move(own), held = std::move(held), read = std::move(read)]() mutable {
-                                 const auto close = [&] {
-                                     held.reset();
-                                     own.reset();
-                                 };
-                                 try {
-                                     T value = read(*own);
-                                     held->commit();
-                                     close();
-                                     return value;
-                                 } catch (...) {
-                                     close();
-                                     throw;
-                                 }
-                             });
-    }
-    // Whether it is there, without waiting for it.
-    bool ready() const
-    {
-        return m_value || m_later.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    }
-    // It, waited for; what failed on the other thread is thrown here.
-    T &get()
-    {
-        if (!m_value)
-            m_value.emplace(m_later.get());
-        return *m_value;
-    }
-
-private:
-    std::optional<T> m_value;
-    std::future<T> m_later;
-};
-
 // The consumers of a period's rows, read once and joined to them: a period holds each of them many
 // times. As the engine's join would, an invoice comes once per consumer of its id (none with a
 // locality, once with blank consumer columns without one, when there is no such consumer), in the
@@ -821,9 +760,8 @@ void ForEachPeriodInvoice(platform::Database &db, QDate first, QDate last, const
     if (!first.isValid() || !last.isValid())
         return;
     // Read while this connection sorts the period's first month.
-    ReadAside<PeriodConsumers> aside(db, [locality](platform::Database &on) {
-        return ReadPeriodConsumers(on, locality);
-    });
+    platform::ReadAside<PeriodConsumers> aside(
+        db, [locality](platform::Database &on) { return ReadPeriodConsumers(on, locality); });
     PeriodConsumers *consumers = nullptr;
     // Runs work that does not need the consumers yet; once it is done, or has failed, they are
     // waited for, and a failure of theirs goes first (they were always read first).
@@ -1094,14 +1032,13 @@ namespace {
 
 // The debts of a period's print, summed over every invoice and receipt of the folder while this
 // connection reads the period's own rows.
-class DebtsAside : public ReadAside<PeriodDebts>
+class DebtsAside : public platform::ReadAside<PeriodDebts>
 {
 public:
     explicit DebtsAside(const DocumentContext &context)
-        : ReadAside<PeriodDebts>(context.db,
-                                 [&settings = context.settings, today = context.clock.today()](platform::Database &on) {
-                                     return PeriodDebts(on, settings, today);
-                                 })
+        : platform::ReadAside<PeriodDebts>(
+              context.db, [&settings = context.settings, today = context.clock.today()](
+                              platform::Database &on) { return PeriodDebts(on, settings, today); })
     {
     }
 };
@@ -1189,18 +1126,22 @@ DocumentResult PrintPeriodInvoices(const DocumentContext &context,
     } window{progress};
     if (progress.start)
         progress.start(static_cast<int>(count / 25));
-    if (!debts)
-        debts.emplace(context);
 
     if (context.settings.CuTVA) {
-        // Held while the workbook is filled.
+        // Held while the workbook is filled, read as one state of the folder while other
+        // workstations go on writing.
         std::vector<InvoicePrintRow> rows;
-        ForEachPeriodInvoice(context.db, first, last, locality,
-                             [&](const InvoicePrintRow &row) { rows.push_back(row); });
         std::vector<InvoiceDebt> rowDebts;
-        rowDebts.reserve(rows.size());
-        for (const InvoicePrintRow &row : rows)
-            rowDebts.push_back(debts->get().of(row));
+        context.db.readConsistently([&] {
+            DebtsAside read(context);
+            rows.clear();
+            ForEachPeriodInvoice(context.db, first, last, locality,
+                                 [&](const InvoicePrintRow &row) { rows.push_back(row); });
+            rowDebts.clear();
+            rowDebts.reserve(rows.size());
+            for (const InvoicePrintRow &row : rows)
+                rowDebts.push_back(read.get().of(row));
+        });
         if (context.timings)
             context.timings->arrearsSeconds = seconds(timer);
         written = WriteVatWorkbook(quiet, rows, rowDebts, InvoiceRoad::Period);

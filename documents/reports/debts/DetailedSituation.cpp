@@ -215,12 +215,14 @@ DetailedResult DetailedSituation(platform::Database &db, const frame::AdminSetti
 {
     // The series and numbers are read for the listed invoices only, by their records: for every
     // invoice of a large folder they took more memory than the rest of the report.
-    platform::ReadTransaction tx = db.readTransaction();
-    const DebtData data = LoadDebtData(db, locality, today, InvoiceRecords);
-    DetailedSituationSheet sheet = PlanDetailedSituation(settings, data, today);
-    if (sheet.lastRow <= TBiffListWriter::MaxRow)
-        ReadListedNumbers(db, sheet);
-    tx.commit();
+    DebtData data;
+    DetailedSituationSheet sheet = db.readConsistently([&] {
+        data = LoadDebtData(db, locality, today, InvoiceRecords);
+        DetailedSituationSheet planned = PlanDetailedSituation(settings, data, today);
+        if (planned.lastRow <= TBiffListWriter::MaxRow)
+            ReadListedNumbers(db, planned);
+        return planned;
+    });
     return WriteDetailedSituationFile(settings, sheet, folders, today);
 }
 
