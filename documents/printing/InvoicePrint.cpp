@@ -383,21 +383,22 @@ int PageBreaksPerBlock(spreadsheet::TZuzImport &cells)
     return breaks;
 }
 
-// The VAT workbook's refusal of `count` invoices that cannot fit in it, whatever their lines: the
-// template and per invoice an empty row and a block, a sheet after another. Empty when they may
-// fit (the workbook then checks again with the lines) or the template cannot be read (said later).
-QString VatWorkbookRefusal(const DocumentContext &context, std::int64_t count)
+// The most invoices the VAT workbook may hold, whatever their lines: the template and per invoice
+// an empty row and a block, a sheet after another. More are refused at once; fewer may still not
+// fit (the workbook checks again with the lines). Nothing when the template cannot be read (said
+// later).
+std::optional<std::int64_t> VatWorkbookMost(const DocumentContext &context)
 {
     TExportXLSModel model;
     if (!OpenTemplateMessage(model, templatePath(context, QStringLiteral("FacturaTVA4.xls"))).isEmpty())
-        return {};
+        return std::nullopt;
     const int blockRows = model.Cells().MaxRow();
     const int breaks = PageBreaksPerBlock(model.Cells());
     model.Close();
     const std::int64_t perSheet =
         std::min<std::int64_t>((SheetRowCount - blockRows) / (1 + blockRows),
                                breaks > 0 ? SheetPageBreakLimit / breaks : SheetRowCount);
-    return perSheet <= 0 || count > perSheet * WorkbookSheetLimit ? TooManyInvoicesText() : QString();
+    return std::max<std::int64_t>(perSheet, 0) * WorkbookSheetLimit;
 }
 
 spreadsheet::Variant cellValue(const XlsMarker &marker)
@@ -831,11 +832,73 @@ void ForEachPeriodInvoice(platform::Database &db, QDate first, QDate last, const
     aside.get();
 }
 
-std::int64_t CountPeriodInvoices(platform::Database &db, QDate first, QDate last, const QString &locality)
+namespace {
+
+// The period's rows of those of the locality's consumers whose dated invoices all lie in the
+// period: a part of the locality's rows, told by the invoices counted per consumer (kept beside the
+// table) without reading the invoices.
+std::int64_t InvoicesWhollyInPeriod(platform::Database &db, QDate first, QDate last, const QString &locality)
 {
-    platform::Statement st = db.prepare(PeriodSql("SELECT COUNT(*) ", locality));
-    BindPeriod(st, first, last, locality);
-    return st.step() ? st.toInt(0) : 0;
+    const auto day = [](QDate date) {
+        return std::int64_t(date.year()) * 10000 + date.month() * 100 + date.day();
+    };
+    std::unordered_map<std::int64_t, std::int64_t> within;
+    for (const platform::KeyTotals &t :
+         db.keyTotals("Facturi", platform::TotalsRequest{"IDOM", {}, "DATAF"})) {
+        if (t.key && t.dated > 0 && t.first >= day(first) && t.last <= day(last))
+            within.emplace(*t.key, t.dated);
+    }
+    // Each of the locality's consumers brings his invoices, as the period's join does.
+    std::int64_t rows = 0;
+    platform::Statement st = db.prepare("SELECT IDOM FROM Oameni WHERE LOC=? AND IDOM IS NOT NULL");
+    st.bind(1, locality.toStdString());
+    while (st.step()) {
+        if (const auto found = within.find(st.toInt(0)); found != within.end())
+            rows += found->second;
+    }
+    return rows;
+}
+
+} // namespace
+
+std::int64_t CountPeriodInvoices(platform::Database &db, QDate first, QDate last, const QString &locality,
+                                 std::int64_t atMost)
+{
+    if (atMost < 0) {
+        platform::Statement st = db.prepare(PeriodSql("SELECT COUNT(*) ", locality));
+        BindPeriod(st, first, last, locality);
+        return st.step() ? st.toInt(0) : 0;
+    }
+    // A month at a time from the first: ten years of a large office would otherwise have the
+    // dates' index hand over millions of rows to stop after the first of them.
+    const auto count = [&](const std::string &rows, const QString &of) {
+        platform::Statement st = db.prepare("SELECT COUNT(*) FROM (" + rows + "LIMIT ?" +
+                                            std::to_string(of.isEmpty() ? 3 : 4) + ")");
+        std::int64_t counted = 0;
+        for (QDate from = first; from.isValid() && from <= last && counted <= atMost;) {
+            const QDate to = std::min(QDate(from.year(), from.month(), 1).addMonths(1).addDays(-1), last);
+            st.reset();
+            BindPeriod(st, from, to, of);
+            st.bind(of.isEmpty() ? 3 : 4, atMost + 1 - counted);
+            counted += st.step() ? st.toInt(0) : 0;
+            from = to.addDays(1);
+        }
+        return counted;
+    };
+    // Without a locality each invoice is a row at least: past the most, the invoices alone say
+    // so, without the consumers read for them.
+    if (locality.isEmpty()) {
+        if (const std::int64_t invoices =
+                count("SELECT 1 FROM Facturi F WHERE F.DATAF>=? AND F.DATAF<=? ", {});
+            invoices > atMost)
+            return invoices;
+    } else if (const std::int64_t surely = InvoicesWhollyInPeriod(db, first, last, locality);
+               surely > atMost) {
+        // A locality's invoices are a twelfth of every month's, or less: months of them would be
+        // gone through to pass the most.
+        return surely;
+    }
+    return count(PeriodSql("SELECT 1 ", locality), locality);
 }
 
 PeriodDebts::PeriodDebts(platform::Database &db, const frame::AdminSettings &settings, QDate today)
@@ -1093,21 +1156,21 @@ DocumentResult PrintPeriodInvoices(const DocumentContext &context,
     if (!context.settings.CuTVA)
         debts.emplace(context);
     // Only the workbook's refusal and the progress window need the count first: a print with
-    // neither reads the period's rows once.
+    // neither reads the period's rows once. Each invoice takes a block of the template's rows, a
+    // sheet after another: a period that cannot fit in the workbook is refused before anything
+    // is read, counted no further than that.
+    const std::optional<std::int64_t> most = context.settings.CuTVA ? VatWorkbookMost(context) : std::nullopt;
     const bool countFirst = context.settings.CuTVA || static_cast<bool>(context.progress.start);
-    const std::int64_t count = countFirst ? CountPeriodInvoices(context.db, first, last, locality) : 0;
+    const std::int64_t count =
+        countFirst ? CountPeriodInvoices(context.db, first, last, locality, most.value_or(-1)) : 0;
     // Written without opening it: the window goes first.
     DocumentContext quiet = context;
     quiet.show = false;
     DocumentResult written;
-    if (context.settings.CuTVA) {
-        // Each invoice takes a block of the template's rows, a sheet after another: a period
-        // that cannot fit in the workbook is refused before anything is read.
-        if (const QString refusal = VatWorkbookRefusal(context, count); !refusal.isEmpty()) {
-            written.message = refusal;
-            written.warnings = result.warnings;
-            return written;
-        }
+    if (most && (count > *most || *most == 0)) {
+        written.message = TooManyInvoicesText();
+        written.warnings = result.warnings;
+        return written;
     }
     // The window steps once per 25 invoices written; it goes before the document opens, and on
     // every way out.
