@@ -8,17 +8,16 @@
 
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 
 namespace platform {
 
 namespace {
 
-// Whether a statement changes a table of the folder rather than only the connection's own
-// temporary tables (a list's filter, a report's working table): the folder's tables are virtual,
-// and only a change to one of them runs the virtual-table opcodes. When the plan cannot be
-// read the statement is taken to change the folder.
-bool changesFolderTables(sqlite3 *db, sqlite3_stmt *stmt)
+// Whether the statement's plan runs one of the opcodes; when the plan cannot be read, taken that
+// it does.
+bool planRuns(sqlite3 *db, sqlite3_stmt *stmt, std::initializer_list<const char *> opcodes)
 {
     const char *sql = sqlite3_sql(stmt);
     if (!sql)
@@ -28,38 +27,30 @@ bool changesFolderTables(sqlite3 *db, sqlite3_stmt *stmt)
         sqlite3_finalize(plan);
         return true;
     }
-    bool changes = false;
+    bool runs = false;
     int rc = SQLITE_OK;
-    while (!changes && (rc = sqlite3_step(plan)) == SQLITE_ROW) {
+    while (!runs && (rc = sqlite3_step(plan)) == SQLITE_ROW) {
         const auto *opcode = reinterpret_cast<const char *>(sqlite3_column_text(plan, 1));
-        changes = opcode && (std::strcmp(opcode, "VUpdate") == 0 || std::strcmp(opcode, "VBegin") == 0 ||
-                             std::strcmp(opcode, "VCreate") == 0 || std::strcmp(opcode, "VDestroy") == 0 ||
-                             std::strcmp(opcode, "VRename") == 0);
+        for (const char *wanted : opcodes)
+            runs = runs || (opcode && std::strcmp(opcode, wanted) == 0);
     }
     sqlite3_finalize(plan);
-    return changes || (rc != SQLITE_ROW && rc != SQLITE_DONE);
+    return runs || (rc != SQLITE_ROW && rc != SQLITE_DONE);
+}
+
+// Whether a statement changes a table of the folder rather than only the connection's own
+// temporary tables (a list's filter, a report's working table): the folder's tables are virtual,
+// and only a change to one of them runs the virtual-table opcodes. When the plan cannot be
+// read the statement is taken to change the folder.
+bool changesFolderTables(sqlite3 *db, sqlite3_stmt *stmt)
+{
+    return planRuns(db, stmt, {"VUpdate", "VBegin", "VCreate", "VDestroy", "VRename"});
 }
 
 // Whether a statement reads a table of the folder: only those are virtual tables.
 bool readsFolderTables(sqlite3 *db, sqlite3_stmt *stmt)
 {
-    const char *sql = sqlite3_sql(stmt);
-    if (!sql)
-        return true;
-    sqlite3_stmt *plan = nullptr;
-    if (sqlite3_prepare_v2(db, (std::string("EXPLAIN ") + sql).c_str(), -1, &plan, nullptr) != SQLITE_OK ||
-        !plan) {
-        sqlite3_finalize(plan);
-        return true;
-    }
-    bool reads = false;
-    int rc = SQLITE_OK;
-    while (!reads && (rc = sqlite3_step(plan)) == SQLITE_ROW) {
-        const auto *opcode = reinterpret_cast<const char *>(sqlite3_column_text(plan, 1));
-        reads = opcode && std::strcmp(opcode, "VOpen") == 0;
-    }
-    sqlite3_finalize(plan);
-    return reads || (rc != SQLITE_ROW && rc != SQLITE_DONE);
+    return planRuns(db, stmt, {"VOpen"});
 }
 
 } // namespace
