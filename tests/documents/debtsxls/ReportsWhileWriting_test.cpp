@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fcntl.h>
 #include <functional>
 #include <string>
 #include <thread>
@@ -27,25 +26,6 @@ using debtstest::ProgramFolder;
 namespace {
 
 const QDate kToday(2026, 6, 15);
-
-// Whether another connection holds the folder's pending byte: its commit waits for the readers.
-bool aCommitWaits(const QString &dataFolder)
-{
-    const int fd =
-        ::open((dataFolder + QStringLiteral("/quenta.lock")).toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct flock request
-    {
-    };
-    request.l_type = F_WRLCK;
-    request.l_whence = SEEK_SET;
-    request.l_start = 0x40000000;
-    request.l_len = 1;
-    const bool held = ::fcntl(fd, F_OFD_GETLK, &request) == 0 && request.l_type != F_UNLCK;
-    ::close(fd);
-    return held;
-}
 
 QByteArray bytes(const QString &path)
 {
@@ -99,10 +79,12 @@ public:
                 return;
             gate.open();
             const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (!aCommitWaits(data) && std::chrono::steady_clock::now() < giveUp)
+            while (!test_support::ACommitWaitsForTheReaders(data.toStdString()) &&
+                   std::chrono::steady_clock::now() < giveUp)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             // The reading goes on, pausing for the writer as it does between its rows.
-            while (aCommitWaits(data) && std::chrono::steady_clock::now() < giveUp)
+            while (test_support::ACommitWaitsForTheReaders(data.toStdString()) &&
+                   std::chrono::steady_clock::now() < giveUp)
                 f.db().pausePoint(1 << 20);
         };
         const QString path = report(progress);

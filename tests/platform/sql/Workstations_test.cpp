@@ -1,5 +1,6 @@
 // Several workstations on one data folder, each a process of its own: no lost update, a peer's
 // crash rolled back before anyone writes, replaced files followed, waits that end.
+#include "Workstation.h"
 #include "platform/sql/Database.h"
 #include "sql_fixture.h"
 
@@ -388,19 +389,7 @@ namespace {
 // when its commit waits for the readers to finish.
 bool aCommitWaitsForTheReaders(const ScratchFolder &folder)
 {
-    const int fd = ::open(folder.file("quenta.lock").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct flock request
-    {
-    };
-    request.l_type = F_WRLCK;
-    request.l_whence = SEEK_SET;
-    request.l_start = 0x40000000;
-    request.l_len = 1;
-    const bool held = ::fcntl(fd, F_OFD_GETLK, &request) == 0 && request.l_type != F_UNLCK;
-    ::close(fd);
-    return held;
+    return test_support::ACommitWaitsForTheReaders(folder.path());
 }
 
 // What a read-only road does: several reads that must agree, and a working table of its own,
