@@ -375,4 +375,13 @@ std::int64_t countPeriod(const std::string &file, const std::string &table, cons
     return q.step() ? q.integer(0) : 0;
 }
 
+std::int64_t scalar(const std::string &file, const std::string &sql, const std::vector<std::string> &values)
+{
+    Connection db(file);
+    Query q(db, sql);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        q.bind(static_cast<int>(i + 1), values[i]);
+    return q.step() ? q.integer(0) : 0;
+}
+
 } // namespace bench::native

@@ -36,4 +36,7 @@ void balances(const std::string &file, const std::string &date, const std::strin
 std::int64_t countPeriod(const std::string &file, const std::string &table, const std::string &column,
                          const std::string &from, const std::string &to);
 
+// The first column of a statement's first row, its parameters bound as text in order.
+std::int64_t scalar(const std::string &file, const std::string &sql, const std::vector<std::string> &values);
+
 } // namespace bench::native

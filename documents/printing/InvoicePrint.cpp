@@ -383,10 +383,8 @@ int PageBreaksPerBlock(spreadsheet::TZuzImport &cells)
     return breaks;
 }
 
-// The most invoices the VAT workbook may hold, whatever their lines: the template and per invoice
-// an empty row and a block, a sheet after another. More are refused at once; fewer may still not
-// fit (the workbook checks again with the lines). Nothing when the template cannot be read (said
-// later).
+} // namespace
+
 std::optional<std::int64_t> VatWorkbookMost(const DocumentContext &context)
 {
     TExportXLSModel model;
@@ -400,6 +398,8 @@ std::optional<std::int64_t> VatWorkbookMost(const DocumentContext &context)
                                breaks > 0 ? SheetPageBreakLimit / breaks : SheetRowCount);
     return std::max<std::int64_t>(perSheet, 0) * WorkbookSheetLimit;
 }
+
+namespace {
 
 spreadsheet::Variant cellValue(const XlsMarker &marker)
 {

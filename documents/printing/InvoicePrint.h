@@ -126,6 +126,11 @@ std::vector<InvoicePrintRow> PeriodInvoices(platform::Database &db, QDate first,
 // a month's rows, whatever the period.
 void ForEachPeriodInvoice(platform::Database &db, QDate first, QDate last, const QString &locality,
                           const std::function<void(const InvoicePrintRow &)> &each);
+// The most invoices the VAT workbook may hold, whatever their lines: the template and per invoice
+// an empty row and a block, a sheet after another. More are refused at once; fewer may still not
+// fit (the workbook checks again with the lines). Nothing when the template cannot be read (said
+// when the workbook is made).
+std::optional<std::int64_t> VatWorkbookMost(const DocumentContext &context);
 // How many there are; with atMost, counted only until they pass it (a figure past atMost then
 // says only that they do).
 std::int64_t CountPeriodInvoices(platform::Database &db, QDate first, QDate last, const QString &locality,
