@@ -72,7 +72,6 @@ public:
     void setPauseHandler(std::function<void()> handler) { m_pauseHandler = std::move(handler); }
     void beginPausing() { ++m_pausing; }
     void endPausing();
-    bool pausing() const { return m_pausing > 0; }
     // Cheap when nobody waits: long reads call it for every row or so.
     void pausePoint(int rows = 1)
     {

@@ -56,7 +56,6 @@ public:
     // in it.
     void pin(bool current = true);
     void unpin();
-    bool isPinned() const { return m_pinned; }
     // Once a commit came in: whether the pinned records are still as they were, every commit
     // since having only appended records, each noted (IndexStore::onlyAppended). When they are
     // not, a table the read has read throws DbfChangedError at once, and one it has not read
