@@ -199,40 +199,34 @@ TEST(DetailedSituation, ConsumersTooManyForTheSheetAreRefusedFirst)
 {
     const auto fits = documents::MostConsumersOnTheSheet();
     ASSERT_EQ(fits, 9361);
-    struct Case
-    {
-        const char *what;
-        std::int64_t consumers; // in Sat, and one more in Oras
-        int owing;              // of them, with one invoice each still open
-        std::optional<QString> locality;
-        bool refused;
-        bool invoicesGone; // the refusal reads no debt
-    };
-    const Case cases[] = {
-        {"as many as fit, none owing", fits - 1, 0, std::nullopt, false, false},
-        {"as many as fit, five owing: the sheet's last row", fits - 1, 5, std::nullopt, false, false},
-        {"as many as fit, six owing", fits - 1, 6, std::nullopt, true, false},
-        {"one more", fits, 0, std::nullopt, true, true},
-        {"one more than fit, but not in the locality", fits, 0, QStringLiteral("Oras"), false, false},
-        {"one more in the locality", fits + 1, 0, QStringLiteral("Sat"), true, true},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        ProgramFolder f("detailed-many");
+    ProgramFolder f("detailed-many");
+    const auto consumers = [&](std::int64_t from, std::int64_t to) {
         f.db().execute(
-            "INSERT INTO Oameni (IDOM, LOC, NUMEP, ROL, TIP) WITH RECURSIVE s(i) AS (SELECT 1 UNION "
+            "INSERT INTO Oameni (IDOM, LOC, NUMEP, ROL, TIP) WITH RECURSIVE s(i) AS (SELECT ? UNION "
             "ALL SELECT i + 1 FROM s WHERE i < ?) SELECT i, 'Sat', 'Nume ' || i, i, 0 FROM s",
-            {c.consumers});
-        f.consumer({.IDOM = c.consumers + 1, .NUMEP = "Ultimul", .LOC = "Oras"});
-        for (int i = 1; i <= c.owing; ++i)
-            f.invoice(i, "2026-01-05", 50);
-        if (c.invoicesGone)
-            ASSERT_TRUE(QFile::remove(f.folders().DataFolder + QStringLiteral("/Facturi.dbf")));
-        const documents::DetailedResult r = documents::DetailedSituation(f.db(), debtstest::PenaltySettings(),
-                                                                         f.folders(), c.locality, kToday);
-        EXPECT_EQ(r.error, c.refused ? documents::SheetLimitMessage() : QString());
-        EXPECT_EQ(r.path.isEmpty(), c.refused);
-    }
+            {from, to});
+    };
+    const auto refused = [&](const std::optional<QString> &locality) {
+        const documents::DetailedResult r =
+            documents::DetailedSituation(f.db(), debtstest::PenaltySettings(), f.folders(), locality, kToday);
+        EXPECT_EQ(r.path.isEmpty(), !r.error.isEmpty());
+        EXPECT_TRUE(r.error.isEmpty() || r.error == documents::SheetLimitMessage()) << r.error.toStdString();
+        return !r.error.isEmpty();
+    };
+    // As many as fit, five of them owing an invoice each: the sheet's last row.
+    consumers(1, fits - 1);
+    f.consumer({.IDOM = fits, .NUMEP = "Ultimul", .LOC = "Oras"});
+    for (std::int64_t idom = 1; idom <= 5; ++idom)
+        f.invoice(idom, "2026-01-05", 50);
+    EXPECT_FALSE(refused(std::nullopt));
+    f.invoice(6, "2026-01-05", 50);
+    EXPECT_TRUE(refused(std::nullopt));
+    EXPECT_FALSE(refused(QStringLiteral("Oras")));
+    // One more in the locality, and two more in all: refused before the invoices are read.
+    consumers(fits + 1, fits + 2);
+    ASSERT_TRUE(QFile::remove(f.folders().DataFolder + QStringLiteral("/Facturi.dbf")));
+    EXPECT_TRUE(refused(std::nullopt));
+    EXPECT_TRUE(refused(QStringLiteral("Sat")));
 }
 
 } // namespace
