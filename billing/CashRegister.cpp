@@ -11,6 +11,8 @@
 #include "frame/core/SettingsStore.h"
 #include "platform/sql/Database.h"
 
+#include <algorithm>
+
 namespace billing {
 
 namespace {
@@ -116,29 +118,32 @@ void BuildCashTable(platform::Database &db, const std::function<void(int done, i
 
 CashFigures BuildCashPeriod(platform::Database &db, QDate first, QDate last)
 {
-    platform::ReadTransaction tx = db.readTransaction();
-    CreateCashTable(db);
-    // In the tables' order, as the whole list takes them: a lookup by date would hand them in
-    // date order, and rows the list's order leaves tied would come out otherwise.
-    FillCashTable(db, " AND DATAC>=?1 AND DATAC<=?2 ORDER BY rowid", " WHERE DATAR>=?1 AND DATAR<=?2 ORDER BY rowid",
-                  {iso(first), iso(last)}, [](int) {});
-    CashFigures f;
-    // The rows the whole list would hold before the period, summed as CashPeriod sums them.
-    {
-        platform::Statement st = db.prepare(std::string("SELECT ") + ReceiptAmount +
-                                            " FROM Chitante WHERE TIP='C' AND DATAC<?");
-        st.bind(1, iso(first));
-        while (st.step())
-            f.previous = f.previous + storedAmount(st.toDouble(0));
-    }
-    {
+    // Ten years of a large office take a while: other workstations write meanwhile.
+    CashFigures f = db.readConsistently([&] {
+        CreateCashTable(db);
+        // In the tables' order, as the whole list takes them: a lookup by date would hand them in
+        // date order, and rows the list's order leaves tied would come out otherwise. A month at a
+        // time: rows tie only on one day, and the engine's ordering of ten years' rows would go on
+        // with no pause for a writer.
+        for (QDate from = first; from.isValid() && from <= last;) {
+            const QDate to = std::min(QDate(from.year(), from.month(), 1).addMonths(1).addDays(-1), last);
+            FillCashTable(db, " AND DATAC>=?1 AND DATAC<=?2 ORDER BY rowid",
+                          " WHERE DATAR>=?1 AND DATAR<=?2 ORDER BY rowid", {iso(from), iso(to)}, [](int) {});
+            from = to.addDays(1);
+        }
+        CashFigures before;
+        // The rows the whole list would hold before the period, summed as CashPeriod sums them.
         platform::Statement st =
-            db.prepare("SELECT COALESCE(INCASAT, 0), COALESCE(PLATIT, 0) FROM Plati WHERE DATAR<?");
+            db.prepare(std::string("SELECT ") + ReceiptAmount + " FROM Chitante WHERE TIP='C' AND DATAC<?");
         st.bind(1, iso(first));
         while (st.step())
-            f.previous = f.previous + storedAmount(st.toDouble(0)) - storedAmount(st.toDouble(1));
-    }
-    tx.commit();
+            before.previous = before.previous + storedAmount(st.toDouble(0));
+        st = db.prepare("SELECT COALESCE(INCASAT, 0), COALESCE(PLATIT, 0) FROM Plati WHERE DATAR<?");
+        st.bind(1, iso(first));
+        while (st.step())
+            before.previous = before.previous + storedAmount(st.toDouble(0)) - storedAmount(st.toDouble(1));
+        return before;
+    });
     const CashFigures period = CashPeriod(db, first, last);
     f.received = period.received;
     f.paid = period.paid;

@@ -389,4 +389,13 @@ std::int64_t readAll(const std::string &file, const std::string &sql)
     return rows;
 }
 
+std::int64_t scalar(const std::string &file, const std::string &sql, const std::vector<std::string> &values)
+{
+    Connection db(file);
+    Query q(db, sql);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        q.bind(static_cast<int>(i + 1), values[i]);
+    return q.step() ? q.integer(0) : 0;
+}
+
 } // namespace bench::native

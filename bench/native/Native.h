@@ -38,4 +38,7 @@ std::int64_t countPeriod(const std::string &file, const std::string &table, cons
 // Every row of a statement, every column read; how many rows.
 std::int64_t readAll(const std::string &file, const std::string &sql);
 
+// The first column of a statement's first row, its parameters bound as text in order.
+std::int64_t scalar(const std::string &file, const std::string &sql, const std::vector<std::string> &values);
+
 } // namespace bench::native

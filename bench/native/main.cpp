@@ -1,6 +1,6 @@
 // quenta-bench-native FOLDER [--runs N]
 //                     [--part lookups|documents|commits|printing|month|refusals|distribution|balances|
-//                             reports|windows|after-runs|all]
+//                             reports|windows|after-runs|refused|waits|all]
 //                     [--before DIR]
 //
 // On a copy of a folder written by quenta-datagen (it writes index files and distribution runs
@@ -32,7 +32,14 @@
 //                 after another process wrote a remark, made a distribution run and took it back;
 //   after-runs    the first lookup, an invoice and an e-invoice as processes right after another
 //                 process made three distribution runs and took each back, against the settled
-//                 folder.
+//                 folder;
+//   refused       each report refused at the folder's size (the VAT invoices of ten years, of
+//                 one locality, the detailed situation of every locality) as a process, with its
+//                 peak memory, against a native COUNT of the rows it decides on (it sets the
+//                 folder's VAT on for the run); with --before DIR also DIR's tools;
+//   waits         receipts of another workstation taken while the ten-year sales journal and
+//                 collections reports run, each as a process: how long each takes against one
+//                 taken with no report running; with --before DIR also under DIR's reports.
 // Native SQLite is the same rows imported into FOLDER.native-indexed.sqlite and
 // FOLDER.native-plain.sqlite (made once, kept beside the folder).
 #include "Native.h"
@@ -42,11 +49,16 @@
 #include "billing/ConsumerList.h"
 #include "billing/Distribution.h"
 #include "billing/DistributionChecks.h"
+#include "billing/Receipts.h"
+#include "documents/printing/InvoicePrint.h"
 #include "documents/reports/BalanceRows.h"
 #include "documents/reports/PeriodRows.h"
 #include "documents/reports/SalesJournal.h"
+#include "documents/reports/debts/DetailedSituation.h"
 #include "documents/xls/TExportXLSModel.h"
 #include "frame/core/AdminSettings.h"
+#include "frame/core/AuditLog.h"
+#include "frame/core/Folders.h"
 #include "frame/core/SettingsStore.h"
 #include "frame/core/Templates.h"
 #include "platform/sql/Database.h"
@@ -55,7 +67,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -208,17 +222,29 @@ int childLater(const std::string &folder)
     return 0;
 }
 
+// A folder as the program's screens hold it: its tables, its settings file, whose counters move
+// with the commits as the forms' store does, and the settings read from it.
+struct OpenFolder
+{
+    explicit OpenFolder(const std::string &folder)
+        : db(folder), store(QString::fromStdString(folder), QString::fromStdString(folder))
+    {
+        store.attach(&db);
+        frame::LoadSettings(settings, store, QString());
+    }
+    platform::Database db;
+    frame::SettingsStore store;
+    frame::AdminSettings settings;
+};
+
 // The distribution form's "Adauga consum" over every consumer, flat rate, questions answered Da.
 int childDistribute(const std::string &folder, const std::string &series, std::int64_t first,
                     const std::string &date)
 {
-    platform::Database db(folder);
-    const QString data = QString::fromStdString(folder);
-    frame::SettingsStore store(data, data);
-    // The counters move with the run's commit, as the form's store does.
-    store.attach(&db);
-    frame::AdminSettings settings;
-    frame::LoadSettings(settings, store, QString());
+    OpenFolder open(folder);
+    platform::Database &db = open.db;
+    frame::SettingsStore &store = open.store;
+    const frame::AdminSettings &settings = open.settings;
     billing::DistributionInput in;
     in.filter.TIP = 0;
     in.series = series;
@@ -305,6 +331,50 @@ int childSizing(const std::string &folder, const std::string &how, const std::st
     return 0;
 }
 
+// Another workstation takes a receipt: the first consumer's, dated `date`, under a number of its
+// own; prints the milliseconds SaveReceipt took (its reads and its commit, which waits for the
+// folder as a clerk's would), or "busy" when the commit waited in vain.
+int childReceipt(const std::string &folder, const std::string &date)
+{
+    OpenFolder open(folder);
+    frame::AuditLog log(open.db, open.store, QStringLiteral("bench"));
+    billing::ReceiptInput in;
+    in.IDOM = scalar(open.db, "SELECT MIN(IDOM) FROM Oameni");
+    in.series = "BENCH";
+    in.number = std::chrono::system_clock::now().time_since_epoch().count() / 1000 % 1000000000;
+    in.date = QDate::fromString(QString::fromStdString(date), Qt::ISODate);
+    in.amount = frame::Money::fromLei(10);
+    in.payer = "Bench";
+    const auto start = Clock::now();
+    try {
+        billing::SaveReceipt(open.db, open.store, open.settings, log, in, in.date);
+    } catch (const platform::SqlError &e) {
+        if (!e.isBusy())
+            throw;
+        std::printf("busy\n");
+        return 0;
+    }
+    std::printf("%.3f\n", msSince(start));
+    return 0;
+}
+
+// The most invoices the folder's VAT workbook holds, as the print decides.
+int childVatMost(const std::string &folder)
+{
+    platform::Database db(folder);
+    const QString data = QString::fromStdString(folder);
+    frame::SettingsStore store(data, data);
+    frame::AdminSettings settings;
+    frame::LoadSettings(settings, store, QString());
+    frame::ExtractTemplates(data);
+    frame::Folders folders =
+        frame::Folders::ForProgram(QFileInfo(QString::fromStdString(self)).absolutePath());
+    folders.setDataFolder(data);
+    const documents::DocumentContext context{db, settings, store, folders, frame::Clock::System(), {}, false};
+    std::printf("%lld\n", static_cast<long long>(documents::VatWorkbookMost(context).value_or(-1)));
+    return 0;
+}
+
 int childUndo(const std::string &folder, std::int64_t iddis)
 {
     platform::Database db(folder);
@@ -373,6 +443,15 @@ int child(const std::vector<std::string> &a)
     }
     if (job == "sizing")
         return childSizing(a.at(1), a.at(2), a.at(3), a.at(4), a.at(5));
+    if (job == "receipt")
+        return childReceipt(a.at(1), a.at(2));
+    if (job == "vat-most")
+        return childVatMost(a.at(1));
+    if (job == "native-scalar") {
+        std::printf("%lld\n", static_cast<long long>(bench::native::scalar(
+                                  a.at(1), a.at(2), std::vector<std::string>(a.begin() + 3, a.end()))));
+        return 0;
+    }
     if (job == "native-lookup") {
         bench::native::lookup(a.at(1), a.at(2), a.at(3), std::stoll(a.at(4)));
         return 0;
@@ -1186,13 +1265,174 @@ void partBalances(const std::string &folder, int runs)
     report("quenta-report solduri 1 " + last, f, "ms", 1000, "< 2 s at 50,000 consumers");
 }
 
+// Each report refused at the folder's size, as a process: the time and peak memory of its refusal
+// against a native COUNT of the rows it decides on.
+void partRefused(const std::string &folder, int runs)
+{
+    ensureNative(folder);
+    const std::string last = lastInvoiceDate(folder);
+    const int year = std::stoi(last.substr(0, 4));
+    const std::string tenFrom = std::to_string(year - 9) + "-01-01",
+                      yearFrom = std::to_string(year) + "-01-01";
+    std::string locality;
+    {
+        platform::Database db(folder);
+        platform::Statement st =
+            db.prepare("SELECT LOC FROM Oameni WHERE IDOM = (SELECT MIN(IDOM) FROM Oameni)");
+        if (st.step())
+            locality = st.toText(0);
+    }
+    // The VAT invoices are printed as the VAT workbook, which refuses what it cannot hold.
+    const QString data = QString::fromStdString(folder);
+    frame::SettingsStore store(data, data);
+    const QString vatWas = store.ReadSharedIni(QStringLiteral("CONST"), QStringLiteral("CUTVA"));
+    store.WriteSharedIni(QStringLiteral("CONST"), QStringLiteral("CUTVA"), QStringLiteral("DA"));
+    struct Restore
+    {
+        frame::SettingsStore &store;
+        QString value;
+        ~Restore() { store.WriteSharedIni(QStringLiteral("CONST"), QStringLiteral("CUTVA"), value); }
+    } restore{store, vatWas};
+    const std::int64_t most = std::stoll(mustRun({self, "--child", "vat-most", folder}).output);
+    const std::string invoices = "SELECT COUNT(*) FROM Facturi WHERE DATAF>=? AND DATAF<=?";
+    const std::string ofLocality = "SELECT COUNT(*) FROM Facturi F JOIN Oameni O ON F.IDOM=O.IDOM "
+                                   "WHERE F.DATAF>=? AND F.DATAF<=? AND O.LOC=?";
+    const struct
+    {
+        std::string what;
+        std::vector<std::string> report;
+        std::string sql; // the native count
+        std::vector<std::string> values;
+        std::int64_t most; // the most the report holds
+    } cases[] = {
+        {"VAT invoices, ten years", {"facturi", tenFrom, last}, invoices, {tenFrom, last}, most},
+        {"VAT invoices, a year", {"facturi", yearFrom, last}, invoices, {yearFrom, last}, most},
+        {"VAT invoices of " + locality + ", ten years",
+         {"facturi", tenFrom, last, locality},
+         ofLocality,
+         {tenFrom, last, locality},
+         most},
+        {"detailed situation, every locality",
+         {"detaliata", "*"},
+         "SELECT COUNT(*) FROM Oameni",
+         {},
+         documents::MostConsumersOnTheSheet()},
+    };
+    std::printf(
+        "\nrefusals at the folder's size, quenta-report as a process (ref: a native COUNT of the rows "
+        "decided on, indexed, as a process)\n");
+    for (const auto &c : cases) {
+        std::vector<std::string> native{self, "--child", "native-scalar", nativeIndexed, c.sql};
+        native.insert(native.end(), c.values.begin(), c.values.end());
+        const std::int64_t rows = std::stoll(mustRun(native).output);
+        if (rows <= c.most) {
+            std::printf("%-46s fits at this size (%lld rows, at most %lld): not a refusal\n", c.what.c_str(),
+                        static_cast<long long>(rows), static_cast<long long>(c.most));
+            continue;
+        }
+        const auto refuse = [&](const std::string &dir) {
+            std::vector<std::string> argv{dir + "/quenta-report", "--out", "/tmp/quenta-bench-native-f.xls",
+                                          folder};
+            argv.insert(argv.end(), c.report.begin(), c.report.end());
+            const ProcessRun run = runProcess(argv);
+            if (run.status != 1 || run.output.find("rea multe") == std::string::npos)
+                throw std::runtime_error(c.what + ": not refused: " + run.output);
+            return run;
+        };
+        // Once uncounted: the kept files a first refusal may leave serve the runs counted.
+        refuse(toolsDir);
+        Figure f, before;
+        std::vector<double> peaks;
+        for (int i = 0; i < runs; ++i) {
+            const ProcessRun run = refuse(toolsDir);
+            f.ours.push_back(run.seconds);
+            f.oursMemory.push_back(double(run.peakKb));
+            f.oursPrivate.push_back(double(run.peakPrivateKb));
+            peaks.push_back(double(run.peakKb) / 1024);
+            f.reference.push_back(mustRun(native).seconds);
+            if (!beforeDir.empty()) {
+                const ProcessRun was = refuse(beforeDir);
+                before.ours.push_back(was.seconds);
+                before.oursMemory.push_back(double(was.peakKb));
+                before.oursPrivate.push_back(double(was.peakPrivateKb));
+            }
+        }
+        report(c.what + " (" + std::to_string(rows) + " rows)", f, "ms", 1000,
+               "< 500 ms, < 50 MiB; median peak " + std::to_string(int(spread(peaks).median + 0.5)) + " MiB");
+        if (!beforeDir.empty())
+            report("  the --before tools", before, "ms", 1000, "");
+    }
+}
+
+// Receipts of another workstation taken while each ten-year report runs, as processes one after
+// another: how long each took against one taken with no report running.
+void partWaits(const std::string &folder, int runs)
+{
+    const std::string last = lastInvoiceDate(folder);
+    const int year = std::stoi(last.substr(0, 4));
+    const std::string tenFrom = std::to_string(year - 9) + "-01-01";
+    const std::vector<std::vector<std::string>> reports{{"jurnal", tenFrom, last},
+                                                        {"chitante", "3", tenFrom, last}};
+    const auto receipt = [&] {
+        const std::string out = mustRun({self, "--child", "receipt", folder, last}).output;
+        return out.rfind("busy", 0) == 0 ? -1.0 : std::stod(out) / 1000;
+    };
+    std::printf("\nreceipts of another workstation while a ten-year report runs, each a process (ref: a "
+                "receipt with no report running; 'busy': refused after waiting for the folder)\n");
+    receipt();
+    for (const auto &args : reports) {
+        std::string what;
+        for (const auto &a : args)
+            what += (what.empty() ? "" : " ") + a;
+        for (const std::string &dir : beforeDir.empty() ? std::vector<std::string>{toolsDir}
+                                                        : std::vector<std::string>{toolsDir, beforeDir}) {
+            Figure f;
+            std::vector<double> reportSeconds;
+            int refused = 0;
+            for (int i = 0; i < runs; ++i) {
+                const double idle = receipt();
+                std::vector<std::string> argv{dir + "/quenta-report", "--out",
+                                              "/tmp/quenta-bench-native-w.xls", folder};
+                argv.insert(argv.end(), args.begin(), args.end());
+                std::atomic<bool> done{false};
+                ProcessRun run;
+                std::thread report([&] {
+                    run = runProcess(argv);
+                    done = true;
+                });
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                while (!done) {
+                    const double took = receipt();
+                    if (took < 0) {
+                        ++refused;
+                    } else {
+                        f.ours.push_back(took);
+                        f.reference.push_back(idle);
+                    }
+                    std::this_thread::sleep_for(std::chrono::seconds(1));
+                }
+                report.join();
+                std::filesystem::remove("/tmp/quenta-bench-native-w.xls");
+                if (run.status != 0)
+                    throw std::runtime_error(what + ": " + run.output);
+                reportSeconds.push_back(run.seconds);
+            }
+            const Spread waits = spread(f.ours);
+            char aim[160];
+            std::snprintf(aim, sizeof aim, "longest %.0f ms, %zu taken, %d busy; the report %.1f s",
+                          waits.high * 1000, f.ours.size(), refused, spread(reportSeconds).median);
+            report(what + (dir == toolsDir ? "" : " (--before)"), f, "ms", 1000, aim);
+        }
+    }
+}
+
 int usage()
 {
     std::fprintf(
         stderr,
         "usage: quenta-bench-native FOLDER [--runs N] "
         "[--part lookups|documents|commits|printing|month|refusals|distribution|balances|reports|windows|"
-        "after-runs|all] "
+        "after-runs|refused|waits|all] "
         "[--before DIR]\n");
     return 2;
 }
@@ -1238,7 +1478,9 @@ int main(int argc, char **argv)
             {"balances", partBalances},
             {"reports", partReports},
             {"windows", partWindows},
-            {"after-runs", partAfterRuns}};
+            {"after-runs", partAfterRuns},
+            {"refused", partRefused},
+            {"waits", partWaits}};
         if (part == "all") {
             for (const char *p :
                  {"lookups", "documents", "printing", "refusals", "balances", "distribution", "commits"})

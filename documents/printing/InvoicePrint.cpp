@@ -16,6 +16,7 @@
 #include "frame/core/Folders.h"
 #include "frame/core/SettingsStore.h"
 #include "platform/sql/Database.h"
+#include "platform/sql/ReadAside.h"
 #include "platform/system/FileCase.h"
 #include "platform/system/Shell.h"
 #include "spreadsheet/core/EExcelException.h"
@@ -382,22 +383,23 @@ int PageBreaksPerBlock(spreadsheet::TZuzImport &cells)
     return breaks;
 }
 
-// The VAT workbook's refusal of `count` invoices that cannot fit in it, whatever their lines: the
-// template and per invoice an empty row and a block, a sheet after another. Empty when they may
-// fit (the workbook then checks again with the lines) or the template cannot be read (said later).
-QString VatWorkbookRefusal(const DocumentContext &context, std::int64_t count)
+} // namespace
+
+std::optional<std::int64_t> VatWorkbookMost(const DocumentContext &context)
 {
     TExportXLSModel model;
     if (!OpenTemplateMessage(model, templatePath(context, QStringLiteral("FacturaTVA4.xls"))).isEmpty())
-        return {};
+        return std::nullopt;
     const int blockRows = model.Cells().MaxRow();
     const int breaks = PageBreaksPerBlock(model.Cells());
     model.Close();
     const std::int64_t perSheet =
         std::min<std::int64_t>((SheetRowCount - blockRows) / (1 + blockRows),
                                breaks > 0 ? SheetPageBreakLimit / breaks : SheetRowCount);
-    return perSheet <= 0 || count > perSheet * WorkbookSheetLimit ? TooManyInvoicesText() : QString();
+    return std::max<std::int64_t>(perSheet, 0) * WorkbookSheetLimit;
 }
+
+namespace {
 
 spreadsheet::Variant cellValue(const XlsMarker &marker)
 {
@@ -723,68 +725,6 @@ std::vector<InvoicePrintRow> PeriodInvoices(platform::Database &db, QDate first,
 
 namespace {
 
-// What read gives, read on a connection of its own on another thread while the caller's goes on.
-// A connection with changes of its own reads it itself, at once, as only it sees them; so does one
-// whose folder cannot be opened a second time.
-template <typename T>
-class ReadAside
-{
-public:
-    ReadAside(platform::Database &db, std::function<T(platform::Database &)> read)
-    {
-        std::unique_ptr<platform::Database> own;
-        std::unique_ptr<platform::ReadTransaction> held;
-        if (!db.inTransaction()) {
-            try {
-                own = std::make_unique<platform::Database>(db.folder(), db.busyTimeout());
-                // The folder is held for the other thread before it reads: a caller that waited
-                // for it while holding the folder could not have it start once a writer asked for
-                // the folder, and the writer would wait for the caller in turn.
-                held = std::make_unique<platform::ReadTransaction>(own->readTransaction());
-            } catch (const std::exception &) {
-                held.reset();
-                own.reset();
-            }
-        }
-        if (!own) {
-            m_value.emplace(read(db));
-            return;
-        }
-        m_later = std::async(std::launch::async,
-                             [own = std::move(own), held = std::move(held), read = std::move(read)]() mutable {
-                                 const auto close = [&] {
-                                     held.reset();
-                                     own.reset();
-                                 };
-                                 try {
-                                     T value = read(*own);
-                                     held->commit();
-                                     close();
-                                     return value;
-                                 } catch (...) {
-                                     close();
-                                     throw;
-                                 }
-                             });
-    }
-    // Whether it is there, without waiting for it.
-    bool ready() const
-    {
-        return m_value || m_later.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    }
-    // It, waited for; what failed on the other thread is thrown here.
-    T &get()
-    {
-        if (!m_value)
-            m_value.emplace(m_later.get());
-        return *m_value;
-    }
-
-private:
-    std::optional<T> m_value;
-    std::future<T> m_later;
-};
-
 // The consumers of a period's rows, read once and joined to them: a period holds each of them many
 // times. As the engine's join would, an invoice comes once per consumer of its id (none with a
 // locality, once with blank consumer columns without one, when there is no such consumer), in the
@@ -821,9 +761,8 @@ void ForEachPeriodInvoice(platform::Database &db, QDate first, QDate last, const
     if (!first.isValid() || !last.isValid())
         return;
     // Read while this connection sorts the period's first month.
-    ReadAside<PeriodConsumers> aside(db, [locality](platform::Database &on) {
-        return ReadPeriodConsumers(on, locality);
-    });
+    platform::ReadAside<PeriodConsumers> aside(
+        db, [locality](platform::Database &on) { return ReadPeriodConsumers(on, locality); });
     PeriodConsumers *consumers = nullptr;
     // Runs work that does not need the consumers yet; once it is done, or has failed, they are
     // waited for, and a failure of theirs goes first (they were always read first).
@@ -893,11 +832,73 @@ void ForEachPeriodInvoice(platform::Database &db, QDate first, QDate last, const
     aside.get();
 }
 
-std::int64_t CountPeriodInvoices(platform::Database &db, QDate first, QDate last, const QString &locality)
+namespace {
+
+// The period's rows of those of the locality's consumers whose dated invoices all lie in the
+// period: a part of the locality's rows, told by the invoices counted per consumer (kept beside the
+// table) without reading the invoices.
+std::int64_t InvoicesWhollyInPeriod(platform::Database &db, QDate first, QDate last, const QString &locality)
 {
-    platform::Statement st = db.prepare(PeriodSql("SELECT COUNT(*) ", locality));
-    BindPeriod(st, first, last, locality);
-    return st.step() ? st.toInt(0) : 0;
+    const auto day = [](QDate date) {
+        return std::int64_t(date.year()) * 10000 + date.month() * 100 + date.day();
+    };
+    std::unordered_map<std::int64_t, std::int64_t> within;
+    for (const platform::KeyTotals &t :
+         db.keyTotals("Facturi", platform::TotalsRequest{"IDOM", {}, "DATAF"})) {
+        if (t.key && t.dated > 0 && t.first >= day(first) && t.last <= day(last))
+            within.emplace(*t.key, t.dated);
+    }
+    // Each of the locality's consumers brings his invoices, as the period's join does.
+    std::int64_t rows = 0;
+    platform::Statement st = db.prepare("SELECT IDOM FROM Oameni WHERE LOC=? AND IDOM IS NOT NULL");
+    st.bind(1, locality.toStdString());
+    while (st.step()) {
+        if (const auto found = within.find(st.toInt(0)); found != within.end())
+            rows += found->second;
+    }
+    return rows;
+}
+
+} // namespace
+
+std::int64_t CountPeriodInvoices(platform::Database &db, QDate first, QDate last, const QString &locality,
+                                 std::int64_t atMost)
+{
+    if (atMost < 0) {
+        platform::Statement st = db.prepare(PeriodSql("SELECT COUNT(*) ", locality));
+        BindPeriod(st, first, last, locality);
+        return st.step() ? st.toInt(0) : 0;
+    }
+    // A month at a time from the first: ten years of a large office would otherwise have the
+    // dates' index hand over millions of rows to stop after the first of them.
+    const auto count = [&](const std::string &rows, const QString &of) {
+        platform::Statement st = db.prepare("SELECT COUNT(*) FROM (" + rows + "LIMIT ?" +
+                                            std::to_string(of.isEmpty() ? 3 : 4) + ")");
+        std::int64_t counted = 0;
+        for (QDate from = first; from.isValid() && from <= last && counted <= atMost;) {
+            const QDate to = std::min(QDate(from.year(), from.month(), 1).addMonths(1).addDays(-1), last);
+            st.reset();
+            BindPeriod(st, from, to, of);
+            st.bind(of.isEmpty() ? 3 : 4, atMost + 1 - counted);
+            counted += st.step() ? st.toInt(0) : 0;
+            from = to.addDays(1);
+        }
+        return counted;
+    };
+    // Without a locality each invoice is a row at least: past the most, the invoices alone say
+    // so, without the consumers read for them.
+    if (locality.isEmpty()) {
+        if (const std::int64_t invoices =
+                count("SELECT 1 FROM Facturi F WHERE F.DATAF>=? AND F.DATAF<=? ", {});
+            invoices > atMost)
+            return invoices;
+    } else if (const std::int64_t surely = InvoicesWhollyInPeriod(db, first, last, locality);
+               surely > atMost) {
+        // A locality's invoices are a twelfth of every month's, or less: months of them would be
+        // gone through to pass the most.
+        return surely;
+    }
+    return count(PeriodSql("SELECT 1 ", locality), locality);
 }
 
 PeriodDebts::PeriodDebts(platform::Database &db, const frame::AdminSettings &settings, QDate today)
@@ -1094,14 +1095,13 @@ namespace {
 
 // The debts of a period's print, summed over every invoice and receipt of the folder while this
 // connection reads the period's own rows.
-class DebtsAside : public ReadAside<PeriodDebts>
+class DebtsAside : public platform::ReadAside<PeriodDebts>
 {
 public:
     explicit DebtsAside(const DocumentContext &context)
-        : ReadAside<PeriodDebts>(context.db,
-                                 [&settings = context.settings, today = context.clock.today()](platform::Database &on) {
-                                     return PeriodDebts(on, settings, today);
-                                 })
+        : platform::ReadAside<PeriodDebts>(
+              context.db, [&settings = context.settings, today = context.clock.today()](
+                              platform::Database &on) { return PeriodDebts(on, settings, today); })
     {
     }
 };
@@ -1156,21 +1156,21 @@ DocumentResult PrintPeriodInvoices(const DocumentContext &context,
     if (!context.settings.CuTVA)
         debts.emplace(context);
     // Only the workbook's refusal and the progress window need the count first: a print with
-    // neither reads the period's rows once.
+    // neither reads the period's rows once. Each invoice takes a block of the template's rows, a
+    // sheet after another: a period that cannot fit in the workbook is refused before anything
+    // is read, counted no further than that.
+    const std::optional<std::int64_t> most = context.settings.CuTVA ? VatWorkbookMost(context) : std::nullopt;
     const bool countFirst = context.settings.CuTVA || static_cast<bool>(context.progress.start);
-    const std::int64_t count = countFirst ? CountPeriodInvoices(context.db, first, last, locality) : 0;
+    const std::int64_t count =
+        countFirst ? CountPeriodInvoices(context.db, first, last, locality, most.value_or(-1)) : 0;
     // Written without opening it: the window goes first.
     DocumentContext quiet = context;
     quiet.show = false;
     DocumentResult written;
-    if (context.settings.CuTVA) {
-        // Each invoice takes a block of the template's rows, a sheet after another: a period
-        // that cannot fit in the workbook is refused before anything is read.
-        if (const QString refusal = VatWorkbookRefusal(context, count); !refusal.isEmpty()) {
-            written.message = refusal;
-            written.warnings = result.warnings;
-            return written;
-        }
+    if (most && (count > *most || *most == 0)) {
+        written.message = TooManyInvoicesText();
+        written.warnings = result.warnings;
+        return written;
     }
     // The window steps once per 25 invoices written; it goes before the document opens, and on
     // every way out.
@@ -1189,18 +1189,22 @@ DocumentResult PrintPeriodInvoices(const DocumentContext &context,
     } window{progress};
     if (progress.start)
         progress.start(static_cast<int>(count / 25));
-    if (!debts)
-        debts.emplace(context);
 
     if (context.settings.CuTVA) {
-        // Held while the workbook is filled.
+        // Held while the workbook is filled, read as one state of the folder while other
+        // workstations go on writing.
         std::vector<InvoicePrintRow> rows;
-        ForEachPeriodInvoice(context.db, first, last, locality,
-                             [&](const InvoicePrintRow &row) { rows.push_back(row); });
         std::vector<InvoiceDebt> rowDebts;
-        rowDebts.reserve(rows.size());
-        for (const InvoicePrintRow &row : rows)
-            rowDebts.push_back(debts->get().of(row));
+        context.db.readConsistently([&] {
+            DebtsAside read(context);
+            rows.clear();
+            ForEachPeriodInvoice(context.db, first, last, locality,
+                                 [&](const InvoicePrintRow &row) { rows.push_back(row); });
+            rowDebts.clear();
+            rowDebts.reserve(rows.size());
+            for (const InvoicePrintRow &row : rows)
+                rowDebts.push_back(read.get().of(row));
+        });
         if (context.timings)
             context.timings->arrearsSeconds = seconds(timer);
         written = WriteVatWorkbook(quiet, rows, rowDebts, InvoiceRoad::Period);

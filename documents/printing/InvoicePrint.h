@@ -126,8 +126,15 @@ std::vector<InvoicePrintRow> PeriodInvoices(platform::Database &db, QDate first,
 // a month's rows, whatever the period.
 void ForEachPeriodInvoice(platform::Database &db, QDate first, QDate last, const QString &locality,
                           const std::function<void(const InvoicePrintRow &)> &each);
-// How many there are.
-std::int64_t CountPeriodInvoices(platform::Database &db, QDate first, QDate last, const QString &locality);
+// The most invoices the VAT workbook may hold, whatever their lines: the template and per invoice
+// an empty row and a block, a sheet after another. More are refused at once; fewer may still not
+// fit (the workbook checks again with the lines). Nothing when the template cannot be read (said
+// when the workbook is made).
+std::optional<std::int64_t> VatWorkbookMost(const DocumentContext &context);
+// How many there are; with atMost, counted only until they pass it (a figure past atMost then
+// says only that they do).
+std::int64_t CountPeriodInvoices(platform::Database &db, QDate first, QDate last, const QString &locality,
+                                 std::int64_t atMost = -1);
 
 // The arrears and penalties of the period road, from one grouped pass over the invoices and one
 // over the receipts: every invoice and receipt of a consumer counts, whatever its date. The

@@ -5,11 +5,9 @@
 #include "billing/RowsFit.h"
 #include "documents/reports/ReportValues.h"
 #include "platform/sql/Database.h"
-
-#include <sqlite3.h>
+#include "platform/sql/ReadAside.h"
 
 #include <algorithm>
-#include <future>
 #include <unordered_map>
 
 namespace documents {
@@ -33,7 +31,10 @@ QDate DueLimit(const frame::AdminSettings &settings, QDate date)
     return date.addDays(-(settings.Penal ? settings.ZiPen : DueDaysWithoutPenalties));
 }
 
-std::vector<BalanceRow> ListBalances(platform::Database &db, const frame::AdminSettings &settings, QDate date,
+namespace {
+
+// The balances as one read of the folder sees them.
+std::vector<BalanceRow> readBalances(platform::Database &db, const frame::AdminSettings &settings, QDate date,
                                      BalanceMode mode)
 {
     std::unordered_map<std::int64_t, Sums> sums;
@@ -42,21 +43,16 @@ std::vector<BalanceRow> ListBalances(platform::Database &db, const frame::AdminS
     // each pass is mostly the decoding of its table's columns, and the two tables share nothing.
     // Inside a transaction the caller's pending changes must be seen, so both stay on its
     // connection.
-    const auto collected = [date](platform::Database &on) {
-        std::vector<std::pair<std::int64_t, Money>> out;
-        // Penalties collected never lower a balance.
-        auto st = on.prepare("SELECT IDOM, SUM(COALESCE(SUMA,0)+COALESCE(RESTANTA,0)) "
-                             "FROM Chitante WHERE DATAC<=? GROUP BY IDOM");
-        st.bind(1, isoDay(date));
-        while (st.step())
-            out.emplace_back(st.toInt(0), amountAt(st, 1));
-        return out;
-    };
-    std::future<std::vector<std::pair<std::int64_t, Money>>> receipts;
-    if (sqlite3_get_autocommit(db.handle()))
-        receipts = std::async(std::launch::async, [&db, &collected] {
-            platform::Database own(db.folder(), db.busyTimeout());
-            return collected(own);
+    platform::ReadAside<std::vector<std::pair<std::int64_t, Money>>> receipts(
+        db, [date](platform::Database &on) {
+            std::vector<std::pair<std::int64_t, Money>> out;
+            // Penalties collected never lower a balance.
+            auto st = on.prepare("SELECT IDOM, SUM(COALESCE(SUMA,0)+COALESCE(RESTANTA,0)) "
+                                 "FROM Chitante WHERE DATAC<=? GROUP BY IDOM");
+            st.bind(1, isoDay(date));
+            while (st.step())
+                out.emplace_back(st.toInt(0), amountAt(st, 1));
+            return out;
         });
     {
         // What fell due: most of the invoices, read once each in the consumers' order.
@@ -73,7 +69,7 @@ std::vector<BalanceRow> ListBalances(platform::Database &db, const frame::AdminS
         while (st.step())
             sums[st.toInt(0)].current = amountAt(st, 1);
     }
-    for (const auto &[consumer, amount] : receipts.valid() ? receipts.get() : collected(db))
+    for (const auto &[consumer, amount] : receipts.get())
         sums[consumer].collected = amount;
 
     std::vector<BalanceRow> rows;
@@ -99,6 +95,14 @@ std::vector<BalanceRow> ListBalances(platform::Database &db, const frame::AdminS
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+} // namespace
+
+std::vector<BalanceRow> ListBalances(platform::Database &db, const frame::AdminSettings &settings, QDate date,
+                                     BalanceMode mode)
+{
+    return db.readConsistently([&] { return readBalances(db, settings, date, mode); });
 }
 
 QString BalancesTitle(BalanceMode mode, QDate date)

@@ -108,7 +108,10 @@ bool WaterBordereauFits(platform::Database &db, QDate from, QDate to, const QStr
     });
 }
 
-SyntheticFigures SyntheticBalance(platform::Database &db, QDate from, QDate to)
+namespace {
+
+// The figures as one read of the folder sees them.
+SyntheticFigures readSynthetic(platform::Database &db, QDate from, QDate to)
 {
     const std::string d0 = isoDay(from);
     const std::string d1 = isoDay(to);
@@ -135,7 +138,8 @@ SyntheticFigures SyntheticBalance(platform::Database &db, QDate from, QDate to)
     return f;
 }
 
-std::vector<AnalyticRow> AnalyticBalance(platform::Database &db, QDate from, QDate to)
+// The rows as one read of the folder sees them.
+std::vector<AnalyticRow> readAnalytic(platform::Database &db, QDate from, QDate to)
 {
     struct Sums
     {
@@ -187,6 +191,18 @@ std::vector<AnalyticRow> AnalyticBalance(platform::Database &db, QDate from, QDa
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+} // namespace
+
+SyntheticFigures SyntheticBalance(platform::Database &db, QDate from, QDate to)
+{
+    return db.readConsistently([&] { return readSynthetic(db, from, to); });
+}
+
+std::vector<AnalyticRow> AnalyticBalance(platform::Database &db, QDate from, QDate to)
+{
+    return db.readConsistently([&] { return readAnalytic(db, from, to); });
 }
 
 } // namespace documents

@@ -106,13 +106,14 @@ private:
     std::vector<platform::Value> m_row;
 };
 
-// Replaces the single markers of the open template, fills the band and saves; empty, after the
-// road's message, when it stops (the rows counted before may have grown since).
-DocumentResult fillAndSave(ReportRoad &road, TExportXLSModel &model, BandRows &rows,
+// Replaces the single markers of the open template, fills the band with the rows `read` reads
+// and saves; empty, after the road's message, when it stops (the rows counted before may have
+// grown since).
+DocumentResult fillAndSave(ReportRoad &road, TExportXLSModel &model, const TExportXLSModel::BandRead &read,
                            const std::vector<TExportXLSModel::Replacement> &replacements)
 {
     model.ReplaceFrom(replacements, 1);
-    if (model.FillFromDataSet(rows) < 0) {
+    if (model.FillFromDataSet(read) < 0) {
         model.Close();
         return result({}, road.TooManyRows());
     }
@@ -130,7 +131,18 @@ DocumentResult fillAndSave(ReportRoad &road, TExportXLSModel &model, Band band,
     }
     MemoryRows rows(band.names, std::move(band.rows));
     rows.dateColumns = band.dates;
-    return fillAndSave(road, model, rows, replacements);
+    return fillAndSave(
+        road, model, [&rows](const auto &take) { return take(rows); }, replacements);
+}
+
+// A band read as one state of the folder while other workstations write: makeRows makes the rows
+// and hands them to take, again from the start when a commit changed what they are read from.
+template <typename MakeRows>
+TExportXLSModel::BandRead readWhileWritersGoOn(platform::Database &db, MakeRows makeRows)
+{
+    return [&db, makeRows](const std::function<BandValues(BandRows &)> &take) {
+        return db.readConsistently([&] { return makeRows(take); });
+    };
 }
 
 std::int64_t consumersOnRecord(platform::Database &db, const char *where = "")
@@ -181,22 +193,24 @@ DocumentResult ListReceiptsWorkbook(const ReportContext &context, ReceiptMode mo
         !stop.isEmpty())
         return result({}, stop);
     // A year of a large office is some 600,000 receipts: they go into the band as they are read.
-    platform::Statement receipts = PrepareReceipts(context.db, from, to, mode);
-    PulledRows rows({"SUMA", "PENAL", "RESTANTA", "SERIEC", "NRC", "DATAC", "NUMEP", "ADRESA", "ALTEINC"},
-                    {"DATAC"}, [&receipts](std::vector<platform::Value> &row) {
-                        if (!receipts.step())
-                            return false;
-                        const CollectionRow r = ReceiptAt(receipts);
-                        row = {money(r.SUMA), money(r.PENAL),  money(r.RESTANTA),
-                               field(r.SERIEC), r.NRC,         day(r.DATAC),
-                               field(r.NUMEP), field(r.ADRESA), money(r.ALTEINC)};
-                        return true;
-                    });
+    const auto read = readWhileWritersGoOn(context.db, [&](const auto &take) {
+        platform::Statement receipts = PrepareReceipts(context.db, from, to, mode);
+        PulledRows rows({"SUMA", "PENAL", "RESTANTA", "SERIEC", "NRC", "DATAC", "NUMEP", "ADRESA", "ALTEINC"},
+                        {"DATAC"}, [&receipts](std::vector<platform::Value> &row) {
+                            if (!receipts.step())
+                                return false;
+                            const CollectionRow r = ReceiptAt(receipts);
+                            row = {money(r.SUMA), money(r.PENAL), money(r.RESTANTA), field(r.SERIEC), r.NRC,
+                                   day(r.DATAC),  field(r.NUMEP), field(r.ADRESA),   money(r.ALTEINC)};
+                            return true;
+                        });
+        return take(rows);
+    });
     const frame::AdminSettings &s = context.settings;
     const Money one = Money::fromLei(1);
     // Prices as numbers: the template's formulas compute with them.
     const double water = billing::toDouble(billing::WaterUnitPrice(s, one, one, one));
-    return fillAndSave(road, model, rows,
+    return fillAndSave(road, model, read,
                        {{QStringLiteral("#PERIOADA"), cellText(periodDays(from, to))},
                         {QStringLiteral("[TITLU]"), cellText(ReceiptsTitle(mode))},
                         {QStringLiteral("[CHITANTA]"), cellText(ReceiptsDocumentHead(mode))},
@@ -217,23 +231,26 @@ DocumentResult SalesJournalWorkbook(const ReportContext &context, QDate from, QD
         !stop.isEmpty())
         return result({}, stop);
     // Ten years of a large office are millions of invoices: they go into the band as they are read.
-    std::optional<SalesJournalReader> journal;
-    {
-        const ProgressGuard progress(context, QStringLiteral("Calculez..."), 1);
-        journal.emplace(context.db, context.settings, from, to);
-        progress.step();
-    }
-    PulledRows rows({"SERIEF", "NRF", "DATAF", "NUMEP", "CNP", "TOTAL", "BAZA", "TVA"}, {"DATAF"},
-                    [&journal](std::vector<platform::Value> &row) {
-                        LFactRow r;
-                        if (!journal->next(r))
-                            return false;
-                        row = {field(r.SERIEF), r.NRF,          day(r.DATAF),  field(r.NUMEP),
-                               field(r.CNP),    money(r.TOTAL), money(r.BAZA), money(r.TVA)};
-                        return true;
-                    });
+    const auto read = readWhileWritersGoOn(context.db, [&](const auto &take) {
+        std::optional<SalesJournalReader> journal;
+        {
+            const ProgressGuard progress(context, QStringLiteral("Calculez..."), 1);
+            journal.emplace(context.db, context.settings, from, to);
+            progress.step();
+        }
+        PulledRows rows({"SERIEF", "NRF", "DATAF", "NUMEP", "CNP", "TOTAL", "BAZA", "TVA"}, {"DATAF"},
+                        [&journal](std::vector<platform::Value> &row) {
+                            LFactRow r;
+                            if (!journal->next(r))
+                                return false;
+                            row = {field(r.SERIEF), r.NRF,          day(r.DATAF),  field(r.NUMEP),
+                                   field(r.CNP),    money(r.TOTAL), money(r.BAZA), money(r.TVA)};
+                            return true;
+                        });
+        return take(rows);
+    });
     return fillAndSave(
-        road, model, rows,
+        road, model, read,
         {{QStringLiteral("#PERIOADA"), cellText(QStringLiteral("in perioada ") + periodDays(from, to))},
          // The rate in force, or both when the period holds a change of rate.
          {QStringLiteral("[TVA]"),
@@ -254,18 +271,22 @@ DocumentResult WaterBordereauWorkbook(const ReportContext &context, QDate from, 
             [&](std::int64_t atMost) { return WaterBordereauFits(context.db, from, to, locality, atMost); });
         !stop.isEmpty())
         return result({}, stop);
-    WaterBordereauReader bordereau(context.db, from, to, locality);
-    PulledRows rows({"CONSUMA", "PIERDERE", "PRET", "NRLUNI", "SERIEF", "NRF", "DATAF", "NUMEP", "CNP", "CANAL"},
-                    {"DATAF"}, [&bordereau](std::vector<platform::Value> &row) {
-                        BordereauRow r;
-                        if (!bordereau.next(r))
-                            return false;
-                        row = {r.CONSUMA,     r.PIERDERE,     money(r.PRET),  r.NRLUNI,       field(r.SERIEF),
-                               r.NRF,         day(r.DATAF),   field(r.NUMEP), field(r.CNP),   field(r.CANAL)};
-                        return true;
-                    });
+    const auto read = readWhileWritersGoOn(context.db, [&](const auto &take) {
+        WaterBordereauReader bordereau(context.db, from, to, locality);
+        PulledRows rows(
+            {"CONSUMA", "PIERDERE", "PRET", "NRLUNI", "SERIEF", "NRF", "DATAF", "NUMEP", "CNP", "CANAL"},
+            {"DATAF"}, [&bordereau](std::vector<platform::Value> &row) {
+                BordereauRow r;
+                if (!bordereau.next(r))
+                    return false;
+                row = {r.CONSUMA, r.PIERDERE,   money(r.PRET),  r.NRLUNI,     field(r.SERIEF),
+                       r.NRF,     day(r.DATAF), field(r.NUMEP), field(r.CNP), field(r.CANAL)};
+                return true;
+            });
+        return take(rows);
+    });
     return fillAndSave(
-        road, model, rows,
+        road, model, read,
         {{QStringLiteral("#PERIOADA"), cellText(PeriodText(from, to))},
          {QStringLiteral("#LOC"),
           cellText(locality.isEmpty() ? QStringLiteral(" ") : QStringLiteral("Localitatea : ") + locality)}});

@@ -413,6 +413,11 @@ std::pair<int, int> TExportXLSModel::FindMarker(const QString &marker, int fromR
 
 int TExportXLSModel::FillFromDataSet(BandRows &rows)
 {
+    return FillFromDataSet([&rows](const std::function<BandValues(BandRows &)> &take) { return take(rows); });
+}
+
+int TExportXLSModel::FillFromDataSet(const BandRead &read)
+{
     // Every "#DBF" cell is cleared; the last row holding one is the band.
     int band = 0;
     struct Cleared
@@ -438,7 +443,8 @@ int TExportXLSModel::FillFromDataSet(BandRows &rows)
     if (band == 0)
         return 0;
 
-    const BandValues values = ReadBandValues(*m_cells, band, maxCol(), rows, true);
+    const BandValues values =
+        read([&](BandRows &rows) { return ReadBandValues(*m_cells, band, maxCol(), rows, true); });
     const int templateRows = m_cells->MaxRow();
     if (!BandFitsWorkbook(templateRows, std::int64_t(values.size()))) {
         // The template as it was: a caller may try again with fewer rows.

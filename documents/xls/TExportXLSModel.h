@@ -156,6 +156,11 @@ public:
     // numbering running on. Returns the records written, or -1, with nothing written, when
     // they would pass the workbook's limits.
     int FillFromDataSet(BandRows &rows);
+    // The same with the records read by `read`, which hands them to the function it is given (the
+    // band's reading) and returns what that returned; it may call it again, a read that starts
+    // over. Nothing is written until it returns.
+    using BandRead = std::function<BandValues(const std::function<BandValues(BandRows &)> &take)>;
+    int FillFromDataSet(const BandRead &read);
 
     // The store of the invoice lines, written by WriteLines.
     InvoiceLineStore &Lines() { return m_lines; }

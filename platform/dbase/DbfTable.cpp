@@ -359,6 +359,19 @@ std::uint32_t DbfTable::changeCounter() const
     return d->changeCounter;
 }
 
+std::pair<std::uint32_t, std::uint32_t> DbfTable::headerNow(std::uint64_t size) const
+{
+    if (!d->base || d->available < kChangeCounterOffset + 4)
+        return {d->count, d->changeCounter};
+    // The map is shared with the file: its header's bytes are the file's as they stand.
+    const std::uint32_t counter = readLittleEndian32(d->base + kChangeCounterOffset);
+    if (size < d->header.headerLength)
+        return {0, counter};
+    const std::uint64_t fitting = (size - d->header.headerLength) / d->header.recordLength;
+    const std::uint32_t promised = readLittleEndian32(d->base + 4);
+    return {static_cast<std::uint32_t>(std::min<std::uint64_t>(promised, fitting)), counter};
+}
+
 void DbfTable::forgetReadPages() const
 {
     if (d->file && d->map)

@@ -92,6 +92,9 @@ public:
     // The header's change counter as of the last refresh(): every write of ours stores the
     // counter + 1 (see kChangeCounterOffset); 0 for a file no writer of ours has touched.
     std::uint32_t changeCounter() const;
+    // The record count and change counter that refresh() would find now in a file of `size`
+    // bytes (a stat of it), read from the header in place, without refreshing the table.
+    std::pair<std::uint32_t, std::uint32_t> headerNow(std::uint64_t size) const;
 
     // Lets go of the file's pages that reads brought into the process (see SharedFile::forgetPages);
     // the records read before stay readable.

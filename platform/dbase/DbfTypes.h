@@ -24,6 +24,14 @@ public:
     using DbfError::DbfError;
 };
 
+// A read that lets writers in (see FolderLock::pausePoint) found that a commit it let in changed
+// records it reads: what it read so far is of another state of the folder, and it must start again.
+class DbfChangedError : public DbfError
+{
+public:
+    using DbfError::DbfError;
+};
+
 // One column of a table. Names are upper-case ASCII as stored in the header.
 struct DbfField
 {

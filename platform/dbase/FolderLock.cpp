@@ -346,6 +346,42 @@ void FolderLock::endRead()
         letGo();
 }
 
+void FolderLock::endPausing()
+{
+    if (m_pausing > 0)
+        --m_pausing;
+}
+
+bool FolderLock::takeChangedFailure()
+{
+    return std::exchange(m_changedFailure, false);
+}
+
+void FolderLock::pauseIfAsked()
+{
+    m_pauseTicks = 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_nextPauseLook)
+        return;
+    m_nextPauseLook = now + kPauseLookEvery;
+    // Only a connection that merely reads gives its lock away: a writer's records must stay as it
+    // read them until it commits.
+    if (m_fd < 0 || m_level != Level::Shared || m_writers > 0 || !heldByAnother(m_fd, kPendingByte, 1))
+        return;
+    const std::uint64_t before = m_changeCount;
+    unlockTo(Level::None);
+    // The writer holds the pending byte until its commit is done; SHARED comes after it.
+    lockShared(false);
+    if (m_changeCount == before || !m_pauseHandler)
+        return;
+    try {
+        m_pauseHandler();
+    } catch (const DbfChangedError &) {
+        m_changedFailure = true;
+        throw;
+    }
+}
+
 void FolderLock::beginWrite()
 {
     if (m_fd < 0)

@@ -66,6 +66,26 @@ public:
     void beginWrite();
     void endWrite();
 
+    // A long read that lets writers in: between beginPausing and endPausing (counted), each
+    // pausePoint of a connection that only reads looks now and then whether another connection
+    // waits to commit. When one does, this connection's SHARED goes and is taken again once the
+    // commit is done (waiting as any read does, up to the timeout), so that no writer waits for
+    // the read to end; when a commit came in between, the handler then checks that what the
+    // read holds still is the folder it began with, throwing DbfChangedError when it is not.
+    void setPauseHandler(std::function<void()> handler) { m_pauseHandler = std::move(handler); }
+    void beginPausing() { ++m_pausing; }
+    void endPausing();
+    // Cheap when nobody waits: long reads call it for every row or so.
+    void pausePoint(int rows = 1)
+    {
+        if (m_pausing > 0 && (m_pauseTicks += rows) >= kPauseTicks)
+            pauseIfAsked();
+    }
+    // Whether a read was found changed under it (DbfChangedError) since the last call: a failure
+    // that reached the caller only as text (through the SQL engine) was that.
+    bool takeChangedFailure();
+    void noteChangedFailure() { m_changedFailure = true; }
+
     // While it lives the connection holds EXCLUSIVE; the write hold must be there already. Every
     // scope moves the folder's change count (other connections see a commit), and structure says
     // whether files are replaced, created or dropped.
@@ -97,6 +117,7 @@ private:
     void bumpCounters(bool structure);
     void rollBackHotJournal();
     [[noreturn]] void busy(const char *doing) const;
+    void pauseIfAsked();
 
     std::string m_folder;
     std::string m_path;
@@ -119,6 +140,15 @@ private:
     std::function<void()> m_hotJournal;
     std::function<void()> m_structure;
     std::function<void()> m_idle;
+    std::function<void()> m_pauseHandler;
+    int m_pausing = 0;
+    // Pause points pass this many calls between two looks at the clock, and the clock this long
+    // between two looks at the lock file: a writer waits for no more than that and the row.
+    static constexpr int kPauseTicks = 256;
+    static constexpr std::chrono::milliseconds kPauseLookEvery{20};
+    int m_pauseTicks = 0;
+    std::chrono::steady_clock::time_point m_nextPauseLook;
+    bool m_changedFailure = false;
 };
 
 // Flushes a folder's entries (a created or removed journal) to the disk; throws DbfError when

@@ -247,7 +247,7 @@ std::size_t ColumnCache::bytesToAdd(const DbfTable &table, const std::vector<int
 }
 
 bool ColumnCache::prepare(const DbfTable &table, const std::vector<int> &wanted, std::uint32_t rows,
-                          std::size_t budget)
+                          std::size_t budget, const std::function<void(std::uint32_t records)> &pause)
 {
     const auto &fields = table.fields();
     const bool fresh = m_columns.size() != fields.size() || rows != m_rows;
@@ -289,12 +289,18 @@ bool ColumnCache::prepare(const DbfTable &table, const std::vector<int> &wanted,
     }
     if (held + missing.size() > kMaxColumns)
         missing.resize(kMaxColumns - held);
-    decodeInto(table, missing, rows, fresh);
+    try {
+        decodeInto(table, missing, rows, fresh, pause);
+    } catch (...) {
+        // Columns half decoded are no columns.
+        clear();
+        throw;
+    }
     return true;
 }
 
 void ColumnCache::decodeInto(const DbfTable &table, const std::vector<int> &fieldNumbers, std::uint32_t rows,
-                             bool withLive)
+                             bool withLive, const std::function<void(std::uint32_t records)> &pause)
 {
     const auto &fields = table.fields();
     m_rows = rows;
@@ -322,11 +328,16 @@ void ColumnCache::decodeInto(const DbfTable &table, const std::vector<int> &fiel
     // falls on the lookups that follow, record by record. Decoding through the map instead
     // moves that cost (some 60 ms for 600,000 invoices) into this pass.
     const std::uint32_t perBlock = static_cast<std::uint32_t>(std::max<size_t>(1, kBlockBytes / stride));
+    // Only this thread pauses; the other parts go on reading records the pause leaves as they are.
+    const std::thread::id self = std::this_thread::get_id();
     const auto decodeRange = [&](std::uint32_t from, std::uint32_t to,
                                  std::vector<std::vector<Column::Aside>> &aside) {
         aside.resize(columns.size());
         const auto block = std::make_unique_for_overwrite<char[]>(size_t(perBlock) * stride);
+        const bool pausing = pause && std::this_thread::get_id() == self;
         for (std::uint32_t first = from; first < to; first += perBlock) {
+            if (pausing)
+                pause(perBlock);
             const std::uint32_t count = std::min(perBlock, to - first);
             const char *base = mapped + size_t(first) * stride;
             if (table.readFileInto(table.headerLength() + std::uint64_t(first) * stride, block.get(),

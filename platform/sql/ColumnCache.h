@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -163,8 +164,11 @@ public:
     // records, false when everything wanted was held already.
     // Past `budget` bytes held, the held columns that `wanted` does not name are let go of first,
     // least recently used first.
+    // pause, when given, is called on this thread between blocks of records as they are decoded
+    // (a read that lets writers in: FolderLock::pausePoint); what it throws ends the decoding and
+    // leaves nothing held of it.
     bool prepare(const DbfTable &table, const std::vector<int> &wanted, std::uint32_t rows,
-                 std::size_t budget = SIZE_MAX);
+                 std::size_t budget = SIZE_MAX, const std::function<void(std::uint32_t records)> &pause = {});
     // The bytes the arrays hold, and the bytes prepare would add for `wanted`.
     std::size_t bytes() const;
     std::size_t bytesToAdd(const DbfTable &table, const std::vector<int> &wanted, std::uint32_t rows) const;
@@ -175,7 +179,8 @@ public:
     static Kind decode(const DbfField &field, const char *bytes, const CodePage &codePage, std::int64_t *out);
 
 private:
-    void decodeInto(const DbfTable &table, const std::vector<int> &fields, std::uint32_t rows, bool withLive);
+    void decodeInto(const DbfTable &table, const std::vector<int> &fields, std::uint32_t rows, bool withLive,
+                    const std::function<void(std::uint32_t records)> &pause);
 
     std::uint32_t m_rows = 0;
     std::vector<std::uint8_t, Uncleared<std::uint8_t>> m_live; // 1 for a record not deleted

@@ -156,6 +156,7 @@ struct Database::Impl
             lock->setHotJournalHandler({});
             lock->setStructureHandler({});
             lock->setIdleHandler({});
+            lock->setPauseHandler({});
         }
         lock.reset();
         if (folderFd >= 0)
@@ -279,6 +280,7 @@ Database::Database(const std::string &dataFolder, std::chrono::milliseconds busy
     d->lock->setHotJournalHandler([impl] { DbfJournal::recover(impl->folder, impl->folderFd); });
     // Index files read under the folder's lock are written once it is let go of.
     d->lock->setIdleHandler([] { IndexStore::keepPending(); });
+    d->lock->setPauseHandler([impl] { impl->registry->checkPins(); });
 
     // The engine keeps no count of its memory (a lock every allocation of every connection of the
     // process would take), and a connection takes no lock of its own: each is used by one thread
@@ -491,9 +493,34 @@ const std::string *Database::stagedFile(const std::string &name) const
     return inTransaction() ? d->registry->stagedFile(name) : nullptr;
 }
 
-ReadTransaction Database::readTransaction()
+ReadTransaction Database::readTransaction(ReadKind kind)
 {
-    return ReadTransaction(d->db, d->lock.get());
+    return ReadTransaction(d->db, d->lock.get(),
+                           kind == ReadKind::LettingWritersIn ? d->registry.get() : nullptr);
+}
+
+std::optional<ReadTransaction> Database::readAlongside(Database &other)
+{
+    // A writer's pending changes are its own connection's.
+    if (other.d->lock->level() >= FolderLock::Level::Reserved)
+        return std::nullopt;
+    if (!other.d->registry->pinned())
+        return readTransaction();
+    ReadTransaction read = readTransaction(ReadKind::LettingWritersIn);
+    // Both read the state their SHARED found; no commit between them leaves the count as it was.
+    if (d->lock->changeCount() != other.d->registry->pinnedAt())
+        return std::nullopt;
+    return read;
+}
+
+void Database::pausePoint(int rows)
+{
+    try {
+        d->lock->pausePoint(rows);
+    } catch (const DbfError &e) {
+        d->lock->takeChangedFailure();
+        throw SqlError::of(e);
+    }
 }
 
 std::optional<std::int64_t> Database::rowsBetweenBound(const std::string &table, const std::string &column,

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 struct sqlite3;
@@ -67,9 +68,35 @@ public:
     void stageFile(const std::string &name, std::string content);
     // The content staged so far in the open transaction; null when none.
     const std::string *stagedFile(const std::string &name) const;
+    // How a read of several statements keeps to one state of the folder.
+    enum class ReadKind {
+        // Writers wait for the read's end to commit.
+        HoldingWriters,
+        // A writer commits at the read's next pause (it looks for one every few milliseconds of
+        // its work: FolderLock::pausePoint), and the read goes on reading the tables as they were
+        // at its start. A commit that changed records already there in a table it reads
+        // (anything but appending) ends it with SqlError::Kind::Changed; readConsistently starts
+        // it again.
+        LettingWritersIn,
+    };
     // A read of several statements that see one state of the folder, under its SHARED lock only
     // (see ReadTransaction): for everything that only reads.
-    ReadTransaction readTransaction();
+    ReadTransaction readTransaction(ReadKind kind = ReadKind::HoldingWriters);
+    // Runs `read`, which only reads, in a read that lets writers in, and again from its start
+    // when a commit changed what it read (kConsistentReadTries times in all, the last one holding
+    // the writers out); its result. Inside a transaction of the connection it runs in that.
+    template <typename Read> auto readConsistently(Read &&read) -> decltype(read());
+    static constexpr int kConsistentReadTries = 4;
+    // For a thread reading beside `other` (a connection of the same folder that another thread
+    // uses): a read on this connection of the folder as `other` reads it now. Inside a read of
+    // other's that lets writers in, one of the same kind at the very state it began with; nullopt
+    // when the folder has moved on since (a commit that read let in), and the reading must then
+    // stay on other.
+    std::optional<ReadTransaction> readAlongside(Database &other);
+    // For a long piece of work between the statements of a read that lets writers in (rows
+    // worked through in memory): a writer that waits commits now, as at a statement's steps.
+    // Throws SqlError::Kind::Changed when that commit changed what the read reads.
+    void pausePoint(int rows = 1);
 
     // No fewer than the rows of the table whose column lies between lower and upper (both
     // included: ISO dates for a date column, numbers for a numeric one), found from the column's
@@ -118,5 +145,32 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+template <typename Read> auto Database::readConsistently(Read &&read) -> decltype(read())
+{
+    if (inTransaction())
+        return read();
+    for (int attempt = 1;; ++attempt) {
+        const bool last = attempt >= kConsistentReadTries;
+        ReadTransaction tx = readTransaction(last ? ReadKind::HoldingWriters : ReadKind::LettingWritersIn);
+        try {
+            if constexpr (std::is_void_v<decltype(read())>) {
+                read();
+                tx.commit();
+                return;
+            } else {
+                auto value = read();
+                tx.commit();
+                return value;
+            }
+        } catch (const SqlError &e) {
+            if (last || e.kind() != SqlError::Kind::Changed)
+                throw;
+        } catch (const DbfChangedError &) {
+            if (last)
+                throw;
+        }
+    }
+}
 
 } // namespace platform

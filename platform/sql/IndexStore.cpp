@@ -787,6 +787,20 @@ std::optional<std::int64_t> IndexStore::liveChange(const std::string &tablePath,
     return change;
 }
 
+bool IndexStore::onlyAppended(const std::string &tablePath, std::uint32_t headerLength,
+                              std::uint32_t recordLength, const TableStamp &from, const TableStamp &to)
+{
+    return notedChain(tablePath, headerLength, recordLength, from, to, [](std::string_view note) {
+        if (noteDeleted(note))
+            return false;
+        for (std::size_t byte = 0; byte < kFieldBits / 8; ++byte) {
+            if (note[kFieldsAt + byte] != 0)
+                return false;
+        }
+        return true;
+    });
+}
+
 std::shared_ptr<const EqualityIndex> IndexStore::loadEarlier(const Column &column, const TableStamp &stamp,
                                                              std::uint32_t *covered)
 {

@@ -120,6 +120,12 @@ public:
     static std::optional<std::int64_t> liveChange(const std::string &tablePath, std::uint32_t headerLength,
                                                   std::uint32_t recordLength, const TableStamp &from,
                                                   const TableStamp &stamp);
+    // Whether the table went from `from` to `to` by commits of ours alone, noted by noteCommit in
+    // an unbroken chain, that only appended records: none deleted, recalled or changed one that
+    // was there before it, none took records away. The records before from.count are then as
+    // they were at `from`.
+    static bool onlyAppended(const std::string &tablePath, std::uint32_t headerLength,
+                             std::uint32_t recordLength, const TableStamp &from, const TableStamp &to);
     // The file of a table's appends, "<folder>/quenta.index/<table file>.app"; empty as filePath.
     static std::string appendsPath(const std::string &tablePath);
 

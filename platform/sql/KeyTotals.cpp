@@ -359,6 +359,7 @@ std::optional<std::vector<KeyTotals>> readTotals(TableSession &session, const To
             decode(one[0]);
             if (!gather(one[0]))
                 return std::nullopt;
+            session.pause(one[0].count);
         }
     } else {
         // The parts decode a round of chunks while this thread adds up the round before, in order.
@@ -406,6 +407,8 @@ std::optional<std::vector<KeyTotals>> readTotals(TableSession &session, const To
             for (std::uint32_t part = 0; part < current->used; ++part) {
                 if (!gather(current->chunks[part]))
                     return std::nullopt;
+                // The parts go on reading records a writer let in leaves as they are.
+                session.pause(current->chunks[part].count);
             }
             std::swap(current, next);
         }

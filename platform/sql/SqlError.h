@@ -13,7 +13,9 @@ class SqlError : public std::runtime_error
 public:
     enum class Kind {
         Failure,
-        Busy // the data folder stayed in use by another connection past the busy timeout
+        Busy,   // the data folder stayed in use by another connection past the busy timeout
+        Changed // a read that let writers in found records it reads changed by one (see
+                // Database::ReadKind): it must start again
     };
 
     SqlError(const std::string &message, const std::string &statement, Kind kind = Kind::Failure)
@@ -38,7 +40,9 @@ public:
     static SqlError of(const DbfError &error, const std::string &statement = {})
     {
         return SqlError(error.what(), statement,
-                        dynamic_cast<const DbfBusyError *>(&error) ? Kind::Busy : Kind::Failure);
+                        dynamic_cast<const DbfBusyError *>(&error)      ? Kind::Busy
+                        : dynamic_cast<const DbfChangedError *>(&error) ? Kind::Changed
+                                                                        : Kind::Failure);
     }
 
 private:

@@ -6,18 +6,18 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 
 namespace platform {
 
 namespace {
 
-// Whether a statement changes a table of the folder rather than only the connection's own
-// temporary tables (a list's filter, a report's working table): the folder's tables are virtual,
-// and only a change to one of them runs the virtual-table opcodes. When the plan cannot be
-// read the statement is taken to change the folder.
-bool changesFolderTables(sqlite3 *db, sqlite3_stmt *stmt)
+// Whether the statement's plan runs one of the opcodes; when the plan cannot be read, taken that
+// it does.
+bool planRuns(sqlite3 *db, sqlite3_stmt *stmt, std::initializer_list<const char *> opcodes)
 {
     const char *sql = sqlite3_sql(stmt);
     if (!sql)
@@ -27,16 +27,30 @@ bool changesFolderTables(sqlite3 *db, sqlite3_stmt *stmt)
         sqlite3_finalize(plan);
         return true;
     }
-    bool changes = false;
+    bool runs = false;
     int rc = SQLITE_OK;
-    while (!changes && (rc = sqlite3_step(plan)) == SQLITE_ROW) {
+    while (!runs && (rc = sqlite3_step(plan)) == SQLITE_ROW) {
         const auto *opcode = reinterpret_cast<const char *>(sqlite3_column_text(plan, 1));
-        changes = opcode && (std::strcmp(opcode, "VUpdate") == 0 || std::strcmp(opcode, "VBegin") == 0 ||
-                             std::strcmp(opcode, "VCreate") == 0 || std::strcmp(opcode, "VDestroy") == 0 ||
-                             std::strcmp(opcode, "VRename") == 0);
+        for (const char *wanted : opcodes)
+            runs = runs || (opcode && std::strcmp(opcode, wanted) == 0);
     }
     sqlite3_finalize(plan);
-    return changes || (rc != SQLITE_ROW && rc != SQLITE_DONE);
+    return runs || (rc != SQLITE_ROW && rc != SQLITE_DONE);
+}
+
+// Whether a statement changes a table of the folder rather than only the connection's own
+// temporary tables (a list's filter, a report's working table): the folder's tables are virtual,
+// and only a change to one of them runs the virtual-table opcodes. When the plan cannot be
+// read the statement is taken to change the folder.
+bool changesFolderTables(sqlite3 *db, sqlite3_stmt *stmt)
+{
+    return planRuns(db, stmt, {"VUpdate", "VBegin", "VCreate", "VDestroy", "VRename"});
+}
+
+// Whether a statement reads a table of the folder: only those are virtual tables.
+bool readsFolderTables(sqlite3 *db, sqlite3_stmt *stmt)
+{
+    return planRuns(db, stmt, {"VOpen"});
 }
 
 } // namespace
@@ -69,9 +83,9 @@ Statement::~Statement()
 
 Statement::Statement(Statement &&other) noexcept
     : m_lock(std::move(other.m_lock)), m_hold(std::exchange(other.m_hold, Hold::None)),
-      m_suspended(std::exchange(other.m_suspended, false)), m_suspendedAt(other.m_suspendedAt),
-      m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
-      m_sql(std::move(other.m_sql))
+      m_reads(other.m_reads), m_suspended(std::exchange(other.m_suspended, false)),
+      m_suspendedAt(other.m_suspendedAt), m_db(std::exchange(other.m_db, nullptr)),
+      m_stmt(std::exchange(other.m_stmt, nullptr)), m_sql(std::move(other.m_sql))
 {
 }
 
@@ -83,6 +97,7 @@ Statement &Statement::operator=(Statement &&other) noexcept
         release();
         m_lock = std::move(other.m_lock);
         m_hold = std::exchange(other.m_hold, Hold::None);
+        m_reads = other.m_reads;
         m_suspended = std::exchange(other.m_suspended, false);
         m_suspendedAt = other.m_suspendedAt;
         m_db = std::exchange(other.m_db, nullptr);
@@ -147,13 +162,28 @@ void Statement::hold()
         if (!sqlite3_stmt_readonly(m_stmt) && sqlite3_get_autocommit(m_db) && changesFolderTables(m_db, m_stmt)) {
             m_lock->beginWrite();
             m_hold = Hold::Write;
-        } else {
+        } else if (readsFolder()) {
             m_lock->beginRead();
             m_hold = Hold::Read;
         }
     } catch (const DbfError &e) {
         throw SqlError::of(e, m_sql);
     }
+}
+
+bool Statement::readsFolder()
+{
+    if (m_reads == Reads::Unknown) {
+        // A report's working table read while its document is written holds no writer out. The
+        // program names those tables temp.NAME: other statements are taken to read the folder
+        // without looking at their plan.
+        std::string lower(m_sql);
+        for (char &c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const bool temporary = lower.find("temp.") != std::string::npos;
+        m_reads = !temporary || readsFolderTables(m_db, m_stmt) ? Reads::Folder : Reads::TemporaryOnly;
+    }
+    return m_reads == Reads::Folder;
 }
 
 void Statement::release()
@@ -194,8 +224,20 @@ bool Statement::step()
     if (m_suspended && !resume())
         throw SqlError("Datele s-au schimbat intre doua citiri ale interogarii; rulati-o din nou", m_sql);
     hold();
-    if (m_lock)
+    if (m_lock) {
         m_lock->takeBusyFailure();
+        m_lock->takeChangedFailure();
+        try {
+            // A read that lets writers in pauses between its rows too (the engine's own work on
+            // them, a sort's, goes on between its steps).
+            m_lock->pausePoint();
+        } catch (const DbfError &e) {
+            m_lock->takeChangedFailure();
+            sqlite3_reset(m_stmt);
+            release();
+            throw SqlError::of(e, m_sql);
+        }
+    }
     int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -207,9 +249,14 @@ bool Statement::step()
     std::string message = sqlite3_errmsg(m_db);
     sqlite3_reset(m_stmt);
     release();
-    // A commit that waited out the busy timeout reaches us through the engine, as text.
+    // A commit that waited out the busy timeout, or that changed what a read reads, reaches us
+    // through the engine, as text.
     const bool busy = m_lock && m_lock->takeBusyFailure();
-    throw SqlError(message, m_sql, busy ? SqlError::Kind::Busy : SqlError::Kind::Failure);
+    const bool changed = m_lock && m_lock->takeChangedFailure();
+    throw SqlError(message, m_sql,
+                   busy      ? SqlError::Kind::Busy
+                   : changed ? SqlError::Kind::Changed
+                             : SqlError::Kind::Failure);
 }
 
 int Statement::execute()

@@ -20,7 +20,8 @@ class Statement
 public:
     Statement() = default;
     // With a folder lock, the statement holds SHARED from its first step to its end (RESERVED
-    // too when it writes outside a transaction).
+    // too when it writes outside a transaction); one that reads only the connection's own
+    // temporary tables holds nothing.
     Statement(sqlite3 *db, const std::string &sql, std::shared_ptr<FolderLock> lock = nullptr);
     ~Statement();
     Statement(Statement &&other) noexcept;
@@ -68,9 +69,13 @@ private:
     void hold();
     void release();
 
+    // Whether the statement reads a table of the folder, found at its first step.
+    bool readsFolder();
+
     enum class Hold { None, Read, Write };
     std::shared_ptr<FolderLock> m_lock; // shared: a statement may outlive its connection
     Hold m_hold = Hold::None;
+    enum class Reads { Unknown, Folder, TemporaryOnly } m_reads = Reads::Unknown;
     bool m_suspended = false;
     std::uint64_t m_suspendedAt = 0;
     sqlite3 *m_db = nullptr;

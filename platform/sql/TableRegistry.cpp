@@ -141,7 +141,12 @@ struct DbfCursor : sqlite3_vtab_cursor
     // decoded into arrays once they passed much of the table.
     std::uint64_t lookedUp = 0;
     bool datesDecoded = false;
+    // The folder's lock, at whose pause points a long read lets writers in.
+    FolderLock *lock = nullptr;
 };
+
+// Rows a scan passes over between two pause points of the folder's lock.
+constexpr std::int64_t kRowsPerPause = 256;
 
 // Rows a counting scan steps through before it takes the table's count: a statement that stops
 // early (EXISTS, a LIMIT) should not pay for counting the whole table.
@@ -221,6 +226,10 @@ template <typename F> int guarded(sqlite3_vtab *vtab, F &&body)
         return body();
     } catch (const std::bad_alloc &) {
         return SQLITE_NOMEM;
+    } catch (const DbfChangedError &e) {
+        // The statement reports it as text: the lock tells what it was (FolderLock::takeChangedFailure).
+        static_cast<DbfVtab *>(vtab)->registry->lock().noteChangedFailure();
+        return report(vtab, e.what());
     } catch (const std::exception &e) {
         return report(vtab, e.what());
     } catch (...) {
@@ -441,7 +450,9 @@ int xBestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
 
 int xOpen(sqlite3_vtab *vtab, sqlite3_vtab_cursor **out)
 {
-    *out = new DbfCursor();
+    auto *cursor = new DbfCursor();
+    cursor->lock = &vtabOf(vtab)->registry->lock();
+    *out = cursor;
     vtabOf(vtab)->session->cursorOpened();
     return SQLITE_OK;
 }
@@ -465,7 +476,9 @@ bool passes(const DbfCursor *cursor, const TableSession &session, std::int64_t r
 // The next live row of a walk in a column's order, past the rows of the OFFSET still to pass.
 void advanceWalk(DbfCursor *cursor, TableSession &session)
 {
-    for (;;) {
+    for (std::int64_t passed = 1;; ++passed) {
+        if (passed % kRowsPerPause == 0)
+            cursor->lock->pausePoint(kRowsPerPause);
         if (!cursor->decodeLater.empty() && cursor->walkedLive >= cursor->decodeAt) {
             session.beginRead(cursor->decodeLater, false);
             cursor->decodeLater.clear();
@@ -518,6 +531,8 @@ void advance(DbfCursor *cursor, TableSession &session)
         // asked for some rows ahead of their turn.
         constexpr size_t kAhead = 16;
         while (cursor->next < cursor->rows.size()) {
+            if (cursor->next % kRowsPerPause == 0)
+                cursor->lock->pausePoint(kRowsPerPause);
             if (!cursor->decodeLater.empty() && cursor->next >= cursor->decodeAt) {
                 session.beginRead(cursor->decodeLater, false);
                 cursor->decodeLater.clear();
@@ -534,6 +549,8 @@ void advance(DbfCursor *cursor, TableSession &session)
         return;
     }
     for (std::int64_t row = cursor->row + 1; row < session.rowEnd(); ++row) {
+        if (row % kRowsPerPause == 0)
+            cursor->lock->pausePoint(kRowsPerPause);
         if (session.isLive(row) && passes(cursor, session, row)) {
             cursor->row = row;
             return;
@@ -594,6 +611,7 @@ int xFilter(sqlite3_vtab_cursor *base, int idxNum, const char *idxStr, int argc,
     return guarded(base->pVtab, [&] {
         DbfCursor *cursor = cursorOf(base);
         TableSession &session = sessionOf(base);
+        cursor->lock->pausePoint();
         cursor->faults = SharedFile::faultCount();
         // A cursor serves one statement, which may filter it once per row of an outer table:
         // the file is looked at (and the caches checked against it) at its first filter only.
@@ -737,6 +755,7 @@ int xNext(sqlite3_vtab_cursor *base)
         return SQLITE_OK;
     }
     return guarded(base->pVtab, [&] {
+        cursorOf(base)->lock->pausePoint();
         if (DbfCursor *cursor = cursorOf(base); cursor->counting) {
             if (cursor->stepped + 1 >= kCountAfter) {
                 // The live rows as a scan finds them, the statement's own pending changes included.
@@ -966,8 +985,43 @@ std::shared_ptr<TableSession> TableRegistry::open(const std::string &path)
         if (m_warn)
             m_warn(problem);
     });
+    session->setPause([this](std::uint32_t records) { m_lock.pausePoint(static_cast<int>(records)); });
     m_sessions[path] = session;
+    // A table exposed in the middle of a read that lets writers in is read as it began, or not.
+    if (m_pinnedReads > 0)
+        session->pin(m_lock.changeCount() == m_pinnedAt);
     return session;
+}
+
+void TableRegistry::beginPinned()
+{
+    if (m_pinnedReads++ > 0)
+        return;
+    m_pinnedAt = m_lock.changeCount();
+    for (const auto &entry : m_sessions) {
+        if (auto session = entry.second.lock())
+            session->pin();
+    }
+    m_lock.beginPausing();
+}
+
+void TableRegistry::endPinned()
+{
+    if (m_pinnedReads == 0 || --m_pinnedReads > 0)
+        return;
+    m_lock.endPausing();
+    for (const auto &entry : m_sessions) {
+        if (auto session = entry.second.lock())
+            session->unpin();
+    }
+}
+
+void TableRegistry::checkPins()
+{
+    for (const auto &entry : m_sessions) {
+        if (auto session = entry.second.lock())
+            session->checkPin();
+    }
 }
 
 void TableRegistry::sync()

@@ -4,6 +4,7 @@
 #include "platform/dbase/FolderLock.h"
 #include "platform/sql/TableSession.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -34,6 +35,19 @@ public:
     const std::string &folder() const { return m_folder; }
     // Where the tables' statements hand the size problems they note (TableSession::setWarn).
     void setWarn(TableSession::Warn warn) { m_warn = std::move(warn); }
+    FolderLock &lock() { return m_lock; }
+
+    // A read that lets writers in: the first of these (they nest) pins every table of the
+    // connection (TableSession::pin) and lets the folder's lock pause; the last ends both.
+    void beginPinned();
+    void endPinned();
+    bool pinned() const { return m_pinnedReads > 0; }
+    // The folder's count of commits when the tables were pinned: another connection that finds
+    // it so reads the same state.
+    std::uint64_t pinnedAt() const { return m_pinnedAt; }
+    // After a commit came in at a pause: each pinned table checks its records (may throw
+    // DbfChangedError).
+    void checkPins();
 
     // Whole files of the folder beside the tables (the shared settings file, by its name in the
     // folder), written by the commit of the open transaction together with its tables.
@@ -55,6 +69,8 @@ private:
     bool m_synced = false;
     StagedFiles m_files;
     TableSession::Warn m_warn;
+    int m_pinnedReads = 0;
+    std::uint64_t m_pinnedAt = 0;
 };
 
 } // namespace platform

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace platform {
@@ -146,8 +147,70 @@ TableSession::~TableSession()
 
 void TableSession::cursorOpened()
 {
-    if (m_openCursors++ == 0 && !m_settled)
+    // Pinned, the caches are of the pin's records, which the read keeps seeing.
+    if (m_openCursors++ == 0 && !m_settled && !m_pinned)
         dropCaches();
+}
+
+namespace {
+
+std::string changedText(const std::string &path)
+{
+    return "Tabela " + fileName(path) +
+           " a fost schimbata de alta statie de lucru in timpul citirii; incercati din nou";
+}
+
+} // namespace
+
+void TableSession::pin(bool current)
+{
+    if (m_pinned)
+        return;
+    m_readWhilePinned = false;
+    m_pinBroken = !current;
+    try {
+        if (current) {
+            beginRead({}, true);
+            m_pinStamp = m_cacheStamp;
+        }
+    } catch (const std::exception &) {
+        // A table that cannot be read now says why when a read that holds the folder reads it.
+        m_pinBroken = true;
+    }
+    m_pinned = true;
+}
+
+void TableSession::unpin()
+{
+    m_pinned = false;
+    m_pinBroken = false;
+    m_readWhilePinned = false;
+}
+
+void TableSession::checkPin()
+{
+    if (!m_pinned || m_pinBroken)
+        return;
+    struct stat st;
+    bool holds = false;
+    if (::stat(m_path.c_str(), &st) == 0) {
+        TableStamp now;
+        now.device = static_cast<std::uint64_t>(st.st_dev);
+        now.inode = static_cast<std::uint64_t>(st.st_ino);
+        now.size = st.st_size;
+        now.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        now.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+        std::tie(now.count, now.counter) = m_table->headerNow(static_cast<std::uint64_t>(st.st_size));
+        holds =
+            now == m_pinStamp ||
+            IndexStore::onlyAppended(m_path, m_table->headerLength(),
+                                     static_cast<std::uint32_t>(m_table->recordLength()), m_pinStamp, now);
+    }
+    if (holds)
+        return;
+    m_pinBroken = true;
+    if (m_readWhilePinned)
+        throw DbfChangedError(changedText(m_path));
 }
 
 void TableSession::cursorClosed()
@@ -201,6 +264,13 @@ void TableSession::checkCaches(const struct stat *st)
 
 void TableSession::beginRead(const std::vector<int> &cachedFields, bool look)
 {
+    if (m_pinned) {
+        if (m_pinBroken)
+            throw DbfChangedError(changedText(m_path));
+        m_readWhilePinned = true;
+        prepareColumns(cachedFields);
+        return;
+    }
     // Writing changes nothing here: the statement's own changes wait in the session, not the file.
     if (!look && !m_layoutChanged) {
         prepareColumns(cachedFields);
@@ -266,7 +336,8 @@ void TableSession::prepareColumns(const std::vector<int> &fields)
                 others -= other->releaseIdleColumns();
         }
     }
-    if (m_columns.prepare(*m_table, fields, rows, budget - std::min(others, budget)))
+    if (m_columns.prepare(*m_table, fields, rows, budget - std::min(others, budget),
+                          [this](std::uint32_t records) { pause(records); }))
         ++buildCount;
 }
 
@@ -494,6 +565,8 @@ std::string TableSession::image(std::int64_t row) const
 
 TableStamp TableSession::stamp(const struct stat *known) const
 {
+    if (m_pinned && !known)
+        return m_pinStamp;
     TableStamp s;
     struct stat st;
     // By name: a descriptor of our own would drop the table's fcntl locks when closed.

@@ -49,6 +49,19 @@ public:
     // look is false for a later filter of the same statement, which needs no new look at the
     // file: the statement holds the folder, so no writer of ours can have come in between.
     void beginRead(const std::vector<int> &cachedFields = {}, bool look = true);
+    // A read that lets writers in (see FolderLock::pausePoint) reads the table as it looked at
+    // the read's start: pin() looks at the file then, and until unpin() no statement looks again,
+    // so the records read are the ones of that moment whatever commits come in at the read's
+    // pauses (records appended since lie past the ones it reads).
+    // current false: the folder has moved on since the read began, and the table cannot be read
+    // in it.
+    void pin(bool current = true);
+    void unpin();
+    // Once a commit came in: whether the pinned records are still as they were, every commit
+    // since having only appended records, each noted (IndexStore::onlyAppended). When they are
+    // not, a table the read has read throws DbfChangedError at once, and one it has not read
+    // yet at its first read.
+    void checkPin();
     // How many times, in this process, an index or columns of the column cache were built by
     // reading the table: tests watch it to see caches reused (from this connection, another
     // connection of the process or an index file) or rebuilt.
@@ -173,6 +186,16 @@ public:
     // while no statement reads them, when the connection's arrays would pass their budget.
     using Neighbors = std::function<std::vector<std::shared_ptr<TableSession>>()>;
     void setNeighbors(Neighbors neighbors) { m_neighbors = std::move(neighbors); }
+    // Called, while pinned, as a long decoding of the file's columns goes on: the folder's
+    // FolderLock::pausePoint, given the records decoded since the last call.
+    using Pause = std::function<void(std::uint32_t records)>;
+    void setPause(Pause pause) { m_pause = std::move(pause); }
+    // A pass over the file's records of its own (the totals per key) calls this as it goes.
+    void pause(std::uint32_t records) const
+    {
+        if (m_pinned && m_pause)
+            m_pause(records);
+    }
     std::size_t columnBytes() const { return m_columns.bytes(); }
     // Lets go of the column arrays unless a statement reads the table; the bytes freed.
     std::size_t releaseIdleColumns();
@@ -181,7 +204,7 @@ public:
     // For tests: how many records past an index file make a reader keep the index with them in
     // the file; 0 puts the usual back.
     static void setTailKept(std::uint32_t records);
-    // The file's stamp, from what stat said of it when given.
+    // The file's stamp, from what stat said of it when given; while pinned, the pin's.
     TableStamp stamp(const struct stat *known = nullptr) const;
 
 private:
@@ -255,6 +278,7 @@ private:
     std::map<int, std::shared_ptr<const EqualityIndex>> m_tails;
     ColumnCache m_columns;
     Neighbors m_neighbors;
+    Pause m_pause;
     TableStamp m_cacheStamp;
     std::int64_t m_cacheStampTaken = 0; // when m_cacheStamp was read, on the file clock
     // False when the stamp may not catch the next change: a file our writers never counted
@@ -277,6 +301,10 @@ private:
     // since; nothing when they cannot tell.
     std::optional<std::int64_t> carriedLiveRecords() const;
     int m_openCursors = 0;
+    bool m_pinned = false;
+    bool m_readWhilePinned = false;
+    bool m_pinBroken = false; // a commit since the pin changed records the read would see
+    TableStamp m_pinStamp;
     // Records read through the file's map since its pages were last let go (a statement that
     // read many lets go of them when it ends), and the last of them.
     mutable std::uint64_t m_mappedReads = 0;

@@ -178,12 +178,37 @@ void ReadTransaction::Hold::release()
         lock->endRead();
 }
 
+ReadTransaction::Pins::Pins(TableRegistry *registry)
+{
+    if (!registry)
+        return;
+    registry->beginPinned();
+    m_registry = registry;
+}
+
+ReadTransaction::Pins::Pins(Pins &&other) noexcept : m_registry(std::exchange(other.m_registry, nullptr)) {}
+
+ReadTransaction::Pins::~Pins()
+{
+    release();
+}
+
+void ReadTransaction::Pins::release()
+{
+    if (TableRegistry *registry = std::exchange(m_registry, nullptr))
+        registry->endPinned();
+}
+
 // The engine's own transaction is begun without the folder's lock: its statements then hold
 // SHARED as any statement inside a transaction does, and this hold keeps it between them.
-ReadTransaction::ReadTransaction(sqlite3 *db, FolderLock *lock) : m_hold(lock), m_tx(db, nullptr) {}
+ReadTransaction::ReadTransaction(sqlite3 *db, FolderLock *lock, TableRegistry *pinning)
+    : m_hold(lock), m_tx(db, nullptr), m_pins(pinning)
+{
+}
 
 void ReadTransaction::commit()
 {
+    m_pins.release();
     m_tx.commit();
     m_hold.release();
 }

@@ -47,12 +47,15 @@ private:
 // statement in between sees the tables as one commit left them. Other readers go on beside it,
 // and so does a writer, up to its commit, which waits for the read to end; it never waits for
 // a writer's transaction, and on a folder that cannot be written it reads without locks.
+// Given the connection's tables (pinning), the read lets writers in instead: its tables are
+// pinned as they are at its start (TableRegistry::beginPinned), and the lock pauses for a writer
+// that waits (FolderLock::pausePoint).
 // The connection's own temporary tables written meanwhile are kept by commit() and dropped
 // otherwise; it is not meant for changes to the folder's tables (use Transaction).
 class ReadTransaction
 {
 public:
-    ReadTransaction(sqlite3 *db, FolderLock *lock);
+    ReadTransaction(sqlite3 *db, FolderLock *lock, TableRegistry *pinning = nullptr);
     ~ReadTransaction() = default;
     ReadTransaction(ReadTransaction &&other) noexcept = default;
     ReadTransaction &operator=(ReadTransaction &&) = delete;
@@ -79,8 +82,24 @@ private:
         FolderLock *m_lock = nullptr;
     };
 
+    class Pins
+    {
+    public:
+        explicit Pins(TableRegistry *registry);
+        ~Pins();
+        Pins(Pins &&other) noexcept;
+        Pins &operator=(Pins &&) = delete;
+        Pins(const Pins &) = delete;
+        Pins &operator=(const Pins &) = delete;
+        void release();
+
+    private:
+        TableRegistry *m_registry = nullptr;
+    };
+
     Hold m_hold; // first in, last out: the lock outlives the engine's transaction
     Transaction m_tx;
+    Pins m_pins; // last in, first out: the tables are let go while the lock is still held
 };
 
 } // namespace platform

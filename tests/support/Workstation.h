@@ -4,12 +4,33 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <string>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace test_support {
+
+// Whether another connection holds the pending byte of the data folder's lock file: a commit of
+// its waits for the folder's readers to go.
+inline bool ACommitWaitsForTheReaders(const std::string &dataFolder)
+{
+    const int fd = ::open((dataFolder + "/quenta.lock").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock request
+    {
+    };
+    request.l_type = F_WRLCK;
+    request.l_whence = SEEK_SET;
+    request.l_start = 0x40000000;
+    request.l_len = 1;
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &request) == 0 && request.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
 
 // A pipe passed once per waiter: open(n) lets n waiters through.
 class Gate

@@ -50,10 +50,11 @@ std::vector<CollectionListRow> ListToCollectRows(platform::Database &db, const f
 {
     // The indexes are read for each consumer's last invoice only, by its record, in the read
     // that found it: held for every invoice they took more memory than the rest.
-    platform::ReadTransaction tx = db.readTransaction();
-    const DebtData data = LoadDebtData(db, locality, today, InvoiceRecords);
-    std::vector<std::pair<std::int64_t, std::int64_t>> lastIndexes(data.consumers.size());
-    {
+    DebtData data;
+    std::vector<std::pair<std::int64_t, std::int64_t>> lastIndexes;
+    db.readConsistently([&] {
+        data = LoadDebtData(db, locality, today, InvoiceRecords);
+        lastIndexes.assign(data.consumers.size(), {});
         platform::Statement st = db.prepare("SELECT IDX0, IDX1 FROM Facturi WHERE rowid=?");
         for (std::size_t i = 0; i < data.consumers.size(); ++i) {
             const std::span<const DebtAmount> invoices = data.invoicesOf(data.consumers[i].IDOM);
@@ -64,8 +65,7 @@ std::vector<CollectionListRow> ListToCollectRows(platform::Database &db, const f
             if (st.step())
                 lastIndexes[i] = {st.toInt(0), st.toInt(1)};
         }
-    }
-    tx.commit();
+    });
     std::vector<std::pair<std::string, CollectionListRow>> keyed;
     keyed.reserve(data.consumers.size());
     for (std::size_t i = 0; i < data.consumers.size(); ++i)

@@ -228,8 +228,14 @@ DebtData LoadDebtData(platform::Database &db, const std::optional<QString> &loca
         }
         for (std::uint32_t &owner : owners)
             owner = groupOf[owner];
+        // Millions of invoices take seconds to group: a read that lets writers in pauses as it
+        // goes (Database::pausePoint).
+        constexpr std::size_t movesPerPause = 1024;
+        std::size_t moves = 0;
         for (std::size_t group = 0; group < next.size(); ++group) {
             while (next[group] < ends[group]) {
+                if (++moves % movesPerPause == 0)
+                    db.pausePoint(movesPerPause);
                 DebtAmount &amount = data.amounts[next[group]];
                 const auto home = static_cast<std::size_t>(owners[amount.row]);
                 if (home == group)
@@ -238,12 +244,14 @@ DebtData LoadDebtData(platform::Database &db, const std::optional<QString> &loca
                     std::swap(amount, data.amounts[next[home]++]);
             }
         }
-        for (const auto &[idom, range] : data.invoiceRange)
+        for (const auto &[idom, range] : data.invoiceRange) {
+            db.pausePoint(static_cast<int>(range.second - range.first));
             std::sort(data.amounts.begin() + static_cast<std::ptrdiff_t>(range.first),
                       data.amounts.begin() + static_cast<std::ptrdiff_t>(range.second),
                       [](const DebtAmount &a, const DebtAmount &b) {
                           return a.DATAF < b.DATAF || (a.DATAF == b.DATAF && a.row < b.row);
                       });
+        }
     }
     {
         // Summed here rather than grouped by the engine, which would sort every receipt.

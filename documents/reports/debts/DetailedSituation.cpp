@@ -213,18 +213,40 @@ DetailedResult WriteDetailedSituationFile(const frame::AdminSettings &settings,
     return {w.FileName(), {}};
 }
 
+std::int64_t MostConsumersOnTheSheet()
+{
+    // The title's rows and the closing rule's, and seven rows for each consumer at least.
+    return (TBiffListWriter::MaxRow - 3) / 7;
+}
+
+bool ConsumersMayFitTheSheet(platform::Database &db, const std::optional<QString> &locality)
+{
+    // The consumers the report reads, counted no further than one past the most.
+    platform::Statement st = db.prepare(std::string("SELECT COUNT(*) FROM (SELECT 1 FROM Oameni") +
+                                        (locality ? " WHERE LOC=?1" : "") + " LIMIT ?2)");
+    if (locality)
+        st.bind(1, locality->toStdString());
+    st.bind(2, MostConsumersOnTheSheet() + 1);
+    return st.step() && st.toInt(0) <= MostConsumersOnTheSheet();
+}
+
 DetailedResult DetailedSituation(platform::Database &db, const frame::AdminSettings &settings,
                                  const frame::Folders &folders, const std::optional<QString> &locality,
                                  QDate today)
 {
+    // Consumers too many for the sheet whatever they owe are refused before any debt is read.
+    if (!ConsumersMayFitTheSheet(db, locality))
+        return {{}, SheetLimitMessage()};
     // The series and numbers are read for the listed invoices only, by their records: for every
     // invoice of a large folder they took more memory than the rest of the report.
-    platform::ReadTransaction tx = db.readTransaction();
-    const DebtData data = LoadDebtData(db, locality, today, InvoiceRecords);
-    DetailedSituationSheet sheet = PlanDetailedSituation(settings, data, today);
-    if (sheet.lastRow <= TBiffListWriter::MaxRow)
-        ReadListedNumbers(db, sheet);
-    tx.commit();
+    DebtData data;
+    DetailedSituationSheet sheet = db.readConsistently([&] {
+        data = LoadDebtData(db, locality, today, InvoiceRecords);
+        DetailedSituationSheet planned = PlanDetailedSituation(settings, data, today);
+        if (planned.lastRow <= TBiffListWriter::MaxRow)
+            ReadListedNumbers(db, planned);
+        return planned;
+    });
     return WriteDetailedSituationFile(settings, sheet, folders, today);
 }
 

@@ -56,6 +56,12 @@ DetailedResult WriteDetailedSituationFile(const frame::AdminSettings &settings,
                                           const DetailedSituationSheet &sheet, const frame::Folders &folders,
                                           QDate today);
 
+// The most consumers the sheet may hold, each with no debt still open: more never fit.
+std::int64_t MostConsumersOnTheSheet();
+// Whether the consumers of locality (every consumer when it is empty) are no more than that,
+// counted no further than one past it.
+bool ConsumersMayFitTheSheet(platform::Database &db, const std::optional<QString> &locality);
+
 // The report of the consumers of locality, or of every consumer when it is empty.
 DetailedResult DetailedSituation(platform::Database &db, const frame::AdminSettings &settings,
                                  const frame::Folders &folders, const std::optional<QString> &locality,

@@ -69,26 +69,29 @@ ListUnpaidPenaltiesRows(platform::Database &db, const frame::AdminSettings &sett
         start(2 + int((count.step() ? count.toInt(0) : 0) / 100));
     }
     // The series and numbers are read for the unpaid invoices only, by their records, in the
-    // transaction that found them: decoding them for every invoice took longer than the rest.
-    platform::Transaction tx = db.transaction();
-    const DebtData data = LoadDebtData(db, std::nullopt, date, InvoiceRecords);
-    if (step)
-        step();
-    std::vector<UnpaidInvoiceRow> rows = BuildUnpaidInvoices(settings, data, date, today, step);
-    {
+    // read that found them: decoding them for every invoice took longer than the rest.
+    std::vector<UnpaidInvoiceRow> rows = db.readConsistently([&] {
+        const DebtData data = LoadDebtData(db, std::nullopt, date, InvoiceRecords);
+        if (step)
+            step();
+        std::vector<UnpaidInvoiceRow> unpaid = BuildUnpaidInvoices(settings, data, date, today, [&] {
+            if (step)
+                step();
+            db.pausePoint(100);
+        });
         std::vector<std::int64_t> records;
         std::vector<std::size_t> at;
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].record >= 0) {
-                records.push_back(rows[i].record);
+        for (std::size_t i = 0; i < unpaid.size(); ++i)
+            if (unpaid[i].record >= 0) {
+                records.push_back(unpaid[i].record);
                 at.push_back(i);
             }
         ReadInvoiceNumbers(db, records, [&](std::size_t i, std::string series, std::int64_t number) {
-            rows[at[i]].SERIEF = QString::fromStdString(series);
-            rows[at[i]].NRF = number;
+            unpaid[at[i]].SERIEF = QString::fromStdString(series);
+            unpaid[at[i]].NRF = number;
         });
-    }
-    tx.commit();
+        return unpaid;
+    });
     struct Key
     {
         std::string name, address;
@@ -125,7 +128,8 @@ std::vector<SummaryRow> SummarySituationRows(platform::Database &db, const frame
                                              QDate today)
 {
     // The penalties are those of every consumer at today; the filter applies to the rows.
-    const DebtData data = LoadDebtData(db, std::nullopt, today, InvoiceAmounts);
+    const DebtData data =
+        db.readConsistently([&] { return LoadDebtData(db, std::nullopt, today, InvoiceAmounts); });
     std::unordered_map<std::int64_t, double> penalties;
     for (const UnpaidInvoiceRow &r : BuildUnpaidInvoices(settings, data, today, today))
         penalties[r.IDOM] += r.PENAL;

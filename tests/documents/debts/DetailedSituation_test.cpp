@@ -201,4 +201,41 @@ TEST(DetailedSituation, NoFreeNameOrTooManyRowsWritesNothing)
     EXPECT_EQ(documents::PlanDetailedSituation(debtstest::PenaltySettings(), many, kToday).lastRow, 65530);
 }
 
+// Consumers too many for the sheet whatever they owe are refused before any debt is read (here
+// with the invoices' table gone): the refusal the whole plan would make. As many as fit go on to
+// the plan, which refuses those whose open invoices pass the sheet's last row.
+TEST(DetailedSituation, ConsumersTooManyForTheSheetAreRefusedFirst)
+{
+    const auto fits = documents::MostConsumersOnTheSheet();
+    ASSERT_EQ(fits, 9361);
+    ProgramFolder f("detailed-many");
+    const auto consumers = [&](std::int64_t from, std::int64_t to) {
+        f.db().execute(
+            "INSERT INTO Oameni (IDOM, LOC, NUMEP, ROL, TIP) WITH RECURSIVE s(i) AS (SELECT ? UNION "
+            "ALL SELECT i + 1 FROM s WHERE i < ?) SELECT i, 'Sat', 'Nume ' || i, i, 0 FROM s",
+            {from, to});
+    };
+    const auto refused = [&](const std::optional<QString> &locality) {
+        const documents::DetailedResult r =
+            documents::DetailedSituation(f.db(), debtstest::PenaltySettings(), f.folders(), locality, kToday);
+        EXPECT_EQ(r.path.isEmpty(), !r.error.isEmpty());
+        EXPECT_TRUE(r.error.isEmpty() || r.error == documents::SheetLimitMessage()) << r.error.toStdString();
+        return !r.error.isEmpty();
+    };
+    // As many as fit, five of them owing an invoice each: the sheet's last row.
+    consumers(1, fits - 1);
+    f.consumer({.IDOM = fits, .NUMEP = "Ultimul", .LOC = "Oras"});
+    for (std::int64_t idom = 1; idom <= 5; ++idom)
+        f.invoice(idom, "2026-01-05", 50);
+    EXPECT_FALSE(refused(std::nullopt));
+    f.invoice(6, "2026-01-05", 50);
+    EXPECT_TRUE(refused(std::nullopt));
+    EXPECT_FALSE(refused(QStringLiteral("Oras")));
+    // One more in the locality, and two more in all: refused before the invoices are read.
+    consumers(fits + 1, fits + 2);
+    ASSERT_TRUE(QFile::remove(f.folders().DataFolder + QStringLiteral("/Facturi.dbf")));
+    EXPECT_TRUE(refused(std::nullopt));
+    EXPECT_TRUE(refused(QStringLiteral("Sat")));
+}
+
 } // namespace

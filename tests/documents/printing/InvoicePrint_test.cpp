@@ -412,6 +412,53 @@ TEST_F(InvoicePrint, PeriodRowsAreThoseOfOneJoinedQueryInItsOrder)
     }
 }
 
+// The VAT workbook's decision is taken on a count that stops one past the most it may hold: it
+// refuses exactly when the whole count would, and gives the whole count when that fits. Whether
+// invoices of consumers wholly in the period, of one of two consumers of an id, of no consumer, of
+// no id, deleted, undated or outside the period, of one locality or of all.
+TEST_F(InvoicePrint, APeriodsCountStopsPastTheMostAsTheWholeCountDecides)
+{
+    data.addConsumer(3, "Sibiu", "Dan", 0, 0, 0, 1);
+    data.addConsumer(3, "Cisnadie", "Dan the second", 0, 0, 0, 1);
+    const struct
+    {
+        std::int64_t idom; // 0: none
+        const char *date;  // empty: none
+    } invoices[] = {
+        {1, "2026-01-05"}, {1, "2026-02-05"}, {1, "2026-03-05"}, {2, "2025-12-05"},
+        {2, "2026-02-05"}, {3, "2026-01-31"}, {3, "2026-03-01"}, {99, "2026-02-10"},
+        {0, "2026-02-11"}, {2, ""},           {1, "2026-02-06"},
+    };
+    std::int64_t id = 100;
+    for (const auto &i : invoices) {
+        data.db().execute(
+            "INSERT INTO Facturi (IDOM, IDFACT, TOTAL, SERIEF, NRF, DATAF) VALUES (?, ?, 1, 'A', ?, ?)",
+            {i.idom ? platform::Value(i.idom) : platform::Value(), id, id,
+             *i.date ? platform::Value(std::string(i.date)) : platform::Value()});
+        ++id;
+    }
+    // The last one deleted: a record the dates' index still holds.
+    data.db().execute("DELETE FROM Facturi WHERE IDFACT=?", {id - 1});
+    const QDate periods[][2] = {{QDate(2026, 1, 1), QDate(2026, 3, 31)},
+                                {QDate(2025, 12, 1), QDate(2026, 2, 28)},
+                                {QDate(2026, 2, 5), QDate(2026, 2, 5)}};
+    for (const auto &period : periods) {
+        for (const QString &locality : {QString(), QStringLiteral("Sibiu"), QStringLiteral("Cisnadie")}) {
+            SCOPED_TRACE(period[0].toString(Qt::ISODate).toStdString() + " " + locality.toStdString());
+            const std::int64_t whole =
+                documents::CountPeriodInvoices(data.db(), period[0], period[1], locality);
+            ASSERT_GT(whole, 0);
+            for (std::int64_t most = 0; most <= whole + 1; ++most) {
+                const std::int64_t counted =
+                    documents::CountPeriodInvoices(data.db(), period[0], period[1], locality, most);
+                EXPECT_EQ(counted > most, whole > most) << most;
+                if (whole <= most)
+                    EXPECT_EQ(counted, whole) << most;
+            }
+        }
+    }
+}
+
 // A table of the period's rows that cannot be read fails them with its own message; when both
 // cannot, the consumers' comes first, as they are read first.
 TEST_F(InvoicePrint, APeriodsUnreadableTableIsTheOneNamed)

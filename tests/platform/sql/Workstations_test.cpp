@@ -1,5 +1,6 @@
 // Several workstations on one data folder, each a process of its own: no lost update, a peer's
 // crash rolled back before anyone writes, replaced files followed, waits that end.
+#include "Workstation.h"
 #include "platform/sql/Database.h"
 #include "sql_fixture.h"
 
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -90,15 +92,23 @@ public:
     // The raw wait status.
     int wait()
     {
-        int status = 0;
         if (m_pid > 0)
-            ::waitpid(m_pid, &status, 0);
+            ::waitpid(m_pid, &m_status, 0);
         m_pid = -1;
-        return status;
+        return m_status;
+    }
+    // Whether the child still runs; once it has ended, wait() gives its status at once.
+    bool running()
+    {
+        if (m_pid <= 0 || ::waitpid(m_pid, &m_status, WNOHANG) == 0)
+            return m_pid > 0;
+        m_pid = -1;
+        return false;
     }
 
 private:
     pid_t m_pid = -1;
+    int m_status = 0;
     int m_in = -1;
     int m_out = -1;
 };
@@ -286,6 +296,25 @@ TEST(WorkstationsTest, AStalledHolderMakesOthersBusyWithinTheTimeout)
     EXPECT_NE(out.find("Dosarul de date este folosit de alta statie de lucru"), std::string::npos) << out;
 }
 
+// A report's working table, filled from the folder, is read while its document is written: that
+// read holds nothing of the folder, and goes on while another workstation holds it whole.
+TEST(WorkstationsTest, AReadOfTheConnectionsOwnTablesWaitsForNobody)
+{
+    ScratchFolder folder("ws-own-tables");
+    makeCounters(folder);
+    Database db(folder.path(), std::chrono::milliseconds(500));
+    db.execute("CREATE TEMP TABLE W (IDOM INTEGER, N INTEGER)");
+    db.execute("INSERT INTO temp.W SELECT IDOM, N + 5 FROM C");
+    Peer holder({peerTool, "exclusive", folder.path()});
+    ASSERT_EQ(holder.read(), 'x');
+    holder.signal(SIGSTOP);
+    EXPECT_EQ(sqltest::rows(db, "SELECT IDOM, N FROM temp.W ORDER BY IDOM"), "1,5|2,5");
+    db.execute("INSERT INTO temp.W VALUES (3, 7)");
+    EXPECT_EQ(sqltest::rows(db, "SELECT SUM(N) FROM temp.W"), "17");
+    expectBusyAfterHalfASecond(
+        [&] { sqltest::rows(db, "SELECT W.N FROM temp.W W JOIN C ON C.IDOM = W.IDOM"); });
+}
+
 TEST(WorkstationsTest, AScanSurvivesAFileCutShortByAnotherProgram)
 {
     ScratchFolder folder("ws-truncated");
@@ -360,19 +389,7 @@ namespace {
 // when its commit waits for the readers to finish.
 bool aCommitWaitsForTheReaders(const ScratchFolder &folder)
 {
-    const int fd = ::open(folder.file("quenta.lock").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct flock request
-    {
-    };
-    request.l_type = F_WRLCK;
-    request.l_whence = SEEK_SET;
-    request.l_start = 0x40000000;
-    request.l_len = 1;
-    const bool held = ::fcntl(fd, F_OFD_GETLK, &request) == 0 && request.l_type != F_UNLCK;
-    ::close(fd);
-    return held;
+    return test_support::ACommitWaitsForTheReaders(folder.path());
 }
 
 // What a read-only road does: several reads that must agree, and a working table of its own,
@@ -433,6 +450,120 @@ TEST(WorkstationsTest, AReadTakesNoWritersLockAndSeesOneState)
         EXPECT_TRUE(exitedWell(writer.wait()));
     }
     EXPECT_EQ(sqltest::rows(db, "SELECT N FROM C WHERE IDOM = 1"), "1");
+}
+
+// A read that lets writers in: another workstation's commit, waiting at most a second for the
+// folder, comes in while the read goes on. One that only appends, to a table the read has read or
+// to one it reads after the commit, leaves the read on the state it began with; one that changes
+// records of either, or that no note of ours vouches for (a program's own write), starts the read
+// again, on the folder as it is then. Each read's looks at the tables agree.
+TEST(WorkstationsTest, AReadThatLetsWritersInKeepsToOneState)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<std::string> job; // the writer's job and its arguments after the folder
+        int reads;                    // times the read ran
+        const char *seen;             // what the read saw of C, twice, and of D after the commit
+        const char *after;            // C and D once the read is over
+    };
+    const Case cases[] = {
+        {"rows appended to the table read",
+         {"commit", "1000", "INSERT INTO C VALUES (2001, 5, 0)"},
+         1,
+         "2000,2001000|2000,2001000|1",
+         "2001,2001005|1"},
+        {"rows appended to a table read later",
+         {"commit", "1000", "INSERT INTO D VALUES (11)"},
+         1,
+         "2000,2001000|2000,2001000|1",
+         "2000,2001000|12"},
+        {"a record of the table read changed",
+         {"commit", "1000", "UPDATE C SET N = N + 1 WHERE IDOM = 7"},
+         2,
+         "2000,2001001|2000,2001001|1",
+         "2000,2001001|1"},
+        {"a record of a table read later changed",
+         {"commit", "1000", "UPDATE D SET ID = 5"},
+         2,
+         "2000,2001000|2000,2001000|5",
+         "2000,2001000|5"},
+        {"a row appended by a program's own write",
+         {"direct-append", "2001"},
+         2,
+         "2001,2001000|2001,2001000|1",
+         "2001,2001000|1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder("ws-read-lets-writers-in");
+        {
+            Database db(folder.path());
+            db.createTable("C", {sqltest::field("IDOM", 'N', 10), sqltest::field("N", 'N', 10),
+                                 sqltest::field("M", 'N', 10)});
+            db.execute(
+                "INSERT INTO C (IDOM, N, M) WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM "
+                "s WHERE i < 2000) SELECT i, i, 0 FROM s");
+            db.createTable("D", {sqltest::field("ID", 'N', 10)});
+            db.execute("INSERT INTO D VALUES (1)");
+        }
+        // Where the program keeps its index files and the notes of its commits.
+        std::filesystem::create_directory(folder.file("quenta.index"));
+        Database db(folder.path(), std::chrono::seconds(120));
+        const std::string table = "SELECT COUNT(*), SUM(N) FROM C";
+        const std::string later = "SELECT SUM(ID) FROM D";
+        std::unique_ptr<Peer> writer;
+        int reads = 0;
+        const std::string seen = db.readConsistently([&] {
+            ++reads;
+            const std::string first = sqltest::rows(db, table);
+            if (!writer) {
+                std::vector<std::string> args{peerTool, c.job[0], folder.path()};
+                args.insert(args.end(), c.job.begin() + 1, c.job.end());
+                writer = std::make_unique<Peer>(args);
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (!aCommitWaitsForTheReaders(folder) && writer->running() &&
+                       std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                // The read goes on while the writer waits; its commit comes in at a pause.
+                while (writer->running() && std::chrono::steady_clock::now() < giveUp)
+                    EXPECT_EQ(sqltest::rows(db, table), first);
+            }
+            return first + "|" + sqltest::rows(db, table) + "|" + sqltest::rows(db, later);
+        });
+        EXPECT_TRUE(exitedWell(writer->wait()));
+        EXPECT_EQ(reads, c.reads);
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_EQ(sqltest::rows(db, table) + "|" + sqltest::rows(db, later), c.after);
+    }
+}
+
+// A read that lets a writer in at a pause taken in the middle of decoding a table's columns, and
+// then waits for the folder past its timeout (the writer stalls), fails as busy and leaves nothing
+// of the columns half decoded for the next statement.
+TEST(WorkstationsTest, APauseThatWaitsInVainLeavesNothingHalfRead)
+{
+    ScratchFolder folder("ws-pause-in-vain");
+    {
+        Database db(folder.path());
+        db.createTable("C", {sqltest::field("IDOM", 'N', 10), sqltest::field("N", 'N', 10),
+                             sqltest::field("M", 'N', 10)});
+        db.execute("INSERT INTO C (IDOM, N, M) WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM "
+                   "s WHERE i < 2000) SELECT i, i, 0 FROM s");
+    }
+    Database db(folder.path(), std::chrono::milliseconds(500));
+    {
+        auto read = db.readTransaction(Database::ReadKind::LettingWritersIn);
+        Peer holder({peerTool, "exclusive", folder.path()});
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!aCommitWaitsForTheReaders(folder) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // The column is decoded at the statement's first step; the writer comes in before the
+        // first block, and stays.
+        expectBusyAfterHalfASecond([&] { sqltest::rows(db, "SELECT SUM(N) FROM C"); });
+        EXPECT_EQ(holder.read(), 'x');
+    }
+    EXPECT_EQ(sqltest::rows(db, "SELECT SUM(N), MAX(N) FROM C"), "2001000,2000");
 }
 
 // A folder the clerk may only read (or a read-only share): the reads work without the lock

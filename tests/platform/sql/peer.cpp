@@ -23,6 +23,9 @@
 //                               (indexes read from the table, from their files)
 //   execute FOLDER SQL          runs the statement, tables of any size noting their commits
 //                               beside their index files
+//   commit FOLDER MS SQL        runs SQL, a commit of its own, waiting at most MS milliseconds
+//                               for the folder, its tables noting their commits whatever their
+//                               size; exit status 3 when it waited that out
 //   totals FOLDER               the invoices' totals by consumer as the period print asks for
 //                               them, tables of any size keeping them in files; prints them on a
 //                               line ("key rows sum dated first last;...") and, on a line of its
@@ -115,6 +118,17 @@ int main(int argc, char **argv)
         // As patient as the tests' own connections: on a loaded machine a commit or a rollback
         // of another peer may keep the folder longer than a workstation's usual wait.
         platform::Database db(folder, std::chrono::seconds(120));
+        if (job == "commit" && argc == 5) {
+            platform::IndexStore::setFileThreshold(1);
+            db.setBusyTimeout(std::chrono::milliseconds(std::stoi(argv[3])));
+            try {
+                db.execute(argv[4]);
+            } catch (const platform::SqlError &e) {
+                std::fprintf(stderr, "sql_peer: %s\n", e.what());
+                return e.isBusy() ? 3 : 1;
+            }
+            return 0;
+        }
         if (job == "read-hold") {
             platform::Statement scan = db.prepare("SELECT IDOM FROM C");
             scan.step();
