@@ -378,6 +378,20 @@ void DbfTable::forgetReadPages() const
         SharedFile::forgetPages(d->map, d->mapLength);
 }
 
+void DbfTable::forgetReadPages(std::uint32_t first, std::uint32_t count) const
+{
+    if (!d->file || !d->map || count == 0)
+        return;
+    const std::uint64_t from = d->header.headerLength + std::uint64_t(first) * d->header.recordLength;
+    const std::uint64_t to = std::min<std::uint64_t>(from + std::uint64_t(count) * d->header.recordLength,
+                                                     d->mapLength);
+    const std::uint64_t page = SharedFile::pageSize();
+    const std::uint64_t start = from / page * page, end = std::min<std::uint64_t>((to + page - 1) / page * page,
+                                                                                   d->mapLength);
+    if (start < end)
+        SharedFile::forgetPages(d->map + start, static_cast<std::size_t>(end - start));
+}
+
 const char *DbfTable::recordData(std::uint32_t index) const
 {
     return d->record(index);

@@ -99,6 +99,8 @@ public:
     // Lets go of the file's pages that reads brought into the process (see SharedFile::forgetPages);
     // the records read before stay readable.
     void forgetReadPages() const;
+    // The same for the pages of records [first, first + count) alone.
+    void forgetReadPages(std::uint32_t first, std::uint32_t count) const;
 
     // Raw record bytes (deletion flag first); valid until the next refresh(). These three throw
     // DbfError for an index past recordCount() or a field that does not exist. A record is live

@@ -143,6 +143,8 @@ constexpr size_t kBlockBytes = 256 * 1024;
 // kRecordsPerPart records.
 constexpr std::uint32_t kMaxParts = 4;
 constexpr std::uint32_t kRecordsPerPart = 32768;
+// How many records ahead a read through the map asks for a record's bytes.
+constexpr std::uint32_t kPrefetchAhead = 16;
 
 } // namespace
 
@@ -269,6 +271,11 @@ void EqualityIndex::buildFrom(const DbfTable &table, int field, std::uint32_t fi
         Keys spaces[kSpaces];
         std::vector<std::uint32_t> blank;
     };
+    // The records appended past a kept index are few beside the table's, and read through the
+    // map: touching one field of each record costs a few times less than copying the records,
+    // and their pages are let go of again below. A whole table is copied block by block instead,
+    // which keeps the process's memory small however large the file.
+    const bool mapped = firstRecord > 0;
     const auto readRange = [&](std::uint32_t from, std::uint32_t to, Part &part) {
         auto add = [&](const char *bytes, std::uint32_t record) {
             Key key;
@@ -284,9 +291,31 @@ void EqualityIndex::buildFrom(const DbfTable &table, int field, std::uint32_t fi
                 return;
             }
             Keys &keys = part.spaces[slot(key.space)];
+            if (keys.keys.empty()) {
+                // Room for every record left, as most columns keep their keys in one space:
+                // what is not used is never touched.
+                keys.keys.reserve(to - record);
+                keys.records.reserve(to - record);
+            }
             keys.keys.push_back(key.bits);
             keys.records.push_back(record);
         };
+        if (mapped) {
+            // Each key's bytes are asked for well before they are scanned: the scan's branches
+            // depend on the bytes, and would otherwise wait for each record's line in turn.
+            if (from == to)
+                return;
+            // Both ends asked for: the table throws for a record it does not hold.
+            table.recordData(to - 1);
+            const char *const records = table.recordData(from) + f.offset;
+            for (std::uint32_t record = from; record < to; ++record) {
+                const char *bytes = records + size_t(record - from) * stride;
+                if (to - record > kPrefetchAhead)
+                    __builtin_prefetch(bytes + kPrefetchAhead * stride);
+                add(bytes, record);
+            }
+            return;
+        }
         const auto block = std::make_unique_for_overwrite<char[]>(size_t(perBlock) * stride);
         for (std::uint32_t first = from; first < to; first += perBlock) {
             const std::uint32_t count = std::min(perBlock, to - first);
@@ -331,6 +360,8 @@ void EqualityIndex::buildFrom(const DbfTable &table, int field, std::uint32_t fi
     readPart(0);
     for (std::thread &helper : helpers)
         helper.join();
+    if (mapped && recordCount > firstRecord)
+        table.forgetReadPages(firstRecord, recordCount - firstRecord);
     for (const std::exception_ptr &failure : failures) {
         if (failure)
             std::rethrow_exception(failure);
