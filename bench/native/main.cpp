@@ -288,11 +288,9 @@ int childChecks(const std::string &folder, const std::string &series, std::int64
 int childSizing(const std::string &folder, const std::string &how, const std::string &report,
                 const std::string &from, const std::string &to)
 {
-    platform::Database db(folder);
+    OpenFolder open(folder);
+    platform::Database &db = open.db;
     const QString data = QString::fromStdString(folder);
-    frame::SettingsStore store(data, data);
-    frame::AdminSettings settings;
-    frame::LoadSettings(settings, store, QString());
     frame::ExtractTemplates(data);
     const QDate first = QDate::fromString(QString::fromStdString(from), Qt::ISODate);
     const QDate last = QDate::fromString(QString::fromStdString(to), Qt::ISODate);
@@ -361,16 +359,14 @@ int childReceipt(const std::string &folder, const std::string &date)
 // The most invoices the folder's VAT workbook holds, as the print decides.
 int childVatMost(const std::string &folder)
 {
-    platform::Database db(folder);
+    OpenFolder open(folder);
     const QString data = QString::fromStdString(folder);
-    frame::SettingsStore store(data, data);
-    frame::AdminSettings settings;
-    frame::LoadSettings(settings, store, QString());
     frame::ExtractTemplates(data);
     frame::Folders folders =
         frame::Folders::ForProgram(QFileInfo(QString::fromStdString(self)).absolutePath());
     folders.setDataFolder(data);
-    const documents::DocumentContext context{db, settings, store, folders, frame::Clock::System(), {}, false};
+    const documents::DocumentContext context{
+        open.db, open.settings, open.store, folders, frame::Clock::System(), {}, false};
     std::printf("%lld\n", static_cast<long long>(documents::VatWorkbookMost(context).value_or(-1)));
     return 0;
 }
