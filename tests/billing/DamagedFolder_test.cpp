@@ -4,6 +4,7 @@
 // never written.
 #include "billing_fixture.h"
 
+#include "QueryRows.h"
 #include "Workstation.h"
 
 #include "platform/sql/Database.h"
@@ -47,14 +48,7 @@ int tool(const std::string &folder, std::vector<std::string> arguments, std::str
 std::string query(const std::string &folder, const std::string &sql)
 {
     platform::Database db(folder);
-    platform::Statement st = db.prepare(sql);
-    std::string out;
-    while (st.step()) {
-        for (int c = 0; c < st.columnCount(); ++c)
-            out += (c ? "," : "") + (st.isNull(c) ? std::string("NULL") : st.toText(c));
-        out += ";";
-    }
-    return out;
+    return test_support::QueryRows(db, sql);
 }
 
 const std::vector<std::string> secondRun = {

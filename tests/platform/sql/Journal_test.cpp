@@ -2,6 +2,7 @@
 #include "platform/dbase/DbfHeader.h"
 #include "platform/dbase/DbfJournal.h"
 #include "platform/dbase/DbfTable.h"
+#include "QueryRows.h"
 #include "platform/sql/Database.h"
 #include "sql_fixture.h"
 
@@ -41,14 +42,7 @@ void writeFile(const std::string &path, const std::string &bytes)
 
 std::string query(Database &db, const std::string &sql)
 {
-    platform::Statement st = db.prepare(sql);
-    std::string out;
-    while (st.step()) {
-        for (int c = 0; c < st.columnCount(); ++c)
-            out += (c ? "," : "") + (st.isNull(c) ? std::string("NULL") : st.toText(c));
-        out += ";";
-    }
-    return out;
+    return test_support::QueryRows(db, sql);
 }
 
 TEST(JournalTest, SerializesAndRejectsAnythingIncomplete)
