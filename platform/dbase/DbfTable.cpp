@@ -382,12 +382,12 @@ void DbfTable::forgetReadPages(std::uint32_t first, std::uint32_t count) const
 {
     if (!d->file || !d->map || count == 0)
         return;
-    const std::uint64_t from = d->header.headerLength + std::uint64_t(first) * d->header.recordLength;
-    const std::uint64_t to = std::min<std::uint64_t>(from + std::uint64_t(count) * d->header.recordLength,
-                                                     d->mapLength);
+    // The map begins at a page: the pages the records touch, at most up to its end.
     const std::uint64_t page = SharedFile::pageSize();
-    const std::uint64_t start = from / page * page, end = std::min<std::uint64_t>((to + page - 1) / page * page,
-                                                                                   d->mapLength);
+    const std::uint64_t from = d->header.headerLength + std::uint64_t(first) * d->header.recordLength;
+    const std::uint64_t to = from + std::uint64_t(count) * d->header.recordLength;
+    const std::uint64_t start = from / page * page;
+    const std::uint64_t end = std::min<std::uint64_t>((to + page - 1) / page * page, d->mapLength);
     if (start < end)
         SharedFile::forgetPages(d->map + start, static_cast<std::size_t>(end - start));
 }

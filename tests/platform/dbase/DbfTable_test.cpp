@@ -570,6 +570,41 @@ TEST(DbfTable, RefreshSeesAppendsThroughAnotherHandle)
     EXPECT_EQ(reader->value(12345, 0), DbfValue(std::int64_t{12345}));
 }
 
+// Letting go of the pages of some records leaves every record readable as it was, whatever the
+// range: its ends inside pages, the first record, the last, none, more than the table holds.
+TEST(DbfTable, RecordsStayReadableAfterTheirPagesAreLetGo)
+{
+    ScratchFolder folder;
+    const std::string path = folder.file("Pagini.dbf");
+    DbfTable::create(path, {{"ID", 'N', 10, 0}, {"T", 'C', 250, 0}});
+    constexpr std::uint32_t kRecords = 2000;
+    {
+        auto writer = DbfTable::open(path);
+        std::string block;
+        for (std::uint32_t i = 0; i < kRecords; ++i)
+            block += writer->encodeRecord({std::int64_t{i}, std::string(1 + i % 200, char('a' + i % 26))});
+        commitEdits(*writer, {{writer->headerLength(), block + '\x1A'}, writer->headerEdit(kRecords)},
+                    writer->headerLength() + std::uint64_t(kRecords) * writer->recordLength() + 1);
+    }
+    auto table = DbfTable::open(path, DbfTable::Mode::ReadOnly);
+    ASSERT_EQ(table->recordCount(), kRecords);
+    const auto everyRecordReads = [&] {
+        for (std::uint32_t i = 0; i < kRecords; ++i) {
+            if (table->value(i, 0) != DbfValue(std::int64_t{i}) ||
+                table->value(i, 1) != DbfValue(std::string(1 + i % 200, char('a' + i % 26))))
+                return ::testing::AssertionFailure() << "record " << i;
+        }
+        return ::testing::AssertionSuccess();
+    };
+    ASSERT_TRUE(everyRecordReads());
+    const std::pair<std::uint32_t, std::uint32_t> ranges[] = {
+        {0, 1}, {7, 33}, {500, 1000}, {kRecords - 1, 1}, {kRecords / 2, 0}, {0, kRecords}, {1900, 5000}};
+    for (const auto &[first, count] : ranges) {
+        table->forgetReadPages(first, count);
+        EXPECT_TRUE(everyRecordReads()) << first << "+" << count;
+    }
+}
+
 TEST(DbfTable, EveryWriteOfOursCountsAChange)
 {
     auto counterOf = [](const std::string &path) {
