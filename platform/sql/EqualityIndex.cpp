@@ -771,6 +771,20 @@ EqualityIndex EqualityIndex::withTail(const EqualityIndex &tail) const
         const std::span<const std::uint64_t> keys = this->keys(s), pastKeys = tail.keys(s);
         const std::span<const std::uint32_t> records = this->records(s), pastRecords = tail.records(s);
         Keys &to = out.m_spaces[s];
+        if (keys.empty() || pastKeys.empty() || keys.back() <= pastKeys.front()) {
+            // The tail's keys all sort after these (new ids, numbers and dates): one after the other.
+            to.keys.reserve(keys.size() + pastKeys.size());
+            to.keys.assign(keys.begin(), keys.end());
+            to.keys.insert(to.keys.end(), pastKeys.begin(), pastKeys.end());
+            to.records.reserve(keys.size() + pastKeys.size());
+            to.records.assign(records.begin(), records.end());
+            to.records.insert(to.records.end(), pastRecords.begin(), pastRecords.end());
+            std::size_t distinct = to.keys.empty() ? 0 : 1;
+            for (std::size_t n = 1; n < to.keys.size(); ++n)
+                distinct += to.keys[n] != to.keys[n - 1];
+            out.m_distinct += distinct;
+            continue;
+        }
         to.keys.resize(keys.size() + pastKeys.size());
         to.records.resize(keys.size() + pastKeys.size());
         // Every record of the tail follows this index's: on equal keys this index's come first.
@@ -787,6 +801,80 @@ EqualityIndex EqualityIndex::withTail(const EqualityIndex &tail) const
     out.m_blank.reserve(blanks.size() + pastBlanks.size());
     out.m_blank.assign(blanks.begin(), blanks.end());
     out.m_blank.insert(out.m_blank.end(), pastBlanks.begin(), pastBlanks.end());
+    return out;
+}
+
+EqualityIndex EqualityIndex::joined(std::vector<EqualityIndex> pieces)
+{
+    if (pieces.empty())
+        return EqualityIndex();
+    if (pieces.size() == 1)
+        return std::move(pieces.front());
+    EqualityIndex out;
+    for (const EqualityIndex &piece : pieces) {
+        piece.touchAll();
+        out.m_count = std::max(out.m_count, piece.m_count);
+    }
+    for (int s = 0; s < kSpaces; ++s) {
+        std::size_t total = 0;
+        for (const EqualityIndex &piece : pieces)
+            total += piece.keys(s).size();
+        Keys &to = out.m_spaces[s];
+        to.keys.resize(total);
+        to.records.resize(total);
+        // Each piece's next key and record, and where its keys end; on equal keys the earlier
+        // piece's records come first, as all of them come before the later piece's.
+        struct Run
+        {
+            const std::uint64_t *key, *end;
+            const std::uint32_t *record;
+        };
+        std::vector<Run> runs;
+        for (const EqualityIndex &piece : pieces) {
+            const std::span<const std::uint64_t> keys = piece.keys(s);
+            if (!keys.empty())
+                runs.push_back({keys.data(), keys.data() + keys.size(), piece.records(s).data()});
+        }
+        std::uint64_t *key = to.keys.data();
+        std::uint32_t *record = to.records.data();
+        while (!runs.empty()) {
+            std::size_t from = 0;
+            for (std::size_t r = 1; r < runs.size(); ++r)
+                from = *runs[r].key < *runs[from].key ? r : from;
+            Run &run = runs[from];
+            // Its keys go at once up to the least of the others (which, equal, waits for this one's
+            // when it comes later).
+            std::size_t next = runs.size();
+            for (std::size_t r = 0; r < runs.size(); ++r) {
+                if (r != from && (next == runs.size() || *runs[r].key < *runs[next].key))
+                    next = r;
+            }
+            if (next == runs.size()) {
+                for (; run.key != run.end; ++run.key, ++run.record) {
+                    *key++ = *run.key;
+                    *record++ = *run.record;
+                }
+            } else {
+                const std::uint64_t bound = *runs[next].key;
+                const bool tiesFirst = from < next;
+                for (; run.key != run.end && (*run.key < bound || (tiesFirst && *run.key == bound));
+                     ++run.key, ++run.record) {
+                    *key++ = *run.key;
+                    *record++ = *run.record;
+                }
+            }
+            if (run.key == run.end)
+                runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(from));
+        }
+        for (std::size_t n = 0; n < total; ++n)
+            out.m_distinct += n == 0 || to.keys[n] != to.keys[n - 1];
+    }
+    std::size_t blanks = 0;
+    for (const EqualityIndex &piece : pieces)
+        blanks += piece.blank().size();
+    out.m_blank.reserve(blanks);
+    for (const EqualityIndex &piece : pieces)
+        out.m_blank.insert(out.m_blank.end(), piece.blank().begin(), piece.blank().end());
     return out;
 }
 
@@ -870,11 +958,13 @@ Layout layoutOf(std::uint64_t blank, const std::uint64_t (&sizes)[EqualityIndex:
     return l;
 }
 
-// The counts at the start of the bytes: false when they are not there or do not add up to
-// recordCount.
-bool readCounts(std::string_view bytes, std::uint32_t recordCount, std::uint32_t &blank,
+// The counts at the start of the bytes: false when they are not there or do not add up to the
+// records from `first` to recordCount.
+bool readCounts(std::string_view bytes, std::uint32_t first, std::uint32_t recordCount, std::uint32_t &blank,
                 std::uint64_t (&sizes)[EqualityIndex::kSpaces], std::uint64_t &distinct)
 {
+    if (first > recordCount)
+        return false;
     if (bytes.size() < kCountsBytes)
         return false;
     std::uint32_t words[6];
@@ -888,7 +978,7 @@ bool readCounts(std::string_view bytes, std::uint32_t recordCount, std::uint32_t
         sizes[s] = words[2 + s];
         total += sizes[s];
     }
-    return total == recordCount && distinct <= recordCount;
+    return total == recordCount - first && distinct <= total;
 }
 
 } // namespace
@@ -993,11 +1083,11 @@ std::string EqualityIndex::toBytes() const
     return out;
 }
 
-bool EqualityIndex::fromBytes(std::string_view bytes, std::uint32_t recordCount)
+bool EqualityIndex::fromBytes(std::string_view bytes, std::uint32_t recordCount, std::uint32_t first)
 {
     std::uint32_t blank = 0;
     std::uint64_t sizes[kSpaces] = {}, distinct = 0;
-    if (!readCounts(bytes, recordCount, blank, sizes, distinct))
+    if (!readCounts(bytes, first, recordCount, blank, sizes, distinct))
         return false;
     const Layout l = layoutOf(blank, sizes);
     if (bytes.size() != l.end)
@@ -1016,12 +1106,14 @@ bool EqualityIndex::fromBytes(std::string_view bytes, std::uint32_t recordCount)
     }
     // Every record exactly once (there are as many entries as records), each group's records
     // ascending, the keys in order.
-    std::vector<std::uint64_t> seen((size_t(recordCount) + 63) / 64);
+    std::vector<std::uint64_t> seen((size_t(recordCount - first) + 63) / 64);
     bool ok = true;
     auto see = [&](std::uint32_t record) {
-        const std::uint64_t bit = std::uint64_t{1} << (record & 63);
-        std::uint64_t &word = seen[record < recordCount ? record >> 6 : 0];
-        ok &= record < recordCount && !(word & bit);
+        const bool inside = record >= first && record < recordCount;
+        const std::uint32_t at = inside ? record - first : 0;
+        const std::uint64_t bit = std::uint64_t{1} << (at & 63);
+        std::uint64_t &word = seen[inside ? at >> 6 : 0];
+        ok &= inside && !(word & bit);
         word |= bit;
     };
     const std::uint32_t *blanks = read.m_blank.data();
@@ -1053,7 +1145,7 @@ bool EqualityIndex::fromBacking(std::shared_ptr<const Backing> backing, const ch
     backing->check(bytes, kCountsBytes);
     std::uint32_t blank = 0;
     std::uint64_t sizes[kSpaces] = {}, distinct = 0;
-    if (!readCounts(std::string_view(bytes, size), recordCount, blank, sizes, distinct))
+    if (!readCounts(std::string_view(bytes, size), 0, recordCount, blank, sizes, distinct))
         return false;
     const Layout l = layoutOf(blank, sizes);
     if (size != l.end)

@@ -109,6 +109,9 @@ public:
     // This index and the index of the records past it (buildFrom from this one's record count on)
     // as one, the same as a build over all of them. Throws Damaged as the reads of a backing do.
     EqualityIndex withTail(const EqualityIndex &tail) const;
+    // Indexes of records that follow each other (each one's records all past the one before's,
+    // as buildFrom makes them) as one.
+    static EqualityIndex joined(std::vector<EqualityIndex> pieces);
     // The same in place, when every change appends a record whose key sorts at the end of its
     // space (new ids, numbers and dates): false, nothing changed, otherwise.
     bool appendAtEnd(std::vector<Change> changes, std::uint32_t recordCount);
@@ -128,7 +131,8 @@ public:
     // the merged index being made.
     void inPieces(const std::function<void(std::string_view)> &take,
                   const EqualityIndex *tail = nullptr) const;
-    bool fromBytes(std::string_view bytes, std::uint32_t recordCount);
+    // With a first record, the bytes of an index of the records from it on alone (buildFrom).
+    bool fromBytes(std::string_view bytes, std::uint32_t recordCount, std::uint32_t first = 0);
 
     // The memory of an index file, read in place: each block of it is checked the first time the
     // index reads it, and a block that is not as written throws Damaged.

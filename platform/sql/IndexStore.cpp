@@ -121,6 +121,34 @@ std::uint64_t checksum(std::string_view a, std::string_view b)
     return h;
 }
 
+// A 64-bit checksum of the same strength, four words mixed side by side: several times faster
+// over the megabytes of appended keys a reader checks before it takes them.
+std::uint64_t wideChecksum(std::string_view a, std::string_view b)
+{
+    std::uint64_t lanes[4] = {0x243f6a8885a308d3ull, 0x13198a2e03707344ull, 0xa4093822299f31d0ull,
+                              0x082efa98ec4e6c89ull};
+    const auto mix = [](std::uint64_t &h, std::uint64_t word) {
+        h ^= word;
+        h *= 0x9e3779b97f4a7c15ull;
+        h ^= h >> 29;
+    };
+    for (std::string_view part : {a, b}) {
+        size_t i = 0;
+        for (; i + 32 <= part.size(); i += 32) {
+            std::uint64_t words[4];
+            std::memcpy(words, part.data() + i, 32);
+            for (int l = 0; l < 4; ++l)
+                mix(lanes[l], words[l]);
+        }
+        mix(lanes[0], checksum(part.substr(i), {}));
+        mix(lanes[1], part.size());
+    }
+    std::uint64_t h = lanes[0];
+    for (int l = 1; l < 4; ++l)
+        mix(h, lanes[l]);
+    return h;
+}
+
 } // namespace
 
 bool TableStamp::settledBy(std::int64_t now) const
@@ -544,7 +572,8 @@ std::string commitNote(std::uint32_t headerLength, std::uint32_t recordLength, c
     std::string bits(kFieldBits / 8, '\0');
     for (std::size_t field = 0; field < changedFields.size(); ++field) {
         if (changedFields[field])
-            bits[fieldBit(field) / 8] = static_cast<char>(bits[fieldBit(field) / 8] | (1 << (fieldBit(field) % 8)));
+            bits[fieldBit(field) / 8] =
+                static_cast<char>(bits[fieldBit(field) / 8] | (1 << (fieldBit(field) % 8)));
     }
     note += bits;
     putWord(note, deletions ? 1 : 0, 8);
@@ -620,8 +649,8 @@ bool IndexStore::keepsFiles(const std::string &tablePath, std::uint32_t records)
     return ::lstat(notes.substr(0, notes.find_last_of('/')).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void IndexStore::noteCommit(const std::string &tablePath, std::uint32_t headerLength, std::uint32_t recordLength,
-                            const TableStamp &before, const TableStamp &after,
+void IndexStore::noteCommit(const std::string &tablePath, std::uint32_t headerLength,
+                            std::uint32_t recordLength, const TableStamp &before, const TableStamp &after,
                             const std::vector<bool> &changedFields, bool deletions,
                             std::int64_t liveChange) noexcept
 {
@@ -666,7 +695,8 @@ std::optional<TableStamp> keptStamp(const std::string &path, const char (&magic)
         return std::nullopt;
     Closer closer{fd};
     std::string head(sizeof magic + 4 + kStampBytes, '\0');
-    if (!preadAll(fd, head.data(), head.size(), 0) || head.compare(0, sizeof magic, magic, sizeof magic) != 0 ||
+    if (!preadAll(fd, head.data(), head.size(), 0) ||
+        head.compare(0, sizeof magic, magic, sizeof magic) != 0 ||
         getWord(head.data() + sizeof magic, 4) != version)
         return std::nullopt;
     return getStamp(head.data() + sizeof magic + 4, device);
@@ -681,7 +711,8 @@ bool notedChain(const std::string &tablePath, std::uint32_t headerLength, std::u
 {
     if (kept == stamp || kept.count > stamp.count)
         return false;
-    const std::optional<std::string> notes = readSmallFile(IndexStore::appendsPath(tablePath), kMaxNotes * kNoteBytes);
+    const std::optional<std::string> notes =
+        readSmallFile(IndexStore::appendsPath(tablePath), kMaxNotes * kNoteBytes);
     if (!notes)
         return false;
     TableStamp at = kept;
@@ -802,20 +833,227 @@ bool IndexStore::onlyAppended(const std::string &tablePath, std::uint32_t header
 }
 
 std::shared_ptr<const EqualityIndex> IndexStore::loadEarlier(const Column &column, const TableStamp &stamp,
-                                                             std::uint32_t *covered)
+                                                             std::uint32_t *covered, std::vector<Step> *steps)
 {
     const std::optional<TableStamp> kept =
         keptStamp(filePath(column.tablePath, column.field), kMagic, kVersion, stamp.device);
     if (!kept)
         return nullptr;
+    std::vector<Step> appending;
     // A change of the column's own bytes in the records already there leaves the file behind.
     if (!notedChain(column.tablePath, column.headerLength, column.recordLength, *kept, stamp,
-                    [&](std::string_view note) { return !noteChangedField(note, column.field); }))
+                    [&](std::string_view note) {
+                        const Step step{
+                            getStamp(note.data() + sizeof kAppendMagic + 12, stamp.device),
+                            getStamp(note.data() + sizeof kAppendMagic + 12 + kStampBytes, stamp.device)};
+                        if (step.after.count > step.before.count)
+                            appending.push_back(step);
+                        return !noteChangedField(note, column.field);
+                    }))
         return nullptr;
     std::shared_ptr<const EqualityIndex> index = load(column, *kept);
-    if (index)
+    if (index) {
         *covered = kept->count;
+        if (steps)
+            *steps = std::move(appending);
+    }
     return index;
+}
+
+namespace {
+
+// The file of a column's noted pieces holds one block for each commit that appended records:
+// magic, version, the table's header and record lengths, the field, the stamps before and after
+// the commit, the piece's length, a checksum of all that and the piece, the piece (the index's
+// own bytes, padded to eight), then the block's whole length and an end mark, by which a reader
+// walks back from the newest block to the ones it needs.
+constexpr char kPieceMagic[8] = {'Q', 'U', 'E', 'N', 'T', 'A', 'P', 'C'};
+constexpr char kPieceEnd[8] = {'Q', 'U', 'E', 'N', 'T', 'A', 'P', 'E'};
+constexpr std::uint32_t kPieceVersion = 1;
+constexpr std::size_t kPieceHeadBytes = sizeof kPieceMagic + 16 + 2 * kStampBytes + 16;
+constexpr std::size_t kPieceTrailBytes = 16;
+// The file starts again once it would pass this; a reader walks back through this many blocks at
+// most (a day of receipts notes one each).
+constexpr std::uint64_t kMaxPieceFile = 16u << 20;
+constexpr int kMaxPiecesWalked = 4096;
+std::atomic<std::uint64_t> notedTaken{0};
+
+std::string pieceHead(const IndexStore::Column &column, const TableStamp &before, const TableStamp &after,
+                      std::uint64_t payloadBytes)
+{
+    std::string head(kPieceMagic, sizeof kPieceMagic);
+    putWord(head, kPieceVersion, 4);
+    putWord(head, column.headerLength, 4);
+    putWord(head, column.recordLength, 4);
+    putWord(head, static_cast<std::uint32_t>(column.field), 4);
+    putStamp(head, before);
+    putStamp(head, after);
+    putWord(head, payloadBytes, 8);
+    return head;
+}
+
+// Whether the file ends with a whole block's end mark: a block cut short by a crash would keep
+// every later one from being found.
+bool endsWithBlock(int fd, std::uint64_t size)
+{
+    if (size < kPieceHeadBytes + kPieceTrailBytes)
+        return false;
+    char trail[kPieceTrailBytes];
+    return preadAll(fd, trail, sizeof trail, static_cast<off_t>(size - sizeof trail)) &&
+           std::memcmp(trail + 8, kPieceEnd, sizeof kPieceEnd) == 0 && getWord(trail, 8) <= size;
+}
+
+} // namespace
+
+std::string IndexStore::appendedPath(const std::string &tablePath, int field)
+{
+    if (field < 0)
+        return {};
+    return keptPath(tablePath, '.' + std::to_string(field) + ".qap");
+}
+
+std::uint64_t IndexStore::notedRecordsTaken()
+{
+    return notedTaken.load();
+}
+
+void IndexStore::noteAppended(const Column &column, const TableStamp &before, const TableStamp &after,
+                              const EqualityIndex &piece) noexcept
+{
+    try {
+        const std::string path = appendedPath(column.tablePath, column.field);
+        if (path.empty() || after.count <= before.count)
+            return;
+        const std::string payload = piece.toBytes();
+        std::string block = pieceHead(column, before, after, payload.size());
+        putWord(block, wideChecksum(block, payload), 8);
+        block += payload;
+        block.resize((block.size() + 7) / 8 * 8, '\0');
+        putWord(block, block.size() + kPieceTrailBytes, 8);
+        block.append(kPieceEnd, sizeof kPieceEnd);
+
+        const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return;
+        Closer closer{fd};
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+            return;
+        const auto size = static_cast<std::uint64_t>(st.st_size);
+        char head[sizeof kPieceMagic + 4];
+        const bool ours =
+            size == 0 ||
+            (preadAll(fd, head, sizeof head, 0) && std::memcmp(head, kPieceMagic, sizeof kPieceMagic) == 0 &&
+             getWord(head + sizeof kPieceMagic, 4) == kPieceVersion && endsWithBlock(fd, size));
+        if (ours && size + block.size() <= kMaxPieceFile) {
+            if (::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size()))
+                return;
+            // Only the writer holding the folder appends: what it wrote of the block goes again.
+            if (::ftruncate(fd, static_cast<off_t>(size)) != 0)
+                ::unlink(path.c_str());
+            return;
+        }
+        // Full, of another version or cut short: the file starts again from this block.
+        ReplacingFile file(path);
+        if (!(file.write(block) && file.commit()))
+            ::unlink(path.c_str());
+    } catch (...) {
+        // A piece not noted is read from the table.
+    }
+}
+
+EqualityIndex
+IndexStore::appendedBy(const Column &column, const std::vector<Step> &steps,
+                       const std::function<EqualityIndex(std::uint32_t, std::uint32_t)> &readPiece)
+{
+    if (steps.empty())
+        return EqualityIndex();
+    // Where each step's block lies, found walking back from the newest block.
+    struct Found
+    {
+        std::uint64_t at = 0, bytes = 0, sum = 0;
+        std::string head;
+    };
+    std::vector<std::optional<Found>> found(steps.size());
+    std::uint64_t size = 0;
+    const int fd = openKept(appendedPath(column.tablePath, column.field), &size);
+    Closer closer{fd};
+    if (fd >= 0) {
+        const TableStamp &first = steps.front().before;
+        std::uint64_t end = size;
+        std::size_t left = steps.size();
+        for (int walked = 0;
+             left > 0 && walked < kMaxPiecesWalked && end >= kPieceHeadBytes + kPieceTrailBytes; ++walked) {
+            char trail[kPieceTrailBytes];
+            if (!preadAll(fd, trail, sizeof trail, static_cast<off_t>(end - sizeof trail)) ||
+                std::memcmp(trail + 8, kPieceEnd, sizeof kPieceEnd) != 0)
+                break;
+            const std::uint64_t length = getWord(trail, 8);
+            if (length > end || length < kPieceHeadBytes + kPieceTrailBytes || length % 8 != 0)
+                break;
+            const std::uint64_t start = end - length;
+            std::string head(kPieceHeadBytes, '\0');
+            if (!preadAll(fd, head.data(), head.size(), static_cast<off_t>(start)))
+                break;
+            const std::uint64_t payload = getWord(head.data() + kPieceHeadBytes - 16, 8);
+            if (head.compare(0, sizeof kPieceMagic, kPieceMagic, sizeof kPieceMagic) != 0 ||
+                getWord(head.data() + sizeof kPieceMagic, 4) != kPieceVersion ||
+                payload > length - kPieceHeadBytes - kPieceTrailBytes ||
+                (kPieceHeadBytes + payload + 7) / 8 * 8 + kPieceTrailBytes != length)
+                break;
+            const TableStamp before = getStamp(head.data() + sizeof kPieceMagic + 16, first.device);
+            const TableStamp after =
+                getStamp(head.data() + sizeof kPieceMagic + 16 + kStampBytes, first.device);
+            // Past the first step, or from the file the table was before it was rewritten: older.
+            if (after.inode != first.inode || after.count <= first.count)
+                break;
+            for (std::size_t i = 0; i < steps.size(); ++i) {
+                if (!found[i] && steps[i].before == before && steps[i].after == after &&
+                    getWord(head.data() + sizeof kPieceMagic + 4, 4) == column.headerLength &&
+                    getWord(head.data() + sizeof kPieceMagic + 8, 4) == column.recordLength &&
+                    getWord(head.data() + sizeof kPieceMagic + 12, 4) ==
+                        static_cast<std::uint32_t>(column.field)) {
+                    const std::uint64_t sum = getWord(head.data() + kPieceHeadBytes - 8, 8);
+                    head.resize(kPieceHeadBytes - 8);
+                    found[i] = Found{start + kPieceHeadBytes, payload, sum, std::move(head)};
+                    --left;
+                    break;
+                }
+            }
+            end = start;
+        }
+    }
+    std::vector<EqualityIndex> pieces;
+    pieces.reserve(steps.size());
+    // Steps without a usable block are read together where they follow each other.
+    std::int64_t unread = -1;
+    const auto readUnread = [&](std::uint32_t upTo) {
+        if (unread >= 0)
+            pieces.push_back(readPiece(static_cast<std::uint32_t>(unread), upTo));
+        unread = -1;
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const std::uint32_t from = steps[i].before.count, to = steps[i].after.count;
+        EqualityIndex piece;
+        bool noted = false;
+        if (found[i] && found[i]->bytes <= kMaxPieceFile) {
+            const auto bytes = static_cast<std::size_t>(found[i]->bytes);
+            const auto payload = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(bytes, 1));
+            const std::string_view read(payload.get(), bytes);
+            noted = preadAll(fd, payload.get(), bytes, static_cast<off_t>(found[i]->at)) &&
+                    wideChecksum(found[i]->head, read) == found[i]->sum && piece.fromBytes(read, to, from);
+        }
+        if (!noted) {
+            if (unread < 0)
+                unread = from;
+            continue;
+        }
+        readUnread(from);
+        notedTaken += to - from;
+        pieces.push_back(std::move(piece));
+    }
+    readUnread(steps.back().after.count);
+    return EqualityIndex::joined(std::move(pieces));
 }
 
 namespace {
@@ -829,7 +1067,8 @@ constexpr char kTotalsMagic[8] = {'Q', 'U', 'E', 'N', 'T', 'A', 'K', 'T'};
 // 2: the state of each sum (1 kept its value only).
 constexpr std::uint32_t kTotalsVersion = 2;
 
-std::string totalsHeader(const IndexStore::Totals &totals, const TableStamp &stamp, std::uint64_t payloadBytes)
+std::string totalsHeader(const IndexStore::Totals &totals, const TableStamp &stamp,
+                         std::uint64_t payloadBytes)
 {
     std::string out(kTotalsMagic, sizeof kTotalsMagic);
     putWord(out, kTotalsVersion, 4);
@@ -904,7 +1143,8 @@ std::optional<std::vector<KeyTotals>> readGroups(const char *at, std::uint64_t g
 namespace {
 
 // The groups of the totals file, when it was kept at that stamp for that request and is whole.
-std::optional<std::vector<KeyTotals>> readTotalsFile(const IndexStore::Totals &totals, const TableStamp &stamp)
+std::optional<std::vector<KeyTotals>> readTotalsFile(const IndexStore::Totals &totals,
+                                                     const TableStamp &stamp)
 {
     std::uint64_t fileSize = 0;
     const int fd = openKept(IndexStore::totalsPath(totals.tablePath, totals.tag), &fileSize);
@@ -945,8 +1185,8 @@ std::optional<std::vector<KeyTotals>> IndexStore::loadTotals(const Totals &total
     return groups;
 }
 
-std::optional<std::vector<KeyTotals>> IndexStore::loadEarlierTotals(const Totals &totals, const TableStamp &stamp,
-                                                                    std::uint32_t *covered)
+std::optional<std::vector<KeyTotals>>
+IndexStore::loadEarlierTotals(const Totals &totals, const TableStamp &stamp, std::uint32_t *covered)
 {
     // The file is read whole against the stamp it was kept at.
     const std::optional<TableStamp> kept =
@@ -975,7 +1215,8 @@ std::optional<std::vector<KeyTotals>> IndexStore::loadEarlierTotals(const Totals
     return groups;
 }
 
-bool IndexStore::saveTotals(const Totals &totals, const TableStamp &stamp, const std::vector<KeyTotals> &groups)
+bool IndexStore::saveTotals(const Totals &totals, const TableStamp &stamp,
+                            const std::vector<KeyTotals> &groups)
 {
     const std::string path = totalsPath(totals.tablePath, totals.tag);
     if (!readyToKeep(path))

@@ -101,8 +101,32 @@ public:
     // they were (each noted by noteCommit, in an unbroken chain from the file's stamp to this
     // one): the records before *covered are as the index holds them, the ones from it on are
     // new. Null when there is no such file or chain.
+    // steps, when given, takes each commit of the chain that appended records, in order.
+    struct Step
+    {
+        TableStamp before, after;
+    };
     static std::shared_ptr<const EqualityIndex> loadEarlier(const Column &column, const TableStamp &stamp,
-                                                            std::uint32_t *covered);
+                                                            std::uint32_t *covered,
+                                                            std::vector<Step> *steps = nullptr);
+    // Notes, under the folder's write lock, the index of the records a commit of ours appended
+    // (`piece`, EqualityIndex::buildFrom from before.count to after.count) beside the column's
+    // index file, for the next readers to take rather than reading those records: the commit is
+    // trusted for them as its note is for the records before them. Never fails: a piece not
+    // noted is read from the table.
+    static void noteAppended(const Column &column, const TableStamp &before, const TableStamp &after,
+                             const EqualityIndex &piece) noexcept;
+    // The index of the records the steps appended (loadEarlier), as one: each step's piece as its
+    // commit noted it, or read by readPiece(first, end) where none was noted, or it is not whole
+    // and as written.
+    static EqualityIndex
+    appendedBy(const Column &column, const std::vector<Step> &steps,
+               const std::function<EqualityIndex(std::uint32_t, std::uint32_t)> &readPiece);
+    // The file of a column's noted pieces, "<folder>/quenta.index/<table file>.<field>.qap"; empty
+    // as filePath.
+    static std::string appendedPath(const std::string &tablePath, int field);
+    // Records whose keys were taken from noted pieces by this process, for tests.
+    static std::uint64_t notedRecordsTaken();
     // Whether commits to the table are worth noting: its folder keeps index files and the table
     // is large enough to have them.
     static bool keepsFiles(const std::string &tablePath, std::uint32_t records);
@@ -111,8 +135,8 @@ public:
     // marked in changedFields, and deleting or recalling some of them when `deletions`; the
     // table had liveChange more live records after it. Never fails: a note not written only
     // breaks the chain, and readers then read the table.
-    static void noteCommit(const std::string &tablePath, std::uint32_t headerLength, std::uint32_t recordLength,
-                           const TableStamp &before, const TableStamp &after,
+    static void noteCommit(const std::string &tablePath, std::uint32_t headerLength,
+                           std::uint32_t recordLength, const TableStamp &before, const TableStamp &after,
                            const std::vector<bool> &changedFields, bool deletions,
                            std::int64_t liveChange) noexcept;
     // How many more live records the table has at `stamp` than at `from`, when every change
@@ -155,11 +179,12 @@ public:
     // a commit of ours, noted by noteCommit in an unbroken chain from the file's stamp to this one,
     // that deleted or recalled none of the records already there and left the bytes of the fields
     // the request reads in them as they were: they are the totals of the records before *covered.
-    static std::optional<std::vector<KeyTotals>> loadEarlierTotals(const Totals &totals, const TableStamp &stamp,
-                                                                   std::uint32_t *covered);
+    static std::optional<std::vector<KeyTotals>>
+    loadEarlierTotals(const Totals &totals, const TableStamp &stamp, std::uint32_t *covered);
     // Keeps the totals in their file, written aside and renamed into place. False, nothing
     // changed, when the file cannot be written.
-    static bool saveTotals(const Totals &totals, const TableStamp &stamp, const std::vector<KeyTotals> &groups);
+    static bool saveTotals(const Totals &totals, const TableStamp &stamp,
+                           const std::vector<KeyTotals> &groups);
     // The file of a table's totals; empty as filePath, or when the tag holds anything else.
     static std::string totalsPath(const std::string &tablePath, const std::string &tag);
 

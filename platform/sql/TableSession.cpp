@@ -644,7 +644,9 @@ const EqualityIndex &TableSession::index(int field)
         // read, into an index of their own beside it. Past a share of the table, reading it whole
         // keeps a file that needs no tail.
         std::uint32_t covered = 0;
-        std::shared_ptr<const EqualityIndex> earlier = IndexStore::loadEarlier(column, m_cacheStamp, &covered);
+        std::vector<IndexStore::Step> steps;
+        std::shared_ptr<const EqualityIndex> earlier =
+            IndexStore::loadEarlier(column, m_cacheStamp, &covered, &steps);
         if (earlier && count - covered <= std::max<std::uint32_t>(4096, count / 32)) {
             if (covered == count) {
                 // Nothing appended: the file's index is the table's as it is now.
@@ -652,8 +654,14 @@ const EqualityIndex &TableSession::index(int field)
                     IndexStore::share(column, m_cacheStamp, earlier);
                 return *(m_indexes[field] = std::move(earlier));
             }
-            auto tail = std::make_shared<EqualityIndex>();
-            tail->buildFrom(*m_table, field, covered, count);
+            // The records appended past the file as the commits that appended them noted them, or
+            // as the table holds them where a commit did not.
+            auto tail = std::make_shared<EqualityIndex>(
+                IndexStore::appendedBy(column, steps, [&](std::uint32_t first, std::uint32_t end) {
+                    EqualityIndex piece;
+                    piece.buildFrom(*m_table, field, first, end);
+                    return piece;
+                }));
             // A tail that costs more than a small share of a lookup to read is merged into the
             // file, so that the next processes read only what is appended after it.
             if (count - covered >= tailKept && keepable())
@@ -692,7 +700,8 @@ std::optional<std::vector<std::int64_t>> TableSession::candidates(int field, sql
 {
     EqualityIndex::Key indexKey;
     // Memo text lies in another file, which the index does not read: such a column is scanned.
-    if (field < 0 || field >= static_cast<int>(fields().size()) || fields()[static_cast<size_t>(field)].type == 'M' ||
+    if (field < 0 || field >= static_cast<int>(fields().size()) ||
+        fields()[static_cast<size_t>(field)].type == 'M' ||
         !EqualityIndex::keyOfSql(fields()[static_cast<size_t>(field)], key, &indexKey))
         return std::nullopt;
     std::vector<std::int64_t> rows;
@@ -1119,14 +1128,36 @@ TableSession::Plan TableSession::plan()
     return plan;
 }
 
+void TableSession::noteAppended(const TableStamp &before, const TableStamp &after)
+{
+    if (after.count <= before.count || after.count > m_table->recordCount())
+        return;
+    try {
+        for (int field = 0; field < static_cast<int>(fields().size()); ++field) {
+            // Only the columns that readers look up have index files to read past.
+            struct stat st;
+            const std::string kept = IndexStore::filePath(m_path, field);
+            if (kept.empty() || ::stat(kept.c_str(), &st) != 0)
+                continue;
+            EqualityIndex piece;
+            piece.buildFrom(*m_table, field, before.count, after.count);
+            IndexStore::noteAppended(indexColumn(field), before, after, piece);
+        }
+    } catch (...) {
+        // The commit stands; what was not noted is read from the table.
+    }
+}
+
 void TableSession::applied(const Plan &plan)
 {
     m_columns.clear();
     m_liveRecords = -1;
     if (plan.notedFrom) {
         const TableStamp after = stamp();
-        IndexStore::noteCommit(m_path, m_table->headerLength(), static_cast<std::uint32_t>(m_table->recordLength()),
-                               *plan.notedFrom, after, plan.changedFields, plan.deletions, plan.liveChange);
+        IndexStore::noteCommit(m_path, m_table->headerLength(),
+                               static_cast<std::uint32_t>(m_table->recordLength()), *plan.notedFrom, after,
+                               plan.changedFields, plan.deletions, plan.liveChange);
+        noteAppended(*plan.notedFrom, after);
         m_liveAt = m_liveAt.live >= 0 && m_liveAt.stamp == *plan.notedFrom
                        ? LiveAt{after, m_liveAt.live + plan.liveChange}
                        : LiveAt();
@@ -1151,9 +1182,9 @@ void TableSession::applied(const Plan &plan)
             try {
                 // New invoices take new ids, numbers and dates: their keys go at the end in place,
                 // unless another connection still reads this index.
-                if (m_tails.count(field) != 0 ||
-                    !IndexStore::changeIfSole(
-                        index, [&](EqualityIndex &own) { return own.appendAtEnd(changes, count); })) {
+                if (m_tails.count(field) != 0 || !IndexStore::changeIfSole(index, [&](EqualityIndex &own) {
+                        return own.appendAtEnd(changes, count);
+                    })) {
                     if (plan.appendsOnly) {
                         // Read from its file or shared: the appended records wait beside it in an
                         // index of their own, rather than a copy of millions being made for them.
@@ -1161,7 +1192,8 @@ void TableSession::applied(const Plan &plan)
                         tail = std::make_shared<EqualityIndex>(
                             (tail ? *tail : EqualityIndex()).withChanges(std::move(changes), count));
                     } else {
-                        index = std::make_shared<EqualityIndex>(index->withChanges(std::move(changes), count));
+                        index =
+                            std::make_shared<EqualityIndex>(index->withChanges(std::move(changes), count));
                     }
                 }
                 ++it;

@@ -149,7 +149,8 @@ public:
     std::int64_t insert(const std::vector<DbfValue> &values);
     // Writes the fields whose value changes; unchanged[i] (when given) marks a field the
     // statement does not assign, whose value is not looked at.
-    void update(std::int64_t row, const std::vector<DbfValue> &values, const std::vector<bool> &unchanged = {});
+    void update(std::int64_t row, const std::vector<DbfValue> &values,
+                const std::vector<bool> &unchanged = {});
     void remove(std::int64_t row);
     void savepoint(int level);
     void release(int level);
@@ -230,6 +231,9 @@ private:
     // Merges the records appended past the index's file into the index.
     void mergeTail(int field);
     IndexStore::Column indexColumn(int field) const;
+    // Under the folder's lock, once a commit appended records: notes their keys beside each index
+    // file of the table (IndexStore::noteAppended).
+    void noteAppended(const TableStamp &before, const TableStamp &after);
 
     void requireLayout() const;
     // Counts a record read through the file's map (see result).

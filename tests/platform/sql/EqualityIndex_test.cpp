@@ -323,6 +323,18 @@ TEST(EqualityIndexTest, AnIndexAndTheRecordsPastItAreOneIndex)
             for (const bool descending : {false, true})
                 EXPECT_EQ(walked(held, past, descending), walked(whole, nullptr, descending)) << descending;
         }
+        // The records appended by commits one after another, each commit's as the bytes it noted,
+        // read back and joined: the same index again, however the commits split them.
+        const std::vector<std::uint32_t> commits = {0, 1, 2, 5000, 5001, 40000, kRecords - 1, kRecords};
+        std::vector<EqualityIndex> pieces;
+        for (size_t i = 0; i + 1 < commits.size(); ++i) {
+            EqualityIndex piece;
+            piece.buildFrom(*table, f, commits[i], commits[i + 1]);
+            EqualityIndex read;
+            ASSERT_TRUE(read.fromBytes(piece.toBytes(), commits[i + 1], commits[i])) << i;
+            pieces.push_back(std::move(read));
+        }
+        EXPECT_EQ(EqualityIndex::joined(std::move(pieces)).toBytes(), whole->toBytes());
     }
 }
 
@@ -472,6 +484,32 @@ TEST(EqualityIndexTest, IndexBytesFromOutsideAreTakenOnlyWhole)
     for (const auto &d : damaged) {
         EqualityIndex index;
         EXPECT_FALSE(index.fromBytes(d.bytes, d.count)) << d.what;
+    }
+
+    // The bytes of the records from one on alone (as a commit that appended them notes them) are
+    // taken only for exactly those records.
+    auto table = DbfTable::open(folder.file("Valori.dbf"), DbfTable::Mode::ReadOnly);
+    EqualityIndex piece;
+    piece.buildFrom(*table, 0, 3, count);
+    const std::string pieceBytes = piece.toBytes();
+    EqualityIndex readPiece;
+    ASSERT_TRUE(readPiece.fromBytes(pieceBytes, count, 3));
+    EXPECT_EQ(readPiece.toBytes(), pieceBytes);
+    const struct
+    {
+        const char *what;
+        const std::string &bytes;
+        std::uint32_t first;
+    } misplaced[] = {
+        {"the whole index taken for the records from 3 on", bytes, 3},
+        {"the records from 3 on taken for the whole table", pieceBytes, 0},
+        {"the records from 3 on taken for those from 4 on", pieceBytes, 4},
+        {"the records from 3 on taken for those from 2 on", pieceBytes, 2},
+        {"a first record past the table", pieceBytes, count + 1},
+    };
+    for (const auto &m : misplaced) {
+        EqualityIndex index;
+        EXPECT_FALSE(index.fromBytes(m.bytes, count, m.first)) << m.what;
     }
 }
 

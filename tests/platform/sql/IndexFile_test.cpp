@@ -79,8 +79,8 @@ std::pair<std::string, std::string> peerLines(const std::string &job)
 // A lookup by another process, tables of any size keeping their index files.
 PeerLookup peerLookup(const ScratchFolder &folder, std::int64_t idom)
 {
-    const auto [found, counts] = peerLines("lookup " + shellQuote(folder.path()) + " " + shellQuote(lookup) + " " +
-                                           std::to_string(idom));
+    const auto [found, counts] = peerLines("lookup " + shellQuote(folder.path()) + " " + shellQuote(lookup) +
+                                           " " + std::to_string(idom));
     return {found, counts};
 }
 
@@ -204,7 +204,9 @@ TEST(IndexFileTest, AppendsAreReadPastTheFileAndAnythingElseReadsTheTable)
 {
     IndexStore::setFileThreshold(1);
     const bool python = python3DbfAvailable();
-    const auto notes = [](const ScratchFolder &folder) { return IndexStore::appendsPath(folder.file("Facturi.dbf")); };
+    const auto notes = [](const ScratchFolder &folder) {
+        return IndexStore::appendsPath(folder.file("Facturi.dbf"));
+    };
     const struct
     {
         const char *what;
@@ -213,19 +215,22 @@ TEST(IndexFileTest, AppendsAreReadPastTheFileAndAnythingElseReadsTheTable)
     } cases[] = {
         {"appends only", {}, "built 0 loaded 1"},
         {"then an invoice changed by a commit",
-         [](Database &db, const ScratchFolder &) { db.execute("UPDATE Facturi SET IDOM = 7 WHERE IDFACT = 3"); },
+         [](Database &db, const ScratchFolder &) {
+             db.execute("UPDATE Facturi SET IDOM = 7 WHERE IDFACT = 3");
+         },
          "built 1 loaded 0"},
         {"then a record changed in place by another program",
-         [](Database &, const ScratchFolder &folder) { python3DbfSetIdom(folder, 4, 7); }, "built 1 loaded 0"},
-        {"a note damaged",
-         [&](Database &, const ScratchFolder &folder) { changeByte(notes(folder), 30); },
+         [](Database &, const ScratchFolder &folder) { python3DbfSetIdom(folder, 4, 7); },
+         "built 1 loaded 0"},
+        {"a note damaged", [&](Database &, const ScratchFolder &folder) { changeByte(notes(folder), 30); },
          "built 1 loaded 0"},
         {"the notes cut short",
          [&](Database &, const ScratchFolder &folder) {
              std::filesystem::resize_file(notes(folder), std::filesystem::file_size(notes(folder)) - 1);
          },
          "built 1 loaded 0"},
-        {"the notes gone", [&](Database &, const ScratchFolder &folder) { std::filesystem::remove(notes(folder)); },
+        {"the notes gone",
+         [&](Database &, const ScratchFolder &folder) { std::filesystem::remove(notes(folder)); },
          "built 1 loaded 0"},
     };
     for (const auto &c : cases) {
@@ -270,9 +275,11 @@ TEST(IndexFileTest, CommitsThatLeaveTheColumnAloneKeepItsFileInUse)
         std::vector<std::string> sql; // commits after two appending ones
         const char *counts;
     } cases[] = {
-        {"invoices deleted, an appended one among them", {"DELETE FROM Facturi WHERE IDFACT IN (3, 7, 600)"},
+        {"invoices deleted, an appended one among them",
+         {"DELETE FROM Facturi WHERE IDFACT IN (3, 7, 600)"},
          "built 0 loaded 1"},
-        {"another column changed", {"UPDATE Facturi SET TOTAL = 9.25, NRF = 4 WHERE IDFACT IN (37, 601)"},
+        {"another column changed",
+         {"UPDATE Facturi SET TOTAL = 9.25, NRF = 4 WHERE IDFACT IN (37, 601)"},
          "built 0 loaded 1"},
         {"deleted, then the column changed",
          {"DELETE FROM Facturi WHERE IDFACT = 67", "UPDATE Facturi SET IDOM = 8 WHERE IDFACT = 97"},
@@ -293,7 +300,8 @@ TEST(IndexFileTest, CommitsThatLeaveTheColumnAloneKeepItsFileInUse)
             writer.execute("INSERT INTO Facturi (IDOM, IDFACT) VALUES (8, 601), (7, 602)");
             EXPECT_EQ(ourLookup(writer, 7), scanned(writer, 7));
             EXPECT_EQ(rows(writer, byRange, {std::int64_t{7}}),
-                      rows(writer, "SELECT IDFACT FROM Facturi WHERE +IDOM >= ? AND +IDOM <= 8", {std::int64_t{7}}));
+                      rows(writer, "SELECT IDFACT FROM Facturi WHERE +IDOM >= ? AND +IDOM <= 8",
+                           {std::int64_t{7}}));
             for (const std::string &sql : c.sql)
                 writer.execute(sql);
         }
@@ -414,6 +422,68 @@ TEST(IndexFileTest, ALongTailIsMergedIntoTheFileOnceTheTableSettles)
         peer = peerLookup(folder, 7);
         EXPECT_EQ(peer.found, withFour);
         EXPECT_EQ(peer.counts, "built 1 loaded 0");
+    }
+}
+
+// A commit of ours that appends notes the keys of what it appended beside each index file, and the
+// next readers take them from there instead of reading those records. A block not as written, a
+// file cut short or gone, or a commit that noted nothing, has its records read from the table; the
+// answers are the same whichever way they were found.
+TEST(IndexFileTest, AppendedRecordsAreTakenAsTheirCommitsNotedThem)
+{
+    IndexStore::setFileThreshold(1);
+    const auto pieces = [](const ScratchFolder &folder) {
+        return IndexStore::appendedPath(folder.file("Facturi.dbf"), 0);
+    };
+    const auto cutShort = [&](const ScratchFolder &folder) {
+        std::filesystem::resize_file(pieces(folder), std::filesystem::file_size(pieces(folder)) - 1);
+    };
+    const std::string three = "INSERT INTO Facturi (IDOM, IDFACT) VALUES (7, 600), (8, 601), (7, 602)";
+    const std::string forty =
+        "WITH RECURSIVE n(i) AS (SELECT 700 UNION ALL SELECT i + 1 FROM n WHERE i < 739) "
+        "INSERT INTO Facturi (IDOM, IDFACT) SELECT i % 9, i FROM n";
+    const struct
+    {
+        const char *what;
+        std::function<void(const ScratchFolder &)> then;
+        std::uint64_t taken; // records whose keys came from the notes
+    } cases[] = {
+        {"as noted", {}, 43},
+        {"the first commit's block damaged",
+         [&](const ScratchFolder &folder) { changeByte(pieces(folder), 130); }, 40},
+        {"the newest block cut short", cutShort, 0},
+        {"the file gone", [&](const ScratchFolder &folder) { std::filesystem::remove(pieces(folder)); }, 0},
+        {"a commit after the file was cut short",
+         [&](const ScratchFolder &folder) {
+             cutShort(folder);
+             peerExecute(folder, "INSERT INTO Facturi (IDOM, IDFACT) VALUES (7, 800)");
+         },
+         1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder("sql-index-noted");
+        makeInvoices(folder);
+        letTheTableSettle();
+        EXPECT_EQ(peerLookup(folder, 7).counts, "built 1 loaded 0");
+        peerExecute(folder, three);
+        peerExecute(folder, forty);
+        ASSERT_TRUE(std::filesystem::exists(pieces(folder)));
+        if (c.then)
+            c.then(folder);
+        Database reader(folder.path());
+        const std::string expected = scanned(reader, 7);
+        ASSERT_NE(expected.find(",600,602,700,709"), std::string::npos) << expected;
+        const std::uint64_t taken = IndexStore::notedRecordsTaken();
+        EXPECT_EQ(ourLookup(reader, 7), expected);
+        EXPECT_EQ(IndexStore::notedRecordsTaken() - taken, c.taken);
+        EXPECT_EQ(ourLookup(reader, 8), scanned(reader, 8));
+        EXPECT_EQ(
+            rows(reader,
+                 "SELECT IDFACT FROM Facturi WHERE IDOM >= 7 AND IDOM <= 8 ORDER BY IDOM DESC, IDFACT"),
+            rows(reader,
+                 "SELECT IDFACT FROM Facturi WHERE +IDOM >= 7 AND +IDOM <= 8 ORDER BY +IDOM DESC, +IDFACT"));
+        EXPECT_EQ(peerLookup(folder, 7).found, expected);
     }
 }
 
@@ -606,7 +676,8 @@ struct PeerTotals
 PeerTotals peerTotals(const ScratchFolder &folder)
 {
     std::string out;
-    EXPECT_EQ(sqltest::runCommand(shellQuote(peerTool) + " totals " + shellQuote(folder.path()), &out), 0) << out;
+    EXPECT_EQ(sqltest::runCommand(shellQuote(peerTool) + " totals " + shellQuote(folder.path()), &out), 0)
+        << out;
     PeerTotals lines;
     std::istringstream in(out);
     std::getline(in, lines.totals);
@@ -789,9 +860,13 @@ TEST(IndexFileTest, ADamagedOrForeignTotalsFileIsNotUsed)
     } cases[] = {
         {"a byte of a sum changed", [&] { changeByte(file, size - 30); }},
         {"cut short", [&] { std::filesystem::resize_file(file, size - 56); }},
-        {"longer than written", [&] { std::filesystem::resize_file(file, size + (std::uintmax_t(1) << 30)); }},
+        {"longer than written",
+         [&] { std::filesystem::resize_file(file, size + (std::uintmax_t(1) << 30)); }},
         {"the totals of another request",
-         [&] { std::filesystem::copy_file(otherRequest, file, std::filesystem::copy_options::overwrite_existing); }},
+         [&] {
+             std::filesystem::copy_file(otherRequest, file,
+                                        std::filesystem::copy_options::overwrite_existing);
+         }},
         {"a link to the file as it was written",
          [&] {
              std::filesystem::remove(file);
