@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -251,13 +252,13 @@ bool EqualityIndex::keyOfValue(const DbfField &field, const Value &value, Key *k
     return true;
 }
 
-void EqualityIndex::build(const DbfTable &table, int field, std::uint32_t recordCount)
+void EqualityIndex::build(const DbfTable &table, int field, std::uint32_t recordCount, const Pause &pause)
 {
-    buildFrom(table, field, 0, recordCount);
+    buildFrom(table, field, 0, recordCount, pause);
 }
 
 void EqualityIndex::buildFrom(const DbfTable &table, int field, std::uint32_t firstRecord,
-                              std::uint32_t recordCount)
+                              std::uint32_t recordCount, const Pause &pause)
 {
     *this = EqualityIndex();
     m_count = recordCount;
@@ -276,6 +277,8 @@ void EqualityIndex::buildFrom(const DbfTable &table, int field, std::uint32_t fi
     // and their pages are let go of again below. A whole table is copied block by block instead,
     // which keeps the process's memory small however large the file.
     const bool mapped = firstRecord > 0;
+    const std::thread::id self = std::this_thread::get_id();
+    std::atomic<bool> stopped{false};
     const auto readRange = [&](std::uint32_t from, std::uint32_t to, Part &part) {
         auto add = [&](const char *bytes, std::uint32_t record) {
             Key key;
@@ -317,8 +320,13 @@ void EqualityIndex::buildFrom(const DbfTable &table, int field, std::uint32_t fi
             return;
         }
         const auto block = std::make_unique_for_overwrite<char[]>(size_t(perBlock) * stride);
-        for (std::uint32_t first = from; first < to; first += perBlock) {
+        // Only this thread pauses; the other parts stop at their next block once it failed.
+        const bool pausing = pause && std::this_thread::get_id() == self;
+        for (std::uint32_t first = from; first < to && !stopped.load(std::memory_order_relaxed);
+             first += perBlock) {
             const std::uint32_t count = std::min(perBlock, to - first);
+            if (pausing)
+                pause(count);
             const bool buffered =
                 table.readFileInto(table.headerLength() + std::uint64_t(first) * stride, block.get(),
                                    size_t(count) * stride) == size_t(count) * stride;
@@ -347,6 +355,7 @@ void EqualityIndex::buildFrom(const DbfTable &table, int field, std::uint32_t fi
             readRange(from, to, read[part]);
         } catch (...) {
             failures[part] = std::current_exception();
+            stopped = true;
         }
     };
     for (std::uint32_t part = 1; part < parts; ++part) {
@@ -363,8 +372,10 @@ void EqualityIndex::buildFrom(const DbfTable &table, int field, std::uint32_t fi
     if (mapped && recordCount > firstRecord)
         table.forgetReadPages(firstRecord, recordCount - firstRecord);
     for (const std::exception_ptr &failure : failures) {
-        if (failure)
+        if (failure) {
+            *this = EqualityIndex();
             std::rethrow_exception(failure);
+        }
     }
     // The parts one after the other: every space's records in record order.
     if (parts == 1) {

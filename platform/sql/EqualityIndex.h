@@ -65,10 +65,15 @@ public:
     // hash, which is no order of theirs: only numbers and dates are handed over ordered).
     static bool keyBefore(const Key &a, const Key &b);
 
-    void build(const DbfTable &table, int field, std::uint32_t recordCount);
+    // pause, when given, is called on this thread between blocks of the records read (a read
+    // that lets writers in: FolderLock::pausePoint); what it throws ends the build, the index
+    // left empty.
+    using Pause = std::function<void(std::uint32_t records)>;
+    void build(const DbfTable &table, int field, std::uint32_t recordCount, const Pause &pause = {});
     // The index of the records from `first` on alone, for recordCount records: those another
     // workstation appended past an index file that holds the ones before them.
-    void buildFrom(const DbfTable &table, int field, std::uint32_t first, std::uint32_t recordCount);
+    void buildFrom(const DbfTable &table, int field, std::uint32_t first, std::uint32_t recordCount,
+                   const Pause &pause = {});
     // The same from the field's decoded column, which covers recordCount records.
     void build(const DbfTable &table, int field, std::uint32_t recordCount,
                const ColumnCache::Column &column);

@@ -677,7 +677,7 @@ const EqualityIndex &TableSession::index(int field)
         if (decoded)
             built->build(*m_table, field, count, *decoded);
         else
-            built->build(*m_table, field, count);
+            built->build(*m_table, field, count, [this](std::uint32_t records) { pause(records); });
         ++buildCount;
         if (keepable())
             IndexStore::keepLater(column, m_cacheStamp, built);

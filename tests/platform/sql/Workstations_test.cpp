@@ -2,6 +2,7 @@
 // crash rolled back before anyone writes, replaced files followed, waits that end.
 #include "Workstation.h"
 #include "platform/sql/Database.h"
+#include "platform/sql/TableSession.h"
 #include "sql_fixture.h"
 
 #include <gtest/gtest.h>
@@ -538,32 +539,49 @@ TEST(WorkstationsTest, AReadThatLetsWritersInKeepsToOneState)
     }
 }
 
-// A read that lets a writer in at a pause taken in the middle of decoding a table's columns, and
-// then waits for the folder past its timeout (the writer stalls), fails as busy and leaves nothing
-// of the columns half decoded for the next statement.
+// A read that lets a writer in at a pause taken in the middle of reading a table (decoding its
+// columns, or building a column's index), and then waits for the folder past its timeout (the
+// writer stalls), fails as busy and leaves nothing half read for the next statement.
 TEST(WorkstationsTest, APauseThatWaitsInVainLeavesNothingHalfRead)
 {
-    ScratchFolder folder("ws-pause-in-vain");
+    const struct
     {
-        Database db(folder.path());
-        db.createTable("C", {sqltest::field("IDOM", 'N', 10), sqltest::field("N", 'N', 10),
-                             sqltest::field("M", 'N', 10)});
-        db.execute("INSERT INTO C (IDOM, N, M) WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM "
-                   "s WHERE i < 2000) SELECT i, i, 0 FROM s");
+        const char *what;
+        const char *sql;
+        const char *after; // the same statement once the writer is gone
+    } cases[] = {
+        {"columns decoded", "SELECT SUM(N) FROM C", "2001000"},
+        {"an index built", "SELECT N FROM C WHERE IDOM = 1500", "1500"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder("ws-pause-in-vain");
+        {
+            Database db(folder.path());
+            db.createTable("C", {sqltest::field("IDOM", 'N', 10), sqltest::field("N", 'N', 10),
+                                 sqltest::field("M", 'N', 10)});
+            db.execute(
+                "INSERT INTO C (IDOM, N, M) WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM "
+                "s WHERE i < 2000) SELECT i, i, 0 FROM s");
+        }
+        Database db(folder.path(), std::chrono::milliseconds(500));
+        const std::uint64_t builds = platform::TableSession::cacheBuilds();
+        {
+            auto read = db.readTransaction(Database::ReadKind::LettingWritersIn);
+            Peer holder({peerTool, "exclusive", folder.path()});
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!aCommitWaitsForTheReaders(folder) && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            // The table is read at the statement's first step; the writer comes in before the
+            // first block, and stays.
+            expectBusyAfterHalfASecond([&] { sqltest::rows(db, c.sql); });
+            EXPECT_EQ(holder.read(), 'x');
+        }
+        // Nothing was kept of what the pause broke off.
+        EXPECT_EQ(platform::TableSession::cacheBuilds(), builds);
+        EXPECT_EQ(sqltest::rows(db, c.sql), c.after);
+        EXPECT_EQ(sqltest::rows(db, "SELECT SUM(N), MAX(N) FROM C"), "2001000,2000");
     }
-    Database db(folder.path(), std::chrono::milliseconds(500));
-    {
-        auto read = db.readTransaction(Database::ReadKind::LettingWritersIn);
-        Peer holder({peerTool, "exclusive", folder.path()});
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!aCommitWaitsForTheReaders(folder) && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        // The column is decoded at the statement's first step; the writer comes in before the
-        // first block, and stays.
-        expectBusyAfterHalfASecond([&] { sqltest::rows(db, "SELECT SUM(N) FROM C"); });
-        EXPECT_EQ(holder.read(), 'x');
-    }
-    EXPECT_EQ(sqltest::rows(db, "SELECT SUM(N), MAX(N) FROM C"), "2001000,2000");
 }
 
 // A folder the clerk may only read (or a read-only share): the reads work without the lock
