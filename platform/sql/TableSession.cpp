@@ -1133,6 +1133,14 @@ void TableSession::noteAppended(const TableStamp &before, const TableStamp &afte
     if (after.count <= before.count || after.count > m_table->recordCount())
         return;
     try {
+        // The records the commit appended, as it wrote them: read again from the file, their pages
+        // would be touched once more for each column.
+        std::vector<const std::string *> written;
+        for (const std::string &bytes : m_appended) {
+            if (bytes[0] != '*')
+                written.push_back(&bytes);
+        }
+        const bool fromImages = written.size() == after.count - before.count;
         for (int field = 0; field < static_cast<int>(fields().size()); ++field) {
             // Only the columns that readers look up have index files to read past.
             struct stat st;
@@ -1140,7 +1148,16 @@ void TableSession::noteAppended(const TableStamp &before, const TableStamp &afte
             if (kept.empty() || ::stat(kept.c_str(), &st) != 0)
                 continue;
             EqualityIndex piece;
-            piece.buildFrom(*m_table, field, before.count, after.count);
+            if (fromImages) {
+                std::vector<EqualityIndex::Change> changes;
+                changes.reserve(written.size());
+                for (std::size_t i = 0; i < written.size(); ++i)
+                    changes.push_back({before.count + static_cast<std::uint32_t>(i), EqualityIndex::Key(),
+                                       EqualityIndex::keyOf(decode(*written[i], field))});
+                piece = EqualityIndex().withChanges(std::move(changes), after.count);
+            } else {
+                piece.buildFrom(*m_table, field, before.count, after.count);
+            }
             IndexStore::noteAppended(indexColumn(field), before, after, piece);
         }
     } catch (...) {
