@@ -97,15 +97,19 @@ std::string header(const IndexStore::Column &column, const TableStamp &stamp, st
     return out;
 }
 
+// One word mixed into a checksum.
+void mixWord(std::uint64_t &h, std::uint64_t word)
+{
+    h ^= word;
+    h *= 0x9e3779b97f4a7c15ull;
+    h ^= h >> 29;
+}
+
 // A 64-bit checksum, eight bytes at a time.
 std::uint64_t checksum(std::string_view a, std::string_view b)
 {
     std::uint64_t h = 0x243f6a8885a308d3ull;
-    auto mix = [&h](std::uint64_t word) {
-        h ^= word;
-        h *= 0x9e3779b97f4a7c15ull;
-        h ^= h >> 29;
-    };
+    const auto mix = [&h](std::uint64_t word) { mixWord(h, word); };
     for (std::string_view part : {a, b}) {
         size_t i = 0;
         for (; i + 8 <= part.size(); i += 8) {
@@ -127,11 +131,7 @@ std::uint64_t wideChecksum(std::string_view a, std::string_view b)
 {
     std::uint64_t lanes[4] = {0x243f6a8885a308d3ull, 0x13198a2e03707344ull, 0xa4093822299f31d0ull,
                               0x082efa98ec4e6c89ull};
-    const auto mix = [](std::uint64_t &h, std::uint64_t word) {
-        h ^= word;
-        h *= 0x9e3779b97f4a7c15ull;
-        h ^= h >> 29;
-    };
+    const auto mix = mixWord;
     for (std::string_view part : {a, b}) {
         size_t i = 0;
         for (; i + 32 <= part.size(); i += 32) {

@@ -413,6 +413,19 @@ std::string readLikeAReport(Database &db)
 
 } // namespace
 
+namespace {
+
+// Table C of consumers 1 to 2000, N equal to IDOM, M zero.
+void makeTwoThousand(Database &db)
+{
+    db.createTable(
+        "C", {sqltest::field("IDOM", 'N', 10), sqltest::field("N", 'N', 10), sqltest::field("M", 'N', 10)});
+    db.execute("INSERT INTO C (IDOM, N, M) WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM "
+               "s WHERE i < 2000) SELECT i, i, 0 FROM s");
+}
+
+} // namespace
+
 // A read-only road never waits for another workstation's transaction, alone or beside another
 // reader; the writer's commit waits for it instead, so that its reads see one state.
 TEST(WorkstationsTest, AReadTakesNoWritersLockAndSeesOneState)
@@ -500,11 +513,7 @@ TEST(WorkstationsTest, AReadThatLetsWritersInKeepsToOneState)
         ScratchFolder folder("ws-read-lets-writers-in");
         {
             Database db(folder.path());
-            db.createTable("C", {sqltest::field("IDOM", 'N', 10), sqltest::field("N", 'N', 10),
-                                 sqltest::field("M", 'N', 10)});
-            db.execute(
-                "INSERT INTO C (IDOM, N, M) WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM "
-                "s WHERE i < 2000) SELECT i, i, 0 FROM s");
+            makeTwoThousand(db);
             db.createTable("D", {sqltest::field("ID", 'N', 10)});
             db.execute("INSERT INTO D VALUES (1)");
         }
@@ -558,11 +567,7 @@ TEST(WorkstationsTest, APauseThatWaitsInVainLeavesNothingHalfRead)
         ScratchFolder folder("ws-pause-in-vain");
         {
             Database db(folder.path());
-            db.createTable("C", {sqltest::field("IDOM", 'N', 10), sqltest::field("N", 'N', 10),
-                                 sqltest::field("M", 'N', 10)});
-            db.execute(
-                "INSERT INTO C (IDOM, N, M) WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM "
-                "s WHERE i < 2000) SELECT i, i, 0 FROM s");
+            makeTwoThousand(db);
         }
         Database db(folder.path(), std::chrono::milliseconds(500));
         const std::uint64_t builds = platform::TableSession::cacheBuilds();
