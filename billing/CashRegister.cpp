@@ -108,11 +108,13 @@ void BuildCashTable(platform::Database &db, const std::function<void(int done, i
         if (progress)
             progress(done, CashTableSteps);
     };
-    platform::ReadTransaction tx = db.readTransaction();
-    CreateCashTable(db);
-    step(1);
-    FillCashTable(db, {}, {}, {}, step);
-    tx.commit();
+    // Every receipt of the folder goes into the list: other workstations commit meanwhile, and
+    // a commit that changed what was read has the list filled again.
+    db.readConsistently([&] {
+        CreateCashTable(db);
+        step(1);
+        FillCashTable(db, {}, {}, {}, step);
+    });
     step(3);
 }
 

@@ -1,7 +1,7 @@
 // quenta-bench-native FOLDER [--runs N]
 //                     [--part lookups|documents|commits|printing|month|refusals|distribution|balances|
 //                             reports|windows|after-runs|refused|waits|all]
-//                     [--before DIR]
+//                     [--before DIR] [--only TEXT,...]
 //
 // On a copy of a folder written by quenta-datagen (it writes index files and distribution runs
 // into it, and the company's data the e-invoice needs into its Ixo.i), times as whole processes,
@@ -38,8 +38,11 @@
 //                 peak memory, against a native COUNT of the rows it decides on (it sets the
 //                 folder's VAT on for the run); with --before DIR also DIR's tools;
 //   waits         receipts of another workstation taken while the ten-year sales journal and
-//                 collections reports run, each as a process: how long each takes against one
-//                 taken with no report running; with --before DIR also under DIR's reports.
+//                 collections reports, the RTF invoices of ten years and of a year, the
+//                 declaration 394 of a year and the cash register's figures run, each as a
+//                 process: how long each takes against one taken with no report running; with
+//                 --before DIR also under DIR's tools (its quenta-bench-native for the figures);
+//                 --only keeps the cases whose names hold one of the texts.
 // Native SQLite is the same rows imported into FOLDER.native-indexed.sqlite and
 // FOLDER.native-plain.sqlite (made once, kept beside the folder).
 #include "Native.h"
@@ -50,6 +53,7 @@
 #include "billing/Distribution.h"
 #include "billing/DistributionChecks.h"
 #include "billing/Receipts.h"
+#include "documents/d394/Settings.h"
 #include "documents/printing/InvoicePrint.h"
 #include "documents/reports/BalanceRows.h"
 #include "documents/reports/PeriodRows.h"
@@ -76,6 +80,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -98,6 +103,7 @@ double msSince(Clock::time_point start)
 std::string self;     // this program, for its child jobs
 std::string toolsDir; // where quenta-report and quenta-einvoice are
 std::string beforeDir; // --before: where the tools to compare with are
+std::string onlyCases; // --only: the waits' cases whose names hold one of these comma-separated texts
 
 std::int64_t scalar(platform::Database &db, const std::string &sql)
 {
@@ -408,6 +414,19 @@ int childRemark(const std::string &folder, std::int64_t idfact)
     return 0;
 }
 
+// The cash register screen's list of every receipt and document of the folder, and its figures
+// of ten years, as the screen makes them when it opens.
+int childCashFigures(const std::string &folder, const std::string &from, const std::string &to)
+{
+    platform::Database db(folder);
+    billing::BuildCashTable(db);
+    const billing::CashFigures f =
+        billing::CashPeriod(db, QDate::fromString(QString::fromStdString(from), Qt::ISODate),
+                            QDate::fromString(QString::fromStdString(to), Qt::ISODate));
+    std::printf("%s\n", f.final.toText().toStdString().c_str());
+    return 0;
+}
+
 int child(const std::vector<std::string> &a)
 {
     const std::string &job = a.at(0);
@@ -439,6 +458,8 @@ int child(const std::vector<std::string> &a)
     }
     if (job == "sizing")
         return childSizing(a.at(1), a.at(2), a.at(3), a.at(4), a.at(5));
+    if (job == "cash-figures")
+        return childCashFigures(a.at(1), a.at(2), a.at(3));
     if (job == "receipt")
         return childReceipt(a.at(1), a.at(2));
     if (job == "vat-most")
@@ -550,6 +571,49 @@ void ensureCompany(const std::string &folder)
                                                             {"JUDET", "CLUJ"}};
     for (const auto &[key, value] : values)
         store.WriteSharedIni(QStringLiteral("CONST"), QString::fromLatin1(key), QString::fromLatin1(value));
+}
+
+// The folder's VAT set on while it lives, as it was after.
+class VatOn
+{
+public:
+    explicit VatOn(const std::string &folder)
+        : m_data(QString::fromStdString(folder)), m_store(m_data, m_data),
+          m_was(m_store.ReadSharedIni(QStringLiteral("CONST"), QStringLiteral("CUTVA")))
+    {
+        m_store.WriteSharedIni(QStringLiteral("CONST"), QStringLiteral("CUTVA"), QStringLiteral("DA"));
+    }
+    ~VatOn() { m_store.WriteSharedIni(QStringLiteral("CONST"), QStringLiteral("CUTVA"), m_was); }
+    VatOn(const VatOn &) = delete;
+    VatOn &operator=(const VatOn &) = delete;
+
+private:
+    QString m_data;
+    frame::SettingsStore m_store;
+    QString m_was;
+};
+
+// The declarant's data the declaration 394 needs, when the folder's settings lack them.
+void ensureDeclarant(const std::string &folder)
+{
+    const QString data = QString::fromStdString(folder);
+    frame::SettingsStore store(data, data);
+    d394::StoredValues stored = d394::LoadD394Settings(store);
+    if (!stored.values.DenR.isEmpty())
+        return;
+    d394::DialogValues &v = stored.values;
+    v.CUI = QStringLiteral("18547290");
+    v.Caen = QStringLiteral("3600");
+    v.Den = QStringLiteral("APA TEST SRL");
+    v.Adresa = QStringLiteral("STR. AVRAM IANCU 3");
+    v.Telefon = QStringLiteral("0264123456");
+    v.DenR = QStringLiteral("IONESCU ANA");
+    v.Functie_reprez = QStringLiteral("ADMINISTRATOR");
+    v.adresaR = QStringLiteral("STR. MICA 2");
+    v.den_intocmit = QStringLiteral("POP DAN");
+    v.cif_intocmit = QStringLiteral("1800101221144");
+    v.calitate_intocmit = QStringLiteral("CONTABIL");
+    d394::SaveD394Settings(store, stored);
 }
 
 std::string indexFileOfIdfact(const std::string &folder)
@@ -1279,16 +1343,7 @@ void partRefused(const std::string &folder, int runs)
             locality = st.toText(0);
     }
     // The VAT invoices are printed as the VAT workbook, which refuses what it cannot hold.
-    const QString data = QString::fromStdString(folder);
-    frame::SettingsStore store(data, data);
-    const QString vatWas = store.ReadSharedIni(QStringLiteral("CONST"), QStringLiteral("CUTVA"));
-    store.WriteSharedIni(QStringLiteral("CONST"), QStringLiteral("CUTVA"), QStringLiteral("DA"));
-    struct Restore
-    {
-        frame::SettingsStore &store;
-        QString value;
-        ~Restore() { store.WriteSharedIni(QStringLiteral("CONST"), QStringLiteral("CUTVA"), value); }
-    } restore{store, vatWas};
+    const VatOn vat(folder);
     const std::int64_t most = std::stoll(mustRun({self, "--child", "vat-most", folder}).output);
     const std::string invoices = "SELECT COUNT(*) FROM Facturi WHERE DATAF>=? AND DATAF<=?";
     const std::string ofLocality = "SELECT COUNT(*) FROM Facturi F JOIN Oameni O ON F.IDOM=O.IDOM "
@@ -1360,26 +1415,76 @@ void partRefused(const std::string &folder, int runs)
     }
 }
 
-// Receipts of another workstation taken while each ten-year report runs, as processes one after
+// Receipts of another workstation taken while each long report runs, as processes one after
 // another: how long each took against one taken with no report running.
 void partWaits(const std::string &folder, int runs)
 {
     const std::string last = lastInvoiceDate(folder);
     const int year = std::stoi(last.substr(0, 4));
     const std::string tenFrom = std::to_string(year - 9) + "-01-01";
-    const std::vector<std::vector<std::string>> reports{{"jurnal", tenFrom, last},
-                                                        {"chitante", "3", tenFrom, last}};
+    const std::string yearFrom = std::to_string(year) + "-01-01";
+    const std::string d394Out = "/tmp/quenta-bench-native-d394";
+    // The declaration of a year is made once the year is over, of the declarant's data.
+    const std::string afterTheYear = std::to_string(year + 1) + "-01-15";
+    ensureDeclarant(folder);
+    struct Case
+    {
+        std::string what;
+        std::function<std::vector<std::string>(const std::string &dir)> argv; // of the tools in dir
+        bool vat = false; // made by a VAT payer (the declaration 394)
+    };
+    const auto reportRun = [&](std::vector<std::string> args, const char *out) {
+        return [folder, args, out](const std::string &dir) {
+            std::vector<std::string> argv{dir + "/quenta-report", "--out", out, folder};
+            argv.insert(argv.end(), args.begin(), args.end());
+            return argv;
+        };
+    };
+    const std::vector<Case> cases{
+        {"jurnal " + tenFrom + " " + last,
+         reportRun({"jurnal", tenFrom, last}, "/tmp/quenta-bench-native-w.xls")},
+        {"chitante 3 " + tenFrom + " " + last,
+         reportRun({"chitante", "3", tenFrom, last}, "/tmp/quenta-bench-native-w.xls")},
+        {"RTF invoices " + tenFrom + " " + last,
+         reportRun({"facturi", tenFrom, last}, "/tmp/quenta-bench-native-w.rtf")},
+        {"RTF invoices " + yearFrom + " " + last,
+         reportRun({"facturi", yearFrom, last}, "/tmp/quenta-bench-native-w.rtf")},
+        {"declaration 394 of " + std::to_string(year),
+         [&](const std::string &dir) {
+             return std::vector<std::string>{dir + "/quenta-d394", "--today", afterTheYear, folder, "A", "12",
+                                             std::to_string(year), d394Out};
+         },
+         true},
+        {"cash register figures " + tenFrom + " " + last,
+         [&](const std::string &dir) {
+             return std::vector<std::string>{
+                 dir + "/quenta-bench-native", "--child", "cash-figures", folder, tenFrom, last};
+         }},
+    };
     const auto receipt = [&] {
         const std::string out = mustRun({self, "--child", "receipt", folder, last}).output;
         return out.rfind("busy", 0) == 0 ? -1.0 : std::stod(out) / 1000;
     };
-    std::printf("\nreceipts of another workstation while a ten-year report runs, each a process (ref: a "
+    std::printf("\nreceipts of another workstation while a long report runs, each a process (ref: a "
                 "receipt with no report running; 'busy': refused after waiting for the folder)\n");
     receipt();
-    for (const auto &args : reports) {
-        std::string what;
-        for (const auto &a : args)
-            what += (what.empty() ? "" : " ") + a;
+    const auto chosen = [](const std::string &what) {
+        if (onlyCases.empty())
+            return true;
+        for (std::size_t from = 0; from <= onlyCases.size();) {
+            const std::size_t comma = std::min(onlyCases.find(',', from), onlyCases.size());
+            if (comma > from && what.find(onlyCases.substr(from, comma - from)) != std::string::npos)
+                return true;
+            from = comma + 1;
+        }
+        return false;
+    };
+    for (const Case &c : cases) {
+        if (!chosen(c.what))
+            continue;
+        std::optional<VatOn> vat;
+        if (c.vat)
+            vat.emplace(folder);
         for (const std::string &dir : beforeDir.empty() ? std::vector<std::string>{toolsDir}
                                                         : std::vector<std::string>{toolsDir, beforeDir}) {
             Figure f;
@@ -1387,16 +1492,15 @@ void partWaits(const std::string &folder, int runs)
             int refused = 0;
             for (int i = 0; i < runs; ++i) {
                 const double idle = receipt();
-                std::vector<std::string> argv{dir + "/quenta-report", "--out",
-                                              "/tmp/quenta-bench-native-w.xls", folder};
-                argv.insert(argv.end(), args.begin(), args.end());
                 std::atomic<bool> done{false};
                 ProcessRun run;
-                std::thread report([&] {
-                    run = runProcess(argv);
+                std::thread reading([&] {
+                    run = runProcess(c.argv(dir));
                     done = true;
                 });
-                std::this_thread::sleep_for(std::chrono::seconds(1));
+                // The first receipt once the report is reading, the others every half second: the
+                // shorter reports take only a second or two.
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
                 while (!done) {
                     const double took = receipt();
                     if (took < 0) {
@@ -1405,19 +1509,22 @@ void partWaits(const std::string &folder, int runs)
                         f.ours.push_back(took);
                         f.reference.push_back(idle);
                     }
-                    std::this_thread::sleep_for(std::chrono::seconds(1));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(500));
                 }
-                report.join();
-                std::filesystem::remove("/tmp/quenta-bench-native-w.xls");
+                reading.join();
+                for (const char *out : {"/tmp/quenta-bench-native-w.xls", "/tmp/quenta-bench-native-w.rtf"})
+                    std::filesystem::remove(out);
+                std::filesystem::remove_all(d394Out);
                 if (run.status != 0)
-                    throw std::runtime_error(what + ": " + run.output);
+                    throw std::runtime_error(c.what + ": " + run.output);
                 reportSeconds.push_back(run.seconds);
             }
             const Spread waits = spread(f.ours);
             char aim[160];
             std::snprintf(aim, sizeof aim, "longest %.0f ms, %zu taken, %d busy; the report %.1f s",
-                          waits.high * 1000, f.ours.size(), refused, spread(reportSeconds).median);
-            report(what + (dir == toolsDir ? "" : " (--before)"), f, "ms", 1000, aim);
+                          f.ours.empty() ? 0.0 : waits.high * 1000, f.ours.size(), refused,
+                          spread(reportSeconds).median);
+            report(c.what + (dir == toolsDir ? "" : " (--before)"), f, "ms", 1000, aim);
         }
     }
 }
@@ -1429,7 +1536,7 @@ int usage()
         "usage: quenta-bench-native FOLDER [--runs N] "
         "[--part lookups|documents|commits|printing|month|refusals|distribution|balances|reports|windows|"
         "after-runs|refused|waits|all] "
-        "[--before DIR]\n");
+        "[--before DIR] [--only TEXT,...]\n");
     return 2;
 }
 
@@ -1456,6 +1563,8 @@ int main(int argc, char **argv)
                 part = args[i + 1];
             else if (args[i] == "--before")
                 beforeDir = std::filesystem::canonical(args[i + 1]).string();
+            else if (args[i] == "--only")
+                onlyCases = args[i + 1];
             else
                 return usage();
         }

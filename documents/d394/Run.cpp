@@ -80,8 +80,14 @@ bool WriteD394Folder(platform::Database &db, const Period &period, const SalesSo
     // A run killed half way before this one left its folders beside this one.
     platform::recoverFolderSwap(folder);
     std::vector<SalesRow> rows;
+    std::vector<SupplierRow> suppliers;
     try {
-        rows = sales(period.from, period.to);
+        // The sales and the purchases of one state of the folder, read while other workstations
+        // go on committing; the declaration is made from them after.
+        db.readConsistently([&] {
+            rows = sales(period.from, period.to);
+            suppliers = ReadSupplierRows(db, period.from, period.to);
+        });
     } catch (const std::exception &e) {
         return fail(frame::ErrorText(e));
     }
@@ -101,7 +107,7 @@ bool WriteD394Folder(platform::Database &db, const Period &period, const SalesSo
         }
     }
     QString written;
-    if (!WriteD394(db, period.from, period.to, rows, declarant, staging.path(), &written))
+    if (!WriteD394Xml(ComputeD394(rows, suppliers, declarant), staging.path(), &written))
         return fail(written.replace(staging.path(), folder));
     platform::SwappedOut previous;
     QString why;

@@ -36,23 +36,3 @@ bool WriteD394Xml(const Document &doc, const QString &folder, QString *error)
 }
 
 } // namespace d394
-
-#include "platform/sql/Database.h"
-
-namespace d394 {
-
-bool WriteD394(platform::Database &db, const QDate &from, const QDate &to, const std::vector<SalesRow> &sales,
-               const Declarant &declarant, const QString &folder, QString *error)
-{
-    std::vector<SupplierRow> suppliers;
-    try {
-        suppliers = ReadSupplierRows(db, from, to);
-    } catch (const platform::SqlError &e) {
-        if (error)
-            *error = QString::fromUtf8(e.what());
-        return false;
-    }
-    return WriteD394Xml(ComputeD394(sales, suppliers, declarant), folder, error);
-}
-
-} // namespace d394

@@ -18,17 +18,3 @@ QByteArray D394Xml(const Document &doc);
 bool WriteD394Xml(const Document &doc, const QString &folder, QString *error);
 
 } // namespace d394
-
-namespace platform {
-class Database;
-}
-
-namespace d394 {
-
-// The declaration of a period: the purchases read from Furniz, the sales as the
-// journal gives them, written to folder/D394.xml. False with the engine's or the
-// file's text in error; no D394.xml is left then.
-bool WriteD394(platform::Database &db, const QDate &from, const QDate &to, const std::vector<SalesRow> &sales,
-               const Declarant &declarant, const QString &folder, QString *error);
-
-} // namespace d394

@@ -904,47 +904,50 @@ std::int64_t CountPeriodInvoices(platform::Database &db, QDate first, QDate last
 PeriodDebts::PeriodDebts(platform::Database &db, const frame::AdminSettings &settings, QDate today)
     : m_settings(settings), m_today(today)
 {
-    // The sums and the invoices read for the penalties see the tables as they stand at one moment.
-    platform::ReadTransaction tx = db.readTransaction();
-    std::unordered_map<std::int64_t, Consumer> consumers;
-    // Read in one pass over each table, holding nothing but the sums.
-    const platform::TotalsRequest invoiced{"IDOM", {{"TOTAL"}}, settings.Penal ? "DATAF" : ""};
-    for (const platform::KeyTotals &totals : db.keyTotals("Facturi", invoiced)) {
-        const std::int64_t idom = totals.key.value_or(0);
-        m_arrears[idom] += totals.sums[0];
+    // The sums and the invoices read for the penalties see the tables as they stand at one moment,
+    // while other workstations go on committing.
+    db.readConsistently([&] {
+        m_arrears.clear();
+        m_invoices.clear();
+        std::unordered_map<std::int64_t, Consumer> consumers;
+        // Read in one pass over each table, holding nothing but the sums.
+        const platform::TotalsRequest invoiced{"IDOM", {{"TOTAL"}}, settings.Penal ? "DATAF" : ""};
+        for (const platform::KeyTotals &totals : db.keyTotals("Facturi", invoiced)) {
+            const std::int64_t idom = totals.key.value_or(0);
+            m_arrears[idom] += totals.sums[0];
+            if (settings.Penal) {
+                Consumer &c = consumers[idom];
+                c.dated = totals.dated;
+                c.undated = totals.rows - c.dated;
+                c.first = dayDate(totals.first);
+                c.last = dayDate(totals.last);
+            }
+        }
+        for (const platform::KeyTotals &totals :
+             db.keyTotals("Chitante", platform::TotalsRequest{"IDOM", {{"SUMA", "RESTANTA"}}, ""}))
+            m_arrears[totals.key.value_or(0)] -= totals.sums[0];
+        m_arrears.erase(0);
         if (settings.Penal) {
-            Consumer &c = consumers[idom];
-            c.dated = totals.dated;
-            c.undated = totals.rows - c.dated;
-            c.first = dayDate(totals.first);
-            c.last = dayDate(totals.last);
+            // A consumer owes his arrears and opening balance (the most of any of his records); one
+            // without arrears (no consumer, id 0) owes each invoice's own total: all are read.
+            std::unordered_map<std::int64_t, double> opening;
+            platform::Statement st = db.prepare("SELECT IDOM, REST FROM Oameni WHERE IDOM IS NOT NULL");
+            while (st.step()) {
+                const auto [at, added] = opening.emplace(st.toInt(0), st.toDouble(1));
+                if (!added)
+                    at->second = std::max(at->second, st.toDouble(1));
+            }
+            st = platform::Statement();
+            for (auto &[idom, c] : consumers) {
+                const auto arrears = m_arrears.find(idom);
+                const auto rest = opening.find(idom);
+                c.target = arrears == m_arrears.end()
+                               ? std::numeric_limits<double>::infinity()
+                               : arrears->second + (rest == opening.end() ? 0.0 : rest->second);
+            }
+            collectNewest(db, consumers);
         }
-    }
-    for (const platform::KeyTotals &totals :
-         db.keyTotals("Chitante", platform::TotalsRequest{"IDOM", {{"SUMA", "RESTANTA"}}, ""}))
-        m_arrears[totals.key.value_or(0)] -= totals.sums[0];
-    m_arrears.erase(0);
-    if (settings.Penal) {
-        // A consumer owes his arrears and opening balance (the most of any of his records); one
-        // without arrears (no consumer, id 0) owes each invoice's own total: all are read.
-        std::unordered_map<std::int64_t, double> opening;
-        platform::Statement st = db.prepare("SELECT IDOM, REST FROM Oameni WHERE IDOM IS NOT NULL");
-        while (st.step()) {
-            const auto [at, added] = opening.emplace(st.toInt(0), st.toDouble(1));
-            if (!added)
-                at->second = std::max(at->second, st.toDouble(1));
-        }
-        st = platform::Statement();
-        for (auto &[idom, c] : consumers) {
-            const auto arrears = m_arrears.find(idom);
-            const auto rest = opening.find(idom);
-            c.target = arrears == m_arrears.end()
-                           ? std::numeric_limits<double>::infinity()
-                           : arrears->second + (rest == opening.end() ? 0.0 : rest->second);
-        }
-        collectNewest(db, consumers);
-    }
-    tx.commit();
+    });
 }
 
 void PeriodDebts::collectNewest(platform::Database &db, std::unordered_map<std::int64_t, Consumer> &consumers)
@@ -1064,31 +1067,33 @@ std::optional<InvoicePrintRow> OneInvoice(platform::Database &db, std::int64_t i
 std::unordered_map<std::int64_t, double> ConsumerArrears(platform::Database &db, std::optional<QDate> upTo,
                                                          std::int64_t idom)
 {
-    platform::ReadTransaction tx = db.readTransaction();
-    db.execute("DROP TABLE IF EXISTS temp.Fct");
-    db.execute("CREATE TEMP TABLE Fct (IDOM INTEGER, FACTURAT REAL, INCASAT REAL)");
-    const std::string invoiced = "INSERT INTO temp.Fct (IDOM, FACTURAT, INCASAT) SELECT IDOM, SUM(TOTAL), 0 "
-                                 "FROM Facturi ";
-    const std::string collected = "INSERT INTO temp.Fct (IDOM, FACTURAT, INCASAT) "
-                                  "SELECT IDOM, 0, SUM(SUMA+RESTANTA) FROM Chitante ";
-    if (upTo) {
-        db.execute(invoiced + "WHERE DATAF<=? AND IDOM=? GROUP BY IDOM", {iso(*upTo), idom});
-        db.execute(collected + "WHERE DATAC<=? AND IDOM=? GROUP BY IDOM", {iso(*upTo), idom});
-    } else {
-        db.execute(invoiced + "GROUP BY IDOM");
-        db.execute(collected + "GROUP BY IDOM");
-    }
-    db.execute("DELETE FROM temp.Fct WHERE IDOM=0");
-    std::unordered_map<std::int64_t, double> arrears;
-    {
-        platform::Statement st = db.prepare("SELECT IDOM, (SUM(FACTURAT)-SUM(INCASAT)) AS RESTANTA FROM "
-                                            "temp.Fct GROUP BY IDOM ORDER BY IDOM");
-        while (st.step())
-            arrears[st.toInt(0)] = st.toDouble(1);
-    }
-    db.execute("DROP TABLE temp.Fct");
-    tx.commit();
-    return arrears;
+    // One state of the folder, read while other workstations go on committing.
+    return db.readConsistently([&] {
+        db.execute("DROP TABLE IF EXISTS temp.Fct");
+        db.execute("CREATE TEMP TABLE Fct (IDOM INTEGER, FACTURAT REAL, INCASAT REAL)");
+        const std::string invoiced =
+            "INSERT INTO temp.Fct (IDOM, FACTURAT, INCASAT) SELECT IDOM, SUM(TOTAL), 0 "
+            "FROM Facturi ";
+        const std::string collected = "INSERT INTO temp.Fct (IDOM, FACTURAT, INCASAT) "
+                                      "SELECT IDOM, 0, SUM(SUMA+RESTANTA) FROM Chitante ";
+        if (upTo) {
+            db.execute(invoiced + "WHERE DATAF<=? AND IDOM=? GROUP BY IDOM", {iso(*upTo), idom});
+            db.execute(collected + "WHERE DATAC<=? AND IDOM=? GROUP BY IDOM", {iso(*upTo), idom});
+        } else {
+            db.execute(invoiced + "GROUP BY IDOM");
+            db.execute(collected + "GROUP BY IDOM");
+        }
+        db.execute("DELETE FROM temp.Fct WHERE IDOM=0");
+        std::unordered_map<std::int64_t, double> arrears;
+        {
+            platform::Statement st = db.prepare("SELECT IDOM, (SUM(FACTURAT)-SUM(INCASAT)) AS RESTANTA FROM "
+                                                "temp.Fct GROUP BY IDOM ORDER BY IDOM");
+            while (st.step())
+                arrears[st.toInt(0)] = st.toDouble(1);
+        }
+        db.execute("DROP TABLE temp.Fct");
+        return arrears;
+    });
 }
 
 namespace {
@@ -1150,11 +1155,6 @@ DocumentResult PrintPeriodInvoices(const DocumentContext &context,
     QElapsedTimer timer;
     timer.start();
     const QString &locality = period->locality;
-    // The RTF document goes on whatever the count; the workbook may refuse it first, before the
-    // sums are started.
-    std::optional<DebtsAside> debts;
-    if (!context.settings.CuTVA)
-        debts.emplace(context);
     // Only the workbook's refusal and the progress window need the count first: a print with
     // neither reads the period's rows once. Each invoice takes a block of the template's rows, a
     // sheet after another: a period that cannot fit in the workbook is refused before anything
@@ -1213,41 +1213,48 @@ DocumentResult PrintPeriodInvoices(const DocumentContext &context,
         rtf.RTFSursa = templatePath(context, QStringLiteral("ModelFact4.rtf"));
         // A failure of the sums goes before the template's: they were read first.
         if (!QFileInfo::exists(rtf.RTFSursa)) {
-            debts->get();
+            PeriodDebts(context.db, context.settings, context.clock.today());
             written.message = MissingTemplateMessage(rtf.RTFSursa);
         } else if (!rtf.FindFreeDestName(context.folders.ProgramFolder + QStringLiteral("/Fact"))) {
-            debts->get();
+            PeriodDebts(context.db, context.settings, context.clock.today());
             written.message = noWrite(context.folders.ProgramFolder);
         } else {
-            written = WriteRtf(
-                quiet, rtf,
-                [&](const InvoiceSink &sink) {
-                    std::vector<InvoicePrintRow> waiting;
-                    const auto flush = [&] {
-                        PeriodDebts &known = debts->get();
-                        if (context.timings)
-                            context.timings->arrearsSeconds = seconds(timer);
-                        for (const InvoicePrintRow &row : waiting)
-                            sink(row, known.of(row));
-                        waiting = {};
-                    };
-                    bool known = false;
-                    const std::size_t mayWait = RowsWaitingForDebts();
-                    ForEachPeriodInvoice(context.db, first, last, locality, [&](const InvoicePrintRow &row) {
-                        if (!known && waiting.size() < mayWait && !debts->ready()) {
-                            waiting.push_back(row);
-                            return;
-                        }
-                        if (!known) {
+            // Written as the period's rows are read, all of one state of the folder, while other
+            // workstations go on committing (at the reading's pauses): a commit that changed what
+            // was read has the document written again from its start.
+            written = context.db.readConsistently([&] {
+                DebtsAside debts(context);
+                return WriteRtf(
+                    quiet, rtf,
+                    [&](const InvoiceSink &sink) {
+                        std::vector<InvoicePrintRow> waiting;
+                        const auto flush = [&] {
+                            PeriodDebts &known = debts.get();
+                            if (context.timings)
+                                context.timings->arrearsSeconds = seconds(timer);
+                            for (const InvoicePrintRow &row : waiting)
+                                sink(row, known.of(row));
+                            waiting = {};
+                        };
+                        bool known = false;
+                        const std::size_t mayWait = RowsWaitingForDebts();
+                        const auto each = [&](const InvoicePrintRow &row) {
+                            if (!known && waiting.size() < mayWait && !debts.ready()) {
+                                waiting.push_back(row);
+                                return;
+                            }
+                            if (!known) {
+                                flush();
+                                known = true;
+                            }
+                            sink(row, debts.get().of(row));
+                        };
+                        ForEachPeriodInvoice(context.db, first, last, locality, each);
+                        if (!known)
                             flush();
-                            known = true;
-                        }
-                        sink(row, debts->get().of(row));
-                    });
-                    if (!known)
-                        flush();
-                },
-                InvoiceRoad::Period);
+                    },
+                    InvoiceRoad::Period);
+            });
         }
     }
     window.stop();
@@ -1262,22 +1269,31 @@ DocumentResult PrintOneInvoice(const DocumentContext &context, std::int64_t idfa
     DocumentResult result;
     if (const auto warning = TemplateWarning(context, InvoiceRoad::OneInvoice))
         Warn(context, result, *warning);
-    const std::optional<InvoicePrintRow> row = OneInvoice(context.db, idfact);
+    const QDate today = context.clock.today();
+    // The invoice and what its consumer owes, of one state of the folder, read while other
+    // workstations go on committing.
+    InvoiceDebt debt;
+    const std::optional<InvoicePrintRow> row = context.db.readConsistently([&] {
+        std::optional<InvoicePrintRow> read = OneInvoice(context.db, idfact);
+        if (!read)
+            return read;
+        const QDate invoiceDate = read->DATAF.isValid() ? read->DATAF : today;
+        const auto arrears = ConsumerArrears(context.db, invoiceDate, read->IDOM);
+        const auto found = arrears.find(read->IDOM);
+        debt = InvoiceDebt();
+        debt.arrears = (found != arrears.end() ? found->second : 0) - read->TOTAL + read->REST;
+        if (debt.arrears > 0) {
+            // The penalty the records screen shows for the consumer today, to the ban.
+            const auto balance =
+                billing::ConsumerBalance(context.db, context.settings, read->IDOM, today, today);
+            if (balance)
+                debt.penalties = money(balance->penalties).toDouble();
+        }
+        return read;
+    });
     if (!row) {
         result.message = QStringLiteral("\rFactura %1 nu exista!").arg(idfact);
         return result;
-    }
-    const QDate today = context.clock.today();
-    const QDate invoiceDate = row->DATAF.isValid() ? row->DATAF : today;
-    InvoiceDebt debt;
-    const auto arrears = ConsumerArrears(context.db, invoiceDate, row->IDOM);
-    const auto found = arrears.find(row->IDOM);
-    debt.arrears = (found != arrears.end() ? found->second : 0) - row->TOTAL + row->REST;
-    if (debt.arrears > 0) {
-        // The penalty the records screen shows for the consumer today, to the ban.
-        const auto balance = billing::ConsumerBalance(context.db, context.settings, row->IDOM, today, today);
-        if (balance)
-            debt.penalties = money(balance->penalties).toDouble();
     }
 
     DocumentResult written;

@@ -120,11 +120,15 @@ bool SalesJournalReader::next(LFactRow &row)
 std::vector<LFactRow> SalesJournal(platform::Database &db, const frame::AdminSettings &settings, QDate from,
                                    QDate to)
 {
-    std::vector<LFactRow> rows;
-    SalesJournalReader reader(db, settings, from, to);
-    for (LFactRow row; reader.next(row);)
-        rows.push_back(std::move(row));
-    return rows;
+    // Read while other workstations go on committing; a commit that changed what was read has
+    // the journal read again.
+    return db.readConsistently([&] {
+        std::vector<LFactRow> rows;
+        SalesJournalReader reader(db, settings, from, to);
+        for (LFactRow row; reader.next(row);)
+            rows.push_back(std::move(row));
+        return rows;
+    });
 }
 
 std::int64_t CountSalesJournal(platform::Database &db, QDate from, QDate to, std::int64_t atMost)

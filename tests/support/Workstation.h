@@ -92,6 +92,15 @@ public:
     Workstation &operator=(const Workstation &) = delete;
 
     bool started() const { return m_pid > 0; }
+    // Whether the fork goes on, without waiting for it.
+    bool running()
+    {
+        if (m_pid <= 0 || m_ended)
+            return false;
+        if (::waitpid(m_pid, &m_status, WNOHANG) == m_pid)
+            m_ended = true;
+        return !m_ended;
+    }
     // The exit status once the fork ended; -1 when it did not end by itself.
     int finish()
     {

@@ -110,36 +110,46 @@ LetterResult PrintLetter(platform::Database &db, const frame::AdminSettings &set
     }
 
     LetterConsumer consumer;
-    {
-        platform::Statement st =
-            db.prepare("SELECT NUMEP, ADRESA, CNP, SERIEC, CONNR, CONDATA FROM Oameni WHERE IDOM=?");
-        st.bind(1, idom);
-        if (st.step()) {
-            const auto text = [&](int c) { return QString::fromStdString(st.toText(c)).trimmed(); };
-            consumer = {text(0), text(1),
-                        text(2), text(3),
-                        text(4), QDate::fromString(QString::fromStdString(st.toText(5)), Qt::ISODate)};
-        }
-    }
     std::vector<LetterInvoice> invoices;
     std::vector<std::int64_t> ids;
-    {
-        // The records screen's invoice order.
-        platform::Statement st =
-            db.prepare("SELECT IDFACT, DATAF, TOTAL FROM Facturi WHERE IDOM=? ORDER BY DATAF, NRF");
-        st.bind(1, idom);
-        while (st.step()) {
-            ids.push_back(st.toInt(0));
-            invoices.push_back({QDate::fromString(QString::fromStdString(st.toText(1)), Qt::ISODate),
-                                billing::storedAmount(st.toDouble(2))});
+    std::optional<billing::Balance> balance;
+    // The consumer, his invoices and his balance of one state of the folder, read while other
+    // workstations go on committing.
+    db.readConsistently([&] {
+        consumer = {};
+        invoices.clear();
+        ids.clear();
+        balance.reset();
+        {
+            platform::Statement st =
+                db.prepare("SELECT NUMEP, ADRESA, CNP, SERIEC, CONNR, CONDATA FROM Oameni WHERE IDOM=?");
+            st.bind(1, idom);
+            if (st.step()) {
+                const auto text = [&](int c) { return QString::fromStdString(st.toText(c)).trimmed(); };
+                consumer = {text(0), text(1),
+                            text(2), text(3),
+                            text(4), QDate::fromString(QString::fromStdString(st.toText(5)), Qt::ISODate)};
+            }
         }
-    }
+        {
+            // The records screen's invoice order.
+            platform::Statement st =
+                db.prepare("SELECT IDFACT, DATAF, TOTAL FROM Facturi WHERE IDOM=? ORDER BY DATAF, NRF");
+            st.bind(1, idom);
+            while (st.step()) {
+                ids.push_back(st.toInt(0));
+                invoices.push_back({QDate::fromString(QString::fromStdString(st.toText(1)), Qt::ISODate),
+                                    billing::storedAmount(st.toDouble(2))});
+            }
+        }
+        if (!panel)
+            balance = billing::ConsumerBalance(db, settings, idom, today, today);
+    });
     if (!panel) {
         panel.emplace();
-        if (const std::optional<billing::Balance> b =
-                billing::ConsumerBalance(db, settings, idom, today, today)) {
-            panel->total = shown(b->restToPay);
-            panel->pen = shown(b->penalties);
+        if (balance) {
+            panel->total = shown(balance->restToPay);
+            panel->pen = shown(balance->penalties);
         }
     }
     const frame::Money total = panel->total, pen = panel->pen;

@@ -60,35 +60,41 @@ StatementData LoadStatement(platform::Database &db, std::int64_t idom)
     const auto text = [](const platform::Statement &st, int c) {
         return QString::fromStdString(st.toText(c)).trimmed();
     };
-    platform::ReadTransaction tx = db.readTransaction();
-    {
-        platform::Statement st = db.prepare("SELECT NUMEP, ADRESA, REST FROM Oameni WHERE IDOM=?");
-        st.bind(1, idom);
-        if (st.step()) {
-            out.NUMEP = text(st, 0);
-            out.ADRESA = text(st, 1);
-            rest = billing::storedAmount(st.toDouble(2));
+    // One state of the folder, read while other workstations go on committing.
+    db.readConsistently([&] {
+        out = {};
+        rest = {};
+        invoices.clear();
+        receipts.clear();
+        {
+            platform::Statement st = db.prepare("SELECT NUMEP, ADRESA, REST FROM Oameni WHERE IDOM=?");
+            st.bind(1, idom);
+            if (st.step()) {
+                out.NUMEP = text(st, 0);
+                out.ADRESA = text(st, 1);
+                rest = billing::storedAmount(st.toDouble(2));
+            }
         }
-    }
-    {
-        // The records screen's invoice list order.
-        platform::Statement st =
-            db.prepare("SELECT DATAF, SERIEF, NRF, TOTAL FROM Facturi WHERE IDOM=? ORDER BY DATAF, NRF");
-        st.bind(1, idom);
-        while (st.step())
-            invoices.push_back(
-                {date(st, 0), text(st, 1), st.toInt(2), billing::storedAmount(st.toDouble(3))});
-    }
-    {
-        platform::Statement st = db.prepare("SELECT DATAC, TIP, SERIEC, NRC, SUMA, RESTANTA FROM Chitante "
-                                            "WHERE IDOM=? ORDER BY DATAC, IDCHIT");
-        st.bind(1, idom);
-        while (st.step())
-            receipts.push_back({date(st, 0), text(st, 1), text(st, 2), st.toInt(3),
-                                billing::storedAmount(st.toDouble(4)),
-                                billing::storedAmount(st.toDouble(5))});
-    }
-    tx.commit();
+        {
+            // The records screen's invoice list order.
+            platform::Statement st =
+                db.prepare("SELECT DATAF, SERIEF, NRF, TOTAL FROM Facturi WHERE IDOM=? ORDER BY DATAF, NRF");
+            st.bind(1, idom);
+            while (st.step())
+                invoices.push_back(
+                    {date(st, 0), text(st, 1), st.toInt(2), billing::storedAmount(st.toDouble(3))});
+        }
+        {
+            platform::Statement st =
+                db.prepare("SELECT DATAC, TIP, SERIEC, NRC, SUMA, RESTANTA FROM Chitante "
+                           "WHERE IDOM=? ORDER BY DATAC, IDCHIT");
+            st.bind(1, idom);
+            while (st.step())
+                receipts.push_back({date(st, 0), text(st, 1), text(st, 2), st.toInt(3),
+                                    billing::storedAmount(st.toDouble(4)),
+                                    billing::storedAmount(st.toDouble(5))});
+        }
+    });
     out.rows = StatementRows(rest, invoices, receipts);
     return out;
 }
