@@ -64,12 +64,15 @@ Try setLock(int fd, short type, off_t start, off_t length, const std::string &pa
     return Try::Done;
 }
 
-bool heldByAnother(int fd, off_t start, off_t length)
+// Whether another connection holds the bytes for writing: a writer waiting for the readers. The
+// question is asked as a read lock would be, which only a write lock stands against: the read
+// lock a reader takes on the pending byte for a moment, on its way to SHARED, is no writer.
+bool writeHeldByAnother(int fd, off_t start, off_t length)
 {
-    struct flock request = lockRequest(F_WRLCK, start, length);
+    struct flock request = lockRequest(F_RDLCK, start, length);
     if (fcntl(fd, F_OFD_GETLK, &request) == -1)
         return false;
-    return request.l_type != F_UNLCK;
+    return request.l_type == F_WRLCK;
 }
 
 std::uint64_t readU64(const unsigned char *p)
@@ -285,7 +288,7 @@ void FolderLock::lockReserved()
             return Try::Done;
         // A reader of this connection that would write while the writer waits for it to end
         // would wait for that writer in turn: it gives up at once instead.
-        if (reading && heldByAnother(m_fd, kPendingByte, 1))
+        if (reading && writeHeldByAnother(m_fd, kPendingByte, 1))
             busy("scrierea");
         return Try::Busy;
     });
@@ -366,7 +369,7 @@ void FolderLock::pauseIfAsked()
     m_nextPauseLook = now + kPauseLookEvery;
     // Only a connection that merely reads gives its lock away: a writer's records must stay as it
     // read them until it commits.
-    if (m_fd < 0 || m_level != Level::Shared || m_writers > 0 || !heldByAnother(m_fd, kPendingByte, 1))
+    if (m_fd < 0 || m_level != Level::Shared || m_writers > 0 || !writeHeldByAnother(m_fd, kPendingByte, 1))
         return;
     const std::uint64_t before = m_changeCount;
     unlockTo(Level::None);

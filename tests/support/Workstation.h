@@ -13,8 +13,9 @@
 
 namespace test_support {
 
-// Whether another connection holds the pending byte of the data folder's lock file: a commit of
-// its waits for the folder's readers to go.
+// Whether another connection holds the pending byte of the data folder's lock file for writing: a
+// commit of its waits for the folder's readers to go. (A reader holds it for reading a moment, on
+// its way to reading the folder: asked as a read lock, only a writer's lock answers.)
 inline bool ACommitWaitsForTheReaders(const std::string &dataFolder)
 {
     const int fd = ::open((dataFolder + "/quenta.lock").c_str(), O_RDONLY | O_CLOEXEC);
@@ -23,11 +24,11 @@ inline bool ACommitWaitsForTheReaders(const std::string &dataFolder)
     struct flock request
     {
     };
-    request.l_type = F_WRLCK;
+    request.l_type = F_RDLCK;
     request.l_whence = SEEK_SET;
     request.l_start = 0x40000000;
     request.l_len = 1;
-    const bool held = ::fcntl(fd, F_OFD_GETLK, &request) == 0 && request.l_type != F_UNLCK;
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &request) == 0 && request.l_type == F_WRLCK;
     ::close(fd);
     return held;
 }
