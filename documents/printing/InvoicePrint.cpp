@@ -200,8 +200,8 @@ public:
     void fill(std::uint32_t consumer, InvoicePrintRow &r)
     {
         Held &held = m_held[consumer / kHeldBlock][consumer % kHeldBlock];
-        QString *const texts[kTexts] = {&r.LOC, &r.ROL, &r.ADRESA, &r.NUMEP, &r.CNP,
-                                        &r.CISERIA, &r.CINR, &r.CSTOP, &r.SERIEC};
+        QString *const texts[kTexts] = {&r.LOC,     &r.ROL,  &r.ADRESA, &r.NUMEP, &r.CNP,
+                                        &r.CISERIA, &r.CINR, &r.CSTOP,  &r.SERIEC};
         if (held.strings) {
             for (std::size_t t = 0; t < kTexts; ++t)
                 *texts[t] = (*held.strings)[t];
@@ -1221,8 +1221,18 @@ DocumentResult PrintPeriodInvoices(const DocumentContext &context,
         } else {
             // Written as the period's rows are read, all of one state of the folder, while other
             // workstations go on committing (at the reading's pauses): a commit that changed what
-            // was read has the document written again from its start.
+            // was read has the document written again from its start. The window's bar never goes
+            // back nor past its end: written again, the invoices move it only past where it was.
+            int shown = 0, reached = 0;
+            if (context.progress.step)
+                quiet.progress.step = [&] {
+                    if (++reached > shown) {
+                        shown = reached;
+                        context.progress.step();
+                    }
+                };
             written = context.db.readConsistently([&] {
+                reached = 0;
                 DebtsAside debts(context);
                 return WriteRtf(
                     quiet, rtf,

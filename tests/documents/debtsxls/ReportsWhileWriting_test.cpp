@@ -363,3 +363,28 @@ TEST_F(ReportsWhileWriting, PrintsAndFiguresAreOfOneStateOfTheFolder)
         EXPECT_EQ(which(during), c.readAgain ? "after" : "before");
     }
 }
+
+// The period's invoices written again from their start, as a commit that came in after the bar's
+// first step changed what was read: the bar still ends at its maximum, never past it.
+TEST_F(ReportsWhileWriting, APeriodWrittenAgainMovesItsBarToItsEndOnly)
+{
+    int maximum = -1, steps = 0;
+    const QByteArray during = whileWriting(
+        [&](const documents::PrintProgress &progress) {
+            documents::DocumentContext printing = context();
+            printing.progress.start = [&](int most) { maximum = most; };
+            printing.progress.step = [&] {
+                ++steps;
+                progress.step();
+            };
+            const documents::DocumentResult r =
+                documents::PrintPeriodInvoices(printing, QDate(2025, 6, 1), QDate(2025, 6, 30), {});
+            EXPECT_TRUE(r.ok()) << r.message.toStdString();
+            return r.path;
+        },
+        "UPDATE Facturi SET TOTAL = TOTAL + 100 WHERE IDOM = 5 AND NRF = 6");
+    // The document is the one after the commit, and forty invoices step the bar once.
+    EXPECT_EQ(during, periodInvoices());
+    EXPECT_EQ(maximum, 1);
+    EXPECT_EQ(steps, maximum);
+}
