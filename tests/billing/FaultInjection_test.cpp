@@ -12,18 +12,22 @@
 #include "billing_fixture.h"
 
 #include "platform/sql/Database.h"
+#include "platform/sql/IndexStore.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -139,9 +143,12 @@ struct Tally
 
 // Runs the operation at every write point of its clean run, failing and killing; returns the
 // counts and lists every run that ended in neither state, or in the wrong one for its exit.
+// answers, when given, looks at the folder each run left, after the next workstation opened it:
+// what it says is a problem.
 Tally tryEveryWritePoint(const std::string &name, const std::string &program,
                          const std::vector<std::string> &arguments, const std::string &fixture,
-                         std::vector<std::string> *problems)
+                         std::vector<std::string> *problems,
+                         const std::function<std::string(const std::string &folder)> &answers = {})
 {
     const std::string work = fixture + "-run";
     const std::string log = fixture + "-points.log";
@@ -186,6 +193,10 @@ Tally tryEveryWritePoint(const std::string &name, const std::string &program,
             ++tally.runs;
             const std::string where = name + " at " + points[static_cast<size_t>(n - 1)] + " (" + mode +
                                       "), exit " + std::to_string(outcome.exitCode) + ": " + outcome.said;
+            if (answers) {
+                if (const std::string wrong = answers(work); !wrong.empty())
+                    problems->push_back(where + " -> " + wrong);
+            }
             bool fine = false;
             if (found == before) {
                 ++tally.before;
@@ -215,9 +226,14 @@ Tally tryEveryWritePoint(const std::string &name, const std::string &program,
             // (a folder that cannot be forced to disk included): the operation fails and leaves
             // nothing. The lock file's counters are the one exception: they only spare other
             // workstations a look at the folder.
+            // Nor are the index files and the notes beside them, which only spare readers a read of
+            // the tables: one not written is read again.
             const std::string &point = points[static_cast<size_t>(n - 1)];
-            const bool lockFile = point.size() > 12 && point.compare(point.size() - 12, 12, "/quenta.lock") == 0;
-            if (std::string(mode) != "kill" && !lockFile && (outcome.exitCode != 1 || !(found == before)))
+            const bool lockFile =
+                point.size() > 12 && point.compare(point.size() - 12, 12, "/quenta.lock") == 0;
+            const bool indexFile = point.find("/quenta.index/") != std::string::npos;
+            if (std::string(mode) != "kill" && !lockFile && !indexFile &&
+                (outcome.exitCode != 1 || !(found == before)))
                 problems->push_back(where + " -> a refused call did not fail the operation");
             if (!fine)
                 problems->push_back(where + " -> exit status does not match the folder");
@@ -256,7 +272,8 @@ protected:
         for (int i = 1; i <= 40; ++i)
             folder.addConsumer(i, i % 2 ? "Sat" : "Vale", "Consumator " + std::to_string(i), i % 3 ? 1 : 0,
                                100 + i, i % 3 ? 0 : 5, 1, "NU", "M" + std::to_string(i));
-        folder.store().WriteSharedIni(QStringLiteral("CONST"), QStringLiteral("SERIEC"), QStringLiteral("CH"));
+        folder.store().WriteSharedIni(QStringLiteral("CONST"), QStringLiteral("SERIEC"),
+                                      QStringLiteral("CH"));
         folder.store().WriteIndex(QStringLiteral("NRC"), 72000);
         folder.store().WriteIndex(QStringLiteral("IDOM"), 41);
         folder.db().execute("INSERT INTO Facturi (IDOM, IDFACT, SERIEF, NRF, TOTAL, DATAF) VALUES "
@@ -271,10 +288,10 @@ TEST_F(FaultInjection, ReceiptLandsWhollyOrNotAtAll)
     DataFolder folder("fault-receipt");
     prepare(folder);
     std::vector<std::string> problems;
-    const Tally t =
-        tryEveryWritePoint("receipt", QUENTA_BILLING_TOOL,
-                           {"receipt", "--consumer", "1", "--kind", "C", "--date", "2026-03-15", "--amount", "150"},
-                           folder.path(), &problems);
+    const Tally t = tryEveryWritePoint(
+        "receipt", QUENTA_BILLING_TOOL,
+        {"receipt", "--consumer", "1", "--kind", "C", "--date", "2026-03-15", "--amount", "150"},
+        folder.path(), &problems);
     report("receipt", t, problems);
 }
 
@@ -283,18 +300,25 @@ TEST_F(FaultInjection, DistributionRunAndUndoLandWhollyOrNotAtAll)
     DataFolder folder("fault-run");
     prepare(folder);
     std::vector<std::string> problems;
-    const std::vector<std::string> run = {"distribute", "--type", "0", "--index", "0", "--losses", "0", "--months", "1",
-                                          "--series", "APA", "--first", "3", "--date", "2026-03-15", "--yes"};
-    const Tally t = tryEveryWritePoint("distribution run", QUENTA_BILLING_TOOL, run, folder.path(), &problems);
+    const std::vector<std::string> run = {
+        "distribute", "--type",   "0",   "--index", "0", "--losses", "0",          "--months",
+        "1",          "--series", "APA", "--first", "3", "--date",   "2026-03-15", "--yes"};
+    const Tally t =
+        tryEveryWritePoint("distribution run", QUENTA_BILLING_TOOL, run, folder.path(), &problems);
     report("distribution run", t, problems);
 
     // The undo of that run, from the folder the clean run left.
     std::string out;
-    ASSERT_EQ(billingtest::runProgram(QUENTA_BILLING_TOOL, [&] {
-        std::vector<std::string> a = run;
-        a.insert(a.begin(), folder.path());
-        return a;
-    }(), &out), 0) << out;
+    ASSERT_EQ(billingtest::runProgram(
+                  QUENTA_BILLING_TOOL,
+                  [&] {
+                      std::vector<std::string> a = run;
+                      a.insert(a.begin(), folder.path());
+                      return a;
+                  }(),
+                  &out),
+              0)
+        << out;
     std::vector<std::string> undoProblems;
     const Tally u =
         tryEveryWritePoint("undo of a run", QUENTA_BILLING_TOOL, {"undo", "1"}, folder.path(), &undoProblems);
@@ -320,12 +344,50 @@ TEST_F(FaultInjection, CountersRebuiltWithAReceiptLandWhollyOrNotAtAll)
     report("receipt rebuilding the counters", t, problems);
 }
 
+// An appending commit on a folder that keeps index files notes itself and the keys it appended
+// beside them: a failure or a crash at any of those writes leaves the invoices wholly there or
+// not, the commit is never told failed once it landed, and lookups through the index files still
+// answer as a scan of the table.
+TEST_F(FaultInjection, AnAppendBesideIndexFilesLandsWhollyOrNotAtAll)
+{
+    DataFolder folder("fault-append");
+    prepare(folder);
+    platform::IndexStore::setFileThreshold(1);
+    const auto lookups = [](const std::string &path) {
+        platform::Database db(path);
+        const auto idfacts = [&db](const std::string &sql, std::int64_t idom) {
+            platform::Statement st = db.prepare(sql);
+            st.bind(1, idom);
+            std::string out;
+            while (st.step())
+                out += std::to_string(st.toInt(0)) + ",";
+            return out + ";";
+        };
+        std::string indexed, scanned;
+        for (const std::int64_t idom : {1, 2, 3}) {
+            indexed += idfacts("SELECT IDFACT FROM Facturi WHERE IDOM = ? ORDER BY IDFACT", idom);
+            scanned += idfacts("SELECT IDFACT FROM Facturi WHERE +IDOM = ? ORDER BY +IDFACT", idom);
+        }
+        return indexed == scanned ? std::string() : "lookups " + indexed + " against a scan's " + scanned;
+    };
+    // The index file of IDOM kept, once the table has settled.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    ASSERT_EQ(lookups(folder.path()), "");
+    ASSERT_TRUE(fs::exists(platform::IndexStore::filePath(folder.path() + "/Facturi.dbf", 0)));
+    std::vector<std::string> problems;
+    const Tally t = tryEveryWritePoint("append beside index files", QUENTA_FAULT_WORKER, {"append"},
+                                       folder.path(), &problems, lookups);
+    report("append beside index files", t, problems);
+    platform::IndexStore::setFileThreshold(16384);
+}
+
 TEST_F(FaultInjection, SettingsSaveLandsWhollyOrNotAtAll)
 {
     DataFolder folder("fault-settings");
     prepare(folder);
     std::vector<std::string> problems;
-    const Tally t = tryEveryWritePoint("settings save", QUENTA_FAULT_WORKER, {"settings"}, folder.path(), &problems);
+    const Tally t =
+        tryEveryWritePoint("settings save", QUENTA_FAULT_WORKER, {"settings"}, folder.path(), &problems);
     report("settings save", t, problems);
 }
 

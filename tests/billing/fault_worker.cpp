@@ -1,9 +1,14 @@
-// A settings save as the administration form makes it ("Salveaza si inchide"), run as a program
-// of its own so that the fault-injection tests can preload their library into it.
-//   fault_worker FOLDER settings      exit 0 once saved, 1 with the error on standard error
+// Operations run as a program of their own, so that the fault-injection tests can preload their
+// library into them:
+//   fault_worker FOLDER settings      a settings save as the administration form makes it ("Salveaza
+//                                     si inchide")
+//   fault_worker FOLDER append        two invoices appended in one commit, the folder keeping index
+//                                     files for tables of any size (the commit notes beside them)
+// Exit 0 once done, 1 with the error on standard error.
 #include "frame/core/AdminSettings.h"
 #include "frame/core/SettingsStore.h"
 #include "platform/sql/Database.h"
+#include "platform/sql/IndexStore.h"
 
 #include <QString>
 
@@ -13,9 +18,22 @@
 
 int main(int argc, char **argv)
 {
-    if (argc != 3 || std::string(argv[2]) != "settings") {
-        std::cerr << "usage: fault_worker FOLDER settings\n";
+    const std::string job = argc == 3 ? argv[2] : "";
+    if (job != "settings" && job != "append") {
+        std::cerr << "usage: fault_worker FOLDER settings|append\n";
         return 2;
+    }
+    if (job == "append") {
+        platform::IndexStore::setFileThreshold(1);
+        try {
+            platform::Database db(argv[1]);
+            db.execute("INSERT INTO Facturi (IDOM, IDFACT, SERIEF, NRF, TOTAL, DATAF) VALUES "
+                       "(1, 10, 'APA', 10, 5, '2026-02-10'), (3, 11, 'APA', 11, 6, '2026-02-10')");
+        } catch (const std::exception &error) {
+            std::cerr << error.what() << "\n";
+            return 1;
+        }
+        return 0;
     }
     try {
         platform::Database db(argv[1]);
